@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/engine/Routine.h"
+
+namespace vl {
+
+class GameObject;
+class Scene;
+class Collider;
+class Random;
+struct Time;
+
+// Maps pointers into a template tree onto the matching pointers of its copy.
+// Pointers to anything outside the copied tree are left as they are.
+class ReferenceMap {
+public:
+    void add(const void* original, void* copy) { map_[original] = copy; }
+    template <typename T>
+    void operator()(T*& p) const {
+        if (!p) return;
+        if constexpr (std::is_base_of_v<Component, T>) {
+            auto it = map_.find(static_cast<const Component*>(p));
+            if (it != map_.end()) p = static_cast<T*>(static_cast<Component*>(it->second));
+        } else {
+            auto it = map_.find(static_cast<const void*>(p));
+            if (it != map_.end()) p = static_cast<T*>(it->second);
+        }
+    }
+
+private:
+    std::unordered_map<const void*, void*> map_;
+};
+
+// Base of every behaviour attached to a scene object. The engine calls the steps
+// in the order written down in Scene.h.
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    // Copies keep the enabled flag and the fields; they are not attached yet.
+    Component(const Component& o) : enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+
+    // Copying a template: a fresh copy of this component, then a pass that points
+    // its references into the copied tree.
+    [[nodiscard]] virtual std::unique_ptr<Component> clone() const = 0;
+    virtual void remapReferences(const ReferenceMap& /*map*/) {}
+
+    [[nodiscard]] GameObject* gameObject() const { return object_; }
+    [[nodiscard]] Scene* scene() const;
+    [[nodiscard]] bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled and on an object that is active in the hierarchy.
+    [[nodiscard]] bool isActiveAndEnabled() const;
+
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(RoutineHandle handle);
+    void stopAllRoutines();
+    [[nodiscard]] bool isRoutineRunning(RoutineHandle handle) const;
+
+    // Shorthands for the scene clock and random source.
+    [[nodiscard]] float deltaTime() const;
+    [[nodiscard]] Random& random() const;
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableSent_ = false; // onEnable ran and onDisable has not yet
+    bool removed_ = false;
+};
+
+// Gives a component its copy step: `class Knight : public Behaviour<Knight> {...}`.
+template <typename Derived, typename Base = Component>
+class Behaviour : public Base {
+public:
+    using Base::Base;
+    [[nodiscard]] std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+} // namespace vl

@@ -1,0 +1,185 @@
+#include "platform/engine/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/engine/Scene.h"
+
+namespace vl {
+
+Affine2 Affine2::operator*(const Affine2& o) const {
+    Affine2 r;
+    r.a = a * o.a + c * o.b;
+    r.b = b * o.a + d * o.b;
+    r.c = a * o.c + c * o.d;
+    r.d = b * o.c + d * o.d;
+    r.tx = a * o.tx + c * o.ty + tx;
+    r.ty = b * o.tx + d * o.ty + ty;
+    r.z = z + sz * o.z;
+    r.sz = sz * o.sz;
+    return r;
+}
+
+Affine2 Affine2::inverse() const {
+    Affine2 r;
+    float det = a * d - b * c;
+    if (det == 0.0f) det = 1e-30f;
+    r.a = d / det;
+    r.b = -b / det;
+    r.c = -c / det;
+    r.d = a / det;
+    r.tx = -(r.a * tx + r.c * ty);
+    r.ty = -(r.b * tx + r.d * ty);
+    float s = sz == 0.0f ? 1e-30f : sz;
+    r.sz = 1.0f / s;
+    r.z = -z / s;
+    return r;
+}
+
+GameObject::GameObject(Scene* scene, std::string_view name) : scene_(scene), name_(name) {}
+GameObject::~GameObject() = default;
+
+Affine2 GameObject::localMatrix() const {
+    float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
+    float sn = 2.0f * localRotation.w * localRotation.z;
+    Affine2 m;
+    m.a = cs * localScale.x;
+    m.b = sn * localScale.x;
+    m.c = -sn * localScale.y;
+    m.d = cs * localScale.y;
+    m.tx = localPosition.x;
+    m.ty = localPosition.y;
+    m.z = localPosition.z;
+    m.sz = localScale.z;
+    return m;
+}
+
+Affine2 GameObject::worldMatrix() const {
+    Affine2 m = localMatrix();
+    for (const GameObject* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+
+Vec3 GameObject::position() const {
+    if (!parent_) return localPosition;
+    Affine2 m = worldMatrix();
+    return {m.tx, m.ty, m.z};
+}
+
+void GameObject::setPosition(Vec3 world) {
+    if (!parent_) {
+        localPosition = world;
+        return;
+    }
+    Affine2 inv = parent_->worldMatrix().inverse();
+    Vec2 p = inv.apply({world.x, world.y});
+    localPosition = {p.x, p.y, inv.z + inv.sz * world.z};
+}
+
+Quat GameObject::rotation() const {
+    Quat q = localRotation;
+    for (const GameObject* p = parent_; p; p = p->parent_) q = p->localRotation * q;
+    return q;
+}
+
+void GameObject::setRotation(Quat world) {
+    localRotation = parent_ ? parent_->rotation().inverse() * world : world;
+}
+
+Vec2 GameObject::lossyScale() const {
+    Vec2 s{localScale.x, localScale.y};
+    for (const GameObject* p = parent_; p; p = p->parent_) {
+        s.x *= p->localScale.x;
+        s.y *= p->localScale.y;
+    }
+    return s;
+}
+
+bool GameObject::isAncestorOf(const GameObject* other) const {
+    for (const GameObject* p = other ? other->parent_ : nullptr; p; p = p->parent_) {
+        if (p == this) return true;
+    }
+    return false;
+}
+
+void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
+    if (parent == parent_ || parent == this || (parent && isAncestorOf(parent))) return;
+    Vec3 worldPos = position();
+    Quat worldRot = rotation();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorldPosition) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+    }
+    bool wasActive = activeInHierarchy_;
+    markHierarchy(!parent_ || parent_->activeInHierarchy_);
+    if (wasActive == activeInHierarchy_ || !(scene_->loaded_ || scene_->loading_)) return;
+    if (activeInHierarchy_) sendEnable();
+    else sendDisable();
+}
+
+GameObject* GameObject::findChild(std::string_view name) const {
+    for (GameObject* ch : children_) {
+        if (ch->name_ == name) return ch;
+        if (GameObject* found = ch->findChild(name)) return found;
+    }
+    return nullptr;
+}
+
+void GameObject::markHierarchy(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (GameObject* ch : children_) ch->markHierarchy(activeInHierarchy_);
+}
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    bool parentActive = !parent_ || parent_->activeInHierarchy_;
+    if (!parentActive) return;
+    markHierarchy(parentActive);
+    if (!(scene_->loaded_ || scene_->loading_)) return;
+    if (active) sendEnable();
+    else sendDisable();
+}
+
+// Parent first; a component's step may switch the object off again, which ends the pass.
+void GameObject::sendEnable() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        if (!activeInHierarchy_) return;
+        Component* c = components_[i].get();
+        if (!c->removed_) scene_->activateComponent(c);
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        if (!activeInHierarchy_) return;
+        if (children_[i]->activeInHierarchy_) children_[i]->sendEnable();
+    }
+}
+
+// Children first; every routine of the objects that went off is stopped.
+void GameObject::sendDisable() {
+    for (size_t i = 0; i < children_.size(); ++i) {
+        GameObject* ch = children_[i];
+        if (ch->activeSelf_) ch->sendDisable();
+    }
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        scene_->deactivateComponent(c);
+        scene_->routines_.stopAll(c);
+    }
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    scene_->registerComponent(raw);
+}
+
+void GameObject::removeComponent(Component* c) {
+    if (!c || c->object_ != this || c->removed_) return;
+    c->removed_ = true;
+    scene_->removalsPending_ = true;
+}
+
+} // namespace vl

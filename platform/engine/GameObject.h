@@ -1,0 +1,141 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+class Scene;
+
+// A 2D affine map with a separate depth, the world matrix of a transform.
+struct Affine2 {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0; // x' = a x + c y + tx; y' = b x + d y + ty
+    float z = 0, sz = 1;
+    [[nodiscard]] Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    [[nodiscard]] Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    [[nodiscard]] Affine2 operator*(const Affine2& o) const;
+    [[nodiscard]] Affine2 inverse() const;
+};
+
+class GameObject {
+public:
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    void setName(std::string_view name) { name_.assign(name); }
+    [[nodiscard]] const std::string& tag() const { return tag_; }
+    void setTag(std::string_view tag) { tag_.assign(tag); }
+    [[nodiscard]] bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    [[nodiscard]] Scene* scene() const { return scene_; }
+
+    // Activity: the own flag, and the flag with every parent's taken into account.
+    [[nodiscard]] bool activeSelf() const { return activeSelf_; }
+    [[nodiscard]] bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Runs the enable or disable steps of the affected components inside the call.
+    void setActive(bool active);
+
+    // Hierarchy.
+    [[nodiscard]] GameObject* parent() const { return parent_; }
+    [[nodiscard]] const std::vector<GameObject*>& children() const { return children_; }
+    [[nodiscard]] GameObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    [[nodiscard]] size_t childCount() const { return children_.size(); }
+    void setParent(GameObject* parent, bool keepWorldPosition = false);
+    // Depth-first search of the descendants by name.
+    [[nodiscard]] GameObject* findChild(std::string_view name) const;
+    [[nodiscard]] bool isAncestorOf(const GameObject* other) const;
+
+    // Transform: local values, and world values derived through the parents.
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation{};
+    Vec3 localScale{1, 1, 1};
+
+    [[nodiscard]] Affine2 localMatrix() const;
+    [[nodiscard]] Affine2 worldMatrix() const;
+    [[nodiscard]] Vec3 position() const;
+    void setPosition(Vec3 world);
+    [[nodiscard]] Quat rotation() const;
+    void setRotation(Quat world);
+    [[nodiscard]] Vec2 lossyScale() const;
+    [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
+    [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
+
+    // Components.
+    template <typename T, typename... Args>
+    T* addComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    Component* addComponent(std::unique_ptr<Component> c) {
+        Component* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <typename T>
+    [[nodiscard]] T* getComponent() const {
+        for (auto& c : components_) {
+            if (c->removed_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    [[nodiscard]] T* getComponentInParent() const {
+        for (const GameObject* o = this; o; o = o->parent_) {
+            if (auto* t = o->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <typename T>
+    [[nodiscard]] T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = getComponent<T>()) return t;
+        for (GameObject* ch : children_) {
+            if (auto* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    // Appends the components of type T on this object and its descendants, depth first.
+    template <typename T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto& c : components_) {
+            if (c->removed_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        for (GameObject* ch : children_) ch->getComponentsInChildren<T>(out, includeInactive);
+    }
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Removal happens at the end of the frame (disable and destroy steps run then).
+    void removeComponent(Component* c);
+
+private:
+    friend class Scene;
+    GameObject(Scene* scene, std::string_view name);
+    void attach(std::unique_ptr<Component> c);
+    void markHierarchy(bool active);
+    void sendEnable();
+    void sendDisable();
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+};
+
+} // namespace vl

@@ -1,0 +1,54 @@
+#include "platform/engine/Log.h"
+
+#include <cstdio>
+
+namespace vl {
+namespace {
+LogLevel gThreshold = LogLevel::Info;
+Log::Sink gSink;
+std::FILE* gFile = nullptr;
+} // namespace
+
+const char* Log::levelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log::write(LogLevel level, std::string_view message) {
+    if (level < gThreshold) return;
+    if (gSink) {
+        gSink(level, message);
+    } else {
+        std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(message.size()),
+                     message.data());
+    }
+    if (gFile) {
+        std::fprintf(gFile, "[%s] %.*s\n", levelName(level), static_cast<int>(message.size()),
+                     message.data());
+        std::fflush(gFile);
+    }
+}
+
+void Log::setThreshold(LogLevel level) { gThreshold = level; }
+LogLevel Log::threshold() { return gThreshold; }
+
+Log::Sink Log::setSink(Sink sink) {
+    Sink old = std::move(gSink);
+    gSink = std::move(sink);
+    return old;
+}
+
+void Log::setFile(const std::string& path) {
+    if (gFile) {
+        std::fclose(gFile);
+        gFile = nullptr;
+    }
+    if (!path.empty()) gFile = std::fopen(path.c_str(), "a");
+}
+
+} // namespace vl

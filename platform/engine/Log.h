@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+// One process-wide log. Messages below the threshold are dropped before any
+// formatting work; the sink defaults to standard error and can be redirected
+// (a file in the data directory, or a capture in tests).
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    static void write(LogLevel level, std::string_view message);
+    static void debug(std::string_view message) { write(LogLevel::Debug, message); }
+    static void info(std::string_view message) { write(LogLevel::Info, message); }
+    static void warning(std::string_view message) { write(LogLevel::Warning, message); }
+    static void error(std::string_view message) { write(LogLevel::Error, message); }
+
+    static void setThreshold(LogLevel level);
+    static LogLevel threshold();
+    // Replaces the sink; an empty sink restores standard error. Returns the old one.
+    static Sink setSink(Sink sink);
+    // Also appends every message to this file (empty path: stop). Best effort.
+    static void setFile(const std::string& path);
+
+    static const char* levelName(LogLevel level);
+};
+
+} // namespace vl

@@ -1,0 +1,224 @@
+#include "platform/engine/Routine.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+namespace {
+constexpr std::size_t kClassSize = 64;
+constexpr std::size_t kClassCount = 64; // frames up to 4 KiB are recycled
+
+struct FreeNode {
+    FreeNode* next;
+};
+thread_local FreeNode* tFreeLists[kClassCount] = {};
+thread_local std::size_t tHeapAllocations = 0;
+thread_local RoutineScheduler* tCurrent = nullptr;
+
+struct CurrentScope {
+    RoutineScheduler* previous;
+    explicit CurrentScope(RoutineScheduler* s) : previous(tCurrent) { tCurrent = s; }
+    ~CurrentScope() { tCurrent = previous; }
+};
+} // namespace
+
+void* RoutineFramePool::allocate(std::size_t size) {
+    std::size_t cls = (size + kClassSize - 1) / kClassSize;
+    if (cls >= kClassCount) {
+        ++tHeapAllocations;
+        return ::operator new(size);
+    }
+    if (FreeNode* node = tFreeLists[cls]) {
+        tFreeLists[cls] = node->next;
+        return node;
+    }
+    ++tHeapAllocations;
+    return ::operator new(cls * kClassSize);
+}
+
+void RoutineFramePool::release(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    std::size_t cls = (size + kClassSize - 1) / kClassSize;
+    if (cls >= kClassCount) {
+        ::operator delete(p);
+        return;
+    }
+    auto* node = static_cast<FreeNode*>(p);
+    node->next = tFreeLists[cls];
+    tFreeLists[cls] = node;
+}
+
+std::size_t RoutineFramePool::heapAllocations() { return tHeapAllocations; }
+
+void Routine::promise_type::unhandled_exception() noexcept {
+    failed = true;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::error(std::string("routine dropped after an exception: ") + e.what());
+    } catch (...) {
+        Log::error("routine dropped after an unknown exception");
+    }
+}
+
+bool Routine::ChildAwaiter::await_suspend(Handle parent) {
+    RoutineScheduler* scheduler = RoutineScheduler::current();
+    if (!scheduler) return false;
+    started = scheduler->start(parent.promise().owner, std::move(child));
+    if (!scheduler->isRunning(started)) return false;
+    auto& p = parent.promise();
+    p.wait = WaitKind::Routine;
+    p.waitingFor = started;
+    p.suspendFrame = scheduler->frame();
+    p.suspendPhase = scheduler->phase();
+    return true;
+}
+
+bool detail::WaitAwaiter::await_ready() const noexcept {
+    if (kind != WaitKind::Routine) return false;
+    RoutineScheduler* s = RoutineScheduler::current();
+    return !s || !s->isRunning(target);
+}
+
+void detail::WaitAwaiter::await_suspend(Routine::Handle h) noexcept {
+    auto& p = h.promise();
+    RoutineScheduler* s = RoutineScheduler::current();
+    p.wait = kind;
+    p.waitingFor = target;
+    p.suspendFrame = s ? s->frame() : 0;
+    p.suspendPhase = s ? s->phase() : 0;
+    p.resumeAt = (s ? s->now() : 0.0) + seconds;
+}
+
+RoutineScheduler::RoutineScheduler() {
+    slots_.reserve(1024);
+    freeSlots_.reserve(1024);
+}
+
+RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+
+RoutineScheduler* RoutineScheduler::current() { return tCurrent; }
+
+RoutineHandle RoutineScheduler::start(Component* owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return {};
+    h.promise().owner = owner;
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& s = slots_[index];
+    s.handle = h;
+    s.owner = owner;
+    s.active = true;
+    s.resuming = false;
+    s.stopRequested = false;
+    ++running_;
+    RoutineHandle result{index, s.generation};
+    resumeSlot(index);
+    return result;
+}
+
+void RoutineScheduler::resumeSlot(std::uint32_t index) {
+    {
+        CurrentScope scope(this);
+        slots_[index].resuming = true;
+        Routine::Handle h = slots_[index].handle;
+        h.promise().wait = WaitKind::None;
+        h.resume();
+    }
+    // The slot vector may have grown while the routine ran: index again.
+    Slot& s = slots_[index];
+    s.resuming = false;
+    if (s.handle.done() || s.stopRequested) destroySlot(index);
+}
+
+void RoutineScheduler::destroySlot(std::uint32_t index) {
+    Routine::Handle h = slots_[index].handle;
+    Slot& s = slots_[index];
+    s.handle = {};
+    s.owner = nullptr;
+    s.active = false;
+    s.stopRequested = false;
+    ++s.generation;
+    freeSlots_.push_back(index);
+    --running_;
+    if (h) h.destroy();
+}
+
+bool RoutineScheduler::isRunning(RoutineHandle h) const {
+    if (!h.valid() || h.index >= slots_.size()) return false;
+    const Slot& s = slots_[h.index];
+    return s.active && s.generation == h.generation && !s.stopRequested;
+}
+
+void RoutineScheduler::stop(RoutineHandle h) {
+    if (!isRunning(h)) return;
+    Slot& s = slots_[h.index];
+    if (s.resuming) {
+        s.stopRequested = true; // destroyed once it suspends
+    } else {
+        destroySlot(h.index);
+    }
+}
+
+void RoutineScheduler::stopAll(const Component* owner) {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        if (s.active && s.owner == owner) stop({i, s.generation});
+    }
+}
+
+void RoutineScheduler::stopEverything() {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].active && !slots_[i].resuming) destroySlot(i);
+    }
+}
+
+Component* RoutineScheduler::ownerOf(Routine::Handle h) const { return h ? h.promise().owner : nullptr; }
+
+bool RoutineScheduler::ready(const Slot& s, double now, std::uint64_t frame) const {
+    const auto& p = s.handle.promise();
+    switch (p.wait) {
+    case WaitKind::Seconds: return frame > p.suspendFrame && now >= p.resumeAt;
+    case WaitKind::NextFrame: return frame > p.suspendFrame;
+    case WaitKind::Routine: return !isRunning(p.waitingFor);
+    case WaitKind::EndOfFrame:
+    case WaitKind::None: return false;
+    }
+    return false;
+}
+
+void RoutineScheduler::resumeFramePhase(double now, std::uint64_t frame) {
+    now_ = now;
+    frame_ = frame;
+    ++phase_;
+    const std::size_t count = slots_.size();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.active || s.resuming || s.stopRequested) continue;
+        if (ready(s, now, frame)) resumeSlot(i);
+    }
+}
+
+void RoutineScheduler::resumeEndOfFramePhase(std::uint64_t frame) {
+    frame_ = frame;
+    const std::uint64_t phase = ++phase_;
+    const std::size_t count = slots_.size();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Slot& s = slots_[i];
+        if (!s.active || s.resuming || s.stopRequested) continue;
+        const auto& p = s.handle.promise();
+        if (p.wait == WaitKind::EndOfFrame && p.suspendPhase < phase) resumeSlot(i);
+    }
+}
+
+} // namespace vl

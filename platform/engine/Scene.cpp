@@ -1,0 +1,223 @@
+#include "platform/engine/Scene.h"
+
+#include <algorithm>
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+Scene::Scene(std::uint64_t seed) : random_(seed) {
+    objects_.reserve(4096);
+    components_.reserve(16384);
+    pendingStart_.reserve(4096);
+    startScratch_.reserve(4096);
+}
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    // Routine frames may refer to components: end them first.
+    routines_.stopEverything();
+    for (Component* c : components_) {
+        if (c && c->awoken_) c->onDestroy();
+    }
+    routines_.stopEverything();
+    objects_.clear();
+}
+
+GameObject* Scene::createObject(std::string_view name, GameObject* parent) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(this, name)));
+    GameObject* o = objects_.back().get();
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+        o->activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    return o;
+}
+
+void Scene::registerComponent(Component* c) {
+    components_.push_back(c);
+    if (suppressActivation_ == 0 && (loaded_ || loading_) && c->object_->activeInHierarchy()) {
+        activateComponent(c);
+    }
+}
+
+void Scene::activateComponent(Component* c) {
+    GameObject* o = c->object_;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->awake();
+        if (!c->started_) pendingStart_.push_back(c);
+        if (!o->activeInHierarchy() || c->removed_) return;
+    }
+    if (c->enabled_ && !c->enableSent_) {
+        c->enableSent_ = true;
+        c->onEnable();
+    }
+}
+
+void Scene::deactivateComponent(Component* c) {
+    if (!c->enableSent_) return;
+    c->enableSent_ = false;
+    c->onDisable();
+}
+
+GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, ReferenceMap& map,
+                            std::vector<Component*>& copied) {
+    GameObject* o = createObject(original.name_, parent);
+    o->tag_ = original.tag_;
+    o->activeSelf_ = original.activeSelf_;
+    o->localPosition = original.localPosition;
+    o->localRotation = original.localRotation;
+    o->localScale = original.localScale;
+    map.add(&original, o);
+    for (auto& comp : original.components_) {
+        if (comp->removed_) continue;
+        std::unique_ptr<Component> c = comp->clone();
+        map.add(comp.get(), c.get());
+        copied.push_back(c.get());
+        o->attach(std::move(c));
+    }
+    for (GameObject* ch : original.children_) copyTree(*ch, o, map, copied);
+    return o;
+}
+
+GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
+    ReferenceMap map;
+    std::vector<Component*> copied;
+    ++suppressActivation_;
+    GameObject* root = copyTree(original, parent, map, copied);
+    for (Component* c : copied) c->remapReferences(map);
+    --suppressActivation_;
+    root->markHierarchy(!parent || parent->activeInHierarchy_);
+    if ((loaded_ || loading_) && root->activeInHierarchy_) root->sendEnable();
+    return root;
+}
+
+void Scene::destroy(GameObject* object) {
+    if (!object || object->destroyed_) return;
+    object->destroyed_ = true;
+    for (GameObject* ch : object->children_) destroy(ch);
+    removalsPending_ = true;
+}
+
+void Scene::load() {
+    if (loaded_) return;
+    loading_ = true;
+    routines_.setClock(time_.time, time_.frameCount);
+    // Object by object: awake and onEnable of each of its components.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (!o->activeInHierarchy_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            if (!o->activeInHierarchy_) break;
+            Component* c = o->components_[k].get();
+            if (!c->removed_) activateComponent(c);
+        }
+    }
+    loading_ = false;
+    loaded_ = true;
+    runPendingStarts();
+}
+
+void Scene::runPendingStarts() {
+    if (pendingStart_.empty()) return;
+    startScratch_.swap(pendingStart_);
+    pendingStart_.clear();
+    for (Component* c : startScratch_) {
+        if (c->started_ || c->removed_) continue;
+        if (c->enabled_ && c->object_->activeInHierarchy()) {
+            c->started_ = true;
+            c->start();
+        } else {
+            pendingStart_.push_back(c); // starts once it is first enabled and active
+        }
+    }
+    startScratch_.clear();
+}
+
+void Scene::step(float dt) {
+    if (!loaded_) load();
+    time_.deltaTime = dt;
+    time_.time += dt;
+    ++time_.frameCount;
+    routines_.setClock(time_.time, time_.frameCount);
+
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate(dt);
+    runPendingStarts();
+
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->update();
+    }
+    routines_.resumeFramePhase(time_.time, time_.frameCount);
+    const size_t lateCount = components_.size();
+    for (size_t i = 0; i < lateCount; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->lateUpdate();
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    routines_.resumeEndOfFramePhase(time_.frameCount);
+    if (removalsPending_) flushRemovals();
+}
+
+void Scene::applicationPause(bool paused) {
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c && c->awoken_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) {
+            c->onApplicationPause(paused);
+        }
+    }
+}
+
+void Scene::flushRemovals() {
+    removalsPending_ = false;
+    // Objects: the top-most destroyed object leaves the hierarchy with its subtree.
+    for (auto& up : objects_) {
+        GameObject* o = up.get();
+        if (!o->destroyed_ || (o->parent_ && o->parent_->destroyed_)) continue;
+        if (o->activeInHierarchy_) {
+            o->activeInHierarchy_ = false;
+            o->markHierarchy(false);
+            o->sendDisable();
+        }
+        if (o->parent_) {
+            std::erase(o->parent_->children_, o);
+            o->parent_ = nullptr;
+        }
+    }
+    for (auto& up : objects_) {
+        GameObject* o = up.get();
+        for (auto& c : o->components_) {
+            if (!o->destroyed_ && !c->removed_) continue;
+            if (!c->removed_ || o->destroyed_) c->removed_ = true;
+            deactivateComponent(c.get());
+            routines_.stopAll(c.get());
+            if (c->awoken_) {
+                c->awoken_ = false;
+                c->onDestroy();
+            }
+        }
+    }
+    std::erase_if(components_, [](Component* c) { return c->removed_; });
+    std::erase_if(pendingStart_, [](Component* c) { return c->removed_; });
+    for (auto& up : objects_) {
+        if (!up->destroyed_) {
+            std::erase_if(up->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
+        }
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && o->name_ == name) return o.get();
+    }
+    return nullptr;
+}
+
+void Scene::removeSystem(SceneSystem* system) { std::erase(systems_, system); }
+
+} // namespace vl
