@@ -43,7 +43,8 @@ class Sprite : public Behaviour<Sprite, Renderable> {
 public:
     Shape shape = Shape::Circle;
     Color color = Color::white();
-    Vec2 size{1, 1}; // world units before the object's scale
+    Vec2 size{1, 1};   // world units before the object's scale
+    Vec2 offset{0, 0}; // centre in the object's local space (scales with it)
     // Drawn by any camera in the last drawn frame (headless: inside a camera's bounds).
     [[nodiscard]] bool isVisible() const;
     std::uint64_t visibleFrame = 0; // set by the renderer
