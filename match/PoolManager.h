@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+// Named pools of pre-made scene objects, so that a match creates and destroys none.
+class PoolManager : public Behaviour<PoolManager> {
+public:
+    class ObjectPool {
+    public:
+        GameObject* prefab = nullptr; // the template
+        int maximumInstances = 0;
+        std::string poolName;
+
+        [[nodiscard]] int MaximumInstances() const { return maximumInstances; }
+        [[nodiscard]] const std::string& PoolName() const { return poolName; }
+        void setPoolName(std::string_view name) { poolName.assign(name); }
+
+        void InitializePool(Scene& scene);
+        [[nodiscard]] GameObject* GetNextObject() const;
+        [[nodiscard]] const std::vector<GameObject*>& objects() const { return objectList_; }
+
+    private:
+        std::vector<GameObject*> objectList_;
+    };
+
+    static PoolManager* Instance;
+    std::vector<ObjectPool> pools;
+    std::vector<GameObject*> activeList;
+
+    void awake() override;
+    void onDestroy() override;
+
+    GameObject* Spawn(std::string_view poolName);
+    GameObject* Spawn(std::string_view poolName, Vec3 position, Quat rotation);
+    GameObject* Spawn(std::string_view poolName, Vec3 minVector, Vec3 maxVector, Quat rotation);
+    void Despawn(GameObject* obj);
+    void Despawn(GameObject* obj, float delay);
+    [[nodiscard]] ObjectPool* GetObjectPool(std::string_view poolName);
+
+private:
+    Routine despawnAfter(GameObject* obj, float delay);
+};
+
+} // namespace vl

@@ -1,0 +1,25 @@
+#pragma once
+
+// Every key the game keeps in the stored preferences, named once.
+namespace vl::PrefKeys {
+
+inline constexpr const char* PlayerName = "PlayerName";
+inline constexpr const char* TutorialSeen = "TutorialSeen";
+inline constexpr const char* IsFirstPlay = "IsFirstPlay";
+inline constexpr const char* RatePopUpShowed = "RatePopUpShowed";
+inline constexpr const char* SessionCount = "SessionCount";
+inline constexpr const char* AppSessionCount = "AppSessionCount";
+inline constexpr const char* GameRated = "GameRated";
+inline constexpr const char* FacebookLiked = "FacebookLiked";
+inline constexpr const char* ControllerId = "ControllerId";
+inline constexpr const char* PlayerColorId = "PlayerColorId";
+inline constexpr const char* LastKill = "LastKill";
+inline constexpr const char* LastScore = "LastScore";
+inline constexpr const char* LastSurviveTime = "LastSurviveTime";
+inline constexpr const char* BestKill = "BestKill";
+inline constexpr const char* BestScore = "BestScore";
+inline constexpr const char* BestSurviveTime = "BestSurviveTime";
+inline constexpr const char* TotalKillCount = "TotalKillCount";
+inline constexpr const char* Logedin = "Logedin";
+
+} // namespace vl::PrefKeys

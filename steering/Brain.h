@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "steering/AIState.h"
+
+namespace vl {
+
+class Knight;
+class Rigidbody2D;
+
+// Steers one bot: turns and drives it, keeps it off the edges, decides every 0.2 s
+// and boosts on a cool-down.
+class Brain : public Behaviour<Brain> {
+public:
+    AIDifficulty difficulty = AIDifficulty::Normal;
+    AIState state = AIState::Idle;
+    float movementDecisionRate = 1.5f;
+    float movementDecisionTimer = 0;
+    Vec2 direction;
+    Vec2 newDirection;
+    float angle = 0;
+    Vec3 cross;
+    float stateTimer = 0;
+    bool isOnEdge = false;
+    float boostTimer = 0;
+    float boostCoolDown = 0;
+    Vec2 right{1, 0}, left{-1, 0}, up{0, 1}, down{0, -1};
+    Knight* ownerKnight = nullptr;
+    Rigidbody2D* rb2D = nullptr;
+
+    void awake() override;
+    void onEnable() override;
+    void start() override;
+    void update() override;
+    void remapReferences(const ReferenceMap& map) override;
+
+    void MovementAI();
+    void getNewPosition(bool turnBack);
+    void checkBoundries();
+    void TargetAI(Vec2 jellydirection);
+    void RunToPieces(Vec2 pieceDirection);
+};
+
+} // namespace vl

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+class Knight;
+class Camera;
+class Rigidbody2D;
+class UIImage;
+class Sprite;
+
+// Turns the player's input into the motion of the player's knight, runs its boost
+// and zooms the camera out as the spear grows.
+class PlayerController : public Behaviour<PlayerController> {
+public:
+    static PlayerController* Instance;
+
+    // Scene values.
+    Camera* gameCamera = nullptr;
+    float initialZoomFactor = 10;
+    Knight* playerKnight = nullptr;
+    GameObject* controllerArrow = nullptr;
+    GameObject* boostBarGlow = nullptr;
+    UIImage* boostBarCursorImage = nullptr;
+    UIImage* boostGlowImage = nullptr;
+    UIImage* speedButtonImage = nullptr;
+    UIImage* speedButtonHoverImage = nullptr;
+    Color lowAlphaWhite{1, 1, 1, 0.35f};
+
+    // Run-time state.
+    Vec2 direction{0, 0};
+    Vec2 lastDirection{0, 1};
+    float angle = 0;
+    Vec3 cross;
+    Rigidbody2D* rb2D = nullptr;
+    bool boostButtonClicked = false;
+    Vec2 firstTouchPos{0, 0};
+    float initialArrowPos = 1.88f;
+    bool isBoostBarGlowing = false;
+    Color tempGlowColor;
+    float horizontalMovement = 0, verticalMovement = 0;
+
+    void awake() override;
+    void onEnable() override;
+    void update() override;
+    void onDestroy() override;
+    void remapReferences(const ReferenceMap& map) override;
+
+    void MovementInput();
+    Routine removeTrail();
+    // Runs on the component that starts it (the contact handler).
+    Routine glowEffect();
+
+private:
+    void setBoostFill(float fill);
+    void startTrailFade();
+    static constexpr int kMaxTrailFades = 512;
+    RoutineHandle trailFades_[kMaxTrailFades];
+    int trailFadeCount_ = 0;
+};
+
+} // namespace vl
