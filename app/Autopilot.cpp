@@ -1,0 +1,66 @@
+#include "app/Autopilot.h"
+
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/ui/UI.h"
+
+namespace vl {
+
+void Autopilot::update() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm || !gm->player) return;
+    Input& input = Input::get();
+    float dt = deltaTime();
+    GameObject* playerObj = gm->player->gameObject();
+
+    if (!playerObj->activeInHierarchy()) {
+        input.setRawAxes(0, 0);
+        input.setEngineButton(false);
+        if (matchesToPlay >= 0 && matchesStarted >= matchesToPlay) return;
+        if (!gm->deadScene || !gm->deadScene->activeInHierarchy()) return;
+        menuTimer_ += dt;
+        if (menuTimer_ < menuDelay) return;
+        menuTimer_ = 0;
+        // Whichever play button the records screen shows.
+        Button* b = nullptr;
+        if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy()) b = biggerStartButton;
+        else if (playButton && playButton->gameObject()->activeInHierarchy()) b = playButton;
+        if (b) {
+            b->click();
+            ++matchesStarted;
+        }
+        return;
+    }
+
+    Vec3 p = playerObj->position();
+    turnTimer_ -= dt;
+    const float margin = 16.0f;
+    bool nearEdge = p.x > gm->max_x_position - margin || p.x < gm->min_x_position + margin ||
+                    p.y > gm->max_y_position - margin || p.y < gm->min_y_position + margin;
+    if (nearEdge) {
+        Vec2 centre{(gm->min_x_position + gm->max_x_position) * 0.5f, (gm->min_y_position + gm->max_y_position) * 0.5f};
+        wish_ = (centre - Vec2{p.x, p.y}).normalized();
+        turnTimer_ = 0.5f;
+    } else if (turnTimer_ <= 0) {
+        wish_ = Vec2{rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f)}.normalized();
+        if (wish_ == Vec2{0, 0}) wish_ = {1, 0};
+        turnTimer_ = rng_.range(0.6f, 2.2f);
+    }
+    input.setRawAxes(wish_.x, wish_.y);
+
+    if (boostHold_ > 0) {
+        boostHold_ -= dt;
+        input.setEngineButton(boostHold_ > 0);
+    } else {
+        input.setEngineButton(false);
+        boostTimer_ -= dt;
+        if (boostTimer_ <= 0) {
+            boostTimer_ = rng_.range(2.0f, 6.0f);
+            if (gm->player->boostPoint > 3) boostHold_ = rng_.range(0.3f, 1.0f);
+        }
+    }
+}
+
+} // namespace vl

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Random.h"
+
+namespace vl {
+
+class Button;
+
+// Plays the game through the same named axes and button a person uses: presses
+// play on the records screen, steers with a seeded script that keeps off the
+// edges, and boosts now and then.
+class Autopilot : public Behaviour<Autopilot> {
+public:
+    Button* playButton = nullptr;
+    Button* biggerStartButton = nullptr;
+    int matchesToPlay = -1; // -1: no limit
+    int matchesStarted = 0;
+    float menuDelay = 1.0f;  // seconds on the records screen before pressing play
+
+    explicit Autopilot(std::uint64_t seed = 1) : rng_(seed) {}
+    void update() override;
+    void remapReferences(const ReferenceMap& m) override {
+        m(playButton);
+        m(biggerStartButton);
+    }
+
+private:
+    Random rng_;
+    float menuTimer_ = 0;
+    float turnTimer_ = 0;
+    float boostTimer_ = 0;
+    float boostHold_ = 0;
+    Vec2 wish_{0, 1};
+};
+
+} // namespace vl

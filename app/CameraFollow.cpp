@@ -1,0 +1,47 @@
+#include "app/CameraFollow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameObject.h"
+
+namespace vl {
+
+void CameraFollow::start() {
+    Vec3 p = gameObject()->position();
+    lastTarget_ = {p.x, p.y};
+}
+
+void CameraFollow::lateUpdate() {
+    float dt = deltaTime();
+    if (dt <= 0) return;
+    GameObject* self = gameObject();
+    Vec3 here = self->position();
+    Vec2 desired;
+    if (target && target->activeInHierarchy()) {
+        Vec3 t = target->position();
+        Vec2 now{t.x, t.y};
+        if (!hadTarget_) {
+            lastTarget_ = now;
+            lead_ = 0;
+        }
+        float vx = (now.x - lastTarget_.x) / dt;
+        float wantLead = std::clamp(vx * lookAhead, -maxLookAhead, maxLookAhead);
+        lead_ += (wantLead - lead_) * (1.0f - std::exp(-dt * 2.0f));
+        lastTarget_ = now;
+        desired = {now.x + lead_, now.y};
+        hadTarget_ = true;
+    } else {
+        // A slow figure of eight over the middle of the arena.
+        driftPhase_ += dt * driftSpeed;
+        Vec2 mid = (arenaMin + arenaMax) * 0.5f;
+        Vec2 half = (arenaMax - arenaMin) * 0.3f;
+        desired = {mid.x + half.x * float(std::sin(driftPhase_)),
+                   mid.y + half.y * float(std::sin(driftPhase_ * 2.0))};
+        hadTarget_ = false;
+    }
+    float k = 1.0f - std::exp(-dt * stiffness);
+    self->setPosition({here.x + (desired.x - here.x) * k, here.y + (desired.y - here.y) * k, here.z});
+}
+
+} // namespace vl

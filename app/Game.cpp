@@ -1,0 +1,82 @@
+#include "app/Game.h"
+
+#include <filesystem>
+
+#include "app/MatchStats.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/sdk/JsonLinesAnalytics.h"
+#include "platform/sdk/LocalGameService.h"
+#include "platform/sdk/RecordingGameService.h"
+#include "platform/sdk/Services.h"
+#include "platform/store/MemoryStore.h"
+#include "platform/store/SqliteStore.h"
+
+#ifndef VL_SOURCE_ASSETS_DIR
+#define VL_SOURCE_ASSETS_DIR "assets"
+#endif
+
+namespace vl {
+
+namespace fs = std::filesystem;
+
+std::string defaultAssetsDir(const char* argv0) {
+    std::error_code ec;
+    if (argv0) {
+        fs::path beside = fs::absolute(fs::path(argv0), ec).parent_path() / "assets";
+        if (!ec && fs::exists(beside / "scene.json", ec)) return beside.string();
+    }
+    return VL_SOURCE_ASSETS_DIR;
+}
+
+std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
+    std::unique_ptr<Game> g(new Game());
+    std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
+    auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error);
+    if (!cfg) return nullptr;
+    g->config = *cfg;
+    std::string nickNames;
+    if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), nickNames, error)) return nullptr;
+
+    if (options.dataDir.empty()) {
+        g->prefs = std::make_unique<MemoryStore>();
+        g->gameService = std::make_unique<RecordingGameService>();
+    } else {
+        std::error_code ec;
+        fs::create_directories(options.dataDir, ec);
+        if (ec) {
+            error = "cannot create the data directory " + options.dataDir + ": " + ec.message();
+            return nullptr;
+        }
+        std::string db = (fs::path(options.dataDir) / "prefs.db").string();
+        // The store opens first, so a damaged file is kept aside before the game service holds it.
+        g->prefs = std::make_unique<SqliteStore>(db);
+        g->gameService = std::make_unique<LocalGameService>(db);
+        g->analytics = std::make_unique<JsonLinesAnalytics>((fs::path(options.dataDir) / "analytics.jsonl").string());
+    }
+    Services::setPrefs(g->prefs.get());
+    Services::setAnalytics(g->analytics.get());
+    Services::setGameService(g->gameService.get());
+
+    g->scene = std::make_unique<Scene>(options.seed);
+    g->physics = std::make_unique<PhysicsWorld>(*g->scene);
+    g->refs = buildGameScene(*g->scene, g->config, nickNames);
+    g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+    g->scene->load();
+    return g;
+}
+
+Game::~Game() {
+    physics.reset();
+    scene.reset();
+    Services::setGameService(nullptr);
+    Services::setAnalytics(nullptr);
+    Services::setPrefs(nullptr);
+}
+
+void Game::step(float dt) {
+    if (gameService) gameService->poll();
+    scene->step(dt);
+}
+
+} // namespace vl

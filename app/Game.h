@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/SceneBuilder.h"
+#include "platform/engine/Scene.h"
+
+namespace vl {
+
+class PhysicsWorld;
+class KeyValueStore;
+class Analytics;
+class GameService;
+class MatchStats;
+
+struct GameOptions {
+    std::string assetsDir;     // holds scene.json and nickNames.txt
+    std::string dataDir;       // everything the game stores; empty: nothing touches the disk
+    std::uint64_t seed = 1;
+};
+
+// The whole game without its window: the scene with its physics, the stored
+// preferences, analytics and the local game service. The window adds rendering
+// and real input on top; tests and headless runs use it as it is.
+class Game {
+public:
+    // Builds and loads the scene; null with a message when a file is bad.
+    static std::unique_ptr<Game> create(const GameOptions& options, std::string& error);
+    ~Game();
+
+    // One frame: the game service's results, then the scene's frame.
+    void step(float dt);
+
+    // Services first: they outlive the scene that uses them.
+    std::unique_ptr<KeyValueStore> prefs;
+    std::unique_ptr<Analytics> analytics;
+    std::unique_ptr<GameService> gameService;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<PhysicsWorld> physics;
+    GameSceneRefs refs;
+    MatchStats* stats = nullptr;
+    SceneConfig config;
+
+private:
+    Game() = default;
+};
+
+// Where the game looks for its assets when none are named: next to the binary,
+// then the source tree it was built from.
+std::string defaultAssetsDir(const char* argv0);
+
+} // namespace vl

@@ -1,0 +1,66 @@
+#include "app/MatchStats.h"
+
+#include <cmath>
+
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "match/PoolManager.h"
+#include "platform/engine/GameObject.h"
+#include "steering/Brain.h"
+
+namespace vl {
+
+void MatchStats::start() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm) return;
+    for (GameObject* o : gm->knights) {
+        if (auto* k = o->getComponent<Knight>()) fighters_.push_back(k);
+    }
+    if (gm->player) fighters_.push_back(gm->player);
+    seen_.assign(fighters_.size(), Seen{});
+}
+
+void MatchStats::lateUpdate() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm) return;
+    ++frames;
+    simulatedSeconds += deltaTime();
+    for (size_t i = 0; i < fighters_.size(); ++i) {
+        Knight* k = fighters_[i];
+        Seen& s = seen_[i];
+        if (!k->gameObject()->activeInHierarchy()) continue;
+        Vec3 p = k->gameObject()->position();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) ++notFinite;
+        else if (p.x < gm->min_x_position || p.x > gm->max_x_position || p.y < gm->min_y_position ||
+                 p.y > gm->max_y_position)
+            ++outOfBounds;
+        if (k->isDead && !s.dead) ++kills;
+        s.dead = k->isDead;
+        if (k->spearSize > largestSpear) largestSpear = k->spearSize;
+        if (k->boosting && !s.boosting) ++boostsStarted;
+        s.boosting = k->boosting;
+        if (Brain* b = k->brain) {
+            if (b->isOnEdge) ++edgeFrames;
+            if (b->isOnEdge && !s.edge) ++edgeEntries;
+            s.edge = b->isOnEdge;
+            int st = static_cast<int>(b->state);
+            if (st != s.state) {
+                if (b->state == AIState::Farming) ++farmingEntries;
+                if (b->state == AIState::Targetting) ++targettingEntries;
+            }
+            s.state = st;
+        }
+    }
+    bool playerActive = gm->player && gm->player->gameObject()->activeInHierarchy();
+    if (playerWasActive_ && !playerActive) ++matchesEnded;
+    playerWasActive_ = playerActive;
+    if (PoolManager* pm = PoolManager::Instance) {
+        if (pm->activeList.size() > mostPiecesInPlay) mostPiecesInPlay = pm->activeList.size();
+        for (GameObject* piece : pm->activeList) {
+            Vec3 p = piece->position();
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) ++notFinite;
+        }
+    }
+}
+
+} // namespace vl

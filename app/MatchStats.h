@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace vl {
+
+class Knight;
+
+// Watches a running match for the headless summary: kills, boosts, bot states,
+// edge visits, pieces in play, and whether any fighter ever left the arena or
+// held a position that is not a finite number.
+class MatchStats : public Behaviour<MatchStats> {
+public:
+    std::uint64_t frames = 0;
+    std::uint64_t kills = 0;
+    std::uint64_t boostsStarted = 0;
+    std::uint64_t edgeFrames = 0;      // bot-frames spent in an edge zone
+    std::uint64_t edgeEntries = 0;
+    std::uint64_t farmingEntries = 0;
+    std::uint64_t targettingEntries = 0;
+    std::uint64_t outOfBounds = 0;     // fighter-frames outside the arena bounds
+    std::uint64_t notFinite = 0;       // fighter- or piece-frames with a non-finite position
+    std::uint64_t matchesEnded = 0;
+    float largestSpear = 0;
+    std::size_t mostPiecesInPlay = 0;
+    double simulatedSeconds = 0;
+
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    struct Seen {
+        bool dead = false, boosting = false, edge = false;
+        int state = 0;
+    };
+    std::vector<Knight*> fighters_;
+    std::vector<Seen> seen_;
+    bool playerWasActive_ = false;
+};
+
+} // namespace vl

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "app/SceneConfig.h"
+
+namespace vl {
+
+class Scene;
+class GameObject;
+class GameManager;
+class PoolManager;
+class AIManager;
+class Knight;
+class PlayerController;
+class Camera;
+class CameraFollow;
+class Canvas;
+class Button;
+class InputField;
+class SocialPlatformsManager;
+class UIText;
+
+// What the app and the tests reach after building the scene.
+struct GameSceneRefs {
+    GameManager* gameManager = nullptr;
+    PoolManager* poolManager = nullptr;
+    AIManager* aiManager = nullptr;
+    SocialPlatformsManager* social = nullptr;
+    Knight* player = nullptr;
+    PlayerController* playerController = nullptr;
+    Camera* camera = nullptr;
+    CameraFollow* cameraFollow = nullptr;
+    GameObject* knightTemplate = nullptr;
+    GameObject* pieceTemplate = nullptr;
+    Canvas* canvas = nullptr;
+    Button* playButton = nullptr;
+    Button* biggerStartButton = nullptr;
+    Button* closeBiggerButton = nullptr;
+    Button* leaderboardButton = nullptr;
+    Button* shareButton = nullptr;
+    InputField* nameField = nullptr;
+};
+
+// Builds every object of the game scene with its components and scene values.
+// The caller adds the physics and render systems and then loads the scene.
+GameSceneRefs buildGameScene(Scene& scene, const SceneConfig& config, const std::string& nickNames);
+
+} // namespace vl

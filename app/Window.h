@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vl {
+
+// Plays the game in a window until it is closed; returns the exit code.
+int runWindow(const std::string& assetsDir, const std::string& dataDir, std::uint64_t seed, bool autopilot);
+
+} // namespace vl

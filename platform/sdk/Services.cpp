@@ -1,0 +1,37 @@
+#include "platform/sdk/Services.h"
+
+#include "platform/sdk/Analytics.h"
+#include "platform/store/MemoryStore.h"
+
+namespace vl {
+
+namespace {
+class QuietAnalytics final : public Analytics {
+public:
+    void designEvent(std::string_view) override {}
+    void designEvent(std::string_view, float) override {}
+};
+
+MemoryStore& fallbackStore() {
+    static MemoryStore store;
+    return store;
+}
+QuietAnalytics& fallbackAnalytics() {
+    static QuietAnalytics analytics;
+    return analytics;
+}
+
+KeyValueStore* gPrefs = nullptr;
+Analytics* gAnalytics = nullptr;
+GameService* gGameService = nullptr;
+} // namespace
+
+KeyValueStore& Services::prefs() { return gPrefs ? *gPrefs : fallbackStore(); }
+Analytics& Services::analytics() { return gAnalytics ? *gAnalytics : fallbackAnalytics(); }
+GameService* Services::gameService() { return gGameService; }
+
+void Services::setPrefs(KeyValueStore* store) { gPrefs = store; }
+void Services::setAnalytics(Analytics* analytics) { gAnalytics = analytics; }
+void Services::setGameService(GameService* service) { gGameService = service; }
+
+} // namespace vl

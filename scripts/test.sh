@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it and runs every test: the normal build,
+# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a headless match.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON -DVL_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+./build/app/vorlance --headless --frames 600 --seed 1 --data-dir "$data"
