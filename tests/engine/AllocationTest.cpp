@@ -1,0 +1,84 @@
+// Counts heap allocations made by steady-state frames. Lives in its own binary
+// because it replaces the global allocation functions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/engine/Scene.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+std::atomic<bool> gCounting{false};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced operator new allocates with malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+using namespace vl;
+
+namespace {
+
+class Busy : public Behaviour<Busy> {
+public:
+    int waits = 0, frames = 0, ends = 0;
+    void start() override {
+        startRoutine(everyFrame());
+        startRoutine(periodic());
+    }
+    void update() override {
+        gameObject()->localPosition.x += deltaTime();
+        // A short-lived routine each frame: its frame must come from the recycled pool.
+        startRoutine(shortLived());
+    }
+    Routine everyFrame() {
+        for (;;) {
+            ++frames;
+            co_await nextFrame();
+        }
+    }
+    Routine periodic() {
+        for (;;) {
+            co_await waitSeconds(0.1);
+            ++waits;
+            co_await endOfFrame();
+        }
+    }
+    Routine shortLived() {
+        co_await nextFrame();
+        ++ends;
+    }
+};
+
+} // namespace
+
+TEST(Allocation, SteadyStateFramesWithRoutinesAllocateNothing) {
+    Scene scene;
+    std::vector<Busy*> busy;
+    for (int i = 0; i < 50; ++i) {
+        auto* o = scene.createObject("busy");
+        busy.push_back(o->addComponent<Busy>());
+        auto* child = scene.createObject("child", o);
+        child->addComponent<Busy>();
+    }
+    scene.load();
+    for (int i = 0; i < 120; ++i) scene.step(1.0f / 60); // warm up the pools
+
+    gAllocations = 0;
+    gCounting = true;
+    for (int i = 0; i < 600; ++i) scene.step(1.0f / 60);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GT(busy[0]->waits, 50);
+    EXPECT_GT(busy[0]->ends, 600);
+}
