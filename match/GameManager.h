@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -128,7 +129,18 @@ public:
 private:
     static constexpr int startBiggerTreshold = 300;
     Vec3 randomSpawnPosition();
-    // Scratch text for the per-frame labels, reused so that no frame allocates.
+    // The Knight of each entry of `knights`, looked up once rather than every frame.
+    void refreshBotKnights();
+    // Label texts built in the reused scratch, so that no frame allocates.
+    void setNumberText(UIText* label, long long value, std::string_view suffix = {});
+    void appendNumber(long long value);
+
+    // Seams for services that are not in the tree yet; each is a no-op for now.
+    void showAndRenewInterstitial();
+    void captureAndShareScreen();
+    void openFacebookPage();
+
+    std::vector<Knight*> botKnights_;
     std::string textScratch_;
 };
 

@@ -22,20 +22,26 @@ public:
         [[nodiscard]] const std::string& PoolName() const { return poolName; }
         void setPoolName(std::string_view name) { poolName.assign(name); }
 
+        // Makes the holder "[poolName]" at the scene root and fills it with inactive copies.
         void InitializePool(Scene& scene);
+        // The first copy, in creation order, that is not active in the hierarchy.
         [[nodiscard]] GameObject* GetNextObject() const;
         [[nodiscard]] const std::vector<GameObject*>& objects() const { return objectList_; }
+        [[nodiscard]] GameObject* holder() const { return holder_; }
 
     private:
         std::vector<GameObject*> objectList_;
+        GameObject* holder_ = nullptr;
     };
 
     static PoolManager* Instance;
     std::vector<ObjectPool> pools;
+    // Pieces taken from "BoostPiece" and not yet handed back.
     std::vector<GameObject*> activeList;
 
     void awake() override;
     void onDestroy() override;
+    void remapReferences(const ReferenceMap& map) override;
 
     GameObject* Spawn(std::string_view poolName);
     GameObject* Spawn(std::string_view poolName, Vec3 position, Quat rotation);

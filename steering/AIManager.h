@@ -10,6 +10,9 @@ namespace vl {
 
 // The registry of every fighter with its last reported position, and the nearest
 // queries the fighters ask.
+//
+// The lists are index-paired and only ever appended to. A registry that offers no
+// candidate (empty, or holding only the asker) answers the knight query with null.
 class AIManager : public Behaviour<AIManager> {
 public:
     static AIManager* Instance;
@@ -29,9 +32,13 @@ public:
 
     void awake() override;
     void onDestroy() override;
+    void remapReferences(const ReferenceMap& map) override;
 
+    // Records the fighter's current position in every entry that bears its name.
     void updatePosition(GameObject* myPudge);
+    // The nearest other active fighter by recorded position; null when there is none to offer.
     GameObject* requestCloserPudge(GameObject* myKnight);
+    // The nearest piece in play by live position; the previous answer when none is in play.
     GameObject* requestClosestBoostPiece(GameObject* myKnight);
 };
 

@@ -1,0 +1,269 @@
+#include "match/GameManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "fighters/Knight.h"
+#include "match/PoolManager.h"
+#include "match/PrefKeys.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/Services.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/UI.h"
+#include "steering/AIManager.h"
+#include "steering/PlayerController.h"
+
+namespace vl {
+
+GameManager* GameManager::Instance = nullptr;
+GameManager::GameActions GameManager::OnGameStart;
+GameManager::GameActions GameManager::OnGameEnd;
+
+namespace {
+constexpr float kSpawnMargin = 10;
+constexpr const char* kDefaultPlayerName = "Vorlance io";
+// Where the stick sits inside the joystick at rest, in reference units.
+constexpr Vec2 kJoystickStickRest{-42.99998f, -7};
+constexpr int kMatchDragThreshold = 15;
+} // namespace
+
+void GameManager::awake() {
+    if (Instance == nullptr) {
+        Instance = this;
+    } else {
+        gameObject()->removeComponent(this);
+    }
+
+    Time& clock = scene()->time();
+    clock.vSyncCount = 0;
+    clock.targetFrameRate = 60;
+
+    KeyValueStore& prefs = Services::prefs();
+    deadSceneInputField->setText(prefs.getString(PrefKeys::PlayerName));
+
+    const size_t rows = leaderBoard->childCount() > 0 ? leaderBoard->childCount() - 1 : 0;
+    leaderboardNames.assign(rows, nullptr);
+    leaderboardScores.assign(rows, nullptr);
+    for (size_t i = 0; i < rows; ++i) {
+        GameObject* row = leaderBoard->child(i);
+        leaderboardNames[i] = row->getComponent<UIText>();
+        if (GameObject* scoreCell = row->child(0)) leaderboardScores[i] = scoreCell->getComponent<UIText>();
+    }
+
+    prefs.setInt(PrefKeys::TutorialSeen, 1);
+    prefs.setInt(PrefKeys::IsFirstPlay, 1);
+    prefs.setInt(PrefKeys::RatePopUpShowed, 1);
+
+    // The scoreboard works on every bot plus the player, every frame: sized once here.
+    knights.reserve(NUMBER_OF_KNIGHTS);
+    botKnights_.reserve(NUMBER_OF_KNIGHTS);
+    scores.reserve(NUMBER_OF_KNIGHTS + 1);
+    names.reserve(NUMBER_OF_KNIGHTS + 1);
+    textScratch_.reserve(64);
+}
+
+void GameManager::start() {
+    // The bot names, one a line; blank lines are dropped.
+    size_t begin = 0;
+    const std::string& text = nickNamesText;
+    while (begin <= text.size()) {
+        size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin) pNames.emplace_back(text, begin, end - begin);
+        begin = end + 1;
+    }
+
+    SpawnBoostPieces(NUMBER_OF_BOOSTPIECES);
+    SpawnKnights();
+
+    if (AIManager* registry = AIManager::Instance) {
+        registry->knights.push_back(player->gameObject());
+        registry->locations.push_back(player->gameObject()->position());
+    }
+
+    KeyValueStore& prefs = Services::prefs();
+    prefs.setInt(PrefKeys::SessionCount, prefs.getInt(PrefKeys::SessionCount) + 1);
+    (void)prefs.getInt(PrefKeys::GameRated);
+
+    const bool liked = prefs.getInt(PrefKeys::FacebookLiked) != 0;
+    facebookLikeButton->setActive(!liked);
+    twitterLikeButton->setActive(liked);
+
+    isStartBiggerReady = true;
+
+    setNumberText(lastKillText, prefs.getInt(PrefKeys::LastKill));
+    setNumberText(lastPlayerScoreText, prefs.getInt(PrefKeys::LastScore));
+    setNumberText(lastSurviveTimeText, prefs.getInt(PrefKeys::LastSurviveTime), "s");
+    setNumberText(bestKillText, prefs.getInt(PrefKeys::BestKill));
+    setNumberText(bestPlayerScoreText, prefs.getInt(PrefKeys::BestScore));
+    setNumberText(bestSurviveTimeText, prefs.getInt(PrefKeys::BestSurviveTime), "s");
+
+    player->knightColor = getSelectedKnightColor(prefs.getInt(PrefKeys::PlayerColorId));
+
+    if (prefs.getInt(PrefKeys::IsFirstPlay) != 0) {
+        deadScene->setActive(true);
+        inGameScene->setActive(false);
+        startBiggerArea->setActive(false);
+        defaultPlayButton->setActive(true);
+    } else {
+        inGameScene->setActive(false);
+        deadScene->setActive(false);
+    }
+
+    // The steering scheme comes from `controllerType`; the stored choice is read and unused.
+    (void)prefs.getInt(PrefKeys::ControllerId);
+}
+
+void GameManager::update() {
+    if (leaderBoard->activeSelf()) printScores();
+}
+
+void GameManager::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::remapReferences(const ReferenceMap& map) {
+    map(player);
+    map(playerController);
+    map(deadScene);
+    map(inGameScene);
+    map(screenShotPopUp);
+    map(startBiggerArea);
+    map(defaultPlayButton);
+    map(leaderboardPlayerArea);
+    map(facebookLikeButton);
+    map(twitterLikeButton);
+    map(leaderBoard);
+    map(deadSceneInputField);
+    map(joyStick);
+    map(boostButton);
+    map(eventSystem);
+    map(playerScoreText);
+    map(playerSurviveTimeText);
+    map(playerKillText);
+    map(lastKillText);
+    map(lastPlayerScoreText);
+    map(lastSurviveTimeText);
+    map(bestKillText);
+    map(bestPlayerScoreText);
+    map(bestSurviveTimeText);
+    map(leaderBoardPlayerNameText);
+    map(leaderBoardPlayerScoreText);
+    for (GameObject*& k : knights) map(k);
+    for (Knight*& k : botKnights_) map(k);
+    for (UIText*& t : leaderboardNames) map(t);
+    for (UIText*& t : leaderboardScores) map(t);
+}
+
+Vec3 GameManager::randomSpawnPosition() {
+    Random& rng = random();
+    const float x = rng.range(min_x_position + kSpawnMargin, max_x_position - kSpawnMargin);
+    const float y = rng.range(min_y_position + kSpawnMargin, max_y_position - kSpawnMargin);
+    spawnPosition = Vec3{x, y, 1};
+    return spawnPosition;
+}
+
+void GameManager::SpawnBoostPieces(int spawnCount) {
+    for (int i = 0; i < spawnCount; ++i) {
+        const Vec3 position = randomSpawnPosition();
+        // An exhausted pool simply yields fewer pieces.
+        if (PoolManager::Instance) PoolManager::Instance->Spawn("BoostPiece", position, Quat::identity());
+    }
+}
+
+void GameManager::SpawnKnights() {
+    for (int index = 0; index < NUMBER_OF_KNIGHTS; ++index) {
+        const Vec3 position = randomSpawnPosition();
+        GameObject* bot =
+            PoolManager::Instance ? PoolManager::Instance->Spawn("Knight", position, Quat::identity()) : nullptr;
+        // A pool short of knights fields fewer bots rather than registering holes.
+        if (!bot) continue;
+        knights.push_back(bot);
+        Knight* knight = bot->getComponent<Knight>();
+        botKnights_.push_back(knight);
+        // With the names used up a bot keeps the name it has.
+        if (knight && !pNames.empty()) {
+            const int r = random().range(0, static_cast<int>(pNames.size()));
+            knight->SetName(pNames[static_cast<size_t>(r)]);
+            if (auto it = std::find(pNames.begin(), pNames.end(), bot->name()); it != pNames.end()) {
+                pNames.erase(it);
+            }
+        }
+        if (AIManager* registry = AIManager::Instance) {
+            registry->knights.push_back(bot);
+            registry->locations.push_back(bot->position());
+        }
+    }
+}
+
+Color GameManager::getSelectedKnightColor(int colorId) const {
+    // A stored id from a longer colour list (or a damaged store) falls back to the first colour.
+    if (colorList.empty()) return Color::white();
+    if (colorId < 0 || static_cast<size_t>(colorId) >= colorList.size()) return colorList.front();
+    return colorList[static_cast<size_t>(colorId)];
+}
+
+Color GameManager::getRandomKnightColor() {
+    if (colorList.empty()) return Color::white();
+    const int r = random().range(0, static_cast<int>(colorList.size()));
+    return colorList[static_cast<size_t>(r)];
+}
+
+void GameManager::startGame() {
+    Services::analytics().designEvent("UI_Button_play");
+    KeyValueStore& prefs = Services::prefs();
+    if (prefs.getInt(PrefKeys::TutorialSeen) != 0) {
+        if (deadScene->activeSelf()) {
+            deadScene->setActive(false);
+            const std::string& typed = deadSceneInputField->text();
+            player->SetName(typed.empty() ? std::string(kDefaultPlayerName) : typed);
+        }
+        prefs.setString(PrefKeys::PlayerName, player->gameObject()->name());
+
+        playerDieTime = 0;
+        playerKillCount = 0;
+        playerScore = 0;
+
+        inGameScene->setActive(true);
+
+        joyStick->setAxisValues(0, 0);
+        boostButton->pressed = false;
+        if (GameObject* stick = joyStick->gameObject()->child(1)) {
+            if (auto* layout = stick->getComponent<RectLayout>()) layout->anchoredPosition = kJoystickStickRest;
+        }
+        joyStick->reset();
+
+        firstRankFlag = false;
+
+        player->gameObject()->setActive(true);
+
+        eventSystem->pixelDragThreshold = kMatchDragThreshold;
+    }
+    OnGameStart.raise();
+}
+
+void GameManager::refreshBotKnights() {
+    if (botKnights_.size() == knights.size()) return;
+    botKnights_.clear();
+    for (GameObject* k : knights) botKnights_.push_back(k ? k->getComponent<Knight>() : nullptr);
+}
+
+void GameManager::appendNumber(long long value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec; // 24 bytes hold any 64-bit value
+    textScratch_.append(digits, end);
+}
+
+void GameManager::setNumberText(UIText* label, long long value, std::string_view suffix) {
+    textScratch_.clear();
+    appendNumber(value);
+    textScratch_.append(suffix);
+    label->text = textScratch_;
+}
+
+} // namespace vl

@@ -1,0 +1,77 @@
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/Services.h"
+#include "services/SocialPlatformsManager.h"
+
+namespace vl {
+
+void GameManager::ShowIncentivizedAd() {
+    Services::analytics().designEvent("UI_Button_StartBigger_Play");
+    showAndRenewInterstitial();
+    startGame();
+}
+
+// No ads SDK in the tree yet: the bigger start is an ordinary start until the
+// interstitial is reachable (shown when loaded, then replaced by a fresh one).
+void GameManager::showAndRenewInterstitial() {}
+
+void GameManager::CloseStartBigger() {
+    startBiggerArea->setActive(false);
+    defaultPlayButton->setActive(true);
+}
+
+void GameManager::getScreenshotScreen() {
+    inGameScene->setActive(false);
+    deadScene->setActive(false);
+    Services::analytics().designEvent("UI_POPUP_Leaderboard");
+    screenShotPopUp->setActive(true);
+}
+
+void GameManager::closeScreenShotScreen() {
+    screenShotPopUp->setActive(false);
+    deadScene->setActive(true);
+}
+
+void GameManager::shareScreenShotFacebook() {
+    Services::analytics().designEvent("UI_Button_Facebook_Screenshot");
+    startRoutine(TakeSSAndShare());
+    closeScreenShotScreen();
+}
+
+void GameManager::shareScreenShotTwitter() {
+    Services::analytics().designEvent("UI_Button_Twitter_Screenshot");
+    closeScreenShotScreen();
+}
+
+void GameManager::shareGame() {
+    Services::analytics().designEvent("UI_Button_Share_Game_Link");
+    startRoutine(TakeSSAndShare());
+}
+
+void GameManager::likeFacebook() {
+    Services::analytics().designEvent("UI_Button_facebook_like");
+    openFacebookPage();
+}
+
+// The session and links component is not in the tree yet; opening the page waits for it.
+void GameManager::openFacebookPage() {}
+
+void GameManager::getLeaderboard() {
+    Services::analytics().designEvent("UI_Button_Leaderboard");
+    if (SocialPlatformsManager* social = SocialPlatformsManager::instance) social->ShowLeaderboard();
+}
+
+void GameManager::SendAnalyticEvent(const std::string& eventName) { Services::analytics().designEvent(eventName); }
+
+Routine GameManager::TakeSSAndShare() {
+    // Capture what the frame of the button press drew, panel changes included.
+    co_await endOfFrame();
+    captureAndShareScreen();
+}
+
+// The capture API is not in the tree yet: this is where the screen goes to a PNG in the
+// cache directory ("shared img.png") and on to the share sheet.
+void GameManager::captureAndShareScreen() {}
+
+} // namespace vl

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace vl {
+
+class GameService;
+
+// Signs the player in to the platform's game service, remembers the sign-in across
+// launches, submits the bests to the three leaderboards and reports achievements.
+// Without a game service every operation does nothing.
+class SocialPlatformsManager : public Behaviour<SocialPlatformsManager> {
+public:
+    using Callback = std::function<void(bool)>;
+
+    static SocialPlatformsManager* instance;
+
+    std::string scoreLeaderboardID;
+    std::string surviveTimeLeaderboardID;
+    std::string killCountboardID;
+
+    // The real leaderboard ids belong to the deployment: the app fills these before the
+    // scene starts, and the start step takes them after clearing the ids.
+    struct Settings {
+        std::string scoreLeaderboardID;
+        std::string surviveTimeLeaderboardID;
+        std::string killCountboardID;
+    };
+    Settings settings;
+
+    [[nodiscard]] bool IsAuthenticated() const;
+    // The stored "Logedin" flag: true only when it holds exactly 1.
+    [[nodiscard]] bool isLogedin() const;
+    void setIsLogedin(bool value);
+
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+    void onApplicationPause(bool paused) override;
+
+    void Authenticate(Callback callback = nullptr);
+    // The callbacks of the submissions are accepted for the callers' sake and never called.
+    void SendHighscore(int score, Callback callback = nullptr);
+    void SendBestSurviveTime(int surviveTime, Callback callback = nullptr);
+    void SendKillCount(int killCount, Callback callback = nullptr);
+    void SendDatasToStore();
+    void ShowLeaderboard();
+    void ShowAchievements();
+    void ReportProgress(const std::string& achievemetId, float progress);
+    void ReportListedAchievements(const std::vector<std::pair<std::string, int>>& dict, int count);
+
+private:
+    static GameService* service();
+    void sendScore(const std::string& leaderboardId, int value);
+    // Results arrive on later frames; callbacks check this token so a removed manager is never touched.
+    std::shared_ptr<int> alive_;
+};
+
+} // namespace vl
