@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -105,8 +106,8 @@ private:
     void rollPlayerTargetting();
     Vec2 drawCandidate();
     void setTrailColours();
-    RoutineHandle removeTrailRoutine_;
-    std::vector<Sprite*> spriteScratch_;
+    RoutineHandle removeTrailRoutine_; // this knight's own trail fade after a bot boost
+    std::vector<Sprite*> spriteScratch_; // reused by the colouring pass of every life
 };
 
 } // namespace vl

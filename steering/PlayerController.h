@@ -54,8 +54,12 @@ public:
     Routine glowEffect();
 
 private:
+    [[nodiscard]] int controllerType() const;
+    // Both bar fills, with a nearly empty bar shown as empty.
     void setBoostFill(float fill);
     void startTrailFade();
+    void stopTrailFades();
+    // Every frame without boost starts one more fade; a boost start stops them all.
     static constexpr int kMaxTrailFades = 512;
     RoutineHandle trailFades_[kMaxTrailFades];
     int trailFadeCount_ = 0;

@@ -1,0 +1,181 @@
+#include "steering/Brain.h"
+
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Random.h"
+#include "platform/physics/Physics.h"
+#include "steering/PlayerController.h"
+
+namespace vl {
+
+namespace {
+constexpr float kEdgeZone = 12;
+constexpr float kEdgeHold = -5;
+constexpr float kDecisionPeriod = 0.2f;
+constexpr float kChaseBoostDistance = 10;
+constexpr float kEngageDistance = 8;
+constexpr float kPeriodicBoost = 1.5f;
+constexpr float kChaseBoost = 1.2f;
+constexpr float kEscapeBoost = 2.0f;
+} // namespace
+
+void Brain::awake() {
+    ownerKnight = gameObject()->getComponent<Knight>();
+    rb2D = gameObject()->getComponent<Rigidbody2D>();
+}
+
+void Brain::onEnable() {
+    isOnEdge = false;
+    state = AIState::Idle;
+    movementDecisionTimer = movementDecisionRate;
+    boostTimer = 0;
+    MovementAI();
+    boostCoolDown = static_cast<float>(random().range(4, 6));
+}
+
+void Brain::start() {
+    direction = {0, 0};
+    movementDecisionTimer = 0;
+    MovementAI();
+}
+
+void Brain::MovementAI() {
+    movementDecisionTimer += deltaTime();
+    if (movementDecisionTimer > movementDecisionRate) getNewPosition(false);
+}
+
+void Brain::getNewPosition(bool turnBack) {
+    Vec2 v;
+    if (turnBack) {
+        v = -direction;
+    } else {
+        // x first, then y: the draw order is part of a seeded match.
+        float x = random().range(-1.0f, 1.0f);
+        float y = random().range(-1.0f, 1.0f);
+        v = {x, y};
+    }
+    newDirection = v.normalized();
+    movementDecisionTimer = 0;
+}
+
+void Brain::RunToPieces(Vec2 pieceDirection) {
+    movementDecisionTimer = 0;
+    direction = pieceDirection.normalized();
+}
+
+void Brain::update() {
+    if (!ownerKnight || ownerKnight->isDead) return;
+    const float dt = deltaTime();
+
+    // Heading angle in 0..360; the body is aimed at heading + 180 and kept in (0, 360].
+    float a = Vec2::angle({1, 0}, direction);
+    cross = Vec3::cross({1, 0, 0}, {direction.x, direction.y, 0});
+    if (cross.z < 0) a = 360 - a;
+    angle = a + 180;
+    if (angle > 360) angle -= 360;
+
+    GameObject* body = ownerKnight->body;
+    if (body) {
+        body->setRotation(Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
+        if (rb2D) rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
+    }
+
+    checkBoundries();
+
+    if (!isOnEdge) {
+        stateTimer += dt;
+        if (stateTimer > kDecisionPeriod) {
+            stateTimer = 0;
+            Vec2 me = gameObject()->position().xy();
+            switch (state) {
+            case AIState::Targetting:
+                if (ownerKnight->nearestKnight) TargetAI(ownerKnight->nearestKnight->position().xy() - me);
+                break;
+            case AIState::Farming:
+                if (ownerKnight->nearestPiece) {
+                    direction = (ownerKnight->nearestPiece->position().xy() - me).normalized();
+                    movementDecisionTimer = 0;
+                }
+                break;
+            case AIState::Idle:
+                MovementAI();
+                if (direction.x == 0 && direction.y == 0) {
+                    movementDecisionTimer = 0;
+                    MovementAI();
+                }
+                break;
+            }
+        }
+    }
+
+    // Between decisions every bot drifts toward its last wander direction.
+    direction = Vec2::lerp(direction, newDirection, dt);
+
+    boostTimer += dt;
+    if (boostTimer >= boostCoolDown) {
+        boostTimer = 0;
+        ownerKnight->AiBoost(kPeriodicBoost);
+        boostCoolDown = static_cast<float>(random().range(3, 5));
+    }
+}
+
+void Brain::checkBoundries() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm) return;
+    Vec3 p = gameObject()->position();
+    Vec2 inward;
+    if (p.x > gm->max_x_position - kEdgeZone) inward = left;
+    else if (p.x < gm->min_x_position + kEdgeZone) inward = right;
+    else if (p.y > gm->max_y_position - kEdgeZone) inward = down;
+    else if (p.y < gm->min_y_position + kEdgeZone) inward = up;
+    else {
+        isOnEdge = false;
+        return;
+    }
+    stateTimer = kEdgeHold;
+    direction = inward;
+    isOnEdge = true;
+}
+
+void Brain::TargetAI(Vec2 jellydirection) {
+    GameObject* target = ownerKnight->nearestKnight;
+    if (!target) return;
+    float d = Vec2::distance(target->position().xy(), gameObject()->position().xy());
+
+    PlayerController* pc = PlayerController::Instance;
+    GameManager* gm = GameManager::Instance;
+    bool playerInPlay = pc && pc->gameObject()->activeInHierarchy() && gm && gm->player && !gm->player->isDead;
+
+    if (ownerKnight->playerTargetter && playerInPlay) {
+        // A hunter of the player always chases, and boosts in when close.
+        direction = jellydirection.normalized();
+        if (d < kChaseBoostDistance && !ownerKnight->boosting && boostTimer >= boostCoolDown) {
+            boostTimer = 0;
+            boostCoolDown = static_cast<float>(random().range(3, 5));
+            ownerKnight->AiBoost(kChaseBoost);
+        }
+        return;
+    }
+
+    if (d >= kEngageDistance) return;
+    Knight* other = target->getComponent<Knight>();
+    if (other && ownerKnight->spearSize >= other->spearSize && !other->isDead) {
+        direction = jellydirection.normalized();
+        return;
+    }
+    // Outmatched (or the target is already dead): sometimes boost away on the current course.
+    if (random().range(0, 10) > 4) return;
+    if (boostTimer >= boostCoolDown) {
+        boostTimer = 0;
+        boostCoolDown = static_cast<float>(random().range(3, 5));
+        ownerKnight->AiBoost(kEscapeBoost);
+    }
+}
+
+void Brain::remapReferences(const ReferenceMap& map) {
+    map(ownerKnight);
+    map(rb2D);
+}
+
+} // namespace vl

@@ -1,0 +1,231 @@
+#include "steering/PlayerController.h"
+
+#include <cmath>
+
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/Services.h"
+#include "platform/ui/UI.h"
+
+namespace vl {
+
+PlayerController* PlayerController::Instance = nullptr;
+
+namespace {
+constexpr int kArrowScheme = 1;
+constexpr float kArrowPixelsPerUnit = 250;
+constexpr float kZoomDivider = 1.35f;
+constexpr float kBoostMoveFactor = 1.8f;
+constexpr float kBoostRotateFactor = 1.15f;
+constexpr float kBoostDrain = 4;
+constexpr float kGlowFade = 1.25f;
+
+void show(UIImage* image, bool shown) {
+    if (image) image->setEnabled(shown);
+}
+} // namespace
+
+void PlayerController::awake() {
+    if (Instance && Instance != this) {
+        gameObject()->removeComponent(this);
+        return;
+    }
+    Instance = this;
+    rb2D = gameObject()->getComponent<Rigidbody2D>();
+    if (!playerKnight) playerKnight = gameObject()->getComponent<Knight>();
+}
+
+void PlayerController::onDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+int PlayerController::controllerType() const {
+    return GameManager::Instance ? GameManager::Instance->controllerType : 0;
+}
+
+void PlayerController::onEnable() {
+    isBoostBarGlowing = false;
+    boostButtonClicked = false;
+    trailFadeCount_ = 0; // the previous life's fades ended with the object
+    if (playerKnight) playerKnight->boostPoint = 10;
+    if (boostBarGlow) boostBarGlow->setActive(false);
+    show(speedButtonImage, true);
+    show(speedButtonHoverImage, false);
+    setBoostFill(1);
+    if (boostBarCursorImage && playerKnight) boostBarCursorImage->color = playerKnight->knightColor;
+    int type = controllerType();
+    if (type == kArrowScheme && controllerArrow) {
+        controllerArrow->localScale = {1, 1, 1};
+        if (Sprite* arrow = controllerArrow->getComponent<Sprite>(); arrow && playerKnight) {
+            arrow->color = playerKnight->knightColor;
+        }
+    }
+    Services::analytics().designEvent("GD_Player_StartingControllerType", static_cast<float>(type));
+}
+
+void PlayerController::setBoostFill(float fill) {
+    fill = clamp01(fill);
+    if (fill <= 0.01f) fill = 0;
+    if (boostBarCursorImage) boostBarCursorImage->fillAmount = fill;
+    if (boostGlowImage) boostGlowImage->fillAmount = fill;
+}
+
+void PlayerController::update() {
+    Knight* k = playerKnight;
+    GameManager* gm = GameManager::Instance;
+    if (!k || !gm || k->isDead) return;
+    const float dt = deltaTime();
+    const int type = controllerType();
+    Input& input = Input::get();
+
+    gm->playerDieTime += dt;
+    MovementInput();
+
+    // Heading angle in 0..360, and the body aimed at heading + 180 (it moves along -x).
+    float a = Vec2::angle({1, 0}, lastDirection);
+    cross = Vec3::cross({1, 0, 0}, {lastDirection.x, lastDirection.y, 0});
+    if (cross.z < 0) a = 360 - a;
+    angle = a + 180;
+    if (k->body) k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
+
+    if (speedButtonImage) {
+        if (k->boostPoint > 0) speedButtonImage->color = Color::white();
+        else if (!boostButtonClicked) speedButtonImage->color = lowAlphaWhite;
+    }
+
+    if (isBoostBarGlowing) {
+        if (tempGlowColor.a > 0) tempGlowColor.a -= kGlowFade * dt;
+        if (boostGlowImage) boostGlowImage->color = tempGlowColor;
+        if (tempGlowColor.a <= 0) {
+            isBoostBarGlowing = false;
+            if (boostBarGlow) boostBarGlow->setActive(false);
+        }
+    }
+
+    if (input.getButton("Fire3") && k->boostPoint > 0) {
+        if (!boostButtonClicked) {
+            boostButtonClicked = true;
+            if (k->headAnim) k->headAnim->timeScale = 1.5f;
+            if (k->shadowAnim) k->shadowAnim->timeScale = 1.5f;
+            k->moveSpeed *= kBoostMoveFactor;
+            k->rotateSpeed *= kBoostRotateFactor;
+            stopTrailFades();
+            if (k->boostTrail) {
+                k->boostTrail->time = 0.75f;
+                k->boostTrail->emitting = true;
+            }
+            show(speedButtonImage, false);
+            show(speedButtonHoverImage, true);
+            if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
+        }
+        setBoostFill(k->boostPoint / 10);
+        k->boostPoint -= kBoostDrain * dt;
+    } else {
+        boostButtonClicked = false;
+        show(speedButtonImage, true);
+        show(speedButtonHoverImage, false);
+        startTrailFade();
+        if (k->headAnim) k->headAnim->timeScale = 1;
+        if (k->shadowAnim) k->shadowAnim->timeScale = 1;
+        if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1, 1, 1};
+        if (k->spearSize < gm->initialSpearSize) {
+            k->moveSpeed = gm->initialMoveSpeed - (k->spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
+            k->rotateSpeed =
+                gm->initialRotateSpeed - (k->spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
+        } else {
+            k->moveSpeed = gm->initialMoveSpeed;
+            k->rotateSpeed = gm->initialRotateSpeed;
+        }
+    }
+
+    if (rb2D && k->body) rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
+
+    if (gameCamera) gameCamera->orthographicSize = initialZoomFactor + (k->spearSize - gm->initialSpearSize) / kZoomDivider;
+
+    if (type == kArrowScheme && controllerArrow) {
+        if (input.pointerDown()) {
+            firstTouchPos = input.pointerPosition();
+            controllerArrow->setActive(true);
+        }
+        if (input.pointerDown() || input.pointerHeld()) {
+            float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / kArrowPixelsPerUnit;
+            controllerArrow->localPosition = {-(initialArrowPos + travel), 0, 0};
+            controllerArrow->setRotation(Quat::fromDegrees(angle + 180));
+        }
+        if (input.pointerUp()) controllerArrow->setActive(false);
+    }
+}
+
+void PlayerController::MovementInput() {
+    Input& input = Input::get();
+    horizontalMovement = input.getAxisRaw("Horizontal");
+    verticalMovement = input.getAxisRaw("Vertical");
+    float rotate = playerKnight ? playerKnight->rotateSpeed : 0;
+    direction = Vec2::lerp(direction, {horizontalMovement, verticalMovement}, deltaTime() * rotate);
+    direction.normalize(); // at most 1e-5 long becomes zero, and the heading holds
+    if (direction.x != 0 || direction.y != 0) lastDirection = direction;
+}
+
+void PlayerController::startTrailFade() {
+    RoutineHandle h = startRoutine(removeTrail());
+    if (!isRoutineRunning(h)) return; // ended at once: nothing left to stop later
+    if (trailFadeCount_ == kMaxTrailFades) {
+        // Drop the handles of fades that have ended.
+        int kept = 0;
+        for (int i = 0; i < trailFadeCount_; ++i) {
+            if (isRoutineRunning(trailFades_[i])) trailFades_[kept++] = trailFades_[i];
+        }
+        trailFadeCount_ = kept;
+    }
+    if (trailFadeCount_ == kMaxTrailFades) {
+        // Untracked fades could not be stopped by the next boost; the running ones suffice.
+        stopRoutine(h);
+        return;
+    }
+    trailFades_[trailFadeCount_++] = h;
+}
+
+void PlayerController::stopTrailFades() {
+    for (int i = 0; i < trailFadeCount_; ++i) stopRoutine(trailFades_[i]);
+    trailFadeCount_ = 0;
+}
+
+Routine PlayerController::removeTrail() {
+    Trail* trail = playerKnight ? playerKnight->boostTrail : nullptr;
+    if (!trail) co_return;
+    while (trail->time > 0) {
+        trail->time -= 0.1f * deltaTime();
+        co_await waitSeconds(0.1f * deltaTime());
+    }
+    trail->emitting = false;
+    trail->clearPoints();
+}
+
+Routine PlayerController::glowEffect() {
+    if (boostBarGlow) boostBarGlow->setActive(true);
+    if (playerKnight) setBoostFill(playerKnight->boostPoint / 10);
+    tempGlowColor = Color{1, 1, 1, 0.85f};
+    isBoostBarGlowing = true;
+    co_await waitSeconds(0.75);
+}
+
+void PlayerController::remapReferences(const ReferenceMap& map) {
+    map(gameCamera);
+    map(playerKnight);
+    map(controllerArrow);
+    map(boostBarGlow);
+    map(boostBarCursorImage);
+    map(boostGlowImage);
+    map(speedButtonImage);
+    map(speedButtonHoverImage);
+    map(rb2D);
+    // Routines of the original are not the copy's to stop.
+    trailFadeCount_ = 0;
+}
+
+} // namespace vl
