@@ -4,6 +4,7 @@
 // system draws the active ones through a backend (SDL2 window or headless twin)
 // ordered by sorting layer, then sorting order, then creation order.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@ namespace vl {
 // Sorting layers, back to front. Names as the game uses them.
 //   "Background", "Default", "Pieces", "Knights", "Effects", "PlayerName", "Overlay"
 int sortingLayerIndex(std::string_view name); // unknown names map to "Default"
+constexpr int kSortingLayerCount = 7;
 
 enum class Shape {
     Circle,     // filled disc with a darker outline
@@ -27,16 +29,38 @@ enum class Shape {
     Dot,        // small bright dot with a soft glow (pieces)
     Arrow,      // direction arrow pointing along local -x
     Shadow,     // soft dark ellipse
+    Crown,      // gold crown (drawn in its own colours, tinted by the colour)
 };
+constexpr int kShapeCount = 10;
 
+// Every active renderable is listed while it is enabled on an active object; the
+// renderer walks that list instead of the whole scene.
 class Renderable : public Component {
 public:
+    Renderable();
+    Renderable(const Renderable& o);
+    ~Renderable() override;
     [[nodiscard]] int sortingLayer() const { return layer_; }
     void setSortingLayer(std::string_view name) { layer_ = sortingLayerIndex(name); }
+    void setSortingLayerIndex(int index) { layer_ = index; }
     int sortingOrder = 0;
+    [[nodiscard]] std::uint64_t serial() const { return serial_; } // creation order
+
+    void onEnable() final;
+    void onDisable() final;
+    void onDestroy() final;
+
+    // The listed renderables (of every scene).
+    static const std::vector<Renderable*>& listed();
+
+protected:
+    virtual void enabledChanged(bool /*enabled*/) {}
 
 private:
+    void unlist();
     int layer_ = 1;
+    std::uint64_t serial_;
+    std::int64_t listIndex_ = -1;
 };
 
 class Sprite : public Behaviour<Sprite, Renderable> {
@@ -52,22 +76,29 @@ public:
 
 class Trail : public Behaviour<Trail, Renderable> {
 public:
+    Trail();
+    Trail(const Trail& o);
     float time = 0.75f; // seconds a point persists
     Color startColor = Color::white();
     Color endColor = Color::clear();
     float width = 0.6f;
-    bool emitting = false; // on/off: points are added only while on
+    float minVertexDistance = 0.05f; // world units between recorded points
+    bool emitting = false; // on/off: points are added only while on; off hides the trail
     void clearPoints();
     void lateUpdate() override; // records the object's position
     struct Point {
         Vec2 p;
         double t;
     };
+    // Oldest first.
     [[nodiscard]] const std::vector<Point>& points() const { return points_; }
+    static constexpr size_t kMaxPoints = 256;
+
+protected:
+    void enabledChanged(bool enabled) override;
 
 private:
-    std::vector<Point> points_; // ring of recent points, reserved once
-    size_t head_ = 0;
+    std::vector<Point> points_; // reserved once; oldest first
 };
 
 class TextLabel : public Behaviour<TextLabel, Renderable> {
@@ -87,13 +118,16 @@ public:
         std::string name;
         Color color = Color::white();
     };
+    Skeleton();
     bool isShadow = false;
     float radius = 0.6f;
     float timeScale = 1; // playback speed
     std::vector<Slot> slots; // the head has "guy" and "crown"
     [[nodiscard]] Slot* findSlot(std::string_view name);
     void update() override; // advances the bob phase by dt x timeScale
-    float phase = 0;
+    float phase = 0;        // bob cycles (one per second at timeScale 1)
+    // Vertical offset of the head from the bob, in world units.
+    [[nodiscard]] float bobOffset() const;
 };
 
 class Camera : public Behaviour<Camera> {
@@ -106,5 +140,12 @@ public:
     // Visible world rectangle for a view of the given aspect (width / height).
     void worldBounds(float aspect, Vec2& min, Vec2& max) const;
 };
+
+namespace detail {
+// Frame stamps of the last drawn frame, per scene (for Sprite::isVisible).
+void setDrawnFrame(const void* scene, std::uint64_t stamp);
+std::uint64_t drawnFrame(const void* scene);
+std::uint64_t nextFrameStamp();
+} // namespace detail
 
 } // namespace vl

@@ -1,0 +1,73 @@
+#pragma once
+
+// Immediate drawing on an SDL renderer: cached procedural art (tinted), filled and
+// rounded rectangles, ribbons and cached text. With a null renderer (headless) every
+// call is a no-op, and text measuring still answers.
+
+#include <array>
+#include <string_view>
+
+#include "platform/engine/Math.h"
+#include "platform/render/ShapeArt.h"
+#include "platform/render/TextCache.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Vertex;
+
+namespace vl {
+
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0; // pixels, y down
+};
+
+enum class Blend { Alpha, Add };
+
+class Painter {
+public:
+    explicit Painter(SDL_Renderer* renderer);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    [[nodiscard]] SDL_Renderer* renderer() const { return r_; }
+    [[nodiscard]] bool headless() const { return r_ == nullptr; }
+
+    // Art over a quad given by its corners TL, TR, BR, BL (texture u along TL->TR).
+    void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
+    void drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend = Blend::Alpha);
+    void fillRect(const PixelRect& r, Color c);
+    // Rounded rectangle (radius in pixels, snapped to whole pixels so slices never overlap).
+    void roundedRect(const PixelRect& r, float radius, Color c);
+    // Untextured triangles with per-vertex colours (trails).
+    void triangles(const SDL_Vertex* v, int count, const int* indices, int indexCount);
+
+    // Text in white tinted by c; the box is aligned by (ax, ay) in 0..1 at `at`.
+    // Returns the drawn size in pixels. align: 0 left, 1 centre, 2 right.
+    Vec2 drawText(std::string_view text, float px, bool bold, bool outline, Color c, Vec2 at, float ax = 0,
+                  float ay = 0, int align = 0);
+    Vec2 measureText(std::string_view text, float px, bool bold);
+    // Pixel sizes text is rasterised at (the drawn size scales to the exact one).
+    static int quantiseTextSize(float px);
+
+    void setClip(const PixelRect* r);
+    [[nodiscard]] TextCache& text() { return text_; }
+
+    // The texture level used for art of that size (exposed for tests).
+    SDL_Texture* artTexture(ArtId id, float longSidePx);
+    [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
+
+private:
+    static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
+    SDL_Renderer* r_;
+    TextCache text_;
+    std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};
+    std::uint64_t drawCalls_ = 0;
+};
+
+inline Color lighten(Color c, float t) {
+    return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a};
+}
+inline Color darken(Color c, float t) { return {c.r * (1 - t), c.g * (1 - t), c.b * (1 - t), c.a}; }
+
+} // namespace vl

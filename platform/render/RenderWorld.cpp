@@ -1,0 +1,433 @@
+#include "platform/render/RenderWorld.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+std::vector<RenderWorld*>& worlds() {
+    static std::vector<RenderWorld*> w;
+    return w;
+}
+
+enum class Tint : std::uint8_t { Colour, Lighten, White };
+
+struct Pass {
+    ArtId art;
+    float scale;
+    Vec2 offset; // in half sizes
+    Tint tint;
+    float amount; // lighten amount
+    float alpha;  // alpha factor
+    Blend blend;
+};
+
+struct ShapePasses {
+    Pass p[3];
+    int n;
+};
+
+const ShapePasses& passesFor(Shape s) {
+    static const ShapePasses table[kShapeCount] = {
+        /* Circle */ {{{ArtId::Disc, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+                       {ArtId::Highlight, 0.42f, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
+                      2},
+        /* Box */ {{{ArtId::Box, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Lance */ {{{ArtId::LanceShaft, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+                      {ArtId::LanceTip, 1, {0, 0}, Tint::Lighten, 0.72f, 1, Blend::Alpha}},
+                     2},
+        /* Hand */ {{{ArtId::Disc, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Glow */ {{{ArtId::Glow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Add}}, 1},
+        /* Ring */ {{{ArtId::Ring, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Dot */ {{{ArtId::Glow, 3.0f, {0, 0}, Tint::Colour, 0, 0.6f, Blend::Add},
+                    {ArtId::DotCore, 1, {0, 0}, Tint::Lighten, 0.3f, 1, Blend::Alpha},
+                    {ArtId::Highlight, 0.6f, {-0.18f, 0.2f}, Tint::White, 0, 0.8f, Blend::Alpha}},
+                   3},
+        /* Arrow */ {{{ArtId::Arrow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Shadow */ {{{ArtId::Shadow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Crown */ {{{ArtId::Crown, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+    };
+    int i = static_cast<int>(s);
+    if (i < 0 || i >= kShapeCount) i = 0;
+    return table[i];
+}
+
+float maxPassScale(Shape s) {
+    const ShapePasses& sp = passesFor(s);
+    float m = 1;
+    for (int i = 0; i < sp.n; ++i) m = std::max(m, sp.p[i].scale);
+    return m;
+}
+
+Color tinted(const Pass& p, Color c) {
+    Color t = c;
+    if (p.tint == Tint::Lighten) t = lighten(c, p.amount);
+    else if (p.tint == Tint::White) t = Color{1, 1, 1, c.a};
+    t.a *= p.alpha;
+    return t;
+}
+
+Color lerpColor(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
+
+// World-space box of a local rectangle (centre c, half extents e) under a matrix.
+void boundsOf(const Affine2& m, Vec2 c, Vec2 e, Vec2& mn, Vec2& mx) {
+    Vec2 wc = m.apply(c);
+    float ex = std::fabs(m.a) * e.x + std::fabs(m.c) * e.y;
+    float ey = std::fabs(m.b) * e.x + std::fabs(m.d) * e.y;
+    mn = {wc.x - ex, wc.y - ey};
+    mx = {wc.x + ex, wc.y + ey};
+}
+
+} // namespace
+
+RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
+    : scene_(scene), painter_(std::make_unique<Painter>(renderer)) {
+    items_.reserve(4096);
+    overlays_.reserve(8);
+    verts_.reserve(Trail::kMaxPoints * 4);
+    indices_.reserve(Trail::kMaxPoints * 18);
+    rectScratch_.reserve(1024);
+    scene_.addSystem(this);
+    worlds().push_back(this);
+    updateScreenSize();
+}
+
+RenderWorld::RenderWorld(Scene& scene, int screenW, int screenH) : RenderWorld(scene, nullptr) {
+    screen_ = {float(screenW), float(screenH)};
+}
+
+RenderWorld::~RenderWorld() {
+    scene_.removeSystem(this);
+    std::erase(worlds(), this);
+}
+
+RenderWorld* RenderWorld::of(const Scene* scene) {
+    for (auto it = worlds().rbegin(); it != worlds().rend(); ++it)
+        if (&(*it)->scene_ == scene) return *it;
+    return nullptr;
+}
+
+void RenderWorld::setArenaBounds(float minX, float minY, float maxX, float maxY) {
+    hasArena_ = true;
+    arenaMin_ = {minX, minY};
+    arenaMax_ = {maxX, maxY};
+}
+
+void RenderWorld::setScreenSize(int w, int h) {
+    if (headless()) screen_ = {float(w), float(h)};
+}
+
+void RenderWorld::addOverlay(RenderOverlay* o) {
+    if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
+}
+void RenderWorld::removeOverlay(RenderOverlay* o) { std::erase(overlays_, o); }
+
+void RenderWorld::updateScreenSize() {
+    if (SDL_Renderer* r = renderer()) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) screen_ = {float(w), float(h)};
+    }
+}
+
+void RenderWorld::setupCamera() {
+    Camera* cam = Camera::main;
+    float ortho = 10;
+    camPos_ = {0, 0};
+    background_ = Color{0.106f, 0.137f, 0.188f, 1};
+    if (cam && cam->gameObject() && cam->gameObject()->scene() == &scene_) {
+        Vec3 p = cam->gameObject()->position();
+        camPos_ = {p.x, p.y};
+        ortho = cam->orthographicSize > 1e-3f ? cam->orthographicSize : 1e-3f;
+        background_ = cam->background;
+    }
+    ppu_ = screen_.y / (2.0f * ortho);
+    const float halfW = screen_.x * 0.5f / ppu_, halfH = ortho;
+    viewMin_ = {camPos_.x - halfW, camPos_.y - halfH};
+    viewMax_ = {camPos_.x + halfW, camPos_.y + halfH};
+}
+
+Vec2 RenderWorld::worldToScreen(Vec2 w) const {
+    return {(w.x - camPos_.x) * ppu_ + screen_.x * 0.5f, screen_.y * 0.5f - (w.y - camPos_.y) * ppu_};
+}
+
+Vec2 RenderWorld::screenToWorld(Vec2 s) const {
+    return {(s.x - screen_.x * 0.5f) / ppu_ + camPos_.x, (screen_.y * 0.5f - s.y) / ppu_ + camPos_.y};
+}
+
+bool RenderWorld::inView(Vec2 mn, Vec2 mx) const {
+    return mx.x >= viewMin_.x && mn.x <= viewMax_.x && mx.y >= viewMin_.y && mn.y <= viewMax_.y;
+}
+
+bool RenderWorld::collect() {
+    items_.clear();
+    stats_ = {};
+    const std::uint64_t stamp = detail::nextFrameStamp();
+    for (Renderable* r : Renderable::listed()) {
+        GameObject* o = r->gameObject();
+        if (!o || o->scene() != &scene_ || !r->isActiveAndEnabled()) continue;
+        std::uint8_t kind;
+        Vec2 mn, mx;
+        if (auto* s = dynamic_cast<Sprite*>(r)) {
+            kind = 0;
+            float k = maxPassScale(s->shape);
+            boundsOf(o->worldMatrix(), s->offset, s->size * (0.5f * k), mn, mx);
+            if (!inView(mn, mx)) {
+                ++stats_.culled;
+                continue;
+            }
+            s->visibleFrame = stamp;
+        } else if (auto* t = dynamic_cast<Trail*>(r)) {
+            kind = 1;
+            if (!t->emitting || t->points().size() < 2) continue;
+            mn = mx = t->points().front().p;
+            for (const auto& p : t->points()) {
+                mn = {std::min(mn.x, p.p.x), std::min(mn.y, p.p.y)};
+                mx = {std::max(mx.x, p.p.x), std::max(mx.y, p.p.y)};
+            }
+            mn -= Vec2{t->width, t->width};
+            mx += Vec2{t->width, t->width};
+            if (!inView(mn, mx)) {
+                ++stats_.culled;
+                continue;
+            }
+        } else if (auto* l = dynamic_cast<TextLabel*>(r)) {
+            kind = 2;
+            if (l->text.empty()) continue;
+            Vec3 p = o->position();
+            float hw = l->height * 0.35f * float(l->text.size()) + l->height, hh = l->height;
+            if (!inView({p.x - hw, p.y - hh}, {p.x + hw, p.y + hh})) {
+                ++stats_.culled;
+                continue;
+            }
+        } else if (auto* k = dynamic_cast<Skeleton*>(r)) {
+            kind = 3;
+            Vec3 p = o->position();
+            Vec2 sc = o->lossyScale();
+            float rad = k->radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) * 2.2f;
+            if (!inView({p.x - rad, p.y - rad}, {p.x + rad, p.y + rad})) {
+                ++stats_.culled;
+                continue;
+            }
+        } else {
+            continue;
+        }
+        items_.push_back({r->sortingLayer(), r->sortingOrder, r->serial(), r, kind});
+    }
+    detail::setDrawnFrame(&scene_, stamp);
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.serial < b.serial;
+    });
+    stats_.drawn = static_cast<int>(items_.size());
+    return true;
+}
+
+void RenderWorld::render() {
+    updateScreenSize();
+    setupCamera();
+    time_ = scene_.time().time;
+    collect();
+    if (headless()) {
+        for (RenderOverlay* o : overlays_) o->layoutOverlay(screen_, time_);
+        return;
+    }
+    const std::uint64_t calls0 = painter_->drawCalls();
+    SDL_Renderer* r = renderer();
+    SDL_SetRenderTarget(r, nullptr);
+    painter_->setClip(nullptr);
+    drawBackground();
+    for (const Item& it : items_) {
+        switch (it.kind) {
+        case 0: drawSprite(*static_cast<Sprite*>(it.r)); break;
+        case 1: drawTrail(*static_cast<Trail*>(it.r)); break;
+        case 2: drawLabel(*static_cast<TextLabel*>(it.r)); break;
+        case 3: drawSkeleton(*static_cast<Skeleton*>(it.r)); break;
+        default: break;
+        }
+    }
+    for (RenderOverlay* o : overlays_) {
+        o->layoutOverlay(screen_, time_);
+        o->drawOverlay(*painter_);
+    }
+    painter_->setClip(nullptr);
+    stats_.drawCalls = painter_->drawCalls() - calls0;
+}
+
+void RenderWorld::drawBackground() {
+    SDL_Renderer* r = renderer();
+    SDL_SetRenderDrawColor(r, u8(background_.r), u8(background_.g), u8(background_.b), 255);
+    SDL_RenderClear(r);
+    const float W = screen_.x, H = screen_.y;
+
+    if (showGrid && gridSpacing > 0) {
+        const float sp = gridSpacing;
+        const float lw = std::max(1.0f, std::round(ppu_ * 0.04f));
+        const Color minor = lighten(background_, 0.075f);
+        const Color major = lighten(background_, 0.12f);
+        auto lines = [&](bool majorPass) {
+            std::vector<float>& v = rectScratch_;
+            v.clear();
+            const long kx0 = static_cast<long>(std::floor(viewMin_.x / sp)), kx1 = static_cast<long>(std::ceil(viewMax_.x / sp));
+            const long ky0 = static_cast<long>(std::floor(viewMin_.y / sp)), ky1 = static_cast<long>(std::ceil(viewMax_.y / sp));
+            for (long k = kx0; k <= kx1 && v.size() + 4 <= v.capacity(); ++k) {
+                if (((k % 5) == 0) != majorPass) continue;
+                float x = std::round(worldToScreen({k * sp, 0}).x - lw * 0.5f);
+                v.insert(v.end(), {x, 0, lw, H});
+            }
+            for (long k = ky0; k <= ky1 && v.size() + 4 <= v.capacity(); ++k) {
+                if (((k % 5) == 0) != majorPass) continue;
+                float y = std::round(worldToScreen({0, k * sp}).y - lw * 0.5f);
+                v.insert(v.end(), {0, y, W, lw});
+            }
+            const Color c = majorPass ? major : minor;
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), 255);
+            if (!v.empty())
+                SDL_RenderFillRectsF(r, reinterpret_cast<const SDL_FRect*>(v.data()), static_cast<int>(v.size() / 4));
+        };
+        lines(false);
+        lines(true);
+    }
+
+    if (hasArena_) {
+        Vec2 a = worldToScreen({arenaMin_.x, arenaMax_.y}); // top-left on screen
+        Vec2 b = worldToScreen({arenaMax_.x, arenaMin_.y}); // bottom-right
+        const Color outside{0.0f, 0.0f, 0.02f, 0.45f};
+        // Four bands around the arena, clipped to the screen.
+        float top = std::clamp(a.y, 0.0f, H), bottom = std::clamp(b.y, 0.0f, H);
+        float left = std::clamp(a.x, 0.0f, W), right = std::clamp(b.x, 0.0f, W);
+        painter_->fillRect({0, 0, W, top}, outside);
+        painter_->fillRect({0, bottom, W, H - bottom}, outside);
+        painter_->fillRect({0, top, left, bottom - top}, outside);
+        painter_->fillRect({right, top, W - right, bottom - top}, outside);
+        // A darker band along the inside of the edge, and a lit rim.
+        const float band = std::max(4.0f, ppu_ * 0.6f);
+        const Color shade{0.0f, 0.0f, 0.02f, 0.18f};
+        painter_->fillRect({a.x, a.y, b.x - a.x, band}, shade);
+        painter_->fillRect({a.x, b.y - band, b.x - a.x, band}, shade);
+        painter_->fillRect({a.x, a.y + band, band, b.y - a.y - 2 * band}, shade);
+        painter_->fillRect({b.x - band, a.y + band, band, b.y - a.y - 2 * band}, shade);
+        const float rim = std::max(2.0f, std::round(ppu_ * 0.08f));
+        const Color rc{0.36f, 0.47f, 0.66f, 0.85f};
+        painter_->fillRect({a.x - rim, a.y - rim, b.x - a.x + 2 * rim, rim}, rc);
+        painter_->fillRect({a.x - rim, b.y, b.x - a.x + 2 * rim, rim}, rc);
+        painter_->fillRect({a.x - rim, a.y, rim, b.y - a.y}, rc);
+        painter_->fillRect({b.x, a.y, rim, b.y - a.y}, rc);
+    }
+}
+
+void RenderWorld::drawSprite(Sprite& s) {
+    const Affine2 m = s.gameObject()->worldMatrix();
+    const ShapePasses& sp = passesFor(s.shape);
+    const Vec2 half = s.size * 0.5f;
+    for (int i = 0; i < sp.n; ++i) {
+        const Pass& p = sp.p[i];
+        Color c = tinted(p, s.color);
+        if (c.a <= 0.002f) continue;
+        Vec2 centre{s.offset.x + p.offset.x * half.x, s.offset.y + p.offset.y * half.y};
+        Vec2 e = half * p.scale;
+        std::array<Vec2, 4> q = {
+            worldToScreen(m.apply({centre.x - e.x, centre.y + e.y})),
+            worldToScreen(m.apply({centre.x + e.x, centre.y + e.y})),
+            worldToScreen(m.apply({centre.x + e.x, centre.y - e.y})),
+            worldToScreen(m.apply({centre.x - e.x, centre.y - e.y})),
+        };
+        painter_->drawArt(p.art, q, c, p.blend);
+    }
+}
+
+void RenderWorld::drawTrail(Trail& t) {
+    const auto& pts = t.points();
+    const size_t n = pts.size();
+    if (n < 2) return;
+    verts_.clear();
+    indices_.clear();
+    const float hwWorld = t.width * 0.5f;
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 s = worldToScreen(pts[i].p);
+        Vec2 prev = worldToScreen(pts[i > 0 ? i - 1 : 0].p);
+        Vec2 next = worldToScreen(pts[i + 1 < n ? i + 1 : n - 1].p);
+        Vec2 d = (next - prev).normalized();
+        Vec2 nrm{-d.y, d.x};
+        float age = t.time > 0 ? clamp01(float(time_ - pts[i].t) / t.time) : 0.0f;
+        // Older points fade towards the end colour and narrow a little.
+        Color c = lerpColor(t.startColor, t.endColor, age);
+        float hw = hwWorld * ppu_ * (1.0f - 0.45f * age);
+        float inner = std::max(0.0f, hw - 1.0f), outer = hw + 1.0f;
+        SDL_Color solid{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+        SDL_Color clear{solid.r, solid.g, solid.b, 0};
+        verts_.push_back({{s.x + nrm.x * outer, s.y + nrm.y * outer}, clear, {0, 0}});
+        verts_.push_back({{s.x + nrm.x * inner, s.y + nrm.y * inner}, solid, {0, 0}});
+        verts_.push_back({{s.x - nrm.x * inner, s.y - nrm.y * inner}, solid, {0, 0}});
+        verts_.push_back({{s.x - nrm.x * outer, s.y - nrm.y * outer}, clear, {0, 0}});
+        if (i > 0) {
+            int b0 = int((i - 1) * 4), b1 = int(i * 4);
+            for (int k = 0; k < 3; ++k) {
+                indices_.insert(indices_.end(), {b0 + k, b0 + k + 1, b1 + k + 1, b0 + k, b1 + k + 1, b1 + k});
+            }
+        }
+    }
+    painter_->triangles(verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
+}
+
+void RenderWorld::drawLabel(TextLabel& l) {
+    Vec3 p = l.gameObject()->position();
+    Vec2 s = worldToScreen({p.x, p.y});
+    float px = l.height * ppu_;
+    if (px < 4) return;
+    painter_->drawText(l.text, px, l.bold, l.outline, l.color, s, 0.5f, 0.5f, 1);
+}
+
+void RenderWorld::drawSkeleton(Skeleton& k) {
+    GameObject* o = k.gameObject();
+    Vec3 p = o->position();
+    Vec2 sc = o->lossyScale();
+    const float rad = k.radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
+    const float bob = k.bobOffset() * (rad / std::max(k.radius, 1e-4f));
+    const Skeleton::Slot* guy = k.findSlot("guy");
+    const Color gc = guy ? guy->color : Color::white();
+    auto quad = [&](Vec2 c, Vec2 e) {
+        return std::array<Vec2, 4>{worldToScreen({c.x - e.x, c.y + e.y}), worldToScreen({c.x + e.x, c.y + e.y}),
+                                   worldToScreen({c.x + e.x, c.y - e.y}), worldToScreen({c.x - e.x, c.y - e.y})};
+    };
+    if (k.isShadow) {
+        // The shadow shrinks a touch while the head bobs up.
+        float s = 1.0f - 0.6f * bob / std::max(rad, 1e-4f);
+        painter_->drawArt(ArtId::Shadow, quad({p.x, p.y - rad * 0.08f}, {rad * 1.15f * s, rad * 0.62f * s}),
+                          Color{0, 0, 0, 0.42f * gc.a});
+        return;
+    }
+    const Vec2 c{p.x, p.y + bob};
+    painter_->drawArt(ArtId::Disc, quad(c, {rad, rad}), gc);
+    painter_->drawArt(ArtId::Highlight, quad({c.x - rad * 0.32f, c.y + rad * 0.34f}, {rad * 0.42f, rad * 0.42f}),
+                      Color{1, 1, 1, 0.3f * gc.a});
+    if (const Skeleton::Slot* crown = k.findSlot("crown"); crown && crown->color.a > 0.002f) {
+        painter_->drawArt(ArtId::Crown, quad({c.x, c.y + rad * 1.02f}, {rad * 0.72f, rad * 0.6f}), crown->color);
+    }
+}
+
+Image RenderWorld::captureFrame() const {
+    Image img(static_cast<int>(screen_.x), static_cast<int>(screen_.y), 3);
+    if (SDL_Renderer* r = renderer()) {
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, img.px.data(), img.w * 3);
+        return img;
+    }
+    const std::uint8_t bg[3] = {u8(background_.r), u8(background_.g), u8(background_.b)};
+    for (size_t i = 0; i < img.px.size(); i += 3) {
+        img.px[i] = bg[0];
+        img.px[i + 1] = bg[1];
+        img.px[i + 2] = bg[2];
+    }
+    return img;
+}
+
+} // namespace vl

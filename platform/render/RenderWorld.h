@@ -1,0 +1,118 @@
+#pragma once
+
+// The world renderer: a SceneSystem whose render() hook draws the main camera's
+// view (background, grid, arena band, then every listed renderable sorted by layer,
+// order and creation), then the overlays (UI canvases) on top.
+//
+// App wiring:
+//   Window window({...});
+//   RenderWorld world(scene, window.renderer());   // or RenderWorld world(scene, 1280, 720) headless
+//   UISystem ui(scene, world);                     // platform/ui
+//   SdlInput router(Input::get(), &ui);            // platform/input
+//   window.attachScene(&scene);
+//   loop: Input::get().beginFrame(); window.pumpEvents(router); scene.step(dt);
+//         window.present(); dt = window.limitFrame(scene.time().targetFrameRate);
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Scene.h"
+#include "platform/render/Image.h"
+#include "platform/render/Painter.h"
+#include "platform/render/Render.h"
+
+struct SDL_Renderer;
+struct SDL_Vertex;
+
+namespace vl {
+
+// Something drawn over the world (the UI): laid out, then drawn, each frame.
+class RenderOverlay {
+public:
+    virtual ~RenderOverlay() = default;
+    virtual void layoutOverlay(Vec2 screenPixels, double time) = 0;
+    virtual void drawOverlay(Painter& painter) = 0;
+};
+
+struct RenderStats {
+    int drawn = 0;  // renderables drawn (headless: that would be drawn)
+    int culled = 0; // outside the camera
+    std::uint64_t drawCalls = 0;
+};
+
+class RenderWorld : public SceneSystem {
+public:
+    // Draws through the renderer (not owned).
+    RenderWorld(Scene& scene, SDL_Renderer* renderer);
+    // Headless twin: a screen of that size, nothing drawn, visibility computed.
+    RenderWorld(Scene& scene, int screenW, int screenH);
+    ~RenderWorld() override;
+    RenderWorld(const RenderWorld&) = delete;
+    RenderWorld& operator=(const RenderWorld&) = delete;
+
+    void render() override;
+
+    void setArenaBounds(float minX, float minY, float maxX, float maxY);
+    void clearArenaBounds() { hasArena_ = false; }
+    bool showGrid = true;
+    float gridSpacing = 2.0f; // world units
+
+    [[nodiscard]] bool headless() const { return painter_->headless(); }
+    [[nodiscard]] Vec2 screenSize() const { return screen_; }
+    void setScreenSize(int w, int h); // headless only (a renderer reports its own)
+    [[nodiscard]] Painter& painter() { return *painter_; }
+    [[nodiscard]] SDL_Renderer* renderer() const { return painter_->renderer(); }
+    [[nodiscard]] Scene& scene() { return scene_; }
+
+    void addOverlay(RenderOverlay* o);
+    void removeOverlay(RenderOverlay* o);
+
+    // The camera mapping of the last frame.
+    [[nodiscard]] float pixelsPerUnit() const { return ppu_; }
+    [[nodiscard]] Vec2 worldToScreen(Vec2 w) const;
+    [[nodiscard]] Vec2 screenToWorld(Vec2 s) const;
+    [[nodiscard]] const RenderStats& stats() const { return stats_; }
+
+    // The drawn frame as RGB (headless: the background colour), screen-sized.
+    [[nodiscard]] Image captureFrame() const;
+
+    // The render world drawing this scene, if any.
+    static RenderWorld* of(const Scene* scene);
+
+private:
+    struct Item {
+        int layer;
+        int order;
+        std::uint64_t serial;
+        Renderable* r;
+        std::uint8_t kind; // 0 sprite, 1 trail, 2 label, 3 skeleton
+    };
+    void updateScreenSize();
+    void setupCamera();
+    bool collect();
+    void drawBackground();
+    void drawSprite(Sprite& s);
+    void drawTrail(Trail& t);
+    void drawLabel(TextLabel& l);
+    void drawSkeleton(Skeleton& k);
+    [[nodiscard]] bool inView(Vec2 min, Vec2 max) const;
+
+    Scene& scene_;
+    std::unique_ptr<Painter> painter_;
+    Vec2 screen_{1280, 720};
+    Vec2 camPos_{0, 0};
+    float ppu_ = 36;
+    Vec2 viewMin_, viewMax_;
+    Color background_{0.106f, 0.137f, 0.188f, 1};
+    bool hasArena_ = false;
+    Vec2 arenaMin_, arenaMax_;
+    std::vector<Item> items_;
+    std::vector<RenderOverlay*> overlays_;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    std::vector<float> rectScratch_;
+    RenderStats stats_;
+    double time_ = 0;
+};
+
+} // namespace vl
