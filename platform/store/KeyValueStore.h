@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+// Small persistent preferences: each key holds either a 32-bit signed integer
+// or a string. A key has exactly one kind at a time: the last write of a key
+// replaces both its value and its kind. Reading a key as the other kind gives
+// the default (0 or the empty string), as does reading an absent key; hasKey()
+// tells an absent key from one holding 0 or "". Keys are compared byte for byte.
+// Implementations are used from one thread and never throw.
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+
+    virtual int32_t getInt(std::string_view key) const = 0; // 0 when absent
+    virtual void setInt(std::string_view key, int32_t value) = 0;
+    virtual std::string getString(std::string_view key) const = 0; // "" when absent
+    virtual void setString(std::string_view key, std::string_view value) = 0;
+    virtual bool hasKey(std::string_view key) const = 0;
+};
+
+} // namespace vl

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/store/KeyValueStore.h"
+#include "platform/store/MemoryStore.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vl {
+
+// Preferences kept in one SQLite file, one row per key.
+//
+// Reads come from a copy loaded into memory when the store opens, so they
+// never touch the disk. Each write updates that copy, then commits to the file
+// in its own transaction and is on disk when it returns.
+//
+// Nothing here throws, and the user's file is never deleted:
+//  - A damaged file (not a database, corrupt, cut off, wrong schema) is moved
+//    aside under a new name (see sqlite::keepAside), one warning naming it is
+//    logged, and the store starts empty on a fresh file.
+//  - When the file cannot be opened or a write fails (missing folder, disk
+//    full, read-only, locked by another program) the values still hold in
+//    memory; one error is logged per run of failures, and every later write
+//    tries again to save everything not yet saved.
+//
+// The file may be shared with other owners of their own tables (the local
+// game service); open the store first so that a damaged file is kept aside
+// before anyone else holds it open.
+class SqliteStore final : public KeyValueStore {
+public:
+    struct Options {
+        // How long a write waits for another connection to the file.
+        int busyTimeoutMs = 250;
+    };
+
+    explicit SqliteStore(std::string path);
+    SqliteStore(std::string path, Options options);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    int32_t getInt(std::string_view key) const override;
+    void setInt(std::string_view key, int32_t value) override;
+    std::string getString(std::string_view key) const override;
+    void setString(std::string_view key, std::string_view value) override;
+    bool hasKey(std::string_view key) const override;
+
+    const std::string& path() const { return path_; }
+    // False while some values live only in memory (the last attempt to open
+    // or write the file failed).
+    bool isPersisting() const { return !failing_; }
+    // Where a damaged file found at open was moved; empty when none was.
+    const std::string& keptAsidePath() const { return keptAside_; }
+
+private:
+    struct Db;
+
+    void write(std::string_view key, MemoryStore::Value value);
+    bool connect(bool atStartup);
+    void mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Value>>& rows);
+    bool saveDirty();
+    void noteFailure(const std::string& what);
+    void noteSuccess();
+
+    std::string path_;
+    Options options_;
+    MemoryStore values_;
+    std::set<std::string, std::less<>> dirty_; // written in memory, not yet saved
+    std::unique_ptr<Db> db_;
+    bool failing_ = false;
+    std::string keptAside_;
+};
+
+} // namespace vl

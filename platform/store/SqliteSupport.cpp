@@ -1,0 +1,338 @@
+#include "platform/store/SqliteSupport.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace vl::sqlite {
+
+Connection::~Connection() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        if (db_) sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+int Connection::exec(const char* sql) {
+    if (!db_) return SQLITE_MISUSE;
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
+std::string Connection::errorMessage() const {
+    return db_ ? std::string(sqlite3_errmsg(db_)) : std::string("no database connection");
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) {
+    if (!db) {
+        prepareRc_ = SQLITE_MISUSE;
+        return;
+    }
+    prepareRc_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt_, nullptr);
+    if (prepareRc_ != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    } else if (!stmt_) {
+        prepareRc_ = SQLITE_MISUSE; // empty SQL
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), prepareRc_(other.prepareRc_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        prepareRc_ = other.prepareRc_;
+    }
+    return *this;
+}
+
+Statement& Statement::bindInt64(int index, int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bindDouble(int index, double value) {
+    if (stmt_) sqlite3_bind_double(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bindText(int index, std::string_view value) {
+    // An empty view may carry a null pointer, which SQLite would store as NULL.
+    if (stmt_) {
+        sqlite3_bind_text(stmt_, index, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    return *this;
+}
+
+int Statement::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+int Statement::run() {
+    int rc = step();
+    reset();
+    return rc;
+}
+
+void Statement::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnType(int index) const { return stmt_ ? sqlite3_column_type(stmt_, index) : SQLITE_NULL; }
+
+int64_t Statement::columnInt64(int index) const { return stmt_ ? sqlite3_column_int64(stmt_, index) : 0; }
+
+double Statement::columnDouble(int index) const { return stmt_ ? sqlite3_column_double(stmt_, index) : 0.0; }
+
+std::string Statement::columnText(int index) const {
+    if (!stmt_) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    int bytes = sqlite3_column_bytes(stmt_, index);
+    return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+Check classify(int rc, sqlite3* db, std::string_view doing) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return {};
+    std::string detail(doing);
+    detail += ": ";
+    detail += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return {Health::Damaged, std::move(detail)};
+    default:
+        break;
+    }
+    // A file shorter than its own header says it is has been cut off.
+    if (rc == SQLITE_IOERR_SHORT_READ) return {Health::Damaged, std::move(detail)};
+    return {Health::Unavailable, std::move(detail)};
+}
+
+Check schemaHas(sqlite3* db, std::string_view name, bool& found) {
+    found = false;
+    Statement q(db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
+    if (!q.ok()) return classify(q.prepareResult(), db, "reading the schema");
+    ResetGuard guard(q);
+    q.bindText(1, name);
+    int rc = q.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return classify(rc, db, "reading the schema");
+    found = rc == SQLITE_ROW;
+    return {};
+}
+
+namespace {
+
+Check integrityCheck(sqlite3* db) {
+    Statement check(db, "PRAGMA integrity_check(1)");
+    if (!check.ok()) return classify(check.prepareResult(), db, "reading the file");
+    ResetGuard guard(check);
+    int rc = check.step();
+    if (rc != SQLITE_ROW) return classify(rc, db, "checking the file");
+    std::string verdict = check.columnText(0);
+    for (char& c : verdict) {
+        if (c == '\n') c = ' '; // one log line
+    }
+    if (verdict != "ok") return {Health::Damaged, "integrity check failed: " + verdict};
+    return {};
+}
+
+Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Connection& out) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection conn(raw); // SQLite hands back a handle to close even when opening fails
+    if (rc != SQLITE_OK) return classify(rc, raw, "opening the file");
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
+
+    // Reads every page: a file that is not a database, or is cut off or
+    // scrambled, shows up here before anything else touches it.
+    if (Check c = integrityCheck(raw); !c.ok()) return c;
+
+    // Each commit is on disk when it returns, even through a power cut.
+    rc = conn.exec("PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) return classify(rc, raw, "setting durability");
+
+    // The owner's schema is checked before anything here writes to the file,
+    // so a file kept aside for a wrong schema is kept byte for byte.
+    if (setup) {
+        if (Check c = setup(raw); !c.ok()) return c;
+    }
+
+    if (!sqlite3_db_readonly(raw, "main")) {
+        // WAL: a commit costs one sync of the log instead of syncing a rollback
+        // journal and the database, and two connections to the file (store and
+        // game service) never block each other's reads.
+        Statement wal(raw, "PRAGMA journal_mode=WAL");
+        if (!wal.ok()) return classify(wal.prepareResult(), raw, "setting the journal mode");
+        rc = wal.run();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            return classify(rc, raw, "setting the journal mode");
+        }
+    }
+    out = std::move(conn);
+    return {};
+}
+
+// A file: URI for `path`, so that it can carry open parameters.
+std::string fileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+// Reads a file that cannot be opened for writing. "immutable" lets SQLite read
+// a WAL-mode file without creating its -shm companion, which a read-only
+// folder does not allow; nothing is written.
+Check tryReadOnly(const std::string& path, const Setup& setup) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection conn(raw);
+    if (rc != SQLITE_OK) return classify(rc, raw, "opening the file to read");
+    sqlite3_extended_result_codes(raw, 1);
+    if (Check c = integrityCheck(raw); !c.ok()) return c;
+    return setup ? setup(raw) : Check{};
+}
+
+bool anyExists(const std::string& base) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(base + suffix, ec))) return true;
+        if (ec && ec != std::errc::no_such_file_or_directory) return true; // unsure: treat as taken
+    }
+    return false;
+}
+
+std::string timestamp(std::chrono::system_clock::time_point now) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &t);
+#else
+    localtime_r(&t, &parts);
+#endif
+    std::array<char, 32> text{};
+    std::size_t n = std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &parts);
+    return std::string(text.data(), n);
+}
+
+// Moves one file to a name known to be free, without replacing anything that
+// appears there in the meantime: a hard link fails rather than overwrite.
+bool moveNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    fs::create_hard_link(from, to, ec);
+    if (!ec) {
+        fs::remove(from, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(to, ignored); // only the extra name: the original is untouched
+            return false;
+        }
+        return true;
+    }
+    if (ec == std::errc::file_exists) return false;
+    // No hard links here (some file systems): rename, having checked the name is free.
+    ec.clear();
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    ec.clear();
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+} // namespace
+
+std::string keepAside(const std::string& path, std::chrono::system_clock::time_point now,
+                      std::string& error) {
+    namespace fs = std::filesystem;
+    try {
+        const std::string base = path + ".damaged-" + timestamp(now);
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            std::string target = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+            if (anyExists(target)) continue;
+            std::error_code ec;
+            if (!moveNoReplace(path, target, ec)) {
+                if (ec == std::errc::file_exists) continue; // taken meanwhile: next name
+                error = "cannot move '" + path + "' to '" + target + "': " + ec.message();
+                return {};
+            }
+            // The companions follow so that the kept file opens as it was.
+            for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+                std::error_code exists;
+                if (!fs::exists(fs::symlink_status(path + suffix, exists))) continue;
+                std::error_code moved;
+                moveNoReplace(path + suffix, target + suffix, moved);
+            }
+            return target;
+        }
+        error = "no free name to move '" + path + "' to";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return {};
+}
+
+OpenResult openDatabase(const std::string& path, int busyTimeoutMs, const Setup& setup) {
+    OpenResult result;
+    try {
+        Check first = tryOpen(path, busyTimeoutMs, setup, result.connection);
+        if (first.ok()) return result;
+        if (first.health == Health::Unavailable) {
+            result.error = std::move(first.detail);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(path, ec)) {
+                result.readOnly = tryReadOnly(path, setup).ok();
+            }
+            return result;
+        }
+        result.damage = std::move(first.detail);
+        std::string moveError;
+        result.keptAsidePath = keepAside(path, std::chrono::system_clock::now(), moveError);
+        if (result.keptAsidePath.empty()) {
+            result.error = "the damaged file could not be moved aside (" + moveError + ")";
+            return result;
+        }
+        Check second = tryOpen(path, busyTimeoutMs, setup, result.connection);
+        if (!second.ok()) result.error = std::move(second.detail);
+    } catch (const std::exception& e) {
+        result.connection = Connection();
+        result.error = e.what();
+    }
+    return result;
+}
+
+int64_t unixMillisNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace vl::sqlite
