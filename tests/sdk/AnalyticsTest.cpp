@@ -1,0 +1,232 @@
+#include "platform/sdk/JsonLinesAnalytics.h"
+#include "platform/sdk/RecordingAnalytics.h"
+#include "tests/store/TestSupport.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vl {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using namespace std::string_literals;
+
+TEST(RecordingAnalyticsTest, KeepsEventsInOrderWithTheirValues) {
+    RecordingAnalytics analytics;
+    analytics.designEvent("GD_Start");
+    analytics.designEvent("GD_Score", 12.5f);
+    analytics.designEvent("GD_Start");
+    analytics.designEvent("GD_Kill", 0.0f);
+
+    EXPECT_THAT(analytics.events(),
+                ElementsAre(RecordedEvent{"GD_Start", std::nullopt}, RecordedEvent{"GD_Score", 12.5f},
+                            RecordedEvent{"GD_Start", std::nullopt}, RecordedEvent{"GD_Kill", 0.0f}))
+        << "a value of 0 is still a value";
+    EXPECT_EQ(analytics.count("GD_Start"), 2u);
+    EXPECT_EQ(analytics.count("GD_Score"), 1u);
+    EXPECT_EQ(analytics.count("GD_"), 0u) << "names match whole";
+
+    analytics.clear();
+    EXPECT_THAT(analytics.events(), IsEmpty());
+    EXPECT_EQ(analytics.count("GD_Start"), 0u);
+}
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<nlohmann::json> parseLines(const std::string& path) {
+    std::vector<nlohmann::json> parsed;
+    for (const std::string& line : test::readLines(path)) {
+        parsed.push_back(nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false));
+    }
+    return parsed;
+}
+
+class JsonLinesAnalyticsTest : public ::testing::Test {
+protected:
+    std::string path() const { return dir_.file("analytics.jsonl"); }
+
+    test::TempDir dir_;
+    test::LogCapture log_;
+};
+
+TEST_F(JsonLinesAnalyticsTest, WritesTheDocumentedLineFormat) {
+    const int64_t before = nowMs();
+    {
+        JsonLinesAnalytics analytics(path());
+        analytics.designEvent("GD_Score", 12.0f);
+        analytics.designEvent("GD_Start");
+        analytics.designEvent("GD_Tenth", 0.1f);
+    }
+    const int64_t after = nowMs();
+    auto lines = test::readLines(path());
+    ASSERT_THAT(lines, SizeIs(3));
+    EXPECT_THAT(lines[0], StartsWith(R"({"event":"GD_Score","value":12.0,"t":)"));
+    EXPECT_THAT(lines[1], StartsWith(R"({"event":"GD_Start","t":)"));
+    EXPECT_THAT(lines[2], StartsWith(R"({"event":"GD_Tenth","value":0.1,"t":)"))
+        << "a float is written as its shortest decimal, not its double expansion";
+    for (const std::string& line : lines) {
+        auto t = nlohmann::json::parse(line).at("t");
+        ASSERT_TRUE(t.is_number_integer()) << line;
+        EXPECT_GE(t.get<int64_t>(), before);
+        EXPECT_LE(t.get<int64_t>(), after);
+    }
+    EXPECT_THAT(log_.entries(), IsEmpty());
+}
+
+struct LineCase {
+    std::string label;
+    std::string name;
+    std::optional<float> value;
+    std::string expectedName;             // as read back
+    enum { NoValue, Number, Null } shape; // what "value" should be
+};
+
+TEST_F(JsonLinesAnalyticsTest, NamesAndValuesReadBack) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<LineCase> cases = {
+        {"plain", "GD_Score", 3.25f, "GD_Score", LineCase::Number},
+        {"no value", "GD_Start", std::nullopt, "GD_Start", LineCase::NoValue},
+        {"zero value", "GD_Zero", 0.0f, "GD_Zero", LineCase::Number},
+        {"negative", "GD_Delta", -7.5f, "GD_Delta", LineCase::Number},
+        {"quotes and backslash", R"(say "hi" \ bye)", 1.0f, R"(say "hi" \ bye)", LineCase::Number},
+        {"control characters", "line\nbreak\ttab", std::nullopt, "line\nbreak\ttab", LineCase::NoValue},
+        {"unicode", "Ünïcødé ✓ 🎮 控制", 2.0f, "Ünïcødé ✓ 🎮 控制", LineCase::Number},
+        {"empty name", "", std::nullopt, "", LineCase::NoValue},
+        {"invalid utf-8", "bad\xff", std::nullopt, "bad\xEF\xBF\xBD", LineCase::NoValue},
+        {"nan", "GD_Nan", nan, "GD_Nan", LineCase::Null},
+        {"infinity", "GD_Inf", inf, "GD_Inf", LineCase::Null},
+    };
+    {
+        JsonLinesAnalytics analytics(path());
+        for (const LineCase& c : cases) {
+            if (c.value) {
+                analytics.designEvent(c.name, *c.value);
+            } else {
+                analytics.designEvent(c.name);
+            }
+        }
+    }
+    auto parsed = parseLines(path());
+    ASSERT_THAT(parsed, SizeIs(cases.size())) << "one line per event, none split by a newline";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const LineCase& c = cases[i];
+        const nlohmann::json& line = parsed[i];
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(line.is_object()) << "line does not parse";
+        EXPECT_EQ(line.value("event", "<missing>"), c.expectedName);
+        switch (c.shape) {
+        case LineCase::NoValue:
+            EXPECT_FALSE(line.contains("value"));
+            break;
+        case LineCase::Null:
+            EXPECT_TRUE(line.contains("value") && line["value"].is_null());
+            break;
+        case LineCase::Number:
+            ASSERT_TRUE(line.contains("value") && line["value"].is_number());
+            EXPECT_EQ(static_cast<float>(line["value"].get<double>()), *c.value);
+            break;
+        }
+    }
+}
+
+TEST_F(JsonLinesAnalyticsTest, DestructorWritesEverythingQueuedInOrder) {
+    constexpr int kEvents = 5000;
+    {
+        JsonLinesAnalytics analytics(path(), JsonLinesAnalytics::Options{.queueCapacity = kEvents});
+        for (int i = 0; i < kEvents; ++i)
+            analytics.designEvent("GD_Tick", static_cast<float>(i));
+        EXPECT_EQ(analytics.droppedCount(), 0u);
+    }
+    auto parsed = parseLines(path());
+    ASSERT_THAT(parsed, SizeIs(kEvents));
+    for (int i = 0; i < kEvents; ++i) {
+        ASSERT_EQ(parsed[i].value("value", -1.0), i) << "line " << i;
+    }
+}
+
+TEST_F(JsonLinesAnalyticsTest, AppendsToWhatIsAlreadyThere) {
+    test::writeFile(path(), "{\"event\":\"earlier\",\"t\":1}\n");
+    { JsonLinesAnalytics(path()).designEvent("first run"); }
+    { JsonLinesAnalytics(path()).designEvent("second run"); }
+    auto parsed = parseLines(path());
+    ASSERT_THAT(parsed, SizeIs(3));
+    EXPECT_EQ(parsed[0]["event"], "earlier");
+    EXPECT_EQ(parsed[1]["event"], "first run");
+    EXPECT_EQ(parsed[2]["event"], "second run");
+}
+
+TEST_F(JsonLinesAnalyticsTest, FileThatCannotBeOpenedIsLoggedOnceAndEventsDropped) {
+    const std::string missing = dir_.file("no-such-folder/analytics.jsonl");
+    {
+        JsonLinesAnalytics analytics(missing);
+        EXPECT_FALSE(analytics.isWriting());
+        analytics.designEvent("GD_Score", 1.0f);
+        analytics.designEvent("GD_Start");
+    }
+    auto logged = log_.entries();
+    ASSERT_THAT(logged, SizeIs(1));
+    EXPECT_EQ(logged[0].level, LogLevel::Error);
+    EXPECT_THAT(logged[0].text, HasSubstr(missing));
+}
+
+// A pipe nobody reads stalls the writer thread, so the queue fills up while
+// designEvent() keeps returning.
+TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
+    const std::string pipe = dir_.file("stalled.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+
+    constexpr int kEvents = 50000; // far more than the pipe's buffer holds
+    std::uint64_t dropped = 0;
+    std::size_t linesRead = 0;
+    std::thread reader;
+    {
+        JsonLinesAnalytics analytics(pipe, JsonLinesAnalytics::Options{.queueCapacity = 16});
+        ASSERT_TRUE(analytics.isWriting());
+        for (int i = 0; i < kEvents; ++i)
+            analytics.designEvent("GD_Fill", static_cast<float>(i));
+        dropped = analytics.droppedCount();
+
+        fcntl(readEnd, F_SETFL, 0); // now drain it, so the destructor can finish
+        reader = std::thread([&] {
+            char buf[65536];
+            for (ssize_t n; (n = read(readEnd, buf, sizeof buf)) > 0;) {
+                linesRead += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+            }
+        });
+    }
+    reader.join();
+    close(readEnd);
+
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(linesRead + dropped, static_cast<std::size_t>(kEvents))
+        << "every event is either written or counted as dropped";
+    auto warnings = log_.atLeast(LogLevel::Warning);
+    ASSERT_THAT(warnings, SizeIs(1));
+    EXPECT_EQ(warnings[0].level, LogLevel::Warning);
+}
+
+} // namespace
+} // namespace vl
