@@ -5,6 +5,7 @@
 #include "app/MatchStats.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
 #include "platform/sdk/LocalGameService.h"
 #include "platform/sdk/RecordingGameService.h"
@@ -60,6 +61,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 
     g->scene = std::make_unique<Scene>(options.seed);
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
+    if (options.renderer) g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
+    else g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
+    g->render->setArenaBounds(g->config.minX, g->config.minY, g->config.maxX, g->config.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
     g->scene->load();
@@ -67,6 +71,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 }
 
 Game::~Game() {
+    render.reset();
     physics.reset();
     scene.reset();
     Services::setGameService(nullptr);

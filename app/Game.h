@@ -14,11 +14,15 @@ class KeyValueStore;
 class Analytics;
 class GameService;
 class MatchStats;
+class RenderWorld;
+struct SDL_Renderer;
 
 struct GameOptions {
     std::string assetsDir;     // holds scene.json and nickNames.txt
     std::string dataDir;       // everything the game stores; empty: nothing touches the disk
     std::uint64_t seed = 1;
+    SDL_Renderer* renderer = nullptr; // draw through it; null: the headless renderer
+    int screenWidth = 1280, screenHeight = 720; // headless screen
 };
 
 // The whole game without its window: the scene with its physics, the stored
@@ -39,6 +43,7 @@ public:
     std::unique_ptr<GameService> gameService;
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<RenderWorld> render;
     GameSceneRefs refs;
     MatchStats* stats = nullptr;
     SceneConfig config;
