@@ -1,7 +1,13 @@
 #pragma once
 
 // Named axes and buttons and the primary pointer. One Input per app; the SDL
-// adapter (or a test) feeds it, game code reads it through Input::get().
+// adapter (SdlInput) or a test feeds it, game code reads it through Input::get().
+//
+// Which source answers an axis: the registered on-screen joystick while it is
+// being touched or reports a non-zero value; otherwise the raw axis (keyboard
+// WASD/arrows, else the gamepad left stick). So the keyboard keeps working while
+// the joystick sits idle. "Fire3" is held when the registered on-screen boost
+// button is pressed or the engine button (Space, Left Shift, gamepad A) is held.
 
 #include <string_view>
 
@@ -16,33 +22,45 @@ class Input {
 public:
     static Input& get();
 
-    // "Horizontal"/"Vertical": the registered on-screen joystick when there is one,
-    // else the raw axis (keyboard WASD/arrows, gamepad left stick), -1..1.
+    // "Horizontal"/"Vertical", -1..1 (unknown names: 0).
     [[nodiscard]] float getAxisRaw(std::string_view name) const;
-    // "Fire3": the registered on-screen button or the engine button (Space, Left
-    // Shift, gamepad A).
+    // "Fire3" (unknown names: false).
     [[nodiscard]] bool getButton(std::string_view name) const;
 
     // Primary pointer: mouse left button or the first finger.
-    [[nodiscard]] bool pointerDown() const { return pointerDown_; }   // pressed this frame
+    [[nodiscard]] bool pointerDown() const { return pointerDown_; } // pressed this frame
     [[nodiscard]] bool pointerHeld() const { return pointerHeld_; }
-    [[nodiscard]] bool pointerUp() const { return pointerUp_; }       // released this frame
-    [[nodiscard]] Vec2 pointerPosition() const { return pointer_; }   // screen pixels
+    [[nodiscard]] bool pointerUp() const { return pointerUp_; }     // released this frame
+    [[nodiscard]] Vec2 pointerPosition() const { return pointer_; } // screen pixels
 
     void registerJoystick(Joystick* j) { joystick_ = j; }
     void registerBoostButton(BoostButtonControl* b) { boost_ = b; }
+    [[nodiscard]] Joystick* joystick() const { return joystick_; }
+    [[nodiscard]] BoostButtonControl* boostButton() const { return boost_; }
+    // Called by the controls when they go away.
+    void forget(const void* control) {
+        if (control == joystick_) joystick_ = nullptr;
+        if (control == boost_) boost_ = nullptr;
+    }
 
     // Feeding (SDL adapter, tests, autopilot).
     void setRawAxes(float horizontal, float vertical) {
         rawH_ = horizontal;
         rawV_ = vertical;
     }
+    [[nodiscard]] float rawHorizontal() const { return rawH_; }
+    [[nodiscard]] float rawVertical() const { return rawV_; }
     void setEngineButton(bool held) { engineFire3_ = held; }
+    [[nodiscard]] bool engineButton() const { return engineFire3_; }
+    // Edges are seen in the frame they are fed in (a press and release inside one
+    // frame show both edges, and the pointer is not held afterwards).
     void pointerPress(Vec2 p);
     void pointerMove(Vec2 p) { pointer_ = p; }
     void pointerRelease(Vec2 p);
     // Called once at the start of each frame: clears the this-frame edges.
     void beginFrame();
+    // Everything back to rest (tests; focus lost).
+    void reset();
 
 private:
     Joystick* joystick_ = nullptr;
@@ -50,7 +68,6 @@ private:
     float rawH_ = 0, rawV_ = 0;
     bool engineFire3_ = false;
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
-    bool pendingDown_ = false, pendingUp_ = false;
     Vec2 pointer_;
 };
 

@@ -325,24 +325,27 @@ void RenderWorld::drawBackground() {
     }
 }
 
-void RenderWorld::drawSprite(Sprite& s) {
-    const Affine2 m = s.gameObject()->worldMatrix();
-    const ShapePasses& sp = passesFor(s.shape);
-    const Vec2 half = s.size * 0.5f;
+void drawShape(Painter& painter, Shape shape, Vec2 centre, Vec2 hx, Vec2 hy, Color color) {
+    const ShapePasses& sp = passesFor(shape);
     for (int i = 0; i < sp.n; ++i) {
         const Pass& p = sp.p[i];
-        Color c = tinted(p, s.color);
+        Color c = tinted(p, color);
         if (c.a <= 0.002f) continue;
-        Vec2 centre{s.offset.x + p.offset.x * half.x, s.offset.y + p.offset.y * half.y};
-        Vec2 e = half * p.scale;
-        std::array<Vec2, 4> q = {
-            worldToScreen(m.apply({centre.x - e.x, centre.y + e.y})),
-            worldToScreen(m.apply({centre.x + e.x, centre.y + e.y})),
-            worldToScreen(m.apply({centre.x + e.x, centre.y - e.y})),
-            worldToScreen(m.apply({centre.x - e.x, centre.y - e.y})),
-        };
-        painter_->drawArt(p.art, q, c, p.blend);
+        // Screen y grows down while local y grows up: hy points to local +y.
+        Vec2 pc = centre + hx * p.offset.x + hy * p.offset.y;
+        Vec2 ex = hx * p.scale, ey = hy * p.scale;
+        std::array<Vec2, 4> q = {pc - ex + ey, pc + ex + ey, pc + ex - ey, pc - ex - ey};
+        painter.drawArt(p.art, q, c, p.blend);
     }
+}
+
+void RenderWorld::drawSprite(Sprite& s) {
+    const Affine2 m = s.gameObject()->worldMatrix();
+    const Vec2 half = s.size * 0.5f;
+    const Vec2 c = worldToScreen(m.apply(s.offset));
+    const Vec2 ax = m.applyVector({half.x, 0}), ay = m.applyVector({0, half.y});
+    // World vectors to screen vectors (y flips).
+    drawShape(*painter_, s.shape, c, Vec2{ax.x, -ax.y} * ppu_, Vec2{ay.x, -ay.y} * ppu_, s.color);
 }
 
 void RenderWorld::drawTrail(Trail& t) {

@@ -34,6 +34,10 @@ public:
     virtual void drawOverlay(Painter& painter) = 0;
 };
 
+// Draws a shape's art (all its passes) on screen: centre and the screen vectors of
+// its local half x and half y axes. Used for sprites and UI icons.
+void drawShape(Painter& painter, Shape shape, Vec2 centre, Vec2 halfX, Vec2 halfY, Color color);
+
 struct RenderStats {
     int drawn = 0;  // renderables drawn (headless: that would be drawn)
     int culled = 0; // outside the camera

@@ -1,8 +1,11 @@
 #pragma once
 
 // Contract of the user-interface toolkit. UI elements are components on scene
-// objects under a Canvas; each element object carries a RectLayout.
+// objects under a Canvas; each element object carries a RectLayout (an object
+// without one fills its parent and is never hit). The UISystem (UISystem.h) lays
+// out, draws and routes pointers; only active objects are drawn or get input.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,21 +13,35 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/render/Render.h"
 
 namespace vl {
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0; // screen pixels, y down
     [[nodiscard]] bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    [[nodiscard]] Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
 };
 
-// Scales reference-resolution units to the screen (match between width and height).
+// Scales reference-resolution units to the screen (match between width and height):
+// scale = 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match).
 class Canvas : public Behaviour<Canvas> {
 public:
+    Canvas();
+    Canvas(const Canvas& o);
+    ~Canvas() override;
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;
     int sortingOrder = 0;
     [[nodiscard]] float scaleFactor(Vec2 screenPixels) const;
+    void onEnable() override;
+    void onDisable() override;
+    [[nodiscard]] std::uint64_t serial() const { return serial_; }
+    static const std::vector<Canvas*>& listed();
+
+private:
+    void unlist();
+    std::uint64_t serial_;
 };
 
 // Anchors and pivot in 0..1 of the parent rect (y up, as in reference units),
@@ -38,6 +55,21 @@ public:
     Vec2 sizeDelta{100, 100};
     // Screen rectangle from the last layout pass.
     Rect screenRect;
+
+    // Resolves the rect inside a parent rect at a canvas scale (pixels per
+    // reference unit), remembering both for the calls below.
+    Rect resolve(const Rect& parent, float scale);
+    // Where the pivot is on screen, and moving it there (sets anchoredPosition).
+    [[nodiscard]] Vec2 pivotScreenPosition() const;
+    void setPivotScreenPosition(Vec2 p);
+    [[nodiscard]] float scale() const { return scale_; }
+
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    Rect parent_;
+    float scale_ = 1;
 };
 
 class UIImage : public Behaviour<UIImage> {
@@ -46,8 +78,10 @@ public:
     Style style = Style::RoundedRect;
     Color color = Color::white();
     float fillAmount = 1;  // horizontal fill from the left, clamped to 0..1
-    float cornerRadius = 12;
+    float cornerRadius = 12; // reference units (RoundedRect)
     bool raycastTarget = true;
+    Shape icon = Shape::Dot; // drawn by the Icon style, fitted in the rect
+    bool shadow = false;     // soft drop shadow under the shape
 };
 
 class UIText : public Behaviour<UIText> {
@@ -61,7 +95,8 @@ public:
     bool outline = false;
 };
 
-// Receives pointer down and up on its element.
+// Receives pointer down and up on its element (the nearest element up the
+// hierarchy from the one hit that has a listener or a control).
 class PointerListener {
 public:
     virtual ~PointerListener() = default;
@@ -69,12 +104,17 @@ public:
     virtual void onPointerUp() {}
 };
 
+// Acts on release over it; while held its element is drawn slightly smaller and
+// darker.
 class Button : public Behaviour<Button> {
 public:
     bool interactable = true;
     void addListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
+    void removeAllListeners() { listeners_.clear(); }
     void click(); // runs the listeners, as a release over the button does
     bool pressed = false; // pointer held on it (for the press look)
+    void onDisable() override;
+    void onDestroy() override;
 
 private:
     std::vector<std::function<void()>> listeners_;
@@ -84,10 +124,24 @@ class InputField : public Behaviour<InputField> {
 public:
     std::string placeholder;
     int characterLimit = 0; // in characters (UTF-8 code points); 0 = none
+    float fontSize = 28;    // reference units
+    bool bold = false;
+    Color textColor = Color::white();
     [[nodiscard]] const std::string& text() const { return text_; }
-    void setText(std::string_view text); // cut to the limit, invalid UTF-8 dropped
+    void setText(std::string_view text); // cut to the limit, invalid UTF-8 dropped; caret to the end
     bool focused = false;
     size_t caret = 0; // in code points
+    // Editing, as the keyboard does it.
+    void insert(std::string_view utf8); // at the caret, up to the limit
+    void backspace();
+    void deleteForward();
+    void moveCaret(int delta);
+    void caretHome() { caret = 0; }
+    void caretEnd();
+    [[nodiscard]] size_t length() const; // code points
+    std::function<void(const std::string&)> onEndEdit; // focus left (Enter, click elsewhere)
+    void onDisable() override;
+    void onDestroy() override;
 
 private:
     std::string text_;
@@ -95,6 +149,8 @@ private:
 
 class EventSystem : public Behaviour<EventSystem> {
 public:
+    // A press that moves farther than this (pixels) is a drag: a dragged press on
+    // a Button clicks only if it is released over that button.
     int pixelDragThreshold = 10;
     static EventSystem* current;
     void awake() override;
@@ -102,23 +158,48 @@ public:
 };
 
 // On-screen joystick: answers the axes "Horizontal" and "Vertical" while registered.
-// Its first child is the base, its second child the stick.
+// Its first child is the base, its second child the stick. A press on its own
+// rect (the left part of the screen) moves the base under the finger; the stick
+// follows the finger within the base radius x handleRange; axes = offset / radius
+// (clamped to unit length, y up); release resets.
 class Joystick : public Behaviour<Joystick> {
 public:
     float horizontal = 0, vertical = 0;
     float handleRange = 1; // stick travel in base radii
+    bool held = false;     // a pointer is on it
     // Puts stick and base back at their initial places and zeroes the axes.
     void reset();
     void setAxisValues(float h, float v) {
         horizontal = h;
         vertical = v;
     }
+    void awake() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    // Driven by the UI system.
+    void beginDrag(std::int64_t pointer, Vec2 p);
+    void drag(Vec2 p);
+    [[nodiscard]] std::int64_t pointer() const { return pointer_; }
+
+private:
+    std::int64_t pointer_ = 0;
+    Vec2 baseStart_, stickStart_;
+    bool captured_ = false;
 };
 
-// On-screen boost button: answers the button "Fire3" while registered.
+// On-screen boost button: answers the button "Fire3" while registered; pressed
+// while a pointer is held on it.
 class BoostButtonControl : public Behaviour<BoostButtonControl> {
 public:
     bool pressed = false;
+    void onDisable() override;
+    void onDestroy() override;
 };
+
+namespace detail {
+// An element went away (disabled or destroyed): the UI systems drop what they hold.
+void uiElementGone(const GameObject* object);
+} // namespace detail
 
 } // namespace vl

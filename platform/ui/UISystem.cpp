@@ -1,0 +1,383 @@
+#include "platform/ui/UISystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Utf8.h"
+
+namespace vl {
+
+namespace {
+std::vector<UISystem*>& systems() {
+    static std::vector<UISystem*> s;
+    return s;
+}
+
+bool isReceiver(const GameObject* o) {
+    for (auto& c : o->components()) {
+        Component* k = c.get();
+        if (!k->isActiveAndEnabled()) continue;
+        if (dynamic_cast<Button*>(k) || dynamic_cast<InputField*>(k) || dynamic_cast<Joystick*>(k) ||
+            dynamic_cast<BoostButtonControl*>(k) || dynamic_cast<PointerListener*>(k))
+            return true;
+    }
+    return false;
+}
+
+template <typename T>
+T* active(const GameObject* o) {
+    T* t = o->getComponent<T>();
+    return t && t->isActiveAndEnabled() ? t : nullptr;
+}
+
+Color shaded(Color c, float shade, float alpha) { return {c.r * shade, c.g * shade, c.b * shade, c.a * alpha}; }
+} // namespace
+
+void detail::uiElementGone(const GameObject* object) {
+    for (UISystem* s : systems()) s->elementGone(object);
+}
+
+UISystem::UISystem(Scene& scene, RenderWorld& world) : scene_(scene), world_(world) {
+    elements_.reserve(1024);
+    roots_.reserve(16);
+    world_.addOverlay(this);
+    systems().push_back(this);
+}
+
+UISystem::~UISystem() {
+    world_.removeOverlay(this);
+    std::erase(systems(), this);
+}
+
+void UISystem::elementGone(const GameObject* o) {
+    for (auto& e : elements_)
+        if (e.obj == o) e.obj = nullptr;
+    for (auto& s : slots_)
+        if (s.active && s.receiver == o) s.receiver = nullptr;
+    if (focusedObj_ == o) {
+        focused_ = nullptr;
+        focusedObj_ = nullptr;
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+    }
+}
+
+int UISystem::dragThreshold() const {
+    return EventSystem::current ? EventSystem::current->pixelDragThreshold : 10;
+}
+
+Rect UISystem::pressed(const Rect& r, float s, Vec2 c) {
+    if (s == 1) return r;
+    return {c.x + (r.x - c.x) * s, c.y + (r.y - c.y) * s, r.w * s, r.h * s};
+}
+
+// ---- Layout -------------------------------------------------------------------
+
+void UISystem::layoutNow() { layoutOverlay(world_.screenSize(), scene_.time().time); }
+
+void UISystem::layoutOverlay(Vec2 screen, double time) {
+    screen_ = screen;
+    time_ = time;
+    elements_.clear();
+    roots_.clear();
+    for (Canvas* c : Canvas::listed()) {
+        GameObject* o = c->gameObject();
+        if (!o || o->scene() != &scene_ || !c->isActiveAndEnabled()) continue;
+        bool nested = false;
+        for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = active<Canvas>(p) != nullptr;
+        if (!nested) roots_.push_back(c);
+    }
+    std::sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial() < b->serial();
+    });
+    const Rect full{0, 0, screen.x, screen.y};
+    for (Canvas* c : roots_) layoutNode(c->gameObject(), full, c->scaleFactor(screen), 1, {}, 1);
+}
+
+void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
+                          float shade) {
+    if (!o->activeInHierarchy()) return;
+    Element e;
+    e.obj = o;
+    e.scale = scale;
+    for (auto& up : o->components()) {
+        Component* c = up.get();
+        if (!c->isActiveAndEnabled()) continue;
+        if (!e.layout) e.layout = dynamic_cast<RectLayout*>(c);
+        if (!e.image) e.image = dynamic_cast<UIImage*>(c);
+        if (!e.text) e.text = dynamic_cast<UIText*>(c);
+        if (!e.button) e.button = dynamic_cast<Button*>(c);
+        if (!e.field) e.field = dynamic_cast<InputField*>(c);
+    }
+    e.rect = e.layout ? e.layout->resolve(parent, scale) : parent;
+    if (e.layout) {
+        e.target = (e.image && e.image->raycastTarget) || e.button || e.field || isReceiver(o);
+    }
+    if (e.button) {
+        if (e.button->pressed && e.button->interactable) {
+            press *= 0.94f;
+            shade *= 0.82f;
+            pressCentre = e.rect.centre();
+        }
+        if (!e.button->interactable) e.alpha = 0.5f;
+    }
+    e.press = press;
+    e.pressCentre = pressCentre;
+    e.shade = shade;
+    elements_.push_back(e);
+    const Rect mine = e.rect;
+    for (size_t i = 0; i < o->childCount(); ++i) layoutNode(o->child(i), mine, scale, press, pressCentre, shade);
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+void UISystem::drawOverlay(Painter& p) {
+    for (const Element& e : elements_) {
+        if (e.obj) drawElement(p, e);
+    }
+    p.setClip(nullptr);
+}
+
+void UISystem::drawElement(Painter& p, const Element& e) {
+    const Rect r = pressed(e.rect, e.press, e.pressCentre);
+    const float s = e.scale * e.press;
+    if (UIImage* img = e.image) {
+        const float fill = clamp01(img->fillAmount);
+        const Color c = shaded(img->color, e.shade, e.alpha);
+        if (fill > 0 && c.a > 0.002f && r.w > 0 && r.h > 0) {
+            if (img->shadow) {
+                const float off = 4 * s;
+                const PixelRect sh{r.x - 2 * s, r.y + off - 1 * s, r.w + 4 * s, r.h + 4 * s};
+                const float rad = img->style == UIImage::Style::RoundedRect ? img->cornerRadius * s + 2 * s
+                                                                             : std::min(r.w, r.h) * 0.5f;
+                p.roundedRect(sh, rad, Color{0, 0, 0, 0.28f * c.a});
+            }
+            const bool clip = fill < 1;
+            if (clip) {
+                const PixelRect cr{r.x, r.y, r.w * fill, r.h};
+                p.setClip(&cr);
+            }
+            const PixelRect pr{r.x, r.y, r.w, r.h};
+            const float side = std::min(r.w, r.h);
+            const PixelRect sq{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
+            switch (img->style) {
+            case UIImage::Style::RoundedRect: p.roundedRect(pr, img->cornerRadius * s, c); break;
+            case UIImage::Style::Pill: p.roundedRect(pr, side * 0.5f, c); break;
+            case UIImage::Style::Circle: p.drawArtRect(ArtId::PlainDisc, sq, c); break;
+            case UIImage::Style::Ring: p.drawArtRect(ArtId::UIRing, sq, c); break;
+            case UIImage::Style::Icon: {
+                const Vec2 centre = r.centre();
+                const float aspect = img->icon == Shape::Lance ? 8.0f : 1.0f;
+                float hw = r.w * 0.5f, hh = r.h * 0.5f;
+                if (hw / hh > aspect) hw = hh * aspect;
+                else hh = hw / aspect;
+                drawShape(p, img->icon, centre, {hw, 0}, {0, -hh}, c);
+                break;
+            }
+            }
+            if (clip) p.setClip(nullptr);
+        }
+    }
+    if (UIText* t = e.text; t && !t->text.empty()) {
+        const float px = t->fontSize * s;
+        const Color c = shaded(t->color, e.shade, e.alpha);
+        float ax = 0, x = r.x;
+        int align = 0;
+        if (t->align == UIText::Align::Center) {
+            ax = 0.5f;
+            x = r.x + r.w * 0.5f;
+            align = 1;
+        } else if (t->align == UIText::Align::Right) {
+            ax = 1;
+            x = r.x + r.w;
+            align = 2;
+        }
+        p.drawText(t->text, px, t->bold, t->outline, c, {x, r.y + r.h * 0.5f}, ax, 0.5f, align);
+    }
+    if (e.field) drawField(p, e, r);
+}
+
+void UISystem::drawField(Painter& p, const Element& e, const Rect& r) {
+    InputField& f = *e.field;
+    const float s = e.scale * e.press;
+    const float px = f.fontSize * s;
+    const float pad = std::max(4.0f, 14 * s);
+    const PixelRect clip{r.x + pad * 0.5f, r.y, r.w - pad, r.h};
+    p.setClip(&clip);
+    const float midY = r.y + r.h * 0.5f;
+    float x = r.x + pad;
+    if (f.text().empty()) {
+        if (!f.placeholder.empty()) {
+            Color dim = f.textColor;
+            dim.a *= 0.45f;
+            p.drawText(f.placeholder, px, f.bold, false, dim, {x, midY}, 0, 0.5f);
+        }
+    } else {
+        // Keep the caret in view: shift the text left when it runs past the right edge.
+        float caretX = 0;
+        if (f.focused) {
+            const std::string& t = f.text();
+            std::string_view prefix(t.data(), utf8::byteOffset(t, f.caret));
+            caretX = p.measureText(prefix, px, f.bold).x;
+        }
+        const float room = r.w - 2 * pad;
+        const float shift = caretX > room ? caretX - room : 0;
+        p.drawText(f.text(), px, f.bold, false, f.textColor, {x - shift, midY}, 0, 0.5f);
+        x -= shift;
+        x += caretX;
+    }
+    if (f.focused && std::fmod(time_ - focusTime_, 1.06) < 0.53) {
+        const float ch = px * 1.1f;
+        p.fillRect({std::round(x), midY - ch * 0.5f, std::max(2.0f, 2 * s), ch}, f.textColor);
+    }
+    p.setClip(nullptr);
+}
+
+// ---- Hits and pointers ---------------------------------------------------------
+
+GameObject* UISystem::hitTest(Vec2 p) const {
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+        if (it->obj && it->target && it->rect.contains(p)) return it->obj;
+    }
+    return nullptr;
+}
+
+GameObject* UISystem::receiverFor(GameObject* hit) const {
+    for (GameObject* o = hit; o; o = o->parent()) {
+        if (isReceiver(o)) return o;
+        if (active<Canvas>(o)) break;
+    }
+    return nullptr;
+}
+
+GameObject* UISystem::receiverAt(Vec2 p) const { return receiverFor(hitTest(p)); }
+
+UISystem::PointerSlot* UISystem::slot(std::int64_t id) {
+    for (auto& s : slots_)
+        if (s.active && s.id == id) return &s;
+    return nullptr;
+}
+
+bool UISystem::heldByOther(const GameObject* o, const PointerSlot* except) const {
+    for (auto& s : slots_)
+        if (&s != except && s.active && s.receiver == o) return true;
+    return false;
+}
+
+void UISystem::focus(InputField* field) {
+    if (field == focused_) return;
+    if (focused_) {
+        focused_->focused = false;
+        if (focused_->onEndEdit) focused_->onEndEdit(focused_->text());
+    }
+    focused_ = field;
+    focusedObj_ = field ? field->gameObject() : nullptr;
+    if (field) {
+        field->focused = true;
+        field->caretEnd();
+        focusTime_ = time_;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (field) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+}
+
+void UISystem::pointerDown(std::int64_t id, Vec2 p) {
+    layoutNow();
+    if (PointerSlot* old = slot(id)) release(*old, p, false);
+    PointerSlot* s = nullptr;
+    for (auto& k : slots_)
+        if (!k.active) {
+            s = &k;
+            break;
+        }
+    GameObject* r = receiverAt(p);
+    InputField* field = r ? active<InputField>(r) : nullptr;
+    focus(field);
+    if (!s) return;
+    *s = PointerSlot{id, true, r, p, p, false};
+    if (!r) return;
+    if (Button* b = active<Button>(r); b && b->interactable) b->pressed = true;
+    if (Joystick* j = active<Joystick>(r)) {
+        if (!j->held) j->beginDrag(id, p);
+        else s->receiver = nullptr; // a second finger on a held joystick does nothing
+    }
+    if (BoostButtonControl* bb = active<BoostButtonControl>(r)) bb->pressed = true;
+    if (s->receiver) {
+        for (auto& c : r->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* l = dynamic_cast<PointerListener*>(c.get())) l->onPointerDown();
+            if (!s->active || s->receiver != r) break; // the listener took the element away
+        }
+    }
+}
+
+void UISystem::pointerMove(std::int64_t id, Vec2 p) {
+    PointerSlot* s = slot(id);
+    if (!s) return;
+    s->pos = p;
+    const float t = float(dragThreshold());
+    if (!s->dragging && (p - s->pressPos).sqrLength() > t * t) s->dragging = true;
+    if (!s->receiver) return;
+    if (Joystick* j = active<Joystick>(s->receiver); j && j->held && j->pointer() == id) j->drag(p);
+}
+
+void UISystem::pointerUp(std::int64_t id, Vec2 p) {
+    PointerSlot* s = slot(id);
+    if (!s) return;
+    s->pos = p;
+    release(*s, p, true);
+}
+
+void UISystem::release(PointerSlot& s, Vec2 p, bool act) {
+    GameObject* r = s.receiver;
+    s.active = false;
+    s.receiver = nullptr;
+    if (!r || !r->activeInHierarchy()) return;
+    if (Button* b = active<Button>(r)) {
+        if (!heldByOther(r, &s)) b->pressed = false;
+        if (act && b->interactable) {
+            layoutNow();
+            if (receiverAt(p) == r) b->click();
+        }
+    }
+    if (Joystick* j = active<Joystick>(r); j && j->pointer() == s.id) j->reset();
+    if (BoostButtonControl* bb = active<BoostButtonControl>(r); bb && !heldByOther(r, &s)) bb->pressed = false;
+    if (!act) return;
+    for (auto& c : r->components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* l = dynamic_cast<PointerListener*>(c.get())) l->onPointerUp();
+    }
+}
+
+void UISystem::cancelPointers() {
+    for (auto& s : slots_)
+        if (s.active) release(s, s.pos, false);
+}
+
+// ---- Text editing -------------------------------------------------------------
+
+void UISystem::textInput(std::string_view utf8) {
+    if (!focused_) return;
+    focused_->insert(utf8);
+    focusTime_ = time_;
+}
+
+void UISystem::editKey(EditKey key) {
+    if (!focused_) return;
+    focusTime_ = time_;
+    switch (key) {
+    case EditKey::Backspace: focused_->backspace(); break;
+    case EditKey::Delete: focused_->deleteForward(); break;
+    case EditKey::Left: focused_->moveCaret(-1); break;
+    case EditKey::Right: focused_->moveCaret(1); break;
+    case EditKey::Home: focused_->caretHome(); break;
+    case EditKey::End: focused_->caretEnd(); break;
+    case EditKey::Enter:
+    case EditKey::Escape: focus(nullptr); break;
+    }
+}
+
+} // namespace vl

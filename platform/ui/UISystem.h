@@ -1,0 +1,104 @@
+#pragma once
+
+// Lays out, draws and routes pointers to the UI of one scene.
+//
+//   UISystem ui(scene, world);     // registers itself as the world's overlay
+//   SdlInput router(Input::get(), &ui);
+//
+// Each frame RenderWorld::render calls layoutOverlay (rects of every active element
+// under each active root Canvas, canvases by sortingOrder) and drawOverlay (depth
+// first, parents under children). Pointer events hit the topmost element whose
+// rect contains the point and that is a target (a raycast UIImage, or a Button,
+// InputField, Joystick, BoostButtonControl or PointerListener component); they go
+// to the nearest element up from it that has a control or listener. Each pointer
+// (mouse, every finger) keeps the element it pressed until it is released, so the
+// joystick and the boost button can be held by two fingers at once.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Scene.h"
+#include "platform/input/InputEvents.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/ui/UI.h"
+
+namespace vl {
+
+class UISystem : public RenderOverlay, public UIEventSink {
+public:
+    UISystem(Scene& scene, RenderWorld& world);
+    ~UISystem() override;
+    UISystem(const UISystem&) = delete;
+    UISystem& operator=(const UISystem&) = delete;
+
+    // RenderOverlay
+    void layoutOverlay(Vec2 screenPixels, double time) override;
+    void drawOverlay(Painter& painter) override;
+    // Lays out at the render world's current screen size (done before every press).
+    void layoutNow();
+
+    // UIEventSink
+    void pointerDown(std::int64_t id, Vec2 p) override;
+    void pointerMove(std::int64_t id, Vec2 p) override;
+    void pointerUp(std::int64_t id, Vec2 p) override;
+    void cancelPointers() override;
+    [[nodiscard]] bool wantsKeyboard() const override { return focused_ != nullptr; }
+    void textInput(std::string_view utf8) override;
+    void editKey(EditKey key) override;
+
+    // The topmost target element at a screen point (null: none), and the element
+    // that would receive a press there.
+    [[nodiscard]] GameObject* hitTest(Vec2 p) const;
+    [[nodiscard]] GameObject* receiverAt(Vec2 p) const;
+    [[nodiscard]] InputField* focusedField() const { return focused_; }
+    void focus(InputField* field);
+
+    void elementGone(const GameObject* o);
+
+private:
+    struct Element {
+        GameObject* obj = nullptr;
+        RectLayout* layout = nullptr;
+        UIImage* image = nullptr;
+        UIText* text = nullptr;
+        Button* button = nullptr;
+        InputField* field = nullptr;
+        bool target = false;
+        Rect rect;
+        float scale = 1;     // canvas scale
+        float press = 1;     // press look: size factor around pressCentre
+        Vec2 pressCentre;
+        float shade = 1;     // press look: brightness
+        float alpha = 1;     // not interactable: dimmed
+    };
+    struct PointerSlot {
+        std::int64_t id = 0;
+        bool active = false;
+        GameObject* receiver = nullptr;
+        Vec2 pressPos, pos;
+        bool dragging = false;
+    };
+    void layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre, float shade);
+    void drawElement(Painter& p, const Element& e);
+    void drawField(Painter& p, const Element& e, const Rect& r);
+    PointerSlot* slot(std::int64_t id);
+    GameObject* receiverFor(GameObject* hit) const;
+    void release(PointerSlot& s, Vec2 p, bool act);
+    [[nodiscard]] bool heldByOther(const GameObject* o, const PointerSlot* except) const;
+    [[nodiscard]] int dragThreshold() const;
+    static Rect pressed(const Rect& r, float s, Vec2 c);
+
+    Scene& scene_;
+    RenderWorld& world_;
+    std::vector<Element> elements_;
+    std::vector<Canvas*> roots_;
+    std::array<PointerSlot, 12> slots_{};
+    InputField* focused_ = nullptr;
+    GameObject* focusedObj_ = nullptr;
+    Vec2 screen_{1280, 720};
+    double time_ = 0;
+    double focusTime_ = 0;
+};
+
+} // namespace vl
