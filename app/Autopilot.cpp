@@ -8,6 +8,11 @@
 
 namespace vl {
 
+void Autopilot::remapReferences(const ReferenceMap& m) {
+    m(playButton);
+    m(biggerStartButton);
+}
+
 void Autopilot::update() {
     GameManager* gm = GameManager::Instance;
     if (!gm || !gm->player) return;

@@ -23,10 +23,7 @@ public:
 
     explicit Autopilot(std::uint64_t seed = 1) : rng_(seed) {}
     void update() override;
-    void remapReferences(const ReferenceMap& m) override {
-        m(playButton);
-        m(biggerStartButton);
-    }
+    void remapReferences(const ReferenceMap& m) override;
 
 private:
     Random rng_;

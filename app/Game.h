@@ -7,6 +7,8 @@
 #include "app/SceneBuilder.h"
 #include "platform/engine/Scene.h"
 
+struct SDL_Renderer;
+
 namespace vl {
 
 class PhysicsWorld;
@@ -15,7 +17,6 @@ class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
-struct SDL_Renderer;
 
 struct GameOptions {
     std::string assetsDir;     // holds scene.json and nickNames.txt

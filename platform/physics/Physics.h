@@ -11,6 +11,25 @@
 //  - Colliders of the same body never report each other. A collider switched off,
 //    or on an inactive object, reports nothing; switched on while overlapping it
 //    reports a new contact.
+//
+// One step (PhysicsWorld::beforeUpdate(h)):
+//  1. every body moves its object: v' = (v + h F / m) / (1 + h damping), then the
+//     object's world position += h v' (z kept; physics never turns an object).
+//     Positions set by the game since the last step (teleports) are simply where
+//     the body starts from;
+//  2. every collider takes its object's world transform (position, rotation,
+//     scale), every body its object's position and rotation;
+//  3. Box2D finds the overlaps that began at these positions (no time passes in
+//     Box2D: it only detects);
+//  4. the contacts that began are delivered, contact by contact: first the side
+//     of the contact's first collider (its own object's components, then its
+//     body object's), then the other side. Which collider of a pair comes first,
+//     and the order of the contacts, are Box2D's (the same for the same events).
+//     Before every single call both colliders must still be switched on and
+//     active, else that report is skipped.
+//
+// Without a PhysicsWorld for the scene the components keep their values and do
+// nothing else. A PhysicsWorld must not outlive its scene.
 
 #include <memory>
 
@@ -25,26 +44,37 @@ class PhysicsWorld;
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
 public:
     float linearDamping = 0;  // drag: v *= 1 / (1 + h * damping) per step
-    float mass = 1;
+    float mass = 1;           // whatever the colliders; <= 0 counts as 1
 
+    Rigidbody2D();
+    // A copy has the same settings and velocity and a body of its own.
+    Rigidbody2D(const Rigidbody2D& other);
+    ~Rigidbody2D() override;
+
+    // Kept while the component is switched off; without a world nothing moves.
     [[nodiscard]] Vec2 velocity() const;
     void setVelocity(Vec2 v);
-    // A force acting over one physics step: an impulse of force x step time.
+    // A force acting over the next physics step: an impulse of force x step time.
     void addForce(Vec2 force);
     void stop() { setVelocity({0, 0}); }
+
+    // The object's world position (x, y); setting it keeps the object's z.
+    [[nodiscard]] Vec2 position() const;
+    void setPosition(Vec2 p);
 
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
-    // Adapter internals.
+    // Adapter internals; never shared between copies.
     struct Impl;
-    std::shared_ptr<Impl> impl;
+    std::unique_ptr<Impl> impl;
 };
 
 class Collider : public Component {
 public:
-    bool isTrigger = true;
+    bool isTrigger = true; // every collider acts as a trigger whatever this says
+    // The nearest Rigidbody2D on this object or above it, or null.
     [[nodiscard]] Rigidbody2D* attachedRigidbody() const;
 };
 
@@ -53,21 +83,31 @@ public:
     Vec2 size{1, 1};   // before the object's world scale
     Vec2 offset{0, 0}; // in the object's local space
 
+    BoxCollider2D();
+    // A copy has the same box and a fixture of its own.
+    BoxCollider2D(const BoxCollider2D& other);
+    ~BoxCollider2D() override;
+
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
     struct Impl;
-    std::shared_ptr<Impl> impl;
+    std::unique_ptr<Impl> impl;
 };
 
 // The scene system that steps the world before the per-frame steps and then
-// dispatches the contacts that began during the step.
+// dispatches the contacts that began during the step. Registers itself with the
+// scene; components already enabled in a loaded scene are picked up.
 class PhysicsWorld : public SceneSystem {
 public:
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
     void beforeUpdate(float dt) override;
+    // The world of a scene, or null.
     static PhysicsWorld* of(const Scene& scene);
 
     struct Impl;

@@ -1,0 +1,100 @@
+#include "platform/engine/GameObject.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace vl {
+
+namespace {
+
+PhysicsWorld::Impl* worldFor(const Component& c) {
+    Scene* s = c.scene();
+    PhysicsWorld* w = s ? PhysicsWorld::of(*s) : nullptr;
+    return w ? w->impl.get() : nullptr;
+}
+
+} // namespace
+
+Rigidbody2D::Impl& implOf(Rigidbody2D& rb) {
+    if (!rb.impl) {
+        rb.impl = std::make_unique<Rigidbody2D::Impl>();
+        rb.impl->owner = &rb;
+    }
+    return *rb.impl;
+}
+
+BoxCollider2D::Impl& implOf(BoxCollider2D& c) {
+    if (!c.impl) {
+        c.impl = std::make_unique<BoxCollider2D::Impl>();
+        c.impl->owner = &c;
+    }
+    return *c.impl;
+}
+
+// ---------------------------------------------------------------- Rigidbody2D
+
+Rigidbody2D::Rigidbody2D() = default;
+
+Rigidbody2D::Rigidbody2D(const Rigidbody2D& other)
+    : Behaviour<Rigidbody2D>(other), linearDamping(other.linearDamping), mass(other.mass) {
+    Vec2 v = other.velocity();
+    if (v.x != 0 || v.y != 0) implOf(*this).velocity = v;
+}
+
+Rigidbody2D::~Rigidbody2D() {
+    if (impl && impl->world) impl->world->removeBody(*impl);
+}
+
+Vec2 Rigidbody2D::velocity() const { return impl ? impl->velocity : Vec2{0, 0}; }
+
+void Rigidbody2D::setVelocity(Vec2 v) { implOf(*this).velocity = v; }
+
+void Rigidbody2D::addForce(Vec2 force) { implOf(*this).force += force; }
+
+Vec2 Rigidbody2D::position() const { return gameObject() ? gameObject()->position().xy() : Vec2{0, 0}; }
+
+void Rigidbody2D::setPosition(Vec2 p) {
+    if (GameObject* o = gameObject()) o->setPosition({p.x, p.y, o->position().z});
+}
+
+void Rigidbody2D::onEnable() {
+    if (PhysicsWorld::Impl* w = worldFor(*this)) w->addBody(implOf(*this));
+}
+
+void Rigidbody2D::onDisable() {
+    if (impl && impl->world) impl->world->removeBody(*impl);
+}
+
+void Rigidbody2D::onDestroy() { onDisable(); }
+
+// ------------------------------------------------------------------- Collider
+
+Rigidbody2D* Collider::attachedRigidbody() const {
+    GameObject* o = gameObject();
+    return o ? o->getComponentInParent<Rigidbody2D>() : nullptr;
+}
+
+// -------------------------------------------------------------- BoxCollider2D
+
+BoxCollider2D::BoxCollider2D() = default;
+
+BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
+    : Behaviour<BoxCollider2D, Collider>(other), size(other.size), offset(other.offset) {}
+
+BoxCollider2D::~BoxCollider2D() {
+    if (impl && impl->world) {
+        PhysicsWorld::Impl* w = impl->world;
+        w->removeCollider(*impl);
+        w->forget(*impl);
+    }
+}
+
+void BoxCollider2D::onEnable() {
+    if (PhysicsWorld::Impl* w = worldFor(*this)) w->addCollider(implOf(*this));
+}
+
+void BoxCollider2D::onDisable() {
+    if (impl && impl->world) impl->world->removeCollider(*impl);
+}
+
+void BoxCollider2D::onDestroy() { onDisable(); }
+
+} // namespace vl

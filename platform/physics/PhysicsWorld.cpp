@@ -1,0 +1,402 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace vl {
+
+namespace {
+
+struct Registration {
+    const Scene* scene;
+    PhysicsWorld* world;
+};
+
+std::vector<Registration>& registry() {
+    static std::vector<Registration> entries;
+    return entries;
+}
+
+// Half extents below this are raised to it: Box2D polygons need some area.
+constexpr float kMinHalfExtent = 1e-4f;
+
+float angleOf(Quat q) { return q.z == 0 && q.w > 0 ? 0.0f : 2.0f * std::atan2(q.z, q.w); }
+
+b2BodyDef bodyDefAt(const GameObject& o) {
+    b2BodyDef def;
+    Vec3 p = o.position();
+    def.type = b2_dynamicBody;
+    def.position.Set(p.x, p.y);
+    def.angle = angleOf(o.rotation());
+    def.fixedRotation = true;
+    def.allowSleep = false; // sleeping bodies stop reporting sensor contacts
+    return def;
+}
+
+struct Box {
+    float hx, hy, angle;
+    b2Vec2 center;
+};
+
+// The collider's box in its body's frame. The body frame is the body object's world
+// position and rotation; its scale and the local transforms down to the collider's
+// object stay in the box, so that a collider on the body object itself is exact.
+Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
+    const GameObject* o = collider.gameObject();
+    Affine2 m;
+    for (; o && o != &bodyObject; o = o->parent()) m = o->localMatrix() * m;
+    Vec2 s = bodyObject.lossyScale();
+    m.a *= s.x;
+    m.c *= s.x;
+    m.tx *= s.x;
+    m.b *= s.y;
+    m.d *= s.y;
+    m.ty *= s.y;
+
+    Vec2 u{m.a, m.b};
+    Vec2 v{m.c, m.d};
+    // A box looks the same turned by half a turn: keep the x axis in the right half.
+    if (u.x < 0 || (u.x == 0 && u.y < 0)) u = -u;
+    float lu = u.length();
+    float lv = v.length();
+    Vec2 c = m.apply(collider.offset);
+    // Box2D keeps a skin of b2_polygonRadius round every polygon and counts shapes
+    // within it as touching: take it off the box so it ends where it should.
+    auto core = [](float half) { return std::max(half - b2_polygonRadius, kMinHalfExtent); };
+    Box box;
+    box.hx = core(0.5f * std::fabs(collider.size.x) * lu);
+    box.hy = core(0.5f * std::fabs(collider.size.y) * lv);
+    box.angle = u.y == 0 ? 0.0f : std::atan2(u.y, u.x);
+    box.center.Set(c.x, c.y);
+    return box;
+}
+
+// Puts a body where its object is, when it is not there yet or its boxes changed.
+void place(b2Body* body, const GameObject& o, bool reshaped) {
+    Vec3 p = o.position();
+    b2Vec2 at{p.x, p.y};
+    float angle = angleOf(o.rotation());
+    if (reshaped || at != body->GetPosition() || angle != body->GetAngle()) body->SetTransform(at, angle);
+}
+
+} // namespace
+
+// ------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl(std::make_unique<Impl>(scene)) {
+    if (of(scene)) Log::warning("a second physics world for one scene is ignored");
+    registry().push_back({&scene, this});
+    scene.addSystem(this);
+    impl->adopt(scene);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    impl->scene.removeSystem(this);
+    std::erase_if(registry(), [this](const Registration& r) { return r.world == this; });
+    impl->detachAll();
+}
+
+void PhysicsWorld::beforeUpdate(float dt) { impl->step(dt); }
+
+PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
+    for (const Registration& r : registry()) {
+        if (r.scene == &scene) return r.world;
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------------- Impl
+
+PhysicsWorld::Impl::Impl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
+    world.SetAllowSleeping(false);
+    world.SetContinuousPhysics(false); // sensors take no part in time of impact
+    world.SetContactListener(this);
+    world.SetAutoClearForces(false); // no forces ever reach Box2D
+    bodies.reserve(512);
+    colliders.reserve(1024);
+    contacts.reserve(1024);
+}
+
+PhysicsWorld::Impl::~Impl() { detachAll(); }
+
+void PhysicsWorld::Impl::detachAll() {
+    // The Box2D objects go with the b2World; the components keep their values.
+    for (Rigidbody2D::Impl* rb : bodies) {
+        rb->body = nullptr;
+        rb->world = nullptr;
+        rb->colliders.clear();
+    }
+    bodies.clear();
+    for (BoxCollider2D::Impl* c : colliders) {
+        c->world = nullptr;
+        c->body = nullptr;
+        c->ownBody = nullptr;
+        c->fixture = nullptr;
+    }
+    colliders.clear();
+    contacts.clear();
+}
+
+void PhysicsWorld::Impl::adopt(Scene& s) {
+    if (!s.loaded()) return; // load() enables them later
+    for (const auto& o : s.objects()) {
+        for (const auto& comp : o->components()) {
+            auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+            if (rb && rb->isActiveAndEnabled()) addBody(implOf(*rb));
+        }
+    }
+    for (const auto& o : s.objects()) {
+        for (const auto& comp : o->components()) {
+            auto* c = dynamic_cast<BoxCollider2D*>(comp.get());
+            if (c && c->isActiveAndEnabled()) addCollider(implOf(*c));
+        }
+    }
+}
+
+void PhysicsWorld::Impl::addBody(Rigidbody2D::Impl& rb) {
+    if (rb.world == this) return;
+    if (rb.world) rb.world->removeBody(rb);
+    rb.world = this;
+    rb.slot = static_cast<std::uint32_t>(bodies.size());
+    bodies.push_back(&rb);
+    makeBody(rb);
+}
+
+void PhysicsWorld::Impl::makeBody(Rigidbody2D::Impl& rb) {
+    if (world.IsLocked()) return; // made at the start of the next step
+    b2BodyDef def = bodyDefAt(*rb.owner->gameObject());
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
+    rb.body = world.CreateBody(&def);
+    rescan = true;
+}
+
+void PhysicsWorld::Impl::removeBody(Rigidbody2D::Impl& rb) {
+    if (rb.world != this) return;
+    for (BoxCollider2D::Impl* c : rb.colliders) {
+        // Their fixtures go with the body; they wait for it to come back.
+        c->fixture = nullptr;
+        c->body = nullptr;
+    }
+    rb.colliders.clear();
+    if (rb.body) {
+        world.DestroyBody(rb.body);
+        rb.body = nullptr;
+    }
+    rb.force = {0, 0}; // the velocity stays for the next time it is switched on
+    rescan = true;     // its colliders may have another body to go to now
+    Rigidbody2D::Impl* last = bodies.back();
+    bodies[rb.slot] = last;
+    last->slot = rb.slot;
+    bodies.pop_back();
+    rb.world = nullptr;
+}
+
+void PhysicsWorld::Impl::addCollider(BoxCollider2D::Impl& c) {
+    if (c.world == this) return;
+    if (c.world) c.world->removeCollider(c);
+    c.world = this;
+    c.slot = static_cast<std::uint32_t>(colliders.size());
+    colliders.push_back(&c);
+    attach(c); // else it waits for its body
+}
+
+void PhysicsWorld::Impl::removeCollider(BoxCollider2D::Impl& c) {
+    if (c.world != this) return;
+    if (c.fixture) detach(c);
+    BoxCollider2D::Impl* last = colliders.back();
+    colliders[c.slot] = last;
+    last->slot = c.slot;
+    colliders.pop_back();
+    c.world = nullptr;
+}
+
+void PhysicsWorld::Impl::forget(const BoxCollider2D::Impl& c) {
+    for (Contact& k : contacts) {
+        if (k.a == &c) k.a = nullptr;
+        if (k.b == &c) k.b = nullptr;
+    }
+}
+
+bool PhysicsWorld::Impl::attach(BoxCollider2D::Impl& c) {
+    if (world.IsLocked()) return false;
+    BoxCollider2D& owner = *c.owner;
+    b2Body* target = nullptr;
+    const GameObject* bodyObject = owner.gameObject();
+    if (Rigidbody2D* rb = owner.attachedRigidbody()) {
+        Rigidbody2D::Impl* ri = rb->impl.get();
+        if (!ri || ri->world != this || !ri->body) return false; // waits for the body
+        target = ri->body;
+        bodyObject = rb->gameObject();
+        c.body = ri;
+    } else {
+        // No Rigidbody2D above: a body of its own that follows the object.
+        b2BodyDef def = bodyDefAt(*owner.gameObject());
+        c.ownBody = world.CreateBody(&def);
+        target = c.ownBody;
+    }
+    Box box = boxOf(owner, *bodyObject);
+    b2PolygonShape shape;
+    shape.SetAsBox(box.hx, box.hy, box.center, box.angle);
+    c.hx = box.hx;
+    c.hy = box.hy;
+    c.angle = box.angle;
+    c.center = box.center;
+
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.isSensor = true;
+    def.density = 0; // Box2D never moves the bodies: no mass needed
+    def.friction = 0;
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+    c.fixture = target->CreateFixture(&def);
+    ++c.serial;
+    if (c.body) c.body->colliders.push_back(&c);
+    return true;
+}
+
+void PhysicsWorld::Impl::detach(BoxCollider2D::Impl& c) {
+    if (c.ownBody) {
+        world.DestroyBody(c.ownBody);
+        c.ownBody = nullptr;
+    } else if (c.body) {
+        Rigidbody2D::Impl& rb = *c.body;
+        rb.body->DestroyFixture(c.fixture);
+        std::erase(rb.colliders, &c);
+        c.body = nullptr;
+    }
+    c.fixture = nullptr;
+}
+
+void PhysicsWorld::Impl::attachWaiting() {
+    if (!rescan) return;
+    rescan = false;
+    for (BoxCollider2D::Impl* c : colliders) {
+        if (!c->fixture) {
+            attach(*c);
+        } else if (c->ownBody && c->owner->attachedRigidbody()) {
+            // A Rigidbody2D came up above a collider that had a body of its own.
+            detach(*c);
+            attach(*c);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+    const float h = dt > 0 ? dt : 0;
+    for (Rigidbody2D::Impl* rb : bodies) {
+        if (!rb->body) makeBody(*rb);
+    }
+    attachWaiting();
+
+    // Motion is integrated here, the way Box2D would (semi-implicit Euler, then
+    // its drag), and written straight into the objects:
+    //   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
+    for (Rigidbody2D::Impl* rb : bodies) {
+        Rigidbody2D& owner = *rb->owner;
+        float mass = owner.mass > 0 ? owner.mass : 1.0f;
+        Vec2 v = rb->velocity + rb->force * (h / mass);
+        rb->force = {0, 0};
+        v *= 1.0f / (1.0f + h * std::max(0.0f, owner.linearDamping));
+        rb->velocity = v;
+        if (h > 0 && (v.x != 0 || v.y != 0)) {
+            GameObject& o = *owner.gameObject();
+            Vec3 p = o.position();
+            o.setPosition({p.x + h * v.x, p.y + h * v.y, p.z});
+        }
+    }
+
+    // Boxes, then bodies: setting a body's transform moves its fixtures' proxies
+    // with their new boxes. Bodies that did not move and kept their boxes are
+    // left alone.
+    for (BoxCollider2D::Impl* c : colliders) {
+        if (!c->fixture) continue;
+        const GameObject& o = *c->owner->gameObject();
+        const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
+        Box box = boxOf(*c->owner, bodyObject);
+        bool reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
+        if (reshaped) {
+            // In place: same fixture, same contacts.
+            static_cast<b2PolygonShape*>(c->fixture->GetShape())->SetAsBox(box.hx, box.hy, box.center,
+                                                                            box.angle);
+            c->hx = box.hx;
+            c->hy = box.hy;
+            c->angle = box.angle;
+            c->center = box.center;
+        }
+        if (c->ownBody) {
+            place(c->ownBody, o, reshaped);
+        } else if (reshaped) {
+            c->body->reshaped = true;
+        }
+    }
+    for (Rigidbody2D::Impl* rb : bodies) {
+        if (!rb->body) continue;
+        place(rb->body, *rb->owner->gameObject(), rb->reshaped);
+        rb->reshaped = false;
+    }
+
+    // A step of no time: Box2D finds the pairs of moved proxies and reports the
+    // overlaps that began, and integrates nothing.
+    world.Step(0, 1, 1);
+
+    dispatch();
+}
+
+void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
+    // Inside the step: only note it down.
+    auto* a = reinterpret_cast<BoxCollider2D::Impl*>(contact->GetFixtureA()->GetUserData().pointer);
+    auto* b = reinterpret_cast<BoxCollider2D::Impl*>(contact->GetFixtureB()->GetUserData().pointer);
+    if (a && b) contacts.push_back({a, b, a->serial, b->serial});
+}
+
+namespace {
+
+// Still the collider the contact was found with, switched on and active.
+bool live(const BoxCollider2D::Impl* c, std::uint32_t serial) {
+    return c && c->fixture && c->serial == serial && c->owner->isActiveAndEnabled();
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::dispatch() {
+    if (contacts.empty()) return;
+    struct Done {
+        Impl& w;
+        ~Done() {
+            w.contacts.clear();
+        }
+    } done{*this};
+    // No step runs while handlers run, so the queue does not grow meanwhile.
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        Contact k = contacts[i];
+        deliver(k.a, k.serialA, k.b, k.serialB);
+        k = contacts[i]; // a handler may have let a collider go (forget)
+        deliver(k.b, k.serialB, k.a, k.serialA);
+    }
+}
+
+void PhysicsWorld::Impl::deliver(BoxCollider2D::Impl* to, std::uint32_t toSerial, BoxCollider2D::Impl* other,
+                                 std::uint32_t otherSerial) {
+    if (!live(to, toSerial) || !live(other, otherSerial)) return;
+    GameObject* own = to->owner->gameObject();
+    GameObject* bodyObject = to->body ? to->body->owner->gameObject() : nullptr;
+    if (!notify(own, to, toSerial, other, otherSerial)) return;
+    if (bodyObject && bodyObject != own) notify(bodyObject, to, toSerial, other, otherSerial);
+}
+
+bool PhysicsWorld::Impl::notify(GameObject* object, BoxCollider2D::Impl* to, std::uint32_t toSerial,
+                                BoxCollider2D::Impl* other, std::uint32_t otherSerial) {
+    const auto& components = object->components();
+    const size_t count = components.size(); // components added by a handler wait for the next contact
+    for (size_t i = 0; i < count && i < components.size(); ++i) {
+        if (!live(to, toSerial) || !live(other, otherSerial)) return false;
+        Component* c = components[i].get();
+        if (c->isActiveAndEnabled()) c->onTriggerEnter(*other->owner);
+    }
+    return true;
+}
+
+} // namespace vl

@@ -1,0 +1,280 @@
+// Bodies: following their objects, forces and drag, mass, copies, and the world's
+// lifetime against its scene.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/physics/Arena.h"
+
+using namespace vl;
+using namespace vl::test;
+
+namespace {
+
+constexpr float kDt = Arena::kDt;
+
+// Two ways the game puts an object somewhere else: set its position, or take it
+// out of play, move it and put it back (object pools).
+struct MoveCase {
+    const char* name;
+    bool viaPool;
+};
+
+const MoveCase kMoves[] = {{"teleported while active", false}, {"moved while inactive", true}};
+
+TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
+    for (const MoveCase& c : kMoves) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        GameObject* mover = a.piece("A", {0, 0});
+        mover->localPosition.z = 0.25f;
+        a.piece("B", {3, 0});
+        a.scene.load();
+        auto* rb = mover->getComponent<Rigidbody2D>();
+        rb->setVelocity({0.6f, 0});
+        a.step();
+        if (c.viaPool) {
+            mover->setActive(false);
+            a.step();
+        }
+        mover->setPosition({3, 0, 0.25f});
+        mover->setActive(true);
+        a.step();
+
+        EXPECT_EQ(a.count("B<-A"), 1);
+        Vec3 p = mover->position();
+        EXPECT_NEAR(p.x, 3 + 0.6f * kDt, 1e-5f) << "moves on from where it was put, velocity kept";
+        EXPECT_EQ(p.y, 0);
+        EXPECT_EQ(p.z, 0.25f);
+    }
+}
+
+TEST(BodyFollowsObject, PhysicsNeverTurnsTheObject) {
+    Arena a;
+    GameObject* o = a.piece("A", {0, 0});
+    o->localRotation = Quat::fromDegrees(30);
+    a.scene.load();
+    o->getComponent<Rigidbody2D>()->setVelocity({1, 1});
+    a.step(10);
+    EXPECT_EQ(o->localRotation, Quat::fromDegrees(30));
+    EXPECT_NEAR(o->position().x, 10 * kDt, 1e-5f);
+}
+
+// One step with a force: v1 = (v0 + F dt / m) / (1 + dt * damping), then x1 = v1 dt.
+struct ForceCase {
+    float mass;
+    float damping;
+    Vec2 v0;
+    Vec2 force;
+    Vec2 v1;
+};
+
+const ForceCase kForces[] = {
+    {1, 0, {0, 0}, {60, 0}, {1, 0}},
+    {2, 0, {1, 0}, {0, 120}, {1, 1}},
+    {1, 3, {2, 0}, {0, 0}, {2 / (1 + 3 * kDt), 0}},
+    {0.5f, 1, {0, 0}, {30, 0}, {1 / (1 + kDt), 0}},
+};
+
+TEST(BodyMotion, ForceActsOverOneStepAndDragDividesByOnePlusHD) {
+    for (const ForceCase& c : kForces) {
+        SCOPED_TRACE(testing::Message() << "mass " << c.mass << " damping " << c.damping);
+        Arena a;
+        GameObject* o = a.piece("A", {0, 0});
+        auto* rb = o->getComponent<Rigidbody2D>();
+        rb->mass = c.mass;
+        rb->linearDamping = c.damping;
+        a.scene.load();
+        rb->setVelocity(c.v0);
+        rb->addForce(c.force);
+        a.step();
+        EXPECT_NEAR(rb->velocity().x, c.v1.x, 1e-5f);
+        EXPECT_NEAR(rb->velocity().y, c.v1.y, 1e-5f);
+        EXPECT_NEAR(o->position().x, c.v1.x * kDt, 1e-6f);
+        EXPECT_NEAR(o->position().y, c.v1.y * kDt, 1e-6f);
+
+        a.step(); // the force is spent; only the drag acts
+        EXPECT_NEAR(rb->velocity().x, c.v1.x / (1 + kDt * c.damping), 1e-5f);
+        EXPECT_NEAR(rb->velocity().y, c.v1.y / (1 + kDt * c.damping), 1e-5f);
+    }
+}
+
+// Box2D gives a body its mass from fixture densities and resets it whenever a
+// fixture goes: the body must keep Rigidbody2D::mass through all of these.
+struct MassCase {
+    const char* name;
+    void (*afterLoad)(Knight& k);
+};
+
+const MassCase kMasses[] = {
+    {"two sensors", [](Knight&) {}},
+    {"hit box switched off", [](Knight& k) { k.hitBox->setEnabled(false); }},
+    {"spear object switched off", [](Knight& k) { k.spear->setActive(false); }},
+    {"every sensor switched off", [](Knight& k) {
+         k.hitBox->setEnabled(false);
+         k.spearBox->setEnabled(false);
+     }},
+    {"sensor added later", [](Knight& k) { k.root->addComponent<BoxCollider2D>()->size = {0.001f, 0}; }},
+};
+
+TEST(BodyMotion, AForceMovesABodyWhateverItsSensors) {
+    for (const MassCase& c : kMasses) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        Knight k = a.knight("A", {0, 0});
+        k.body->mass = 2;
+        a.scene.load();
+        a.step();
+        c.afterLoad(k);
+        a.step();
+        k.body->addForce({120, 0});
+        a.step();
+        EXPECT_NEAR(k.body->velocity().x, 1, 1e-5f);
+        EXPECT_GT(k.root->position().x, 0);
+    }
+}
+
+TEST(BodyMotion, VelocitySetBeforeTheBodyExistsIsGivenToIt) {
+    Arena a;
+    GameObject* o = a.piece("A", {0, 0});
+    o->setActive(false);
+    a.scene.load();
+    auto* rb = o->getComponent<Rigidbody2D>();
+    rb->setVelocity({0, 2});
+    EXPECT_EQ(rb->velocity(), Vec2(0, 2));
+    o->setActive(true);
+    a.step();
+    EXPECT_NEAR(o->position().y, 2 * kDt, 1e-6f);
+}
+
+TEST(BodyCopies, ACopyHasItsOwnBodyAndFixtures) {
+    Arena a;
+    GameObject* original = a.piece("A", {0, 0});
+    a.piece("T", {10, 0});
+    a.scene.load();
+    auto* rb = original->getComponent<Rigidbody2D>();
+    rb->setVelocity({1, 0});
+    a.step();
+
+    GameObject* copy = a.scene.instantiate(*original);
+    copy->setName("A2");
+    copy->setPosition({10, 0, 0});
+    a.step();
+    EXPECT_EQ(a.count("T<-A2"), 1);
+    EXPECT_EQ(a.count("T<-A"), 0);
+    EXPECT_NEAR(original->position().x, 2 * kDt, 1e-5f);
+    EXPECT_NEAR(copy->getComponent<Rigidbody2D>()->velocity().x, 1, 1e-5f) << "velocity is copied";
+
+    a.scene.destroy(copy);
+    a.step();
+    original->setPosition({10, 0, 0});
+    a.step();
+    EXPECT_EQ(a.count("T<-A"), 1) << "the original's body outlives its copy's";
+}
+
+// --- the world against its scene ---------------------------------------------
+
+TEST(PhysicsLifetime, WithoutAWorldComponentsKeepTheirValuesAndDoNothing) {
+    Scene scene;
+    GameObject* o = scene.createObject("A");
+    auto* rb = o->addComponent<Rigidbody2D>();
+    o->addComponent<BoxCollider2D>();
+    scene.load();
+    rb->setVelocity({1, 2});
+    rb->addForce({100, 0});
+    scene.step(kDt);
+    EXPECT_EQ(rb->velocity(), Vec2(1, 2));
+    EXPECT_EQ(o->position(), Vec3(0, 0, 0));
+    EXPECT_EQ(PhysicsWorld::of(scene), nullptr);
+}
+
+TEST(PhysicsLifetime, AWorldMadeAfterLoadTakesOverEnabledComponents) {
+    std::vector<std::string> reports;
+    gReports = &reports;
+    {
+        Scene scene;
+        for (const char* name : {"A", "B"}) {
+            GameObject* o = scene.createObject(name);
+            o->localPosition.x = name[0] == 'A' ? 0.0f : 0.5f;
+            o->addComponent<Rigidbody2D>();
+            o->addComponent<BoxCollider2D>();
+            o->addComponent<Probe>();
+        }
+        scene.load();
+        scene.step(kDt);
+        auto world = std::make_unique<PhysicsWorld>(scene);
+        EXPECT_EQ(PhysicsWorld::of(scene), world.get());
+        scene.step(kDt);
+        EXPECT_EQ(reports.size(), 2u);
+        world.reset();
+        EXPECT_EQ(PhysicsWorld::of(scene), nullptr);
+    }
+    gReports = nullptr;
+}
+
+TEST(PhysicsLifetime, AWorldGoneBeforeItsSceneLeavesTheComponentsSafe) {
+    Scene scene;
+    auto world = std::make_unique<PhysicsWorld>(scene);
+    GameObject* o = scene.createObject("A");
+    auto* rb = o->addComponent<Rigidbody2D>();
+    o->addComponent<BoxCollider2D>();
+    GameObject* child = scene.createObject("A.child", o);
+    child->addComponent<BoxCollider2D>();
+    scene.load();
+    rb->setVelocity({3, 0});
+    scene.step(kDt);
+    world.reset();
+    EXPECT_EQ(rb->velocity(), Vec2(3, 0));
+    child->setActive(false);
+    o->setActive(false);
+    o->setActive(true);
+    scene.step(kDt);
+    scene.destroy(o);
+    scene.step(kDt);
+}
+
+TEST(ColliderAttachment, AColliderEnabledBeforeItsRigidbodyJoinsThatBody) {
+    Arena a;
+    GameObject* o = a.scene.createObject("O");
+    o->addComponent<BoxCollider2D>();
+    o->addComponent<Probe>();
+    auto* rb = o->addComponent<Rigidbody2D>();
+    GameObject* tip = a.scene.createObject("O.tip", o);
+    tip->localPosition.x = 0.5f;
+    tip->addComponent<BoxCollider2D>();
+    tip->addComponent<Probe>();
+    a.piece("P", {-0.8f, 0});
+    a.scene.load();
+    rb->setVelocity({-6, 0});
+    a.step();
+
+    EXPECT_EQ(a.count("O<-O.tip") + a.count("O.tip<-O"), 0) << "one body";
+    EXPECT_EQ(a.count("O<-P"), 1);
+    EXPECT_EQ(a.count("P<-O"), 1);
+    // The tip moves with the body: 0.1 a step to the left, it reaches P by the fifth step.
+    a.step(5);
+    EXPECT_EQ(a.count("P<-O.tip"), 1);
+}
+
+TEST(ColliderAttachment, AColliderWithoutRigidbodyFollowsItsObjectAlone) {
+    Arena a;
+    GameObject* post = a.scene.createObject("S");
+    auto* box = post->addComponent<BoxCollider2D>();
+    post->addComponent<Probe>();
+    a.piece("P", {0.5f, 0});
+    a.scene.load();
+    a.step();
+    EXPECT_EQ(box->attachedRigidbody(), nullptr);
+    EXPECT_EQ(a.count("S<-P"), 1);
+    EXPECT_EQ(a.count("P<-S"), 1);
+
+    post->setPosition({5, 0, 0});
+    a.step();
+    post->setPosition({0, 0, 0});
+    a.step(3);
+    EXPECT_EQ(a.count("S<-P"), 2);
+    EXPECT_EQ(post->position(), Vec3(0, 0, 0));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// Trigger reports: who hears about a contact, how often, and what switching
+// colliders off and on (also from inside a report) does to them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/physics/Arena.h"
+
+using namespace vl;
+using namespace vl::test;
+
+namespace {
+
+TEST(TriggerReports, OnceToTheColliderObjectAndItsBodyObjectAndToTheOtherSide) {
+    Arena a;
+    Knight k = a.knight("A", {0, 0}); // spear spans x 1..2
+    a.piece("P", {2.4f, 0});          // spans x 1.9..2.9: only the spear reaches it
+    a.scene.load();
+    k.body->setVelocity({0, 0.3f});
+    for (int i = 0; i < 5; ++i) {
+        k.spear->localPosition.x += 0.002f; // the lance moves a little every frame
+        a.step();
+    }
+    EXPECT_EQ(a.count("A.spear<-P"), 1);
+    EXPECT_EQ(a.count("A<-P"), 1);
+    EXPECT_EQ(a.count("P<-A.spear"), 1);
+    EXPECT_EQ(a.reports.size(), 3u) << "the arm between spear and body hears nothing";
+    EXPECT_LT(a.indexOf("A.spear<-P"), a.indexOf("A<-P")) << "own object first, then the body's";
+}
+
+TEST(TriggerReports, AgainAfterTheOverlapEndedAndBeganAgain) {
+    Arena a;
+    a.piece("A", {0, 0});
+    GameObject* b = a.piece("B", {0.8f, 0});
+    a.scene.load();
+    a.step(3);
+    b->setPosition({5, 0, 0});
+    a.step(2);
+    EXPECT_EQ(a.reports.size(), 2u);
+    b->setPosition({0.8f, 0, 0});
+    a.step();
+    EXPECT_EQ(a.count("A<-B"), 2);
+    EXPECT_EQ(a.count("B<-A"), 2);
+}
+
+TEST(TriggerReports, NoneBetweenCollidersOfOneBody) {
+    Arena a;
+    Knight k = a.knight("A", {0, 0});
+    k.arm->localPosition = {-0.5f, 0, 0}; // the spear now lies across the hit box
+    GameObject* extra = a.scene.createObject("A.extra", k.root);
+    extra->addComponent<BoxCollider2D>();
+    extra->addComponent<Probe>();
+    a.scene.load();
+    a.step(3);
+    EXPECT_TRUE(a.reports.empty()) << a.reports.front();
+}
+
+// Ways to switch off the collider "A.box" (on a child of body "A") and on again.
+struct SwitchCase {
+    const char* name;
+    void (*set)(GameObject* root, bool on);
+};
+
+const SwitchCase kSwitches[] = {
+    {"collider component", [](GameObject* root, bool on) {
+         root->child(0)->getComponent<BoxCollider2D>()->setEnabled(on);
+     }},
+    {"collider object", [](GameObject* root, bool on) { root->child(0)->setActive(on); }},
+    {"body object", [](GameObject* root, bool on) { root->setActive(on); }},
+    {"rigidbody component", [](GameObject* root, bool on) {
+         root->getComponent<Rigidbody2D>()->setEnabled(on);
+     }},
+};
+
+TEST(TriggerReports, SwitchedOffNothingAndSwitchedOnWhileOverlappingOnceMore) {
+    for (const SwitchCase& c : kSwitches) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        GameObject* root = a.scene.createObject("A");
+        root->addComponent<Rigidbody2D>();
+        root->addComponent<Probe>();
+        GameObject* box = a.scene.createObject("A.box", root);
+        box->addComponent<BoxCollider2D>();
+        box->addComponent<Probe>();
+        a.piece("B", {0.5f, 0});
+        a.scene.load();
+
+        c.set(root, false);
+        a.step(3);
+        EXPECT_TRUE(a.reports.empty());
+
+        c.set(root, true);
+        a.step(3);
+        EXPECT_EQ(a.count("A.box<-B"), 1);
+        EXPECT_EQ(a.count("A<-B"), 1);
+        EXPECT_EQ(a.count("B<-A.box"), 1);
+
+        c.set(root, false);
+        a.step();
+        c.set(root, true);
+        a.step();
+        EXPECT_EQ(a.count("A.box<-B"), 2);
+        EXPECT_EQ(a.count("B<-A.box"), 2);
+        EXPECT_EQ(a.reports.size(), 6u);
+    }
+}
+
+// A spear child's box follows its object's world transform: position, rotation and
+// the scale of the objects above it.
+struct ReachCase {
+    const char* name;
+    float spearScale;
+    float rootDegrees;
+    Vec2 armScale;
+    Vec2 target; // centre of a 1 x 1 piece
+    bool hits;
+};
+
+const ReachCase kReaches[] = {
+    {"short spear", 1.0f, 0, {1, 1}, {3, 0}, false},         // 1..2 against 2.5..3.5
+    {"long spear", 2.0f, 0, {1, 1}, {3, 0}, true},           // 1..3
+    {"a hair short", 1.49f, 0, {1, 1}, {3, 0}, false},       // within Box2D's polygon skin
+    {"a hair long", 1.51f, 0, {1, 1}, {3, 0}, true},
+    {"turned up reaches above", 2.0f, 90, {1, 1}, {0, 3}, true},
+    {"turned up misses ahead", 2.0f, 90, {1, 1}, {3, 0}, false},
+    {"turned back reaches behind", 2.0f, 180, {1, 1}, {-3, 0}, true},
+    {"stretched arm", 1.0f, 0, {2, 1}, {3, 0}, true},        // 1.5..3.5
+    {"full width grazes above", 1.0f, 0, {1, 1}, {1.5f, 0.58f}, true},
+    {"thinned arm passes under", 1.0f, 0, {1, 0.1f}, {1.5f, 0.58f}, false},
+};
+
+TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
+    for (const ReachCase& c : kReaches) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        Knight k = a.knight("A", {0, 0});
+        GameObject* target = a.piece("T", {50, 50});
+        a.scene.load();
+        a.step(); // the fixtures exist before anything changes
+
+        k.spear->localScale.x = c.spearScale;
+        k.arm->localScale = {c.armScale.x, c.armScale.y, 1};
+        k.root->localRotation = Quat::fromDegrees(c.rootDegrees);
+        target->setPosition({c.target.x, c.target.y, 0});
+        a.step();
+        EXPECT_EQ(a.count("T<-A.spear"), c.hits ? 1 : 0);
+        EXPECT_EQ(a.count("T<-A"), 0) << "the hit box stays at the root";
+    }
+}
+
+// Switches its own object's box off at the first report.
+class SwitchOffWhenHit : public Behaviour<SwitchOffWhenHit> {
+public:
+    void onTriggerEnter(Collider& /*other*/) override {
+        gameObject()->getComponent<BoxCollider2D>()->setEnabled(false);
+        if (gReports) gReports->push_back("off");
+    }
+};
+
+TEST(TriggerDispatch, AColliderSwitchedOffByAReportHearsAndCausesNoMore) {
+    Arena a;
+    GameObject* x = a.piece("X", {0, 0}); // its Probe hears the first report...
+    x->addComponent<SwitchOffWhenHit>();
+    x->addComponent<Probe>(); // ...this one comes after the switch and hears nothing
+    a.piece("Y", {0.6f, 0}); // Y and Z each touch X only
+    a.piece("Z", {-0.6f, 0});
+    a.scene.load();
+    a.step(3);
+
+    long off = a.indexOf("off");
+    ASSERT_GE(off, 0);
+    EXPECT_EQ(a.count("X<-Y") + a.count("X<-Z"), 1);
+    for (size_t i = size_t(off) + 1; i < a.reports.size(); ++i) {
+        EXPECT_EQ(a.reports[i].find('X'), std::string::npos) << a.reports[i];
+    }
+}
+
+// Despawns whatever touches it and spawns a copy in its place, like a pool would.
+class Despawner : public Behaviour<Despawner> {
+public:
+    int kills = 0;
+    void onTriggerEnter(Collider& other) override {
+        GameObject* victim = other.gameObject();
+        victim->setActive(false);
+        GameObject* copy = scene()->instantiate(*victim);
+        copy->setActive(true);
+        ++kills;
+    }
+};
+
+TEST(TriggerDispatch, HandlersMayDespawnAndSpawnDuringDispatch) {
+    Arena a;
+    GameObject* k = a.scene.createObject("K");
+    k->addComponent<Rigidbody2D>();
+    k->addComponent<BoxCollider2D>();
+    auto* despawner = k->addComponent<Despawner>();
+    GameObject* victims[] = {a.piece("V1", {0.5f, 0}), a.piece("V2", {-0.5f, 0}), a.piece("V3", {0, 0.5f})};
+    a.scene.load();
+
+    a.step();
+    EXPECT_EQ(despawner->kills, 3);
+    for (GameObject* v : victims) EXPECT_FALSE(v->activeSelf()) << v->name();
+    // The copies are fresh colliders on the same spots: they begin at the next step.
+    a.step();
+    EXPECT_EQ(despawner->kills, 6);
+}
+
+// A knight that dies, switching its hit box off, when an enemy spear touches it.
+class Victim : public Behaviour<Victim> {
+public:
+    BoxCollider2D* hitBox = nullptr;
+    int deaths = 0;
+    void onTriggerEnter(Collider& other) override {
+        if (!other.gameObject()->compareTag("Spear")) return;
+        if (other.attachedRigidbody() == gameObject()->getComponent<Rigidbody2D>()) return;
+        ++deaths;
+        hitBox->setEnabled(false);
+    }
+};
+
+TEST(TriggerDispatch, TwoKnightsKillingEachOtherInOneStepBothHearOfIt) {
+    Arena a;
+    Knight k1 = a.knight("A", {0, 0});
+    Knight k2 = a.knight("B", {3, 0}, 180);
+    Victim* victims[2];
+    for (int i = 0; i < 2; ++i) {
+        Knight& k = i == 0 ? k1 : k2;
+        k.arm->localPosition.y = 0.3f; // the spears pass each other
+        k.spear->localScale.x = 0.5f;
+        victims[i] = k.root->addComponent<Victim>();
+        victims[i]->hitBox = k.hitBox;
+    }
+    a.scene.load();
+    a.step();
+    ASSERT_TRUE(a.reports.empty());
+
+    k1.spear->localScale.x = 1.7f; // each spear now reaches 0.2 into the other hit box
+    k2.spear->localScale.x = 1.7f;
+    a.step();
+    EXPECT_EQ(victims[0]->deaths, 1);
+    EXPECT_EQ(victims[1]->deaths, 1);
+    EXPECT_EQ(a.count("A.spear<-B.spear") + a.count("B.spear<-A.spear"), 0);
+}
+
+} // namespace
