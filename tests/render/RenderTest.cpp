@@ -1,0 +1,214 @@
+// The renderer without a display: layers, visibility, trails, the bob, the text cache.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/engine/Scene.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/TextCache.h"
+
+using namespace vl;
+
+namespace {
+
+struct Headless : ::testing::Test {
+    Scene scene;
+    RenderWorld world{scene, 1280, 720};
+    Camera* cam = nullptr;
+    void SetUp() override {
+        cam = scene.createObject("cam")->addComponent<Camera>();
+        cam->orthographicSize = 10; // 20 x 35.6 world units on a 16:9 screen
+    }
+    Sprite* sprite(Vec2 at, Vec2 size = {1, 1}) {
+        auto* o = scene.createObject("s");
+        o->localPosition = {at.x, at.y, 0};
+        auto* s = o->addComponent<Sprite>();
+        s->size = size;
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(SortingLayers, NamesMapBackToFrontAndUnknownIsDefault) {
+    const std::pair<const char*, int> rows[] = {{"Background", 0}, {"Default", 1}, {"Pieces", 2},  {"Knights", 3},
+                                                {"Effects", 4},    {"PlayerName", 5}, {"Overlay", 6}, {"nope", 1},
+                                                {"", 1}};
+    for (auto [name, index] : rows) EXPECT_EQ(sortingLayerIndex(name), index) << name;
+}
+
+TEST_F(Headless, VisibilityFollowsTheCameraBoundsOfTheLastDrawnFrame) {
+    struct Row {
+        Vec2 at, size;
+        bool visible;
+    };
+    // The view spans x in [-17.8, 17.8], y in [-10, 10].
+    const Row rows[] = {
+        {{0, 0}, {1, 1}, true},     {{17.5f, 9.5f}, {1, 1}, true}, {{19, 0}, {1, 1}, false},
+        {{18.2f, 0}, {1, 1}, true}, // overlaps the edge
+        {{0, -12}, {1, 1}, false},  {{0, -12}, {1, 6}, true},      // tall enough to reach in
+    };
+    std::vector<Sprite*> sprites;
+    for (const Row& r : rows) sprites.push_back(sprite(r.at, r.size));
+    EXPECT_FALSE(sprites[0]->isVisible()) << "nothing drawn yet";
+    scene.step(1.0f / 60);
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(sprites[i]->isVisible(), rows[i].visible) << i;
+
+    // Moving the camera away hides the first one from the next frame on.
+    cam->gameObject()->localPosition = {100, 0, 0};
+    EXPECT_TRUE(sprites[0]->isVisible());
+    scene.step(1.0f / 60);
+    EXPECT_FALSE(sprites[0]->isVisible());
+}
+
+TEST_F(Headless, InactiveOrDisabledSpritesAreNotDrawn) {
+    Sprite* a = sprite({0, 0});
+    Sprite* b = sprite({1, 0});
+    Sprite* c = sprite({2, 0});
+    auto* parent = scene.createObject("parent");
+    c->gameObject()->setParent(parent);
+    scene.load();
+    a->gameObject()->setActive(false);
+    b->setEnabled(false);
+    parent->setActive(false);
+    scene.step(1.0f / 60);
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_EQ(world.stats().drawn, 0);
+    parent->setActive(true);
+    scene.step(1.0f / 60);
+    EXPECT_TRUE(c->isVisible());
+}
+
+TEST_F(Headless, WorldScreenMappingUsesHalfHeightAsOrthographicSize) {
+    cam->gameObject()->localPosition = {5, 5, 0};
+    scene.step(1.0f / 60);
+    EXPECT_FLOAT_EQ(world.pixelsPerUnit(), 36.0f);
+    Vec2 s = world.worldToScreen({5, 5});
+    EXPECT_FLOAT_EQ(s.x, 640);
+    EXPECT_FLOAT_EQ(s.y, 360);
+    Vec2 up = world.worldToScreen({5, 6});
+    EXPECT_FLOAT_EQ(up.y, 324) << "world y grows up the screen";
+    Vec2 back = world.screenToWorld({100, 50});
+    Vec2 again = world.worldToScreen(back);
+    EXPECT_NEAR(again.x, 100, 1e-3);
+    EXPECT_NEAR(again.y, 50, 1e-3);
+}
+
+TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
+    auto* o = scene.createObject("t");
+    auto* t = o->addComponent<Trail>();
+    t->time = 0.5f;
+    t->emitting = true;
+    scene.load();
+    for (int f = 0; f < 60; ++f) { // one second moving right at 6 units/s
+        o->localPosition.x += 0.1f;
+        scene.step(1.0f / 60);
+    }
+    ASSERT_GE(t->points().size(), 2u);
+    const double now = scene.time().time;
+    for (const auto& p : t->points()) EXPECT_LE(now - p.t, 0.5 + 1e-6);
+    EXPECT_GT(t->points().size(), 20u) << "about half a second of points remain";
+    EXPECT_NEAR(t->points().back().p.x, o->localPosition.x, 1e-5) << "the newest point is the object";
+    for (size_t i = 1; i < t->points().size(); ++i) EXPECT_LT(t->points()[i - 1].p.x, t->points()[i].p.x);
+
+    t->emitting = false;
+    scene.step(1.0f / 60);
+    EXPECT_TRUE(t->points().empty()) << "switching off hides the trail";
+    t->emitting = true;
+    scene.step(1.0f / 60);
+    EXPECT_LE(t->points().size(), 1u) << "no streak back to where it stopped";
+    t->clearPoints();
+    EXPECT_TRUE(t->points().empty());
+}
+
+TEST_F(Headless, SkeletonBobAdvancesWithTimeScaleAndSlotsAreFound) {
+    auto* k = scene.createObject("k")->addComponent<Skeleton>();
+    ASSERT_NE(k->findSlot("guy"), nullptr);
+    ASSERT_NE(k->findSlot("crown"), nullptr);
+    EXPECT_EQ(k->findSlot("hat"), nullptr);
+    scene.load();
+    const struct {
+        float timeScale, expected;
+    } rows[] = {{1, 0.5f}, {2, 1.5f}, {0, 1.5f}, {0.5f, 1.75f}};
+    for (auto r : rows) {
+        k->timeScale = r.timeScale;
+        for (int f = 0; f < 30; ++f) scene.step(1.0f / 60);
+        EXPECT_NEAR(k->phase, r.expected, 1e-3) << "timeScale " << r.timeScale;
+    }
+}
+
+TEST_F(Headless, CaptureIsScreenSizedInTheBackgroundColour) {
+    scene.step(1.0f / 60);
+    Image img = world.captureFrame();
+    ASSERT_EQ(img.w, 1280);
+    ASSERT_EQ(img.h, 720);
+    const std::uint8_t* p = img.at(600, 300);
+    EXPECT_EQ(p[0], 27);
+    EXPECT_EQ(p[1], 35);
+    EXPECT_EQ(p[2], 48);
+}
+
+// ---- Text cache ------------------------------------------------------------------
+
+struct TextCacheTest : ::testing::Test {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    void SetUp() override {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+    }
+    void TearDown() override {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+};
+
+TEST_F(TextCacheTest, UnchangedTextIsRasterisedOnce) {
+    TextCache cache(renderer, 8);
+    const TextCache::Entry* a = cache.get("Gawain", 20, true, true);
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(a->w, 20);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(cache.get("Gawain", 20, true, true), a);
+    EXPECT_EQ(cache.rasterisations(), 1u);
+    // Each part of the key makes a different entry.
+    cache.get("Gawain", 21, true, true);
+    cache.get("Gawain", 20, false, true);
+    cache.get("Gawain", 20, true, false);
+    cache.get("Gawai", 20, true, true);
+    EXPECT_EQ(cache.rasterisations(), 5u);
+    EXPECT_EQ(cache.size(), 5u);
+    EXPECT_EQ(cache.get("", 20, true, true), nullptr);
+}
+
+TEST_F(TextCacheTest, BeyondCapacityTheLeastRecentlyUsedGoes) {
+    TextCache cache(renderer, 3);
+    cache.get("a", 16, false, false);
+    cache.get("b", 16, false, false);
+    cache.get("c", 16, false, false);
+    cache.get("a", 16, false, false); // a is fresh again; b is now the oldest
+    cache.get("d", 16, false, false); // evicts b
+    EXPECT_EQ(cache.size(), 3u);
+    const auto before = cache.rasterisations();
+    cache.get("a", 16, false, false);
+    cache.get("c", 16, false, false);
+    cache.get("d", 16, false, false);
+    EXPECT_EQ(cache.rasterisations(), before) << "a, c and d stayed";
+    cache.get("b", 16, false, false);
+    EXPECT_EQ(cache.rasterisations(), before + 1) << "b had gone";
+}
+
+TEST_F(TextCacheTest, OutlineWidensTheTextureAndMeasuringNeedsNoRenderer) {
+    TextCache cache(renderer, 8);
+    const auto* plain = cache.get("Mira", 24, true, false);
+    const auto* outlined = cache.get("Mira", 24, true, true);
+    ASSERT_TRUE(plain && outlined);
+    EXPECT_EQ(outlined->w, plain->w + 2 * TextCache::outlineFor(24));
+    TextCache headless(nullptr);
+    Vec2 m = headless.measure("Mira", 24, true);
+    EXPECT_EQ(static_cast<int>(m.x), plain->w);
+    EXPECT_EQ(headless.get("Mira", 24, true, false), nullptr);
+}

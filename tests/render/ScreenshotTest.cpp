@@ -1,0 +1,261 @@
+// A small scene drawn with the software renderer under SDL's offscreen driver,
+// captured and probed where the answer is certain.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/engine/Scene.h"
+#include "platform/render/Capture.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Window.h"
+#include "platform/ui/UISystem.h"
+
+using namespace vl;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Screenshot : public ::testing::Test {
+protected:
+    static constexpr int W = 640, H = 360; // ppu 36 with orthographicSize 5
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<RenderWorld> world;
+    Image frame;
+
+    void SetUp() override {
+        window = std::make_unique<Window>(WindowConfig{.title = "t", .width = W, .height = H, .software = true, .hidden = true});
+        ASSERT_TRUE(window->ok()) << SDL_GetError();
+        scene = std::make_unique<Scene>();
+        world = std::make_unique<RenderWorld>(*scene, window->renderer());
+        world->showGrid = false; // a flat background makes every probe exact
+        auto* cam = scene->createObject("cam")->addComponent<Camera>();
+        cam->orthographicSize = 5;
+    }
+    void TearDown() override {
+        world.reset();
+        scene.reset();
+        window.reset();
+    }
+    Sprite* sprite(Vec2 at, Shape shape, Color c, Vec2 size, const char* layer = "Default", int order = 0) {
+        auto* o = scene->createObject("s");
+        o->localPosition = {at.x, at.y, 0};
+        auto* s = o->addComponent<Sprite>();
+        s->shape = shape;
+        s->color = c;
+        s->size = size;
+        s->setSortingLayer(layer);
+        s->sortingOrder = order;
+        return s;
+    }
+    void draw(int frames = 1) {
+        for (int i = 0; i < frames; ++i) scene->step(1.0f / 60);
+        frame = world->captureFrame();
+    }
+    Rgb at(Vec2 world_) const { return px(world->worldToScreen(world_)); }
+    Rgb px(Vec2 s) const {
+        const std::uint8_t* p = frame.at(int(s.x), int(s.y));
+        return {p[0], p[1], p[2]};
+    }
+    static bool near(Rgb a, Rgb b, int tol = 6) {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    }
+    static constexpr Rgb kBackground{27, 35, 48};
+};
+
+std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+} // namespace
+
+TEST_F(Screenshot, SpritesLayersAndAlphaComposeAsExpected) {
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+    sprite({-6, 2}, Shape::Circle, red, {2, 2});
+    // Same place: the later layer wins whatever the creation order.
+    sprite({-2, 2}, Shape::Box, green, {2, 2}, "Knights");
+    sprite({-2, 2}, Shape::Box, blue, {2, 2}, "Pieces");
+    // Same layer: the higher order wins.
+    sprite({2, 2}, Shape::Box, blue, {2, 2}, "Default", 5);
+    sprite({2, 2}, Shape::Box, red, {2, 2}, "Default", 1);
+    // Half-transparent white over the background.
+    sprite({6, 2}, Shape::Box, Color{1, 1, 1, 0.5f}, {2, 2});
+    // Fully transparent: nothing.
+    sprite({-6, -2}, Shape::Box, Color{1, 1, 1, 0}, {2, 2});
+    // A lance is long along x and thin along y.
+    sprite({2, -2}, Shape::Lance, Color{1, 0.5f, 0, 1}, {4, 0.5f});
+    draw();
+
+    Rgb c = at({-6, 2});
+    EXPECT_GT(c.r, 200) << c;
+    EXPECT_LT(c.g, 40) << c;
+    EXPECT_LT(c.b, 40) << c;
+    c = at({-6, 2.95f});
+    EXPECT_LT(c.r, 200) << "the outline is darker than the fill " << c;
+    EXPECT_GT(at({-2, 2}).g, 200);
+    EXPECT_LT(at({-2, 2}).b, 40);
+    EXPECT_GT(at({2, 2}).b, 200);
+    EXPECT_LT(at({2, 2}).r, 40);
+    c = at({6, 2});
+    EXPECT_NEAR(c.r, (255 + 27) / 2, 10) << c;
+    EXPECT_NEAR(c.b, (255 + 48) / 2, 10) << c;
+    EXPECT_TRUE(near(at({-6, -2}), kBackground)) << at({-6, -2});
+    EXPECT_TRUE(near(at({-6, 4.5f}), kBackground)) << "away from everything";
+    EXPECT_GT(at({2, -2}).r, 150) << "lance body";
+    EXPECT_TRUE(near(at({2, -2.6f}), kBackground)) << "beside the lance " << at({2, -2.6f});
+}
+
+TEST_F(Screenshot, RotationAndScaleComeFromTheWorldTransform) {
+    auto* parent = scene->createObject("p");
+    parent->localPosition = {-4, 0, 0};
+    parent->localRotation = Quat::fromDegrees(90);
+    parent->localScale = {2, 2, 1};
+    Sprite* s = sprite({0, 0}, Shape::Box, Color{1, 1, 0, 1}, {2, 0.4f});
+    s->gameObject()->setParent(parent);
+    draw();
+    // 2 x 0.4 scaled by 2 and turned upright: 0.8 wide, 4 tall.
+    EXPECT_GT(at({-4, 1.6f}).r, 200);
+    EXPECT_GT(at({-4, -1.6f}).g, 200);
+    EXPECT_TRUE(near(at({-5.2f, 0}), kBackground));
+    EXPECT_TRUE(near(at({-4, 2.4f}), kBackground));
+}
+
+TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
+    auto* mover = scene->createObject("m");
+    mover->localPosition = {-6, -3, 0};
+    auto* t = mover->addComponent<Trail>();
+    t->startColor = Color{0, 1, 1, 1};
+    t->endColor = Color{0, 1, 1, 0};
+    t->time = 5;
+    t->width = 0.8f;
+    t->emitting = true;
+    auto* labelObj = scene->createObject("l");
+    labelObj->localPosition = {4, 3, 0};
+    auto* label = labelObj->addComponent<TextLabel>();
+    label->text = "WWWW";
+    label->height = 1.2f;
+    auto* head = scene->createObject("h")->addComponent<Skeleton>();
+    head->gameObject()->localPosition = {4, -2, 0};
+    head->findSlot("guy")->color = Color{1, 0, 1, 1};
+    head->findSlot("crown")->color = Color{1, 1, 1, 1};
+    scene->load();
+    for (int f = 0; f < 30; ++f) {
+        mover->localPosition.x += 0.1f; // to x = -3
+        scene->step(1.0f / 60);
+    }
+    frame = world->captureFrame();
+    Rgb c = at({-4.5f, -3});
+    EXPECT_GT(c.g, 120) << "the ribbon is drawn along the path " << c;
+    EXPECT_TRUE(near(at({-4.5f, -4}), kBackground)) << "and only as wide as set";
+    // Somewhere in the label's box there is near-white glyph ink and dark outline.
+    int white = 0, dark = 0;
+    Vec2 s = world->worldToScreen({4, 3});
+    for (int y = int(s.y) - 15; y < int(s.y) + 15; ++y)
+        for (int x = int(s.x) - 50; x < int(s.x) + 50; ++x) {
+            Rgb p = px({float(x), float(y)});
+            white += p.r > 230 && p.g > 230 && p.b > 230;
+            dark += p.r < 20 && p.g < 20 && p.b < 30;
+        }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(dark, 40);
+    c = at({4, -2});
+    EXPECT_GT(c.r, 180) << c;
+    EXPECT_GT(c.b, 180) << c;
+    EXPECT_LT(c.g, 60) << c;
+    c = at({4, -2 + 0.6f * 1.05f});
+    EXPECT_GT(c.r, 150) << "the crown sits on the head " << c;
+    EXPECT_GT(c.g, 90) << c;
+
+    t->emitting = false;
+    draw();
+    EXPECT_TRUE(near(at({-4.5f, -3}), kBackground)) << "a trail switched off is hidden";
+}
+
+TEST_F(Screenshot, UiFillAndButtonPressLook) {
+    UISystem ui(*scene, *world);
+    auto* canvas = scene->createObject("canvas");
+    canvas->addComponent<Canvas>(); // 640 x 360 against 1280 x 720: scale 0.5
+    auto make = [&](Vec2 pos, Color c) {
+        auto* o = scene->createObject("img", canvas);
+        auto* r = o->addComponent<RectLayout>();
+        r->anchoredPosition = pos;
+        r->sizeDelta = {400, 200};
+        auto* img = o->addComponent<UIImage>();
+        img->color = c;
+        img->cornerRadius = 0;
+        return o;
+    };
+    GameObject* bar = make({-300, 0}, Color::white());
+    bar->getComponent<UIImage>()->fillAmount = 0.5f;
+    GameObject* button = make({300, 0}, Color::white());
+    auto* b = button->addComponent<Button>();
+    draw();
+    // The bar covers x 70..270 on screen; its left half is filled.
+    EXPECT_TRUE(near(px({110, 180}), {255, 255, 255}));
+    EXPECT_TRUE(near(px({160, 180}), {255, 255, 255}));
+    EXPECT_TRUE(near(px({180, 180}), kBackground)) << px({180, 180});
+    EXPECT_TRUE(near(px({250, 180}), kBackground));
+    EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
+    EXPECT_TRUE(near(px({372, 132}), {255, 255, 255})) << "near the button's corner";
+
+    ui.pointerDown(UIEventSink::kMousePointer, {470, 180});
+    ASSERT_TRUE(b->pressed);
+    draw();
+    Rgb c = px({470, 180});
+    EXPECT_LT(c.r, 230) << "pressed: darker " << c;
+    EXPECT_TRUE(near(px({372, 132}), kBackground)) << "and a little smaller " << px({372, 132});
+    int clicks = 0;
+    b->addListener([&] { ++clicks; });
+    ui.pointerUp(UIEventSink::kMousePointer, {470, 180});
+    EXPECT_EQ(clicks, 1);
+    draw();
+    EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
+}
+
+TEST_F(Screenshot, ScalingThroughTheRendererKeepsColoursAndSizes) {
+    Image src(64, 32, 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = src.at(x, y);
+            p[0] = x < 32 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 32 ? 0 : 255;
+            p[3] = 200;
+        }
+    for (ScaleMode mode : {ScaleMode::Point, ScaleMode::Bilinear, ScaleMode::Trilinear}) {
+        for (auto [w, h] : {std::pair{128, 64}, std::pair{16, 8}, std::pair{64, 32}}) {
+            Image out = scaleImage(window->renderer(), src, w, h, mode);
+            ASSERT_EQ(out.w, w);
+            ASSERT_EQ(out.h, h);
+            ASSERT_EQ(out.channels, 4);
+            const std::uint8_t* l = out.at(w / 8, h / 2);
+            const std::uint8_t* r = out.at(w - 1 - w / 8, h / 2);
+            EXPECT_GT(l[0], 240) << w << " mode " << int(mode);
+            EXPECT_LT(l[2], 15);
+            EXPECT_GT(r[2], 240);
+            EXPECT_NEAR(l[3], 200, 2) << "alpha is kept";
+        }
+    }
+    Image rgb(10, 10, 3);
+    std::fill(rgb.px.begin(), rgb.px.end(), 90);
+    Image out = scaleImage(window->renderer(), rgb, 20, 5, ScaleMode::Bilinear);
+    EXPECT_EQ(out.channels, 3);
+    EXPECT_EQ(out.at(19, 4)[1], 90);
+}
+
+TEST_F(Screenshot, PngRoundTrip) {
+    Image img(7, 5, 3);
+    for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = static_cast<std::uint8_t>(i * 7);
+    std::vector<std::uint8_t> png = encodePng(img);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    Image back = decodePng(png);
+    ASSERT_EQ(back.w, 7);
+    ASSERT_EQ(back.h, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(back.at(x, y)[c], img.at(x, y)[c]);
+    EXPECT_TRUE(encodePng(Image()).empty());
+}
