@@ -25,8 +25,9 @@ constexpr float kBoostRotateFactor = 1.15f;
 constexpr float kBoostDrain = 4;
 constexpr float kGlowFade = 1.25f;
 
+// The button images are shown and hidden with their objects, as the scene lays them out.
 void show(UIImage* image, bool shown) {
-    if (image) image->setEnabled(shown);
+    if (image) image->gameObject()->setActive(shown);
 }
 } // namespace
 
