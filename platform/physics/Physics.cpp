@@ -59,8 +59,12 @@ void Rigidbody2D::onEnable() {
     if (PhysicsWorld::Impl* w = worldFor(*this)) w->addBody(implOf(*this));
 }
 
+// A pooled object comes back at rest: nothing it did in its last life carries over.
 void Rigidbody2D::onDisable() {
-    if (impl && impl->world) impl->world->removeBody(*impl);
+    if (!impl) return;
+    if (impl->world) impl->world->removeBody(*impl);
+    impl->velocity = {0, 0};
+    impl->force = {0, 0};
 }
 
 void Rigidbody2D::onDestroy() { onDisable(); }
