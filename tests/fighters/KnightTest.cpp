@@ -342,6 +342,21 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
     }
 }
 
+TEST(KnightBoost, NewBoostStopsTheShrinkingTrail) {
+    Arena a;
+    a.step();
+    Knight& k = quietBot(a, 0);
+    k.AiBoost(0.2f);
+    framesUntilBoostEnds(a, k);
+    a.stepSeconds(1);
+    ASSERT_LT(k.boostTrail->time, 0.7f);
+    k.AiBoost(1);
+    for (int i = 0; i < 30; ++i) {
+        a.step();
+        ASSERT_EQ(k.boostTrail->time, 0.75f) << i;
+    }
+}
+
 TEST(KnightBoost, LeavesABoostWithSizeSpeedsOnlyBelowTheInitialSpear) {
     Arena a;
     a.step();
@@ -405,20 +420,22 @@ TEST(KnightBoost, AiBoostIsRefusedWhileBoostingOrEmpty) {
 // ---- Nearest-target tracking -------------------------------------------------
 
 TEST(KnightTracking, PlayerWithinFifteenIsAlwaysTheTarget) {
-    Arena a;
+    Arena a({.bots = 4});
     a.step();
     a.startMatch();
     place(a.player(), {0, 0});
-    Knight& atEdge = a.bot(0);  // exactly 15 from the player
-    Knight& beyond = a.bot(1);  // 15.5 from the player, 1.5 from the third bot
+    // Each has another bot nearer than the player.
+    Knight& atEdge = a.bot(0); // exactly 15 from the player
+    Knight& beyond = a.bot(1); // 15.5 from the player
     place(atEdge, {15, 0});
+    place(a.bot(2), {18, 0});
     place(beyond, {0, 15.5f});
-    place(a.bot(2), {0, 17});
+    place(a.bot(3), {0, 17});
     a.stepSeconds(3);
     ASSERT_FALSE(atEdge.playerTargetter);
     EXPECT_EQ(atEdge.nearestKnight, a.player().gameObject());
     EXPECT_EQ(Arena::brainOf(atEdge).state, AIState::Targetting);
-    EXPECT_EQ(beyond.nearestKnight, a.bot(2).gameObject());
+    EXPECT_EQ(beyond.nearestKnight, a.bot(3).gameObject());
     EXPECT_NE(Arena::brainOf(beyond).state, AIState::Targetting);
 }
 

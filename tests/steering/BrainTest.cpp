@@ -199,8 +199,8 @@ TEST(BotBrain, PeriodicBoostRestartsItsCoolDownEvenWhenRefused) {
     a.step();
     Brain& brain = Arena::brainOf(k);
     k.boostPoint = 0;
-    brain.boostCoolDown = 3;
-    brain.boostTimer = 3 - kDt / 2;
+    brain.boostCoolDown = 7; // a value the redraw cannot give
+    brain.boostTimer = 7 - kDt / 2;
     a.step();
     EXPECT_EQ(brain.boostTimer, 0);
     EXPECT_TRUE(brain.boostCoolDown == 3 || brain.boostCoolDown == 4);

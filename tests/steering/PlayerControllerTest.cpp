@@ -116,7 +116,8 @@ TEST(PlayerSteering, BoostRunsOnTheLastTenthOfTheReserve) {
     EXPECT_TRUE(pc.boostButtonClicked);
     EXPECT_LT(k.boostPoint, 0);
 
-    m.arena.step(); // released for want of reserve
+    m.arena.step(); // released for want of reserve; the button still looked pressed this frame
+    EXPECT_EQ(pc.speedButtonImage->color, Color::white());
     EXPECT_FALSE(pc.boostButtonClicked);
     EXPECT_EQ(k.moveSpeed, 7);
     EXPECT_EQ(k.rotateSpeed, 6);
