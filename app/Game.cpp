@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
+#include "app/Settings.h"
+#include "services/SocialPlatformsManager.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
@@ -65,6 +68,13 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     else g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
     g->render->setArenaBounds(g->config.minX, g->config.minY, g->config.maxX, g->config.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
+    std::string warning;
+    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, warning);
+    if (!warning.empty()) Log::warning(warning);
+    g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
+                                settings.killCountLeaderboardId};
+    g->refs.rankings->social = g->refs.social;
+    g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
     g->scene->load();
     return g;

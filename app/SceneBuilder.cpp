@@ -1,6 +1,7 @@
 #include "app/SceneBuilder.h"
 
 #include "app/CameraFollow.h"
+#include "app/LeaderboardScreen.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
@@ -26,7 +27,7 @@ constexpr Color kVeil{0.03f, 0.04f, 0.07f, 0.55f};
 constexpr Color kAccent{0.96f, 0.78f, 0.18f, 1};
 constexpr Color kAccentDark{0.20f, 0.55f, 0.85f, 1};
 constexpr Color kMuted{0.70f, 0.75f, 0.82f, 1};
-constexpr Color kPanel{0.06f, 0.08f, 0.12f, 0.62f};
+constexpr Color kPanel{0.06f, 0.08f, 0.12f, 0.82f};
 
 GameObject* child(Scene& s, const char* name, GameObject* parent) { return s.createObject(name, parent); }
 
@@ -99,13 +100,13 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     spear->localPosition = {-0.25f, -0.55f, 0};
     auto* lance = spear->addComponent<Sprite>();
     lance->shape = Shape::Lance;
-    lance->size = {1.9f, 0.30f};
-    lance->offset = {-0.95f, 0};
+    lance->size = {2.0f, 0.42f};
+    lance->offset = {-1.0f, 0};
     lance->setSortingLayer("Knights");
     lance->sortingOrder = 0;
     auto* tip = spear->addComponent<BoxCollider2D>();
     tip->size = {0.55f, 0.40f};
-    tip->offset = {-1.62f, 0};
+    tip->offset = {-1.7f, 0};
     spear->localScale = {cfg.initialSpearSize, 1, 1};
 
     GameObject* spearGlow = child(s, "SpearGlow", spear);
@@ -346,12 +347,13 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     GameObject* boostObj = ui(s, "BoostButton", inGame, {1, 0}, C, {-150, 140}, {150, 150});
     auto* boostCtl = boostObj->addComponent<BoostButtonControl>();
     GameObject* speedImg = ui(s, "SpeedImage", boostObj, C, C, {0, 0}, {150, 150});
-    auto* speedImage = image(speedImg, Color{1, 1, 1, 1}, UIImage::Style::Circle);
+    auto* speedImage = image(speedImg, Color{1, 1, 1, 1}, UIImage::Style::Ring);
     GameObject* speedHover = ui(s, "SpeedHoverImage", boostObj, C, C, {0, 0}, {160, 160});
     auto* speedHoverImage = image(speedHover, kAccent, UIImage::Style::Circle);
     speedHover->setActive(false);
-    text(s, "Label", boostObj, C, C, {0, 0}, {150, 40}, "BOOST", 24, true, UIText::Align::Center,
-         Color{0.08f, 0.1f, 0.14f, 1});
+    GameObject* boostFace = ui(s, "Face", boostObj, C, C, {0, 0}, {132, 132});
+    image(boostFace, Color{1, 1, 1, 0.14f}, UIImage::Style::Circle)->raycastTarget = false;
+    text(s, "Label", boostObj, C, C, {0, 0}, {150, 40}, "BOOST", 24, true, UIText::Align::Center);
     gm->boostButton = boostCtl;
 
     GameObject* bar = ui(s, "BoostBar", inGame, {1, 0}, {1, 0.5f}, {-240, 140}, {200, 22});
@@ -377,7 +379,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     text(s, "Title", card, {0.5f, 1}, {0.5f, 1}, {0, -26}, {560, 70}, "VORLANCE", 56, true, UIText::Align::Center,
          kAccent);
 
-    GameObject* fieldObj = ui(s, "NameField", card, {0.5f, 1}, {0.5f, 1}, {-40, -112}, {380, 56});
+    GameObject* fieldObj = ui(s, "NameField", card, {0.5f, 1}, {0.5f, 1}, {-70, -112}, {340, 56});
     image(fieldObj, Color{1, 1, 1, 0.08f}, UIImage::Style::Pill);
     auto* field = fieldObj->addComponent<InputField>();
     field->placeholder = "Your name";
@@ -385,7 +387,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     gm->deadSceneInputField = field;
     refs.nameField = field;
 
-    GameObject* selObj = ui(s, "ColorSelector", card, {0.5f, 1}, {0.5f, 1}, {205, -112}, {150, 56});
+    GameObject* selObj = ui(s, "ColorSelector", card, {0.5f, 1}, {0.5f, 1}, {200, -112}, {150, 56});
     GameObject* preview = ui(s, "Preview", selObj, C, C, {0, 0}, {48, 48});
     auto* previewImage = image(preview, Color::white(), UIImage::Style::Circle);
     auto* selector = selObj->addComponent<ColorSelector>();
@@ -466,6 +468,31 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     closePop->addListener([gm] { gm->closeScreenShotScreen(); });
     gm->screenShotPopUp = popup;
     popup->setActive(false);
+
+    // --- Rankings (the desktop game service's screen) ---------------------------
+    GameObject* ranks = stretch(s, "RankingsScreen", canvasObj);
+    image(ranks, kVeil, UIImage::Style::RoundedRect, 0);
+    GameObject* rankCard = ui(s, "Card", ranks, C, C, {0, 0}, {760, 440});
+    image(rankCard, kCard, UIImage::Style::RoundedRect, 24);
+    text(s, "Title", rankCard, {0.5f, 1}, {0.5f, 1}, {0, -24}, {700, 60}, "RANKINGS", 40, true,
+         UIText::Align::Center, kAccent);
+    auto* screen = s.createObject("Rankings")->addComponent<LeaderboardScreen>();
+    screen->panel = ranks;
+    const char* boardNames[] = {"SCORE", "TIME", "KILLS"};
+    for (int b = 0; b < LeaderboardScreen::kBoards; ++b) {
+        float x = -240.0f + b * 240.0f;
+        text(s, "Board", rankCard, {0.5f, 1}, {0.5f, 1}, {x, -96}, {220, 36}, boardNames[b], 24, true,
+             UIText::Align::Center, kMuted);
+        for (int r = 0; r < LeaderboardScreen::kRows; ++r) {
+            screen->cells[b][r] = text(s, "Cell", rankCard, {0.5f, 1}, {0.5f, 1}, {x, -140.0f - r * 40.0f},
+                                       {220, 36}, "", 26, r == 0, UIText::Align::Center);
+        }
+    }
+    auto* closeRanks = button(s, "Close", rankCard, {0.5f, 0}, {0.5f, 0}, {0, 24}, {180, 52}, "CLOSE", 22,
+                              Color{1, 1, 1, 0.12f});
+    closeRanks->addListener([screen] { screen->hide(); });
+    ranks->setActive(false);
+    refs.rankings = screen;
 
     return refs;
 }

@@ -20,6 +20,7 @@ class Button;
 class InputField;
 class SocialPlatformsManager;
 class UIText;
+class LeaderboardScreen;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -40,6 +41,7 @@ struct GameSceneRefs {
     Button* leaderboardButton = nullptr;
     Button* shareButton = nullptr;
     InputField* nameField = nullptr;
+    LeaderboardScreen* rankings = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

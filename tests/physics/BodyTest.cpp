@@ -44,7 +44,9 @@ TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
 
         EXPECT_EQ(a.count("B<-A"), 1);
         Vec3 p = mover->position();
-        EXPECT_NEAR(p.x, 3 + 0.6f * kDt, 1e-5f) << "moves on from where it was put, velocity kept";
+        // Teleported, it moves on from where it was put; back from the pool it is at rest.
+        float expectedX = c.viaPool ? 3.0f : 3 + 0.6f * kDt;
+        EXPECT_NEAR(p.x, expectedX, 1e-5f);
         EXPECT_EQ(p.y, 0);
         EXPECT_EQ(p.z, 0.25f);
     }

@@ -1,0 +1,69 @@
+#include "app/Settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "app/SceneConfig.h"
+
+namespace vl {
+
+namespace {
+// Identifiers are short printable texts; anything else is refused.
+bool plausibleId(const std::string& s) {
+    if (s.empty() || s.size() > 128) return false;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+void fromEnv(const char* name, std::string& out) {
+    if (const char* v = std::getenv(name)) {
+        std::string s = v;
+        if (plausibleId(s)) out = s;
+    }
+}
+} // namespace
+
+DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::string& warning) {
+    DeploymentSettings d;
+    warning.clear();
+    if (!dataDir.empty()) {
+        std::filesystem::path file = std::filesystem::path(dataDir) / "settings.json";
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            std::string text, error;
+            if (!readTextFile(file.string(), text, error, 64 * 1024)) {
+                warning = "settings.json ignored: " + error;
+            } else {
+                auto j = nlohmann::json::parse(text, nullptr, false);
+                DeploymentSettings read = d;
+                bool ok = j.is_object();
+                const std::pair<const char*, std::string*> keys[] = {
+                    {"scoreLeaderboardId", &read.scoreLeaderboardId},
+                    {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId},
+                    {"killCountLeaderboardId", &read.killCountLeaderboardId},
+                };
+                for (auto& [key, field] : keys) {
+                    if (!ok || !j.contains(key)) continue;
+                    if (!j[key].is_string() || !plausibleId(j[key].get<std::string>())) {
+                        warning = std::string("settings.json ignored: \"") + key + "\" must be a short text";
+                        ok = false;
+                        break;
+                    }
+                    *field = j[key].get<std::string>();
+                }
+                if (!j.is_object()) warning = "settings.json ignored: not a JSON object";
+                if (ok) d = read;
+            }
+        }
+    }
+    fromEnv("VORLANCE_SCORE_LEADERBOARD", d.scoreLeaderboardId);
+    fromEnv("VORLANCE_SURVIVE_TIME_LEADERBOARD", d.surviveTimeLeaderboardId);
+    fromEnv("VORLANCE_KILL_COUNT_LEADERBOARD", d.killCountLeaderboardId);
+    return d;
+}
+
+} // namespace vl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace vl {
+
+// Deployment settings: identifiers of outside services. They come from
+// <data dir>/settings.json and the environment (which wins), never from the source,
+// and are never written to the log.
+struct DeploymentSettings {
+    std::string scoreLeaderboardId = "vorlance.score";
+    std::string surviveTimeLeaderboardId = "vorlance.survive_time";
+    std::string killCountLeaderboardId = "vorlance.kill_count";
+
+    // A missing file leaves the defaults; a bad one is reported in `warning` and
+    // ignored as a whole.
+    static DeploymentSettings load(const std::string& dataDir, std::string& warning);
+};
+
+} // namespace vl
