@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fighters/BoostPiece.h"
+#include "platform/render/RenderWorld.h"
 #include "tests/fighters/ArenaFixture.h"
 
 using namespace vl;
@@ -201,6 +202,24 @@ TEST(Pieces, UnseenPieceAgesOutAfterTenSecondsWithoutReplacement) {
     EXPECT_FALSE(piece->activeSelf());
     EXPECT_TRUE(a.pool().activeList.empty());
     EXPECT_EQ(piece->getComponent<BoostPiece>()->timer, 0);
+}
+
+TEST(Pieces, VisiblePieceNeverAgesOut) {
+    Arena a;
+    RenderWorld view(*a.scene, 1280, 720); // headless: works out what the camera sees
+    a.step();
+    a.clearPieces();
+    GameObject* piece = a.spawnPiece({0, 0});
+    GameObject* camera = a.refs.camera->gameObject();
+    for (int i = 0; i < 12 * 60; ++i) {
+        place(piece, camera->position().xy());
+        a.step();
+        ASSERT_TRUE(inPlay(a, piece)) << i;
+    }
+    // Out of sight at an age above 10 s: gone within a frame or two.
+    place(piece, camera->position().xy() + Vec2{500, 500});
+    a.step(2);
+    EXPECT_FALSE(piece->activeSelf());
 }
 
 // ---- Death and scattering -----------------------------------------------------
