@@ -10,6 +10,35 @@
 
 namespace vl {
 
+std::string MatchStats::poolProblems() const {
+    PoolManager* pm = PoolManager::Instance;
+    if (!pm) return "no pool manager";
+    std::string problems;
+    for (const auto& pool : pm->pools) {
+        const auto& copies = pool.objects();
+        if (static_cast<int>(copies.size()) != pool.maximumInstances)
+            problems += pool.poolName + ": " + std::to_string(copies.size()) + " copies of " +
+                        std::to_string(pool.maximumInstances) + "; ";
+        size_t active = 0;
+        for (GameObject* o : copies) {
+            if (!o->parent() || o->parent()->name() != "[" + pool.poolName + "]")
+                problems += pool.poolName + ": a copy left its holder; ";
+            active += o->activeInHierarchy();
+        }
+        if (pool.poolName == "BoostPiece") {
+            if (active != pm->activeList.size())
+                problems += "BoostPiece: " + std::to_string(active) + " active copies but " +
+                            std::to_string(pm->activeList.size()) + " on the active list; ";
+            for (GameObject* o : pm->activeList) {
+                if (!o->activeInHierarchy()) problems += "BoostPiece: an inactive piece on the active list; ";
+            }
+        } else if (pool.poolName == "Knight" && active != copies.size()) {
+            problems += "Knight: " + std::to_string(copies.size() - active) + " copies out of play; ";
+        }
+    }
+    return problems;
+}
+
 void MatchStats::start() {
     GameManager* gm = GameManager::Instance;
     if (!gm) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -27,6 +28,10 @@ public:
     float largestSpear = 0;
     std::size_t mostPiecesInPlay = 0;
     double simulatedSeconds = 0;
+
+    // Pools: every copy still under its holder, the active piece list exactly the
+    // active piece copies, every knight copy in use. Empty when all holds.
+    [[nodiscard]] std::string poolProblems() const;
 
     void start() override;
     void lateUpdate() override;

@@ -92,7 +92,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     auto* rb = root->addComponent<Rigidbody2D>();
     rb->linearDamping = 0;
     auto* hit = root->addComponent<BoxCollider2D>();
-    hit->size = {1.1f, 1.1f};
+    hit->size = {0.9f, 0.9f};
 
     GameObject* body = child(s, "body", root);
     GameObject* spear = child(s, "Spear", body);
@@ -105,7 +105,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     lance->setSortingLayer("Knights");
     lance->sortingOrder = 0;
     auto* tip = spear->addComponent<BoxCollider2D>();
-    tip->size = {0.55f, 0.40f};
+    tip->size = {0.55f, 0.32f};
     tip->offset = {-1.7f, 0};
     spear->localScale = {cfg.initialSpearSize, 1, 1};
 

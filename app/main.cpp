@@ -141,7 +141,9 @@ int runHeadless(const Args& a) {
                     static_cast<unsigned long long>(s.matchesEnded), gm ? gm->playerScore : 0,
                     gm ? gm->playerKillCount : 0);
     }
-    return (s.outOfBounds == 0 && s.notFinite == 0) ? 0 : 3;
+    std::string pools = s.poolProblems();
+    std::printf("pools: %s\n", pools.empty() ? "every copy accounted for" : pools.c_str());
+    return (s.outOfBounds == 0 && s.notFinite == 0 && pools.empty()) ? 0 : 3;
 }
 
 } // namespace
