@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "match/PrefKeys.h"
 #include "tests/fighters/ArenaFixture.h"
 
 using namespace vl;
@@ -104,7 +105,7 @@ TEST(KnightLife, SkinEquippedKeepsItsColourThroughLives) {
 
 TEST(KnightLife, PlayerTakesTheStoredColourAndReportsIt) {
     Arena a;
-    a.prefs.setInt("PlayerColorId", 2);
+    a.prefs.setInt(PrefKeys::PlayerColorId, 2);
     a.step();
     a.startMatch();
     EXPECT_EQ(a.player().knightColor, a.config.colors[2]);
