@@ -123,8 +123,10 @@ void Knight::onEnable() {
     // 8.-11. Values, placement, name colour.
     fadePlayerName(false, 0);
     resetValues();
-    if (isPlayer()) placePlayer();
-    else placeBot();
+    if (isPlayer())
+        placePlayer();
+    else
+        placeBot();
     fadePlayerName(false, 0);
 
     // 12.-13. Periodic routines after a spread-out delay; the player-hunting roll.
@@ -185,11 +187,15 @@ void Knight::placePlayer() {
     canSpawn = false;
     while (true) {
         ++tryCount;
-        if (dist < kPlayerClearance) redraw();
-        else canSpawn = true;
+        if (dist < kPlayerClearance)
+            redraw();
+        else
+            canSpawn = true;
         if (tryCount >= kLateTry) {
-            if (dist < kLateClearance) redraw();
-            else canSpawn = true;
+            if (dist < kLateClearance)
+                redraw();
+            else
+                canSpawn = true;
             if (tryCount >= kLastTry) {
                 canSpawn = true;
                 break;
@@ -217,7 +223,8 @@ void Knight::placeBot() {
     if (player && player->gameObject()->activeInHierarchy()) {
         Vec2 p = player->position2D();
         for (int i = 0; i < kMaxBotRedraws; ++i) {
-            if (!(std::fabs(p.x - newPosition.x) < kBotSquare && std::fabs(p.y - newPosition.y) < kBotSquare)) {
+            if (!(std::fabs(p.x - newPosition.x) < kBotSquare &&
+                  std::fabs(p.y - newPosition.y) < kBotSquare)) {
                 break;
             }
             newPosition = drawCandidate();
@@ -228,9 +235,12 @@ void Knight::placeBot() {
 
 void Knight::rollPlayerTargetting() {
     float t = GameManager::Instance->playerDieTime;
-    if (t < 20) playerTargetter = false;
-    else if (t < 45) playerTargetter = random().range(0, 100) <= 10;
-    else playerTargetter = random().range(0, 100) <= 15;
+    if (t < 20)
+        playerTargetter = false;
+    else if (t < 45)
+        playerTargetter = random().range(0, 100) <= 10;
+    else
+        playerTargetter = random().range(0, 100) <= 15;
 }
 
 void Knight::update() {
@@ -252,8 +262,10 @@ void Knight::SetName(const std::string& jellyname) {
 }
 
 void Knight::fadePlayerName(bool fadeOut, float time) {
-    if (fadeOut) startRoutine(fadeOutCourutine(time));
-    else if (playerName) playerName->color = nameColor;
+    if (fadeOut)
+        startRoutine(fadeOutCourutine(time));
+    else if (playerName)
+        playerName->color = nameColor;
 }
 
 Routine Knight::courutineStarter(float time) {
@@ -370,7 +382,8 @@ void Knight::divideIntoPieces(Vec3 enemyPosition) {
         Vec2 turned = Quat::fromDegrees(turn).rotate(dragPositionVector.xy());
         dragPositionVector = {turned.x, turned.y, dragPositionVector.z};
         float r = random().range(1.5f, 2.0f);
-        if (auto* body = piece->getComponent<Rigidbody2D>()) body->addForce(dragPositionVector.xy() * (200.0f * r));
+        if (auto* body = piece->getComponent<Rigidbody2D>())
+            body->addForce(dragPositionVector.xy() * (200.0f * r));
     }
 }
 

@@ -106,7 +106,7 @@ private:
     void rollPlayerTargetting();
     Vec2 drawCandidate();
     void setTrailColours();
-    RoutineHandle removeTrailRoutine_; // this knight's own trail fade after a bot boost
+    RoutineHandle removeTrailRoutine_;   // this knight's own trail fade after a bot boost
     std::vector<Sprite*> spriteScratch_; // reused by the colouring pass of every life
 };
 

@@ -77,7 +77,8 @@ void Brain::update() {
 
     GameObject* body = ownerKnight->body;
     if (body) {
-        body->setRotation(Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
+        body->setRotation(
+            Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
         if (rb2D) rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
     }
 
@@ -125,10 +126,14 @@ void Brain::checkBoundries() {
     if (!gm) return;
     Vec3 p = gameObject()->position();
     Vec2 inward;
-    if (p.x > gm->max_x_position - kEdgeZone) inward = left;
-    else if (p.x < gm->min_x_position + kEdgeZone) inward = right;
-    else if (p.y > gm->max_y_position - kEdgeZone) inward = down;
-    else if (p.y < gm->min_y_position + kEdgeZone) inward = up;
+    if (p.x > gm->max_x_position - kEdgeZone)
+        inward = left;
+    else if (p.x < gm->min_x_position + kEdgeZone)
+        inward = right;
+    else if (p.y > gm->max_y_position - kEdgeZone)
+        inward = down;
+    else if (p.y < gm->min_y_position + kEdgeZone)
+        inward = up;
     else {
         isOnEdge = false;
         return;
@@ -145,7 +150,8 @@ void Brain::TargetAI(Vec2 jellydirection) {
 
     PlayerController* pc = PlayerController::Instance;
     GameManager* gm = GameManager::Instance;
-    bool playerInPlay = pc && pc->gameObject()->activeInHierarchy() && gm && gm->player && !gm->player->isDead;
+    bool playerInPlay =
+        pc && pc->gameObject()->activeInHierarchy() && gm && gm->player && !gm->player->isDead;
 
     if (ownerKnight->playerTargetter && playerInPlay) {
         // A hunter of the player always chases, and boosts in when close.

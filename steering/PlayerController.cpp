@@ -92,11 +92,14 @@ void PlayerController::update() {
     cross = Vec3::cross({1, 0, 0}, {lastDirection.x, lastDirection.y, 0});
     if (cross.z < 0) a = 360 - a;
     angle = a + 180;
-    if (k->body) k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
+    if (k->body)
+        k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
 
     if (speedButtonImage) {
-        if (k->boostPoint > 0) speedButtonImage->color = Color::white();
-        else if (!boostButtonClicked) speedButtonImage->color = lowAlphaWhite;
+        if (k->boostPoint > 0)
+            speedButtonImage->color = Color::white();
+        else if (!boostButtonClicked)
+            speedButtonImage->color = lowAlphaWhite;
     }
 
     if (isBoostBarGlowing) {
@@ -135,7 +138,8 @@ void PlayerController::update() {
         if (k->shadowAnim) k->shadowAnim->timeScale = 1;
         if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1, 1, 1};
         if (k->spearSize < gm->initialSpearSize) {
-            k->moveSpeed = gm->initialMoveSpeed - (k->spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
+            k->moveSpeed =
+                gm->initialMoveSpeed - (k->spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
             k->rotateSpeed =
                 gm->initialRotateSpeed - (k->spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
         } else {
@@ -146,7 +150,9 @@ void PlayerController::update() {
 
     if (rb2D && k->body) rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
 
-    if (gameCamera) gameCamera->orthographicSize = initialZoomFactor + (k->spearSize - gm->initialSpearSize) / kZoomDivider;
+    if (gameCamera)
+        gameCamera->orthographicSize =
+            initialZoomFactor + (k->spearSize - gm->initialSpearSize) / kZoomDivider;
 
     if (type == kArrowScheme && controllerArrow) {
         if (input.pointerDown()) {
@@ -192,7 +198,8 @@ void PlayerController::startTrailFade() {
 }
 
 void PlayerController::stopTrailFades() {
-    for (int i = 0; i < trailFadeCount_; ++i) stopRoutine(trailFades_[i]);
+    for (int i = 0; i < trailFadeCount_; ++i)
+        stopRoutine(trailFades_[i]);
     trailFadeCount_ = 0;
 }
 

@@ -19,9 +19,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/sdk/RecordingAnalytics.h"
-#include "platform/ui/UI.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/MemoryStore.h"
+#include "platform/ui/UI.h"
 #include "steering/AIManager.h"
 #include "steering/Brain.h"
 #include "steering/PlayerController.h"
@@ -32,10 +32,10 @@ inline constexpr float kDt = 1.0f / 60;
 
 struct ArenaOptions {
     std::uint64_t seed = 1;
-    int bots = 3;            // size of the knight pool: the match fields this many bots
-    int pieces = 120;        // size of the piece pool
-    float halfSize = 50;     // arena bounds are -halfSize..halfSize on both axes
-    bool physics = false;    // without it nothing moves unless a test moves it
+    int bots = 3;         // size of the knight pool: the match fields this many bots
+    int pieces = 120;     // size of the piece pool
+    float halfSize = 50;  // arena bounds are -halfSize..halfSize on both axes
+    bool physics = false; // without it nothing moves unless a test moves it
     int controllerType = 0;
     float initialRotateSpeed = 6;
 };
@@ -63,7 +63,8 @@ inline SceneConfig arenaConfig(const ArenaOptions& o) {
 
 inline std::string botNames() {
     std::string names;
-    for (int i = 0; i < 60; ++i) names += "Bot" + std::to_string(i) + "\n";
+    for (int i = 0; i < 60; ++i)
+        names += "Bot" + std::to_string(i) + "\n";
     return names;
 }
 
@@ -117,7 +118,9 @@ public:
     int botCount() const { return static_cast<int>(gm().knights.size()); }
     Knight& bot(int i) const { return *gm().knights[static_cast<size_t>(i)]->getComponent<Knight>(); }
     static Brain& brainOf(Knight& k) { return *k.gameObject()->getComponent<Brain>(); }
-    static CollisionManager& contactsOf(Knight& k) { return *k.gameObject()->getComponent<CollisionManager>(); }
+    static CollisionManager& contactsOf(Knight& k) {
+        return *k.gameObject()->getComponent<CollisionManager>();
+    }
     // The collider of a knight's spear tip, as another knight's body meets it.
     static Collider& spearOf(Knight& k) { return *k.spear->getComponent<BoxCollider2D>(); }
     static Collider& colliderOf(GameObject* o) { return *o->getComponent<BoxCollider2D>(); }
@@ -126,9 +129,12 @@ public:
 
     // Every piece back to the pool, so that a test lays out its own.
     void clearPieces() {
-        while (!pool().activeList.empty()) pool().Despawn(pool().activeList.back());
+        while (!pool().activeList.empty())
+            pool().Despawn(pool().activeList.back());
     }
-    GameObject* spawnPiece(Vec2 at) { return pool().Spawn("BoostPiece", Vec3{at.x, at.y, 1}, Quat::identity()); }
+    GameObject* spawnPiece(Vec2 at) {
+        return pool().Spawn("BoostPiece", Vec3{at.x, at.y, 1}, Quat::identity());
+    }
 
     ArenaOptions options;
     SceneConfig config;

@@ -233,7 +233,8 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spear);
         Arena a({.physics = true});
-        for (int i = 0; i < a.botCount(); ++i) quietBot(a, i);
+        for (int i = 0; i < a.botCount(); ++i)
+            quietBot(a, i);
         Knight& victim = a.bot(0);
         place(victim, {0, 0});
         place(a.bot(1), {-40, 40});
@@ -265,7 +266,8 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
 
 TEST(Death, KillerOnTheVictimGivesNoPush) {
     Arena a({.physics = true});
-    for (int i = 0; i < a.botCount(); ++i) quietBot(a, i);
+    for (int i = 0; i < a.botCount(); ++i)
+        quietBot(a, i);
     Knight& victim = a.bot(0);
     place(victim, {2, 3});
     place(a.bot(1), {-40, 40});
@@ -293,8 +295,8 @@ TEST(Death, DyingKnightStopsHidesAndFades) {
     EXPECT_EQ(k.rotateSpeed, 0);
     EXPECT_EQ(k.rgbd->velocity(), (Vec2{0, 0}));
     EXPECT_EQ(k.headAnim->timeScale, 0);
-    for (GameObject* part : {k.spear, k.hand, k.handGlow, k.spearGlow, k.headAnim->gameObject(),
-                             k.shadowAnim->gameObject()}) {
+    for (GameObject* part :
+         {k.spear, k.hand, k.handGlow, k.spearGlow, k.headAnim->gameObject(), k.shadowAnim->gameObject()}) {
         EXPECT_FALSE(part->activeSelf()) << part->name();
     }
     EXPECT_TRUE(k.dieEffect->activeSelf());

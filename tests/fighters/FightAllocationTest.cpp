@@ -46,15 +46,18 @@ TEST(FightAllocation, BusyFramesAllocateNothing) {
             input.setRawAxes(i % 240 < 120 ? 1.0f : -0.5f, i % 180 < 90 ? 0.3f : -1.0f);
             input.setEngineButton(i % 150 < 40);
             a.step();
-            for (int b = 0; b < a.botCount(); ++b) deaths += a.bot(b).isDead && a.bot(b).dieEffect->activeSelf();
+            for (int b = 0; b < a.botCount(); ++b)
+                deaths += a.bot(b).isDead && a.bot(b).dieEffect->activeSelf();
         }
     };
     play(60 * 30); // warm-up: scratch lists and routine frame sizes have all been used
     // Every piece copy once in play together: their physics state is made on first use.
     std::vector<GameObject*> extra;
-    while (GameObject* p = a.pool().Spawn("BoostPiece", Vec3{0, 40, 1}, Quat::identity())) extra.push_back(p);
+    while (GameObject* p = a.pool().Spawn("BoostPiece", Vec3{0, 40, 1}, Quat::identity()))
+        extra.push_back(p);
     a.step();
-    for (GameObject* p : extra) a.pool().Despawn(p);
+    for (GameObject* p : extra)
+        a.pool().Despawn(p);
     play(60);
 
     lastDeaths = deaths;

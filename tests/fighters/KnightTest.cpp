@@ -25,7 +25,8 @@ Knight& quietBot(Arena& a, int i) {
 std::vector<Vec2> grid(float from, float to, float spacing) {
     std::vector<Vec2> points;
     for (float x = from; x <= to + 1e-3f; x += spacing) {
-        for (float y = from; y <= to + 1e-3f; y += spacing) points.push_back({x, y});
+        for (float y = from; y <= to + 1e-3f; y += spacing)
+            points.push_back({x, y});
     }
     return points;
 }
@@ -141,7 +142,8 @@ TEST(KnightSpawn, PlayerSearchAcceptsByClearanceThenGivesUp) {
         Arena a(o);
         a.step();
         ASSERT_EQ(a.botCount(), o.bots);
-        for (int i = 0; i < a.botCount(); ++i) place(a.bot(i), c.bots[static_cast<size_t>(i)]);
+        for (int i = 0; i < a.botCount(); ++i)
+            place(a.bot(i), c.bots[static_cast<size_t>(i)]);
         a.startMatch();
         Knight& p = a.player();
         EXPECT_GE(p.dist, c.minDist);
@@ -207,7 +209,7 @@ TEST(KnightLife, PlayerTargetingRollFollowsSurvivalTime) {
         float survived;
         int lo, hi; // hunters among 3000 lives
     } cases[] = {
-        {0, 0, 0}, {19.9f, 0, 0},          // never before 20 s
+        {0, 0, 0},      {19.9f, 0, 0},     // never before 20 s
         {20, 270, 390}, {44.9f, 270, 390}, // 11 in 100
         {45, 420, 540}, {300, 420, 540},   // 16 in 100
     };
@@ -235,12 +237,12 @@ TEST(KnightScore, GainScoreGrowsTheSpearAndSlowsTheKnight) {
         float expectSpear;
         int expectPoints;
     } cases[] = {
-        {1, 1, 1.1f, 50},           // equal initial sizes: only the bonus
-        {1, 1.75f, 1.2875f, 87},    // 87.5 points, the fraction dropped
-        {4.99f, 3, 5.59f, 150},     // below half of the maximum: step 0.25
-        {5, 3, 5.35f, 150},         // at half of the maximum: step 0.125
-        {9.9f, 10, 10, 500},        // capped at the maximum
-        {1, 0.2f, 0.9f, 10},        // a smaller victim shrinks the spear
+        {1, 1, 1.1f, 50},        // equal initial sizes: only the bonus
+        {1, 1.75f, 1.2875f, 87}, // 87.5 points, the fraction dropped
+        {4.99f, 3, 5.59f, 150},  // below half of the maximum: step 0.25
+        {5, 3, 5.35f, 150},      // at half of the maximum: step 0.125
+        {9.9f, 10, 10, 500},     // capped at the maximum
+        {1, 0.2f, 0.9f, 10},     // a smaller victim shrinks the spear
     };
     Arena a;
     a.step();
@@ -309,8 +311,8 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
         int minFrames, maxFrames;
         float reserveAfter;
     } cases[] = {
-        {2, 1.5f, 29, 32, 0},      // the reserve runs out after about 0.5 s
-        {10, 1.5f, 89, 92, 4},     // the asked 1.5 s come first
+        {2, 1.5f, 29, 32, 0},  // the reserve runs out after about 0.5 s
+        {10, 1.5f, 89, 92, 4}, // the asked 1.5 s come first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reserve);

@@ -54,11 +54,14 @@ TEST(BotBrain, EdgeZonesPushInwardAndXWinsInACorner) {
         bool onEdge;
         Vec2 inward;
     } cases[] = {
-        {"right", {39, 0}, true, {-1, 0}},        {"left", {-39, 0}, true, {1, 0}},
-        {"top", {0, 39}, true, {0, -1}},          {"bottom", {0, -39}, true, {0, 1}},
+        {"right", {39, 0}, true, {-1, 0}},
+        {"left", {-39, 0}, true, {1, 0}},
+        {"top", {0, 39}, true, {0, -1}},
+        {"bottom", {0, -39}, true, {0, 1}},
         {"top-right corner", {39, 39}, true, {-1, 0}},
         {"bottom-left corner", {-39, -39}, true, {1, 0}},
-        {"on the line, right", {38, 0}, false, {}}, {"on the line, bottom", {0, -38}, false, {}},
+        {"on the line, right", {38, 0}, false, {}},
+        {"on the line, bottom", {0, -38}, false, {}},
         {"inside", {10, -20}, false, {}},
     };
     Arena a({.bots = 1});
@@ -160,7 +163,8 @@ TEST(BotBrain, OutmatchedBotBoostsAwayHalfTheTimeOnItsCoolDown) {
         // Before the cool-down has passed there is no boost at all.
         d.brain().boostTimer = 1;
         d.brain().boostCoolDown = 3;
-        for (int i = 0; i < 50; ++i) d.decide();
+        for (int i = 0; i < 50; ++i)
+            d.decide();
         EXPECT_EQ(d.brain().boostTimer, 1);
     }
 }
@@ -171,7 +175,8 @@ TEST(BotBrain, PlayerHunterChasesAndBoostsInClose) {
         float distance;
         bool alreadyBoosting;
         bool boostRequested;
-    } cases[] = {{"close", 6, false, true}, {"close but boosting", 6, true, false}, {"far", 12, false, false}};
+    } cases[] = {
+        {"close", 6, false, true}, {"close but boosting", 6, true, false}, {"far", 12, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Duel d;
@@ -237,7 +242,7 @@ TEST(BotBrain, FarmingSnapsTowardThePiece) {
     Brain& brain = Arena::brainOf(k);
     k.nearestPiece = a.spawnPiece({-6, 8});
     brain.state = AIState::Farming;
-    brain.stateTimer = 0.2f; // the next frame decides
+    brain.stateTimer = 0.2f;            // the next frame decides
     brain.newDirection = {-0.6f, 0.8f}; // so that the drift after the decision changes nothing
     brain.direction = {1, 0};
     a.step();

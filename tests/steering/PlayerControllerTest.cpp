@@ -43,7 +43,7 @@ TEST(PlayerSteering, HeadingFollowsTheInputInEveryQuadrant) {
         Vec2 input;
         float angle;
     } cases[] = {
-        {{0, 0}, 270},  {{1, 0}, 180},  {{1, 1}, 225},   {{0, 1}, 270},  {{-1, 1}, 315},
+        {{0, 0}, 270},  {{1, 0}, 180},   {{1, 1}, 225},  {{0, 1}, 270},  {{-1, 1}, 315},
         {{-1, 0}, 360}, {{-1, -1}, 405}, {{0, -1}, 450}, {{1, -1}, 495},
     };
     Match m;
@@ -195,32 +195,32 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         float distance;
     } moves[] = {{{600, 100}, 1.88f + 2}, {{100, 400}, 1.88f}, {{-150, 300}, 1.88f + 1}};
     {
-    Match m({.bots = 1, .controllerType = 1});
-    GameObject* arrow = m.pc().controllerArrow;
-    m.input().pointerPress({100, 100});
-    m.arena.step();
-    EXPECT_TRUE(arrow->activeSelf());
-    EXPECT_NEAR(arrow->localPosition.x, -1.88f, 1e-5);
-    // The heading is up (270), so the arrow's world rotation is 450, i.e. 90.
-    Vec2 arrowX = arrow->rotation().rotate({1, 0});
-    EXPECT_NEAR(arrowX.x, 0, 1e-5);
-    EXPECT_NEAR(arrowX.y, 1, 1e-5);
-    for (const Case& c : moves) {
-        SCOPED_TRACE(c.moveTo.x);
-        m.input().pointerMove(c.moveTo);
+        Match m({.bots = 1, .controllerType = 1});
+        GameObject* arrow = m.pc().controllerArrow;
+        m.input().pointerPress({100, 100});
         m.arena.step();
-        EXPECT_NEAR(arrow->localPosition.x, -c.distance, 1e-5);
-        EXPECT_EQ(arrow->localPosition.y, 0);
-    }
-    m.input().setEngineButton(true);
-    m.arena.step();
-    EXPECT_EQ(arrow->localScale, (Vec3{1.75f, 1.75f, 1.75f}));
-    m.input().setEngineButton(false);
-    m.arena.step();
-    EXPECT_EQ(arrow->localScale, (Vec3{1, 1, 1}));
-    m.input().pointerRelease({100, 100});
-    m.arena.step();
-    EXPECT_FALSE(arrow->activeSelf());
+        EXPECT_TRUE(arrow->activeSelf());
+        EXPECT_NEAR(arrow->localPosition.x, -1.88f, 1e-5);
+        // The heading is up (270), so the arrow's world rotation is 450, i.e. 90.
+        Vec2 arrowX = arrow->rotation().rotate({1, 0});
+        EXPECT_NEAR(arrowX.x, 0, 1e-5);
+        EXPECT_NEAR(arrowX.y, 1, 1e-5);
+        for (const Case& c : moves) {
+            SCOPED_TRACE(c.moveTo.x);
+            m.input().pointerMove(c.moveTo);
+            m.arena.step();
+            EXPECT_NEAR(arrow->localPosition.x, -c.distance, 1e-5);
+            EXPECT_EQ(arrow->localPosition.y, 0);
+        }
+        m.input().setEngineButton(true);
+        m.arena.step();
+        EXPECT_EQ(arrow->localScale, (Vec3{1.75f, 1.75f, 1.75f}));
+        m.input().setEngineButton(false);
+        m.arena.step();
+        EXPECT_EQ(arrow->localScale, (Vec3{1, 1, 1}));
+        m.input().pointerRelease({100, 100});
+        m.arena.step();
+        EXPECT_FALSE(arrow->activeSelf());
     }
     Match plain; // controller type 0
     plain.input().pointerPress({100, 100});
