@@ -199,8 +199,53 @@ DemoHud buildDemoHud(Scene& s) {
 }
 #endif
 
+// An arena of `knights` knights (the first leads) and `pieces` pieces around the camera.
+struct Arena {
+    std::vector<KnightParts> knights;
+    std::vector<float> headings;
+};
+
+const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
+                          {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
+                          {0.30f, 0.90f, 0.85f}};
+
+[[maybe_unused]] Arena buildArena(Scene& scene, int knights, int pieces, Vec2 centre, Vec2 halfExtent, std::uint64_t seed) {
+    static const char* names[] = {"Sir Bolt", "Mira", "Gawain", "Lyra", "Oskar", "Tam", "Wren", "Ivo"};
+    Random rnd(seed);
+    Arena a;
+    for (int i = 0; i < knights; ++i) {
+        Vec2 p{centre.x + rnd.range(-halfExtent.x, halfExtent.x), centre.y + rnd.range(-halfExtent.y, halfExtent.y)};
+        float heading = rnd.range(0.0f, 360.0f);
+        std::string name = i == 0 ? "You" : names[i % 8];
+        a.knights.push_back(makeKnight(scene, p, heading, kPalette[i % 7], name.c_str(), i == 1));
+        a.headings.push_back(heading);
+    }
+    for (int i = 0; i < pieces; ++i) {
+        auto* o = scene.createObject("piece");
+        o->localPosition = {centre.x + rnd.range(-halfExtent.x, halfExtent.x),
+                            centre.y + rnd.range(-halfExtent.y, halfExtent.y), 0};
+        auto* sp = o->addComponent<Sprite>();
+        sp->shape = Shape::Dot;
+        sp->color = kPalette[rnd.range(0, 7)];
+        float sz = rnd.range(0.22f, 0.34f);
+        sp->size = {sz, sz};
+        sp->setSortingLayer("Pieces");
+    }
+    return a;
+}
+
+// Moves every knight a step along its (slowly turning) heading.
+[[maybe_unused]] void moveKnights(Arena& a, int frame) {
+    for (size_t i = 0; i < a.knights.size(); ++i) {
+        float deg = a.headings[i] + 180.0f + std::sin(frame * 0.08f + float(i)) * 25.0f;
+        a.knights[i].root->localPosition.x += std::cos(deg * DEG2RAD) * 0.12f;
+        a.knights[i].root->localPosition.y += std::sin(deg * DEG2RAD) * 0.12f;
+    }
+}
+
 } // namespace
 
+#ifndef VL_DEMO_NO_MAIN
 int main(int argc, char** argv) {
     const char* out = argc > 1 ? argv[1] : "/tmp/vorlance_demo.png";
     int w = argc > 3 ? std::atoi(argv[2]) : 1280, h = argc > 3 ? std::atoi(argv[3]) : 720;
@@ -259,3 +304,4 @@ int main(int argc, char** argv) {
                 world.stats().culled, static_cast<unsigned long long>(world.stats().drawCalls));
     return 0;
 }
+#endif

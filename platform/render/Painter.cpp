@@ -12,10 +12,13 @@ Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
 } // namespace
 
 Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
+    exact_.reserve(kExactCapacity * 2);
     for (auto& levels : art_) levels.fill(nullptr);
 }
 
 Painter::~Painter() {
+    for (auto& [k, e] : exact_) SDL_DestroyTexture(e.texture);
+    exact_.clear();
     for (auto& levels : art_)
         for (SDL_Texture*& t : levels) {
             if (t) SDL_DestroyTexture(t);
@@ -46,9 +49,33 @@ SDL_Texture* Painter::artTexture(ArtId id, float longSidePx) {
     return slot;
 }
 
+namespace {
+// Art that looks the same turned: drawn upright, which keeps its light from above
+// and lets the software renderer blit instead of rasterising triangles.
+bool roundArt(ArtId id) {
+    switch (id) {
+    case ArtId::Disc:
+    case ArtId::PlainDisc:
+    case ArtId::Glow:
+    case ArtId::Ring:
+    case ArtId::DotCore:
+    case ArtId::Highlight:
+    case ArtId::UIRing: return true;
+    default: return false;
+    }
+}
+} // namespace
+
 void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend blend) {
     if (!r_ || tint.a <= 0.002f) return;
-    float e1 = (q[1] - q[0]).length(), e2 = (q[3] - q[0]).length();
+    const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
+    const float e1 = ex.length(), e2 = ey.length();
+    const bool upright = std::fabs(ex.y) < 1e-3f && std::fabs(ey.x) < 1e-3f && ex.x > 0 && ey.y > 0;
+    if (roundArt(id) || upright) {
+        const Vec2 c = (q[0] + q[2]) * 0.5f;
+        drawArtRect(id, {c.x - e1 * 0.5f, c.y - e2 * 0.5f, e1, e2}, tint, blend);
+        return;
+    }
     const float aspect = artAspect(id);
     float longSide = aspect >= 1 ? std::max(e1, e2 * aspect) : std::max(e2, e1 / aspect);
     SDL_Texture* t = artTexture(id, longSide);
@@ -66,18 +93,52 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
     ++drawCalls_;
 }
 
+// Art rasterised at exactly the drawn size: an unscaled blit is the cheapest and
+// sharpest draw, on the software renderer above all.
+SDL_Texture* Painter::exactTexture(ArtId id, int w, int h) {
+    const std::uint32_t key = (std::uint32_t(id) << 24) | (std::uint32_t(w) << 12) | std::uint32_t(h);
+    ++exactClock_;
+    auto it = exact_.find(key);
+    if (it != exact_.end()) {
+        it->second.lastUse = exactClock_;
+        return it->second.texture;
+    }
+    if (exact_.size() >= kExactCapacity) {
+        auto oldest = exact_.begin();
+        for (auto i = exact_.begin(); i != exact_.end(); ++i)
+            if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+        SDL_DestroyTexture(oldest->second.texture);
+        exact_.erase(oldest);
+    }
+    Image img = rasteriseArt(id, w, h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.px.data(), img.w, img.h, 32, img.w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, s);
+    SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    exact_.emplace(key, Exact{t, exactClock_});
+    return t;
+}
+
 void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend) {
     if (!r_ || tint.a <= 0.002f) return;
-    const float aspect = artAspect(id);
-    SDL_Texture* t = artTexture(id, aspect >= 1 ? std::max(r.w, r.h * aspect) : std::max(r.h, r.w / aspect));
+    const int iw = static_cast<int>(std::lround(r.w)), ih = static_cast<int>(std::lround(r.h));
+    if (iw <= 0 || ih <= 0) return;
+    SDL_Texture* t = nullptr;
+    SDL_Rect dst{static_cast<int>(std::lround(r.x + r.w * 0.5f - iw * 0.5f)),
+                 static_cast<int>(std::lround(r.y + r.h * 0.5f - ih * 0.5f)), iw, ih};
+    if (iw <= 384 && ih <= 384) t = exactTexture(id, iw, ih);
+    if (!t) {
+        const float aspect = artAspect(id);
+        t = artTexture(id, aspect >= 1 ? std::max(r.w, r.h * aspect) : std::max(r.h, r.w / aspect));
+    }
     if (!t) return;
     SDL_SetTextureBlendMode(t, blend == Blend::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(t, u8(tint.r), u8(tint.g), u8(tint.b));
     SDL_SetTextureAlphaMod(t, u8(tint.a));
-    SDL_FRect dst{r.x, r.y, r.w, r.h};
-    SDL_RenderCopyF(r_, t, nullptr, &dst);
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
+    SDL_RenderCopy(r_, t, nullptr, &dst);
     ++drawCalls_;
 }
 
@@ -102,7 +163,8 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
         fillRect({float(x0), float(y0), float(w), float(h)}, c);
         return;
     }
-    SDL_Texture* t = artTexture(ArtId::PlainDisc, 2.0f * rad);
+    SDL_Texture* t = 2 * rad <= 384 ? exactTexture(ArtId::PlainDisc, 2 * rad, 2 * rad) : nullptr;
+    if (!t) t = artTexture(ArtId::PlainDisc, 2.0f * rad);
     if (!t) return;
     int tw = 0, th = 0;
     SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);

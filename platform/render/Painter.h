@@ -5,6 +5,8 @@
 // call is a no-op, and text measuring still answers.
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <string_view>
 
 #include "platform/engine/Math.h"
@@ -58,7 +60,15 @@ public:
     [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
 
 private:
+    SDL_Texture* exactTexture(ArtId id, int w, int h);
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
+    static constexpr size_t kExactCapacity = 768;
+    struct Exact {
+        SDL_Texture* texture;
+        std::uint64_t lastUse;
+    };
+    std::unordered_map<std::uint32_t, Exact> exact_;
+    std::uint64_t exactClock_ = 0;
     SDL_Renderer* r_;
     TextCache text_;
     std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};

@@ -18,7 +18,7 @@ enum class Tint : std::uint8_t { Colour, Lighten, White };
 
 struct Pass {
     ArtId art;
-    float scale;
+    Vec2 scale; // of the half sizes
     Vec2 offset; // in half sizes
     Tint tint;
     float amount; // lighten amount
@@ -33,23 +33,23 @@ struct ShapePasses {
 
 const ShapePasses& passesFor(Shape s) {
     static const ShapePasses table[kShapeCount] = {
-        /* Circle */ {{{ArtId::Disc, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
-                       {ArtId::Highlight, 0.42f, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
+        /* Circle */ {{{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+                       {ArtId::Highlight, {0.42f, 0.42f}, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
                       2},
-        /* Box */ {{{ArtId::Box, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Lance */ {{{ArtId::LanceShaft, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
-                      {ArtId::LanceTip, 1, {0, 0}, Tint::Lighten, 0.72f, 1, Blend::Alpha}},
+        /* Box */ {{{ArtId::Box, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Lance */ {{{ArtId::LanceShaft, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+                      {ArtId::LanceTip, {0.2f, 1}, {-0.8f, 0}, Tint::Lighten, 0.72f, 1, Blend::Alpha}},
                      2},
-        /* Hand */ {{{ArtId::Disc, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Glow */ {{{ArtId::Glow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Add}}, 1},
-        /* Ring */ {{{ArtId::Ring, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Dot */ {{{ArtId::Glow, 3.0f, {0, 0}, Tint::Colour, 0, 0.6f, Blend::Add},
-                    {ArtId::DotCore, 1, {0, 0}, Tint::Lighten, 0.3f, 1, Blend::Alpha},
-                    {ArtId::Highlight, 0.6f, {-0.18f, 0.2f}, Tint::White, 0, 0.8f, Blend::Alpha}},
+        /* Hand */ {{{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Glow */ {{{ArtId::Glow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Add}}, 1},
+        /* Ring */ {{{ArtId::Ring, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Dot */ {{{ArtId::Glow, {2.3f, 2.3f}, {0, 0}, Tint::Colour, 0, 0.7f, Blend::Add},
+                    {ArtId::DotCore, {1, 1}, {0, 0}, Tint::Lighten, 0.3f, 1, Blend::Alpha},
+                    {ArtId::Highlight, {0.6f, 0.6f}, {-0.18f, 0.2f}, Tint::White, 0, 0.8f, Blend::Alpha}},
                    3},
-        /* Arrow */ {{{ArtId::Arrow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Shadow */ {{{ArtId::Shadow, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Crown */ {{{ArtId::Crown, 1, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Arrow */ {{{ArtId::Arrow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Shadow */ {{{ArtId::Shadow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
+        /* Crown */ {{{ArtId::Crown, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
     };
     int i = static_cast<int>(s);
     if (i < 0 || i >= kShapeCount) i = 0;
@@ -59,7 +59,7 @@ const ShapePasses& passesFor(Shape s) {
 float maxPassScale(Shape s) {
     const ShapePasses& sp = passesFor(s);
     float m = 1;
-    for (int i = 0; i < sp.n; ++i) m = std::max(m, sp.p[i].scale);
+    for (int i = 0; i < sp.n; ++i) m = std::max(m, std::max(sp.p[i].scale.x, sp.p[i].scale.y));
     return m;
 }
 
@@ -94,6 +94,8 @@ RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     overlays_.reserve(8);
     verts_.reserve(Trail::kMaxPoints * 4);
     indices_.reserve(Trail::kMaxPoints * 18);
+    trailScreen_.reserve(Trail::kMaxPoints);
+    trailIndex_.reserve(Trail::kMaxPoints);
     rectScratch_.reserve(1024);
     scene_.addSystem(this);
     worlds().push_back(this);
@@ -333,7 +335,7 @@ void drawShape(Painter& painter, Shape shape, Vec2 centre, Vec2 hx, Vec2 hy, Col
         if (c.a <= 0.002f) continue;
         // Screen y grows down while local y grows up: hy points to local +y.
         Vec2 pc = centre + hx * p.offset.x + hy * p.offset.y;
-        Vec2 ex = hx * p.scale, ey = hy * p.scale;
+        Vec2 ex = hx * p.scale.x, ey = hy * p.scale.y;
         std::array<Vec2, 4> q = {pc - ex + ey, pc + ex + ey, pc + ex - ey, pc - ex - ey};
         painter.drawArt(p.art, q, c, p.blend);
     }
@@ -352,32 +354,45 @@ void RenderWorld::drawTrail(Trail& t) {
     const auto& pts = t.points();
     const size_t n = pts.size();
     if (n < 2) return;
+    // Screen points at least a few pixels apart (the newest always kept).
+    constexpr float kMinStep = 6.0f;
+    trailScreen_.clear();
+    trailIndex_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 s = worldToScreen(pts[i].p);
+        if (!trailScreen_.empty() && i + 1 < n && (s - trailScreen_.back()).sqrLength() < kMinStep * kMinStep) continue;
+        trailScreen_.push_back(s);
+        trailIndex_.push_back(i);
+    }
+    const size_t m = trailScreen_.size();
+    if (m < 2) return;
     verts_.clear();
     indices_.clear();
     const float hwWorld = t.width * 0.5f;
-    for (size_t i = 0; i < n; ++i) {
-        Vec2 s = worldToScreen(pts[i].p);
-        Vec2 prev = worldToScreen(pts[i > 0 ? i - 1 : 0].p);
-        Vec2 next = worldToScreen(pts[i + 1 < n ? i + 1 : n - 1].p);
-        Vec2 d = (next - prev).normalized();
-        Vec2 nrm{-d.y, d.x};
-        float age = t.time > 0 ? clamp01(float(time_ - pts[i].t) / t.time) : 0.0f;
-        // Older points fade towards the end colour and narrow a little.
-        Color c = lerpColor(t.startColor, t.endColor, age);
-        float hw = hwWorld * ppu_ * (1.0f - 0.45f * age);
-        float inner = std::max(0.0f, hw - 1.0f), outer = hw + 1.0f;
-        SDL_Color solid{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
-        SDL_Color clear{solid.r, solid.g, solid.b, 0};
-        verts_.push_back({{s.x + nrm.x * outer, s.y + nrm.y * outer}, clear, {0, 0}});
-        verts_.push_back({{s.x + nrm.x * inner, s.y + nrm.y * inner}, solid, {0, 0}});
-        verts_.push_back({{s.x - nrm.x * inner, s.y - nrm.y * inner}, solid, {0, 0}});
-        verts_.push_back({{s.x - nrm.x * outer, s.y - nrm.y * outer}, clear, {0, 0}});
-        if (i > 0) {
-            int b0 = int((i - 1) * 4), b1 = int(i * 4);
-            for (int k = 0; k < 3; ++k) {
-                indices_.insert(indices_.end(), {b0 + k, b0 + k + 1, b1 + k + 1, b0 + k, b1 + k + 1, b1 + k});
-            }
+    // Each segment in one colour (its middle age): the software rasteriser fills
+    // flat triangles much faster than shaded ones, and the steps are a few pixels.
+    Vec2 prevL, prevR;
+    float prevAge = 0;
+    for (size_t k = 0; k < m; ++k) {
+        const Vec2 s = trailScreen_[k];
+        const Vec2 d = (trailScreen_[k + 1 < m ? k + 1 : m - 1] - trailScreen_[k > 0 ? k - 1 : 0]).normalized();
+        const Vec2 nrm{-d.y, d.x};
+        const float age = t.time > 0 ? clamp01(float(time_ - pts[trailIndex_[k]].t) / t.time) : 0.0f;
+        const float hw = hwWorld * ppu_ * (1.0f - 0.45f * age); // older: narrower
+        const Vec2 l = s + nrm * hw, r = s - nrm * hw;
+        if (k > 0) {
+            const Color c = lerpColor(t.startColor, t.endColor, (age + prevAge) * 0.5f);
+            const SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+            const int b0 = int(verts_.size());
+            verts_.push_back({{prevL.x, prevL.y}, col, {0, 0}});
+            verts_.push_back({{prevR.x, prevR.y}, col, {0, 0}});
+            verts_.push_back({{r.x, r.y}, col, {0, 0}});
+            verts_.push_back({{l.x, l.y}, col, {0, 0}});
+            indices_.insert(indices_.end(), {b0, b0 + 1, b0 + 2, b0, b0 + 2, b0 + 3});
         }
+        prevL = l;
+        prevR = r;
+        prevAge = age;
     }
     painter_->triangles(verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
 }

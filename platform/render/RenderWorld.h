@@ -115,6 +115,8 @@ private:
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<float> rectScratch_;
+    std::vector<Vec2> trailScreen_;
+    std::vector<size_t> trailIndex_;
     RenderStats stats_;
     double time_ = 0;
 };

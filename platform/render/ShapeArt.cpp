@@ -93,8 +93,8 @@ float lanceSdf(P p, float W, float H) {
 
 float artAspect(ArtId id) {
     switch (id) {
-    case ArtId::LanceShaft:
-    case ArtId::LanceTip: return 8.0f;
+    case ArtId::LanceShaft: return 8.0f;
+    case ArtId::LanceTip: return 1.6f; // the front fifth of the lance
     default: return 1.0f;
     }
 }
@@ -141,10 +141,11 @@ Image rasteriseArt(ArtId id, int w, int h) {
         break;
     }
     case ArtId::LanceTip: {
+        // The same outline as the shaft's first fifth: x spans u = 0 .. 0.2.
         float Hh = H * 0.5f;
+        const float fullW = W * 5.0f;
         float o = std::max(1.0f, Hh * 0.12f);
-        outlined(img, o, 0.72f,
-                 [&](P p) { return std::max(lanceSdf(p, W, Hh), (p.x / W - 0.2f) * W); },
+        outlined(img, o, 0.72f, [&](P p) { return std::max(lanceSdf(p, fullW, Hh), (p.x / fullW - 0.2f) * fullW); },
                  [&](P p) { return 1.0f - 0.15f * ((p.y - Hh) / Hh + 1) * 0.5f; });
         break;
     }

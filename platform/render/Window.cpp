@@ -18,6 +18,11 @@ Window::Window(const WindowConfig& config) {
         return;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // optional
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool virtualDriver = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    // Without a display nothing is shown: keep the window surface in memory instead
+    // of presenting it through an emulated GL context.
+    if (virtualDriver) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -27,8 +32,6 @@ Window::Window(const WindowConfig& config) {
         Log::error(std::string("window: cannot create: ") + SDL_GetError());
         return;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool virtualDriver = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!config.software && !virtualDriver) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }

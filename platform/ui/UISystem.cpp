@@ -147,11 +147,14 @@ void UISystem::drawElement(Painter& p, const Element& e) {
         const Color c = shaded(img->color, e.shade, e.alpha);
         if (fill > 0 && c.a > 0.002f && r.w > 0 && r.h > 0) {
             if (img->shadow) {
+                // A drop shadow showing below the shape only (the part a panel does not cover).
                 const float off = 4 * s;
-                const PixelRect sh{r.x - 2 * s, r.y + off - 1 * s, r.w + 4 * s, r.h + 4 * s};
-                const float rad = img->style == UIImage::Style::RoundedRect ? img->cornerRadius * s + 2 * s
+                const float rad = img->style == UIImage::Style::RoundedRect ? img->cornerRadius * s
                                                                              : std::min(r.w, r.h) * 0.5f;
-                p.roundedRect(sh, rad, Color{0, 0, 0, 0.28f * c.a});
+                const PixelRect band{r.x - 2 * s, r.y + r.h - rad, r.w + 4 * s, rad + off + 2 * s};
+                p.setClip(&band);
+                p.roundedRect({r.x, r.y + off, r.w, r.h}, rad, Color{0, 0, 0, 0.3f * c.a});
+                p.setClip(nullptr);
             }
             const bool clip = fill < 1;
             if (clip) {
