@@ -179,7 +179,7 @@ DemoHud buildDemoHud(Scene& s) {
     bt->addComponent<BoostButtonControl>();
     GameObject* ring = uiObject(s, bt, "ring", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-10, -10});
     addImage(ring, Color{1, 1, 1, 0.35f}, UIImage::Style::Ring)->raycastTarget = false;
-    GameObject* icon = uiObject(s, bt, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {92, 30});
+    GameObject* icon = uiObject(s, bt, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 12}, {48, 48});
     auto* ic = addImage(icon, Color::white(), UIImage::Style::Icon);
     ic->icon = Shape::Arrow;
     ic->raycastTarget = false;
