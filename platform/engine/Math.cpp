@@ -22,7 +22,12 @@ Quat Quat::fromDegrees(float degrees) {
     return {std::sin(half), std::cos(half)};
 }
 
-float Quat::degrees() const { return 2.0f * std::atan2(z, w) * RAD2DEG; }
+float Quat::degrees() const {
+    float d = 2.0f * std::atan2(z, w) * RAD2DEG; // (-360, 360]
+    if (d > 180.0f) d -= 360.0f;
+    else if (d <= -180.0f) d += 360.0f;
+    return d;
+}
 
 Vec2 Quat::rotate(Vec2 v) const {
     // cos(a) = w^2 - z^2, sin(a) = 2wz for a unit quaternion.

@@ -32,12 +32,22 @@ void* RoutineFramePool::allocate(std::size_t size) {
         ++tHeapAllocations;
         return ::operator new(size);
     }
-    if (FreeNode* node = tFreeLists[cls]) {
-        tFreeLists[cls] = node->next;
-        return node;
+    if (!tFreeLists[cls]) {
+        // A slab of frames at once, so that a new peak of routines alive at the same
+        // time rarely reaches the heap in the middle of a match. Slabs live as long
+        // as the thread; frames go back to the free list, never to the heap.
+        constexpr std::size_t kSlab = 64;
+        ++tHeapAllocations;
+        auto* slab = static_cast<char*>(::operator new(cls * kClassSize * kSlab));
+        for (std::size_t i = 0; i < kSlab; ++i) {
+            auto* node = reinterpret_cast<FreeNode*>(slab + i * cls * kClassSize);
+            node->next = tFreeLists[cls];
+            tFreeLists[cls] = node;
+        }
     }
-    ++tHeapAllocations;
-    return ::operator new(cls * kClassSize);
+    FreeNode* node = tFreeLists[cls];
+    tFreeLists[cls] = node->next;
+    return node;
 }
 
 void RoutineFramePool::release(void* p, std::size_t size) noexcept {

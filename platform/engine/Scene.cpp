@@ -7,6 +7,8 @@
 namespace vl {
 
 Scene::Scene(std::uint64_t seed) : random_(seed) {
+    // Steps that run while the scene loads see one nominal frame, as the first frame would.
+    time_.deltaTime = 1.0f / 60.0f;
     objects_.reserve(4096);
     components_.reserve(16384);
     pendingStart_.reserve(4096);

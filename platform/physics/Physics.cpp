@@ -35,8 +35,9 @@ Rigidbody2D::Rigidbody2D() = default;
 
 Rigidbody2D::Rigidbody2D(const Rigidbody2D& other)
     : Behaviour<Rigidbody2D>(other), linearDamping(other.linearDamping), mass(other.mass) {
-    Vec2 v = other.velocity();
-    if (v.x != 0 || v.y != 0) implOf(*this).velocity = v;
+    // Copies are made when pools fill at start-up: their state is made then, not
+    // on their first use during a match.
+    implOf(*this).velocity = other.velocity();
 }
 
 Rigidbody2D::~Rigidbody2D() {
@@ -81,7 +82,9 @@ Rigidbody2D* Collider::attachedRigidbody() const {
 BoxCollider2D::BoxCollider2D() = default;
 
 BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
-    : Behaviour<BoxCollider2D, Collider>(other), size(other.size), offset(other.offset) {}
+    : Behaviour<BoxCollider2D, Collider>(other), size(other.size), offset(other.offset) {
+    implOf(*this);
+}
 
 BoxCollider2D::~BoxCollider2D() {
     if (impl && impl->world) {

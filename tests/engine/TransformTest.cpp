@@ -42,6 +42,9 @@ TEST(Transform, RotationInterpolationTakesTheShortArcAndStaysUnit) {
         float diff = std::fmod(std::fabs(d - r.expected) + 360.0f, 360.0f);
         EXPECT_TRUE(diff < 1e-3f || diff > 360 - 1e-3f) << r.from << "->" << r.to << " t=" << r.t << " got " << d;
     }
+    // Angles read back in (-180, 180].
+    const std::pair<float, float> angles[] = {{270, -90}, {540, 180}, {-190, 170}, {-180, 180}, {359, -1}};
+    for (auto [in, out] : angles) EXPECT_NEAR(Quat::fromDegrees(in).degrees(), out, 1e-3) << in;
     // The body's local -x axis turned by 270 degrees points up.
     Vec2 dir = Quat::fromDegrees(270).rotate({-1, 0});
     EXPECT_NEAR(dir.x, 0, 1e-5);
