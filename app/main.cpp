@@ -112,6 +112,8 @@ int runHeadless(const Args& a) {
         pilot->biggerStartButton = game->refs.biggerStartButton;
         if (a.matches > 0) pilot->matchesToPlay = static_cast<int>(a.matches);
     }
+    const size_t piecesAtStart = vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0;
+    const size_t botsAtStart = vl::GameManager::Instance ? vl::GameManager::Instance->knights.size() : 0;
     const float dt = 1.0f / 60.0f;
     long long frames = a.minutes > 0 ? a.minutes * 60 * 60 : a.frames;
     for (long long i = 0; i < frames; ++i) {
@@ -124,7 +126,9 @@ int runHeadless(const Args& a) {
     double minutes = s.simulatedSeconds / 60.0;
     std::printf("vorlance headless: %llu frames, %.1f s of game time, seed %lld\n",
                 static_cast<unsigned long long>(s.frames), s.simulatedSeconds, a.seed);
-    std::printf("fighters registered: %zu\n", vl::AIManager::Instance ? vl::AIManager::Instance->knights.size() : 0);
+    std::printf("fighters registered: %zu (%zu bots and the player)\n",
+                vl::AIManager::Instance ? vl::AIManager::Instance->knights.size() : 0, botsAtStart);
+    std::printf("pieces at scene start: %zu\n", piecesAtStart);
     std::printf("pieces in play: %zu (most at once: %zu)\n",
                 vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0, s.mostPiecesInPlay);
     std::printf("kills: %llu (%.1f per minute), largest spear: %.2f\n", static_cast<unsigned long long>(s.kills),
