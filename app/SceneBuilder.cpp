@@ -100,7 +100,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     spear->localPosition = {-0.25f, -0.55f, 0};
     auto* lance = spear->addComponent<Sprite>();
     lance->shape = Shape::Lance;
-    lance->size = {2.0f, 0.42f};
+    lance->size = {2.0f, 0.72f};
     lance->offset = {-1.0f, 0};
     lance->setSortingLayer("Knights");
     lance->sortingOrder = 0;
@@ -161,7 +161,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
 
     GameObject* trailObj = child(s, "Trail", root);
     auto* trail = trailObj->addComponent<Trail>();
-    trail->width = 0.8f;
+    trail->width = 0.55f;
 
     GameObject* nameObj = child(s, "Name", root);
     nameObj->localPosition = {0, 1.25f, 0};
