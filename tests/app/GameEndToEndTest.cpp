@@ -1,0 +1,127 @@
+// The whole game headless, on a real data folder: the autopilot plays matches through
+// the play buttons; the records survive a relaunch; a damaged store is kept aside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Autopilot.h"
+#include "app/Game.h"
+#include "app/MatchStats.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "match/PrefKeys.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/ui/UI.h"
+
+using namespace vl;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DataDir {
+    fs::path path;
+    explicit DataDir(const char* name) : path(fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~DataDir() { fs::remove_all(path); }
+};
+
+std::unique_ptr<Game> launch(const fs::path& dir, std::uint64_t seed) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.dataDir = dir.string();
+    opt.seed = seed;
+    std::string error;
+    auto g = Game::create(opt, error);
+    EXPECT_TRUE(g) << error;
+    return g;
+}
+
+int countLines(const fs::path& file, const std::string& needle) {
+    std::ifstream in(file);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.find(needle) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch) {
+    DataDir dir("vl-e2e");
+    int lastScore = 0, lastKills = 0;
+    {
+        auto game = launch(dir.path, 11);
+        ASSERT_TRUE(game);
+        GameManager* gm = GameManager::Instance;
+        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(3);
+        pilot->playButton = game->refs.playButton;
+        pilot->biggerStartButton = game->refs.biggerStartButton;
+        pilot->matchesToPlay = 3;
+        const int maxFrames = 60 * 60 * 15;
+        for (int i = 0; i < maxFrames && game->stats->matchesEnded < 3; ++i) game->step(1.0f / 60);
+        ASSERT_EQ(game->stats->matchesEnded, 3u);
+        EXPECT_EQ(pilot->matchesStarted, 3);
+
+        // Back on the records screen, with the bigger start offered.
+        EXPECT_FALSE(game->refs.player->gameObject()->activeSelf());
+        EXPECT_TRUE(gm->deadScene->activeSelf());
+        EXPECT_FALSE(gm->inGameScene->activeSelf());
+        EXPECT_TRUE(gm->startBiggerArea->activeSelf());
+        EXPECT_FALSE(gm->defaultPlayButton->activeSelf());
+        EXPECT_EQ(gm->playerDieTime, 0);
+        lastScore = gm->playerScore;
+        lastKills = gm->playerKillCount;
+        EXPECT_EQ(gm->lastPlayerScoreText->text, std::to_string(lastScore));
+        EXPECT_EQ(game->stats->poolProblems(), "");
+        Input::get().setRawAxes(0, 0);
+        Input::get().setEngineButton(false);
+    }
+    EXPECT_EQ(countLines(dir.path / "analytics.jsonl", "\"GD_Score\""), 3);
+    EXPECT_EQ(countLines(dir.path / "analytics.jsonl", "\"UI_Button_play\""), 3);
+
+    {
+        SqliteStore prefs((dir.path / "prefs.db").string());
+        EXPECT_EQ(prefs.getInt(PrefKeys::LastScore), lastScore);
+        EXPECT_EQ(prefs.getInt(PrefKeys::LastKill), lastKills);
+        EXPECT_GE(prefs.getInt(PrefKeys::BestScore), lastScore);
+        EXPECT_EQ(prefs.getString(PrefKeys::PlayerName), "Vorlance io");
+        EXPECT_EQ(prefs.getInt(PrefKeys::SessionCount), 1);
+    }
+
+    auto again = launch(dir.path, 12);
+    ASSERT_TRUE(again);
+    GameManager* gm = GameManager::Instance;
+    EXPECT_EQ(gm->lastPlayerScoreText->text, std::to_string(lastScore));
+    EXPECT_EQ(gm->lastSurviveTimeText->text.back(), 's');
+    EXPECT_EQ(gm->deadSceneInputField->text(), "Vorlance io");
+    EXPECT_TRUE(gm->defaultPlayButton->activeSelf()) << "a launch offers the default play button";
+    SqliteStore* prefs = dynamic_cast<SqliteStore*>(again->prefs.get());
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(prefs->getInt(PrefKeys::SessionCount), 2);
+}
+
+TEST(GameEndToEnd, ADamagedStoreIsKeptAsideAndTheGameStartsFresh) {
+    DataDir dir("vl-damaged");
+    {
+        std::ofstream(dir.path / "prefs.db", std::ios::binary) << std::string(4096, '\x5a');
+    }
+    auto game = launch(dir.path, 1);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(GameManager::Instance->bestPlayerScoreText->text, "0");
+    EXPECT_EQ(GameManager::Instance->bestSurviveTimeText->text, "0s");
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(dir.path)) {
+        if (e.path().filename().string().find("prefs.db.damaged-") == 0) {
+            ++aside;
+            EXPECT_EQ(fs::file_size(e.path()), 4096u) << "kept byte for byte";
+        }
+    }
+    EXPECT_EQ(aside, 1);
+    for (int i = 0; i < 120; ++i) game->step(1.0f / 60);
+}
