@@ -1,6 +1,8 @@
 #include "app/SceneBuilder.h"
 
+#include "app/ArenaWall.h"
 #include "app/CameraFollow.h"
+#include "app/ControlBinding.h"
 #include "app/LeaderboardScreen.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
@@ -277,6 +279,10 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     refs.player = player;
     refs.playerController = pc;
     follow->target = playerObj;
+    auto* wall = s.createObject("ArenaWall")->addComponent<ArenaWall>();
+    wall->fighter = playerObj;
+    wall->min = {cfg.minX, cfg.minY};
+    wall->max = {cfg.maxX, cfg.maxY};
     gm->player = player;
     gm->playerController = pc;
 
@@ -355,6 +361,9 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     image(boostFace, Color{1, 1, 1, 0.14f}, UIImage::Style::Circle)->raycastTarget = false;
     text(s, "Label", boostObj, C, C, {0, 0}, {150, 40}, "BOOST", 24, true, UIText::Align::Center);
     gm->boostButton = boostCtl;
+    auto* binding = s.createObject("ControlBinding")->addComponent<ControlBinding>();
+    binding->joystick = joy;
+    binding->boostButton = boostCtl;
 
     GameObject* bar = ui(s, "BoostBar", inGame, {1, 0}, {1, 0.5f}, {-240, 140}, {200, 22});
     image(bar, Color{0, 0, 0, 0.45f}, UIImage::Style::Pill);

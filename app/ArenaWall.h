@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+// The wall around the arena: the player's knight slides along it instead of
+// leaving the arena (bots keep off the edges by themselves).
+class ArenaWall : public Behaviour<ArenaWall> {
+public:
+    GameObject* fighter = nullptr;
+    Vec2 min{-60, -60}, max{60, 60};
+    float radius = 0.6f; // how far the fighter's centre stays from the wall
+
+    void lateUpdate() override;
+    void remapReferences(const ReferenceMap& m) override { m(fighter); }
+};
+
+} // namespace vl
