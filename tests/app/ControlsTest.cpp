@@ -76,12 +76,16 @@ TEST(Controls, TheArenaWallKeepsThePlayersKnightInside) {
     GameManager* gm = GameManager::Instance;
     GameObject* knight = gm->player->gameObject();
     const float wall = gm->max_x_position;
+    // Heading right, three units from the wall.
     Input::get().setRawAxes(1, 0);
+    for (int i = 0; i < 60; ++i) p.game->step(1.0f / 60);
+    knight->setPosition({wall - 3, 0, 0});
     float furthest = -1e9f;
-    for (int i = 0; i < 60 * 40 && knight->activeSelf(); ++i) {
+    for (int i = 0; i < 120 && knight->activeSelf(); ++i) {
         p.game->step(1.0f / 60);
         furthest = std::max(furthest, knight->position().x);
         ASSERT_LE(knight->position().x, wall) << "frame " << i;
     }
-    if (knight->activeSelf()) EXPECT_GT(furthest, wall - 1.0f) << "it reached the wall and slid along it";
+    ASSERT_TRUE(knight->activeSelf());
+    EXPECT_GT(furthest, wall - 1.0f) << "it reached the wall";
 }
