@@ -14,7 +14,16 @@ void LeaderboardScreen::remapReferences(const ReferenceMap& m) {
 }
 
 void LeaderboardScreen::update() {
-    if (service && service->takeLeaderboardRequest()) show();
+    // Bests submitted on the way in (after a sign-in) reach the service at its next
+    // poll, before the following frame: fill the boards again then.
+    if (refreshPending_) {
+        refreshPending_ = false;
+        show();
+    }
+    if (service && service->takeLeaderboardRequest()) {
+        show();
+        refreshPending_ = true;
+    }
 }
 
 void LeaderboardScreen::show() {

@@ -28,6 +28,7 @@ public:
 
 private:
     std::string scratch_;
+    bool refreshPending_ = false;
 };
 
 } // namespace vl

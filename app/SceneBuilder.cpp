@@ -26,6 +26,8 @@ namespace {
 // Palette of the screens.
 constexpr Color kCard{0.09f, 0.12f, 0.17f, 0.94f};
 constexpr Color kVeil{0.03f, 0.04f, 0.07f, 0.55f};
+constexpr Color kPopupVeil{0.02f, 0.03f, 0.05f, 0.8f};
+constexpr Color kCardSolid{0.10f, 0.13f, 0.18f, 1};
 constexpr Color kAccent{0.96f, 0.78f, 0.18f, 1};
 constexpr Color kAccentDark{0.20f, 0.55f, 0.85f, 1};
 constexpr Color kMuted{0.70f, 0.75f, 0.82f, 1};
@@ -462,9 +464,9 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
 
     // --- Screenshot popup -------------------------------------------------------
     GameObject* popup = stretch(s, "ScreenShotPopUp", canvasObj);
-    image(popup, kVeil, UIImage::Style::RoundedRect, 0);
+    image(popup, kPopupVeil, UIImage::Style::RoundedRect, 0);
     GameObject* popCard = ui(s, "Card", popup, C, C, {0, 0}, {520, 300});
-    image(popCard, kCard, UIImage::Style::RoundedRect, 24);
+    image(popCard, kCardSolid, UIImage::Style::RoundedRect, 24);
     text(s, "Title", popCard, {0.5f, 1}, {0.5f, 1}, {0, -28}, {480, 60}, "SHARE YOUR RUN", 36, true,
          UIText::Align::Center, kAccent);
     auto* shareShot = button(s, "ShareShot", popCard, C, C, {-110, -20}, {200, 64}, "SHARE", 28, kAccent,
@@ -480,9 +482,9 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
 
     // --- Rankings (the desktop game service's screen) ---------------------------
     GameObject* ranks = stretch(s, "RankingsScreen", canvasObj);
-    image(ranks, kVeil, UIImage::Style::RoundedRect, 0);
+    image(ranks, kPopupVeil, UIImage::Style::RoundedRect, 0);
     GameObject* rankCard = ui(s, "Card", ranks, C, C, {0, 0}, {760, 440});
-    image(rankCard, kCard, UIImage::Style::RoundedRect, 24);
+    image(rankCard, kCardSolid, UIImage::Style::RoundedRect, 24);
     text(s, "Title", rankCard, {0.5f, 1}, {0.5f, 1}, {0, -24}, {700, 60}, "RANKINGS", 40, true,
          UIText::Align::Center, kAccent);
     auto* screen = s.createObject("Rankings")->addComponent<LeaderboardScreen>();

@@ -8,12 +8,14 @@
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
+#include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "match/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
 
@@ -79,6 +81,15 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
         lastKills = gm->playerKillCount;
         EXPECT_EQ(gm->lastPlayerScoreText->text, std::to_string(lastScore));
         EXPECT_EQ(game->stats->poolProblems(), "");
+
+        // The rankings button signs in, submits the stored bests, then shows them.
+        game->refs.leaderboardButton->click();
+        for (int i = 0; i < 3; ++i) game->step(1.0f / 60);
+        LeaderboardScreen* ranks = game->refs.rankings;
+        ASSERT_TRUE(ranks->panel->activeSelf());
+        const int bestScore = game->prefs->getInt(PrefKeys::BestScore);
+        EXPECT_EQ(ranks->cells[0][0]->text, "1.  " + std::to_string(bestScore));
+        EXPECT_EQ(ranks->cells[1][0]->text.back(), 's');
         Input::get().setRawAxes(0, 0);
         Input::get().setEngineButton(false);
     }
