@@ -26,11 +26,15 @@ std::string userDataDir() {
 }
 } // namespace
 
-int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot) {
+int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot,
+              int width, int height) {
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
     if (!dataDir.empty()) Log::setFile((std::filesystem::path(dataDir) / "vorlance.log").string());
 
-    Window window;
+    WindowConfig config;
+    config.width = width;
+    config.height = height;
+    Window window(config);
     if (!window.ok()) {
         std::fprintf(stderr, "vorlance: cannot open a window (%s); try --headless\n", SDL_GetError());
         return 1;

@@ -6,6 +6,7 @@
 namespace vl {
 
 // Plays the game in a window until it is closed; returns the exit code.
-int runWindow(const std::string& assetsDir, const std::string& dataDir, std::uint64_t seed, bool autopilot);
+int runWindow(const std::string& assetsDir, const std::string& dataDir, std::uint64_t seed, bool autopilot,
+              int width = 1280, int height = 720);
 
 } // namespace vl

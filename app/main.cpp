@@ -29,6 +29,7 @@ const char* kUsage =
     "  --matches N        with --autopilot: stop after N matches have ended\n"
     "  --data-dir DIR     keep preferences, logs and analytics in DIR instead of the user's data folder\n"
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
+    "  --size WxH         window size in points (default 1280x720)\n"
     "  --help             show this text\n";
 
 bool parseCount(const char* text, long long min, long long max, long long& out) {
@@ -50,6 +51,7 @@ struct Args {
     long long matches = -1;
     std::string dataDir;
     std::string assetsDir;
+    int width = 1280, height = 720;
 };
 
 int parseArgs(int argc, char** argv, Args& a) {
@@ -81,6 +83,18 @@ int parseArgs(int argc, char** argv, Args& a) {
                              min, max, v);
                 return 2;
             }
+        } else if (f == "--size") {
+            const char* v = value("--size");
+            if (!v) return 2;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 320 ||
+                h < 240 || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "vorlance: --size wants WIDTHxHEIGHT between 320x240 and 8192x8192, not \"%s\"\n", v);
+                return 2;
+            }
+            a.width = w;
+            a.height = h;
         } else if (f == "--data-dir" || f == "--assets") {
             const char* v = value(f.c_str());
             if (!v) return 2;
@@ -158,5 +172,5 @@ int main(int argc, char** argv) {
     if (rc >= 0) return rc;
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
     if (a.headless) return runHeadless(a);
-    return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot);
+    return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width, a.height);
 }
