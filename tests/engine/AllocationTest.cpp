@@ -2,28 +2,12 @@
 // because it replaces the global allocation functions.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include "tests/support/CountingNew.h"
+
 #include <cstdlib>
-#include <new>
 
 #include "platform/engine/Scene.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace vl;
 
@@ -73,12 +57,9 @@ TEST(Allocation, SteadyStateFramesWithRoutinesAllocateNothing) {
     }
     scene.load();
     for (int i = 0; i < 120; ++i) scene.step(1.0f / 60); // warm up the pools
-
-    gAllocations = 0;
-    gCounting = true;
+    vl::test::startCountingAllocations();
     for (int i = 0; i < 600; ++i) scene.step(1.0f / 60);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
     EXPECT_GT(busy[0]->waits, 50);
     EXPECT_GT(busy[0]->ends, 600);
 }

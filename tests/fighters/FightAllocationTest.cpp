@@ -3,29 +3,13 @@
 // binary because it replaces the global allocation functions.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include "tests/support/CountingNew.h"
+
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "tests/fighters/ArenaFixture.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace vl;
 using namespace vl::testing;
@@ -61,10 +45,8 @@ TEST(FightAllocation, BusyFramesAllocateNothing) {
     play(60);
 
     lastDeaths = deaths;
-    gAllocations = 0;
-    gCounting = true;
+    vl::test::startCountingAllocations();
     play(60 * 30);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
     EXPECT_GT(deaths, lastDeaths); // bots did die and come back meanwhile
 }

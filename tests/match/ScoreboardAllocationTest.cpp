@@ -2,28 +2,12 @@
 // the heap. Lives in its own binary because it replaces the global allocation functions.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include "tests/support/CountingNew.h"
+
 #include <cstdlib>
-#include <new>
 
 #include "tests/match/MatchScene.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace vl;
 
@@ -38,9 +22,7 @@ TEST(ScoreboardAllocation, ARefreshAllocatesNothing) {
     m.gm->playerScore = 1000000;
     m.gm->playerDieTime = 100000;
     m.gm->printScores();
-
-    gAllocations = 0;
-    gCounting = true;
+    vl::test::startCountingAllocations();
     for (int frame = 0; frame < 50; ++frame) {
         for (size_t i = 0; i < 40; ++i) m.bot(i)->score = (frame * 7 + static_cast<int>(i) * 13) % 900;
         m.refs.player->score = frame * 11;
@@ -49,6 +31,5 @@ TEST(ScoreboardAllocation, ARefreshAllocatesNothing) {
         m.gm->firstRankFlag = false;
         m.gm->printScores();
     }
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
 }
