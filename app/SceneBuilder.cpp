@@ -89,6 +89,16 @@ Button* button(Scene& s, const char* name, GameObject* parent, Vec2 anchor, Vec2
     return b;
 }
 
+Sprite* sprite(GameObject* o, Shape shape, Vec2 size, const char* layer, int order = 0, Vec2 offset = {0, 0}) {
+    auto* sp = o->addComponent<Sprite>();
+    sp->shape = shape;
+    sp->size = size;
+    sp->offset = offset;
+    sp->setSortingLayer(layer);
+    sp->sortingOrder = order;
+    return sp;
+}
+
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg) {
     GameObject* root = s.createObject(name);
     root->setTag("Knight");
@@ -102,49 +112,28 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     GameObject* spear = child(s, "Spear", body);
     spear->setTag("Spear");
     spear->localPosition = {-0.25f, -0.55f, 0};
-    auto* lance = spear->addComponent<Sprite>();
-    lance->shape = Shape::Lance;
-    lance->size = {2.0f, 0.72f};
-    lance->offset = {-1.0f, 0};
-    lance->setSortingLayer("Knights");
-    lance->sortingOrder = 0;
+    sprite(spear, Shape::Lance, {2.0f, 0.72f}, "Knights", 0, {-1.0f, 0});
     auto* tip = spear->addComponent<BoxCollider2D>();
     tip->size = {0.55f, 0.32f};
     tip->offset = {-1.7f, 0};
     spear->localScale = {cfg.initialSpearSize, 1, 1};
 
     GameObject* spearGlow = child(s, "SpearGlow", spear);
-    auto* sg = spearGlow->addComponent<Sprite>();
-    sg->shape = Shape::Glow;
-    sg->size = {2.3f, 0.9f};
-    sg->offset = {-0.95f, 0};
-    sg->setSortingLayer("Knights");
-    sg->sortingOrder = -1;
+    sprite(spearGlow, Shape::Glow, {2.3f, 0.9f}, "Knights", -1, {-0.95f, 0});
     spearGlow->setActive(false);
 
     GameObject* hand = child(s, "Hand", body);
     hand->localPosition = {-0.25f, -0.55f, 0};
-    auto* hs = hand->addComponent<Sprite>();
-    hs->shape = Shape::Hand;
-    hs->size = {0.42f, 0.42f};
-    hs->setSortingLayer("Knights");
-    hs->sortingOrder = 2;
+    sprite(hand, Shape::Hand, {0.42f, 0.42f}, "Knights", 2);
     GameObject* handGlow = child(s, "HandGlow", hand);
-    auto* hg = handGlow->addComponent<Sprite>();
-    hg->shape = Shape::Glow;
-    hg->size = {1.0f, 1.0f};
-    hg->setSortingLayer("Knights");
-    hg->sortingOrder = 1;
+    sprite(handGlow, Shape::Glow, {1.0f, 1.0f}, "Knights", 1);
     handGlow->setActive(false);
 
     GameObject* arrow = nullptr;
     if (isPlayer) {
         arrow = child(s, "Arrow", body);
         arrow->localPosition = {-1.88f, 0, 0};
-        auto* as = arrow->addComponent<Sprite>();
-        as->shape = Shape::Arrow;
-        as->size = {0.7f, 0.6f};
-        as->setSortingLayer("Effects");
+        sprite(arrow, Shape::Arrow, {0.7f, 0.6f}, "Effects");
         arrow->setActive(false);
     }
 
@@ -173,10 +162,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     label->height = 0.62f;
 
     GameObject* dieEffect = child(s, "dieEffect", root);
-    auto* ring = dieEffect->addComponent<Sprite>();
-    ring->shape = Shape::Ring;
-    ring->size = {3.2f, 3.2f};
-    ring->setSortingLayer("Effects");
+    sprite(dieEffect, Shape::Ring, {3.2f, 3.2f}, "Effects");
     dieEffect->setActive(false);
 
     auto* k = root->addComponent<Knight>();
@@ -205,10 +191,7 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     GameObject* p = s.createObject("BoostPiece");
     p->setTag("BoostPiece");
     p->setActive(false);
-    auto* sprite = p->addComponent<Sprite>();
-    sprite->shape = Shape::Dot;
-    sprite->size = {0.5f, 0.5f};
-    sprite->setSortingLayer("Pieces");
+    sprite(p, Shape::Dot, {0.5f, 0.5f}, "Pieces");
     auto* col = p->addComponent<BoxCollider2D>();
     col->size = {0.6f, 0.6f};
     auto* rb = p->addComponent<Rigidbody2D>();
