@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
+#include "services/CaptureScreenshot.h"
 #include "services/SocialPlatformsManager.h"
 #include "steering/AIManager.h"
 #include "steering/Brain.h"
@@ -280,6 +281,12 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     refs.canvas = canvasObj->addComponent<Canvas>();
     refs.canvas->referenceResolution = {1280, 720};
     refs.canvas->matchWidthOrHeight = 1.0f;
+    auto* capture = s.createObject("CaptureScreenshot")->addComponent<CaptureScreenshot>();
+    capture->cs = refs.canvas;
+    capture->iconTexture = CaptureScreenshot::drawLogo(160, 64);
+    capture->paddingX = 24;
+    capture->paddingY = 24;
+    refs.capture = capture;
     auto* events = s.createObject("EventSystem")->addComponent<EventSystem>();
     gm->eventSystem = events;
 

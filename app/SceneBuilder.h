@@ -21,6 +21,7 @@ class InputField;
 class SocialPlatformsManager;
 class UIText;
 class LeaderboardScreen;
+class CaptureScreenshot;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -42,6 +43,7 @@ struct GameSceneRefs {
     Button* shareButton = nullptr;
     InputField* nameField = nullptr;
     LeaderboardScreen* rankings = nullptr;
+    CaptureScreenshot* capture = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

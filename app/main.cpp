@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/Autopilot.h"
@@ -108,6 +109,11 @@ int parseArgs(int argc, char** argv, Args& a) {
 }
 
 int runHeadless(const Args& a) {
+    if (!a.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(a.dataDir, ec);
+        vl::Log::setFile((std::filesystem::path(a.dataDir) / "vorlance.log").string());
+    }
     vl::GameOptions opt;
     opt.assetsDir = a.assetsDir;
     opt.dataDir = a.dataDir;
