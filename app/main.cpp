@@ -29,6 +29,7 @@ const char* kUsage =
     "  --autopilot        press play and steer the player's knight with a seeded script\n"
     "  --matches N        with --autopilot: stop after N matches have ended\n"
     "  --data-dir DIR     keep preferences, logs and analytics in DIR instead of the user's data folder\n"
+    "                     (headless runs without it store nothing, so they never touch a player's records)\n"
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
     "  --size WxH         window size in points (default 1280x720)\n"
     "  --help             show this text\n";
