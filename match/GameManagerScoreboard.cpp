@@ -79,16 +79,18 @@ void GameManager::printScores() {
         playerRank = random().range(36, 42);
     }
 
+    // The crown goes to the bots bearing the leader's name. It belongs to the first row's
+    // step, but is done whether or not the scene has a slot to draw that row in.
+    const std::string& leader = *names.front();
+    for (Knight* bot : botKnights_) {
+        if (bot && bot->crownSlot) bot->crownSlot->color.a = bot->gameObject()->name() == leader ? 1.0f : 0.0f;
+    }
+
     // A scene with fewer row slots, or a match with fewer fighters, draws the rows it can.
     const size_t rows = std::min({static_cast<size_t>(kRows), leaderboardNames.size(), leaderboardScores.size(),
                                   names.size()});
     for (size_t r = 0; r < rows; ++r) {
         const std::string& name = *names[r];
-        if (r == 0) {
-            for (Knight* bot : botKnights_) {
-                if (bot && bot->crownSlot) bot->crownSlot->color.a = bot->gameObject()->name() == name ? 1.0f : 0.0f;
-            }
-        }
         UIText* nameLabel = leaderboardNames[r];
         nameLabel->color = name == playerName ? kPlayerRowColor : Color::white();
 

@@ -311,6 +311,14 @@ TEST_F(ScoreboardTest, APlayerAboveEveryBotLeadsInYellowWithTheCrown) {
     EXPECT_EQ(gm->playerRank, 2);
     EXPECT_EQ(crown(m.refs.player), 0.0f);
     EXPECT_EQ(crown(m.bot(7)), 1.0f);
+
+    // A scene with no row slots draws no rows, yet the crown still follows the leader.
+    gm->leaderboardNames.clear();
+    gm->leaderboardScores.clear();
+    m.bot(3)->score = 1000;
+    gm->printScores();
+    EXPECT_EQ(crown(m.bot(3)), 1.0f);
+    EXPECT_EQ(crown(m.bot(7)), 0.0f);
 }
 
 TEST_F(ScoreboardTest, TiesKeepTheWorkingOrderOfTheExchanges) {
