@@ -20,22 +20,28 @@ void ColorSelector::start() {
 }
 
 void ColorSelector::getNextColor() {
-    int n = colourCount();
+    const int n = colourCount();
     if (n == 0) return;
+    stepFromShownColour(n);
     colorId = (colorId == n - 1) ? 0 : colorId + 1;
-    // A stored index beyond a shortened list starts the cycle again.
-    if (colorId < 0 || colorId >= n) colorId = 0;
     Services::prefs().setInt(PrefKeys::PlayerColorId, colorId);
     show();
 }
 
 void ColorSelector::getPrevColor() {
-    int n = colourCount();
+    const int n = colourCount();
     if (n == 0) return;
+    stepFromShownColour(n);
     colorId = (colorId == 0) ? n - 1 : colorId - 1;
-    if (colorId < 0 || colorId >= n) colorId = n - 1;
     Services::prefs().setInt(PrefKeys::PlayerColorId, colorId);
     show();
+}
+
+// A stored index outside the list (the list became shorter, or the store was damaged)
+// shows the first colour, so a step goes from there: next gives the second colour,
+// previous the last, as they would from the first.
+void ColorSelector::stepFromShownColour(int count) {
+    if (colorId < 0 || colorId >= count) colorId = 0;
 }
 
 void ColorSelector::show() {

@@ -20,6 +20,7 @@ public:
     void remapReferences(const ReferenceMap& m) override { m(bodyColor); }
 
 private:
+    void stepFromShownColour(int count);
     void show();
 };
 
