@@ -18,7 +18,9 @@
 #include "steering/AIManager.h"
 #include "steering/Brain.h"
 #include "steering/PlayerController.h"
+#include "widgets/ButtonAnim.h"
 #include "widgets/ColorSelector.h"
+#include "widgets/UIButtonInputer.h"
 
 namespace vl {
 
@@ -425,12 +427,16 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     refs.playButton = button(s, "PlayButton", card, {0.5f, 0}, {0.5f, 0}, {0, 92}, {340, 84}, "PLAY", 40, kAccent,
                              Color{0.08f, 0.1f, 0.14f, 1});
     gm->defaultPlayButton = refs.playButton->gameObject();
+    refs.playButton->gameObject()->addComponent<ButtonAnim>();
+    refs.playButton->gameObject()->addComponent<UIButtonInputer>();
     refs.playButton->addListener([gm] { gm->startGame(); });
 
     GameObject* bigger = ui(s, "StartBiggerArea", card, {0.5f, 0}, {0.5f, 0}, {0, 92}, {420, 84});
     refs.biggerStartButton = button(s, "StartBigger", bigger, C, C, {0, 0}, {380, 84}, "START BIGGER", 34,
                                     Color{0.35f, 0.85f, 0.45f, 1}, Color{0.06f, 0.1f, 0.08f, 1});
     refs.biggerStartButton->addListener([gm] { gm->ShowIncentivizedAd(); });
+    refs.biggerStartButton->gameObject()->addComponent<ButtonAnim>();
+    refs.biggerStartButton->gameObject()->addComponent<UIButtonInputer>();
     refs.closeBiggerButton = button(s, "Close", bigger, {1, 1}, C, {-6, -6}, {40, 40}, "x", 22,
                                     Color{0, 0, 0, 0.6f});
     refs.closeBiggerButton->addListener([gm] { gm->CloseStartBigger(); });
