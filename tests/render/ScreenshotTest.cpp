@@ -212,6 +212,13 @@ TEST_F(Screenshot, UiFillAndButtonPressLook) {
     EXPECT_EQ(clicks, 1);
     draw();
     EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
+
+    // An element's own scale (a pulsing button) grows it about its centre.
+    EXPECT_TRUE(near(px({364, 180}), kBackground));
+    button->localScale = {1.2f, 1.2f, 1};
+    draw();
+    EXPECT_TRUE(near(px({364, 180}), {255, 255, 255})) << px({364, 180});
+    EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
 }
 
 TEST_F(Screenshot, ScalingThroughTheRendererKeepsColoursAndSizes) {
