@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "fighters/BoostPiece.h"
 #include "platform/render/RenderWorld.h"
@@ -253,14 +254,22 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
             EXPECT_EQ(piece->getComponent<Sprite>()->color, victim.knightColor);
         }
         a.step(); // the push acts over one physics step
+        std::set<float> speeds;
         for (int k = 0; k < c.pieces; ++k) {
             SCOPED_TRACE(k);
-            Vec2 v = victim.pieceList[static_cast<size_t>(k)]->getComponent<Rigidbody2D>()->velocity();
+            const Rigidbody2D* body = victim.pieceList[static_cast<size_t>(k)]->getComponent<Rigidbody2D>();
+            Vec2 v = body->velocity();
             ASSERT_GT(v.length(), 0);
             // Away from the killer, alternately to either side: 0, -1, +2, -3, ... units.
             float expected = (k % 2 == 0 ? 1.0f : -1.0f) * k * c.base;
             EXPECT_NEAR(std::atan2(v.y, v.x) * RAD2DEG, expected, 0.05);
+            // Force 3 x 200 x r, r in [1.5, 2], over one step, then the step's damping.
+            const float perR = 3 * 200 * kDt / body->mass / (1 + kDt * body->linearDamping);
+            EXPECT_GE(v.length(), 1.5f * perR * (1 - 1e-5f));
+            EXPECT_LE(v.length(), 2.0f * perR * (1 + 1e-5f));
+            speeds.insert(v.length());
         }
+        EXPECT_GT(speeds.size(), 1u); // each piece draws its own multiplier
     }
 }
 

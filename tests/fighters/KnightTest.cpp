@@ -470,29 +470,83 @@ TEST(KnightTracking, PlayerHunterKeepsItsTargetWhileThePlayerDies) {
     EXPECT_EQ(hunter.nearestKnight, neighbour.gameObject());
 }
 
-TEST(KnightTracking, OnlyNonHuntersAreSteeredToNearPieces) {
+TEST(KnightTracking, OnlyNonHuntersAreSteeredToPiecesInsideTheBoxOfEight) {
     struct Case {
+        const char* name;
         AIDifficulty difficulty;
+        Vec2 piece; // offset from the bot
         bool steered;
-    } cases[] = {{AIDifficulty::Hunter, false}, {AIDifficulty::Normal, true}, {AIDifficulty::Dumb, true}};
+    } cases[] = {
+        {"hunter", AIDifficulty::Hunter, {5, 5}, false},
+        {"normal", AIDifficulty::Normal, {5, 5}, true},
+        {"dumb", AIDifficulty::Dumb, {5, 5}, true},
+        {"just inside on both axes", AIDifficulty::Normal, {7.9f, -7.9f}, true},
+        {"on the box's side", AIDifficulty::Normal, {8, 0}, false},
+        {"near, but beyond the box along y", AIDifficulty::Normal, {2, 9}, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.difficulty));
+        SCOPED_TRACE(c.name);
         Arena a({.bots = 1});
         a.step();
         a.clearPieces();
         Knight& k = quietBot(a, 0);
         place(k, {0, 0});
-        GameObject* piece = a.spawnPiece({5, 5});
+        GameObject* piece = a.spawnPiece(c.piece);
         Brain& brain = Arena::brainOf(k);
         brain.difficulty = c.difficulty;
         brain.direction = {0, -1};
+        brain.movementDecisionTimer = 0.7f;
         a.stepSeconds(3.5f);
         EXPECT_EQ(k.nearestPiece, piece);
-        EXPECT_EQ(k.pieceDirection, (Vec2{5, 5}));
-        Vec2 expected = c.steered ? Vec2{5, 5}.normalized() : Vec2{0, -1};
+        EXPECT_EQ(k.pieceDirection, c.piece);
+        Vec2 expected = c.steered ? c.piece.normalized() : Vec2{0, -1};
         EXPECT_NEAR(brain.direction.x, expected.x, 1e-6);
         EXPECT_NEAR(brain.direction.y, expected.y, 1e-6);
+        // Running to a piece restarts the wander clock.
+        EXPECT_EQ(brain.movementDecisionTimer, c.steered ? 0.0f : 0.7f);
+        // At most once every 1.25 s (75 frames).
+        std::vector<int> steered;
+        for (int f = 0; f < 300; ++f) {
+            brain.direction = {0, -1};
+            a.step();
+            if (brain.direction != Vec2{0, -1}) steered.push_back(f);
+        }
+        if (c.steered)
+            EXPECT_GE(steered.size(), 3u);
+        else
+            EXPECT_TRUE(steered.empty());
+        for (size_t i = 1; i < steered.size(); ++i)
+            EXPECT_NEAR(steered[i] - steered[i - 1], 75, 1) << i;
     }
+}
+
+TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
+    Arena a({.bots = 3});
+    a.step();
+    a.startMatch();
+    a.clearPieces();
+    Knight& chaser = quietBot(a, 0);
+    Knight& impostor = quietBot(a, 1);
+    Knight& other = quietBot(a, 2);
+    place(a.player(), {40, 40}); // far beyond the proximity rule
+    place(chaser, {0, 0});
+    place(impostor, {5, 0});
+    place(other, {-45, -45});
+    impostor.SetName(a.player().gameObject()->name());
+    GameObject* piece = a.spawnPiece({3, 3}); // close enough to farm
+    a.stepSeconds(3);
+    ASSERT_FALSE(chaser.playerTargetter);
+    EXPECT_EQ(chaser.nearestKnight, impostor.gameObject());
+    EXPECT_EQ(chaser.nearestPiece, piece);
+    EXPECT_EQ(Arena::brainOf(chaser).state, AIState::Targetting);
+
+    // An ordinary bot becomes the nearest: the state neither clears nor turns to farming.
+    impostor.SetName("NotThePlayer");
+    place(impostor, {45, -45});
+    place(other, {10, 0});
+    a.stepSeconds(2);
+    EXPECT_EQ(chaser.nearestKnight, other.gameObject());
+    EXPECT_EQ(Arena::brainOf(chaser).state, AIState::Targetting);
 }
 
 TEST(KnightTracking, NearPieceMakesAnUntargetedBotFarm) {

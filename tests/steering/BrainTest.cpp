@@ -169,14 +169,23 @@ TEST(BotBrain, OutmatchedBotBoostsAwayHalfTheTimeOnItsCoolDown) {
     }
 }
 
-TEST(BotBrain, PlayerHunterChasesAndBoostsInClose) {
+TEST(BotBrain, PlayerHunterChasesAndBoostsInCloseWhileThePlayerIsInPlay) {
+    enum class Player { Alive, Dead, SwitchedOff };
     struct Case {
         const char* name;
         float distance;
         bool alreadyBoosting;
+        Player player;
+        bool chases;
         bool boostRequested;
     } cases[] = {
-        {"close", 6, false, true}, {"close but boosting", 6, true, false}, {"far", 12, false, false}};
+        {"close", 6, false, Player::Alive, true, true},
+        {"close but boosting", 6, true, Player::Alive, true, false},
+        {"far", 12, false, Player::Alive, true, false},
+        // Out of play the hunter decides like any bot: beyond 8 it does nothing.
+        {"far, player dead", 12, false, Player::Dead, false, false},
+        {"far, player switched off", 12, false, Player::SwitchedOff, false, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Duel d;
@@ -184,6 +193,8 @@ TEST(BotBrain, PlayerHunterChasesAndBoostsInClose) {
         place(d.me(), {0, 0});
         Knight& player = d.arena.player();
         place(player, {0, c.distance});
+        if (c.player == Player::Dead) player.isDead = true;
+        if (c.player == Player::SwitchedOff) player.gameObject()->setActive(false);
         d.me().nearestKnight = player.gameObject();
         d.me().playerTargetter = true;
         if (c.alreadyBoosting) d.me().AiBoost(1.5f);
@@ -191,7 +202,7 @@ TEST(BotBrain, PlayerHunterChasesAndBoostsInClose) {
         d.brain().boostCoolDown = 3;
         d.brain().direction = {1, 0};
         d.brain().TargetAI(player.position2D() - d.me().position2D());
-        EXPECT_EQ(d.brain().direction, (Vec2{0, 1})); // always toward the player
+        EXPECT_EQ(d.brain().direction, (c.chases ? Vec2{0, 1} : Vec2{1, 0}));
         EXPECT_EQ(d.brain().boostTimer, c.boostRequested ? 0.0f : 10.0f);
         EXPECT_EQ(d.me().boosting, c.boostRequested || c.alreadyBoosting);
     }
@@ -217,14 +228,18 @@ TEST(BotBrain, PeriodicBoostRestartsItsCoolDownEvenWhenRefused) {
     EXPECT_TRUE(k.boosting);
 }
 
-TEST(BotBrain, FirstBoostOfALifeComesFourOrFiveSecondsIn) {
+TEST(BotBrain, EveryLifeStartsIdleAndBoostsFirstFourOrFiveSecondsIn) {
     Arena a({.bots = 1});
     a.step();
     Knight& k = a.bot(0);
+    Brain& brain = Arena::brainOf(k);
     std::set<float> coolDowns;
     for (int i = 0; i < 100; ++i) {
+        // However the last life ended.
+        brain.state = i % 2 ? AIState::Targetting : AIState::Farming;
+        brain.boostTimer = 3;
+        brain.isOnEdge = true;
         a.pool().Despawn(k.gameObject());
-        Brain& brain = Arena::brainOf(k);
         EXPECT_EQ(brain.state, AIState::Idle);
         EXPECT_EQ(brain.boostTimer, 0);
         EXPECT_FALSE(brain.isOnEdge);

@@ -222,16 +222,40 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         m.arena.step();
         EXPECT_FALSE(arrow->activeSelf());
     }
-    Match plain; // controller type 0
-    plain.input().pointerPress({100, 100});
-    plain.arena.step();
-    EXPECT_FALSE(plain.pc().controllerArrow->activeSelf());
+    {
+        Arena plain({.bots = 1}); // controller type 0
+        plain.step();
+        GameObject* arrow = plain.pc().controllerArrow;
+        Sprite* arrowSprite = arrow->getComponent<Sprite>();
+        const Color untouched{0.2f, 0.4f, 0.6f, 1};
+        arrow->localScale = {3, 3, 3};
+        arrowSprite->color = untouched;
+        plain.startMatch();
+        Input& input = Input::get();
+        input.pointerPress({100, 100});
+        input.setEngineButton(true);
+        plain.step(3);
+        input.setEngineButton(false);
+        plain.step();
+        input.pointerRelease({300, 100});
+        plain.step();
+        // Never shown, scaled or coloured.
+        EXPECT_FALSE(arrow->activeSelf());
+        EXPECT_EQ(arrow->localScale, (Vec3{3, 3, 3}));
+        EXPECT_EQ(arrowSprite->color, untouched);
+    }
 }
 
-TEST(PlayerSteering, DeadKnightIsNotSteered) {
-    Match m;
-    m.arena.step();
+TEST(PlayerSteering, SurvivalTimeRunsUntilDeathAndTheDeadKnightIsNotSteered) {
+    Match m({.bots = 1, .controllerType = 1});
+    GameObject* arrow = m.pc().controllerArrow;
+    m.input().pointerPress({100, 100});
+    const float before = m.arena.gm().playerDieTime;
+    m.arena.step(30);
+    EXPECT_NEAR(m.arena.gm().playerDieTime - before, 30 * kDt, 1e-4);
+    ASSERT_TRUE(arrow->activeSelf());
     Arena::contactsOf(m.knight()).onTriggerEnter(Arena::spearOf(m.arena.bot(0)));
+    EXPECT_FALSE(arrow->activeSelf()); // hidden at death though the finger is still down
     const float survived = m.arena.gm().playerDieTime;
     m.input().setRawAxes(1, 0);
     m.input().setEngineButton(true);
