@@ -351,15 +351,19 @@ Routine Knight::boostSpeed(float time) {
     boosting = false;
 }
 
-Routine Knight::removeTrail() {
-    if (!boostTrail) co_return;
-    while (boostTrail->time > 0) {
-        boostTrail->time -= 0.1f * deltaTime();
-        co_await waitSeconds(0.1f * deltaTime());
+Routine shrinkTrail(Trail* trail) {
+    if (!trail) co_return;
+    Scene* scene = trail->scene();
+    while (trail->time > 0) {
+        const float dt = scene->time().deltaTime;
+        trail->time -= 0.1f * dt;
+        co_await waitSeconds(0.1f * dt);
     }
-    boostTrail->emitting = false;
-    boostTrail->clearPoints();
+    trail->emitting = false;
+    trail->clearPoints();
 }
+
+Routine Knight::removeTrail() { return shrinkTrail(boostTrail); }
 
 // ---- Death and scattering -----------------------------------------------------
 

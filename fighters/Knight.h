@@ -13,6 +13,10 @@ class PlayerController;
 class Brain;
 class Rigidbody2D;
 
+// Shortens a boost trail by 0.1 s of trail per second until it is gone, then hides
+// it: the fade after a boost, for the bots' own boosts and the player's alike.
+Routine shrinkTrail(Trail* trail);
+
 // The one fighter class: the player's knight and every bot. The steering component
 // beside it (PlayerController or Brain) makes the difference.
 class Knight : public Behaviour<Knight> {

@@ -203,16 +203,7 @@ void PlayerController::stopTrailFades() {
     trailFadeCount_ = 0;
 }
 
-Routine PlayerController::removeTrail() {
-    Trail* trail = playerKnight ? playerKnight->boostTrail : nullptr;
-    if (!trail) co_return;
-    while (trail->time > 0) {
-        trail->time -= 0.1f * deltaTime();
-        co_await waitSeconds(0.1f * deltaTime());
-    }
-    trail->emitting = false;
-    trail->clearPoints();
-}
+Routine PlayerController::removeTrail() { return shrinkTrail(playerKnight ? playerKnight->boostTrail : nullptr); }
 
 Routine PlayerController::glowEffect() {
     if (boostBarGlow) boostBarGlow->setActive(true);
