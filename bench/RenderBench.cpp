@@ -1,6 +1,8 @@
 // Cost of a frame at 1280x720 with the software renderer under SDL's offscreen
 // driver: 41 knights (head, shadow, hand, lance, name, trail), 200 pieces and the
 // HUD (six scoreboard rows, counters, clock, boost bar and button, joystick).
+// The second case gives the knights the game's own lances (2 x 0.72 units, spear
+// sizes 1 to 10, so 2 to 20 units long), which cover far more of the screen.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,7 @@ struct FrameRig {
     std::unique_ptr<RenderWorld> world;
     std::unique_ptr<UISystem> ui;
     Arena arena;
-    explicit FrameRig(bool headless) {
+    explicit FrameRig(bool headless, bool gameLances = false) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         scene = std::make_unique<Scene>();
         if (headless) {
@@ -34,7 +36,19 @@ struct FrameRig {
         buildDemoHud(*scene);
         // Everything inside the 32 x 18 view: the worst case.
         arena = buildArena(*scene, 41, 200, {0, 0}, {14, 7.5f}, 11);
-        scene->load();
+        scene->load(); // renderables are listed from here on
+        if (gameLances) {
+            for (size_t i = 0; i < arena.knights.size(); ++i) {
+                const float spear = 1.0f + float(i % 10); // the spear's x scale
+                for (Renderable* r : Renderable::listed()) {
+                    auto* s = dynamic_cast<Sprite*>(r);
+                    if (!s || s->shape != Shape::Lance || s->gameObject()->parent()->parent() != arena.knights[i].root)
+                        continue;
+                    s->size = {2.0f * spear, 0.72f};
+                    s->offset = {-1.0f * spear, 0};
+                }
+            }
+        }
         for (int f = 0; f < 45; ++f) step(f); // trails grow to their length, caches fill
     }
     int frame = 45;
@@ -61,6 +75,13 @@ void BM_Frame1280x720Software(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Frame1280x720Software)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Frame1280x720SoftwareGameLances(benchmark::State& state) {
+    FrameRig rig(false, true);
+    for (auto _ : state) rig.step(rig.frame++);
+    state.counters["calls"] = double(rig.world->stats().drawCalls);
+}
+BENCHMARK(BM_Frame1280x720SoftwareGameLances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_FrameHeadless(benchmark::State& state) {
     FrameRig rig(true);

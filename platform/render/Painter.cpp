@@ -9,10 +9,134 @@ namespace vl {
 
 namespace {
 Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
+
+// Past this many pixels of art (white and tinted) the least recently used goes.
+constexpr size_t kArtBudget = size_t(3) << 20;
+constexpr size_t kTintedBudget = size_t(6) << 20;
+constexpr int kMaxArtSide = 2048;
+
+soft::Op opOf(Blend b) { return b == Blend::Add ? soft::Op::Add : soft::Op::Over; }
 } // namespace
+
+int Painter::artPixels(float drawnPx) {
+    int n = static_cast<int>(std::lround(std::min(drawnPx, float(kMaxArtSide))));
+    if (n < 1) return 1;
+    if (n <= 64) return n;
+    int step = 1;
+    while (step * 64 <= n) step *= 2; // 2 from 64, 4 from 128: under 2% off, drawn scaled
+    return std::min(kMaxArtSide, (n + step / 2) / step * step);
+}
+
+template <typename Map>
+void Painter::trim(Map& m, size_t& pixels, size_t budget) {
+    while (pixels > budget && m.size() > 1) {
+        auto oldest = m.begin();
+        for (auto i = m.begin(); i != m.end(); ++i)
+            if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+        const auto& e = oldest->second;
+        if constexpr (requires { e.image; }) pixels -= size_t(e.image.w) * size_t(e.image.h);
+        else pixels -= e.texels.px.size();
+        m.erase(oldest);
+    }
+}
+
+const Image& Painter::artImage(ArtId id, int w, int h) {
+    const std::uint32_t key = (std::uint32_t(id) << 24) | (std::uint32_t(w) << 12) | std::uint32_t(h);
+    ++exactClock_;
+    auto it = artImages_.find(key);
+    if (it != artImages_.end()) {
+        it->second.lastUse = exactClock_;
+        return it->second.image;
+    }
+    Image img = rasteriseArt(id, w, h);
+    artPixels_ += size_t(img.w) * size_t(img.h);
+    trim(artImages_, artPixels_, kArtBudget);
+    return artImages_.emplace(key, ArtEntry{std::move(img), exactClock_}).first->second.image;
+}
+
+const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
+    const std::uint32_t rgba = (std::uint32_t(u8(tint.r)) << 24) | (std::uint32_t(u8(tint.g)) << 16) |
+                               (std::uint32_t(u8(tint.b)) << 8) | std::uint32_t(u8(tint.a));
+    const std::uint64_t key = (std::uint64_t(id) << 56) | (std::uint64_t(w) << 44) | (std::uint64_t(h) << 32) | rgba;
+    ++exactClock_;
+    auto it = tinted_.find(key);
+    if (it != tinted_.end()) {
+        it->second.lastUse = exactClock_;
+        return &it->second.texels;
+    }
+    soft::Texels t = soft::tintedTexels(artImage(id, w, h), tint, target_.redLow);
+    tintedPixels_ += t.px.size();
+    trim(tinted_, tintedPixels_, kTintedBudget);
+    return &tinted_.emplace(key, TexelEntry{std::move(t), exactClock_}).first->second.texels;
+}
+
+// The window's pixels, when the software renderer draws into them unscaled; SDL's
+// queue is flushed so what it holds lands first.
+const soft::Target* Painter::target() {
+    if (!r_) return nullptr;
+    if (hasTarget_ && targetKnown_) {
+        // A window resized between frames has new pixels: never draw into old ones.
+        SDL_Window* window = SDL_RenderGetWindow(r_);
+        const SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!s || s->pixels != target_.px || s->w != target_.w || s->h != target_.h) targetKnown_ = false;
+    }
+    if (!targetKnown_) {
+        targetKnown_ = true;
+        hasTarget_ = false;
+        const std::uint32_t order = target_.redLow ? 1u : 0u;
+        target_ = {};
+        target_.redLow = order != 0;
+        SDL_RendererInfo info;
+        SDL_Window* window = SDL_RenderGetWindow(r_);
+        float sx = 0, sy = 0;
+        int lw = 0, lh = 0, ow = 0, oh = 0;
+        SDL_RenderGetScale(r_, &sx, &sy);
+        SDL_RenderGetLogicalSize(r_, &lw, &lh);
+        if (window && SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+            !SDL_GetRenderTarget(r_) && sx == 1.0f && sy == 1.0f && lw == 0 && lh == 0 &&
+            SDL_GetRendererOutputSize(r_, &ow, &oh) == 0) {
+            SDL_Surface* s = SDL_GetWindowSurface(window);
+            SDL_Rect vp{};
+            SDL_RenderGetViewport(r_, &vp);
+            const SDL_PixelFormat* f = s ? s->format : nullptr;
+            const bool rgb = f && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u && f->Bmask == 0x000000ffu;
+            const bool bgr = f && f->Rmask == 0x000000ffu && f->Gmask == 0x0000ff00u && f->Bmask == 0x00ff0000u;
+            if (s && !SDL_MUSTLOCK(s) && f->BytesPerPixel == 4 && (rgb || bgr) && s->w == ow && s->h == oh &&
+                vp.x == 0 && vp.y == 0 && vp.w == ow && vp.h == oh && s->pitch % 4 == 0) {
+                if (bgr != target_.redLow) {
+                    tinted_.clear(); // made for the other channel order
+                    tintedPixels_ = 0;
+                }
+                target_.px = static_cast<std::uint32_t*>(s->pixels);
+                target_.stride = s->pitch / 4;
+                target_.w = s->w;
+                target_.h = s->h;
+                target_.redLow = bgr;
+                hasTarget_ = true;
+                applyClip();
+            }
+        }
+    }
+    if (!hasTarget_) return nullptr;
+    SDL_RenderFlush(r_);
+    return &target_;
+}
+
+void Painter::applyClip() {
+    target_.clipX0 = target_.clipY0 = 0;
+    target_.clipX1 = target_.w;
+    target_.clipY1 = target_.h;
+    if (!clipped_) return;
+    target_.clipX0 = std::clamp(clip_.x, 0, target_.w);
+    target_.clipY0 = std::clamp(clip_.y, 0, target_.h);
+    target_.clipX1 = std::clamp(clip_.x + clip_.w, target_.clipX0, target_.w);
+    target_.clipY1 = std::clamp(clip_.y + clip_.h, target_.clipY0, target_.h);
+}
 
 Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     exact_.reserve(kExactCapacity * 2);
+    quadVerts_.reserve(1024);
+    quadIndices_.reserve(1536);
     for (auto& levels : art_) levels.fill(nullptr);
 }
 
@@ -64,6 +188,15 @@ bool roundArt(ArtId id) {
     default: return false;
     }
 }
+
+// The pixel size to rasterise art drawn w x h at. Art made of circles is made
+// square and stretched, so a stretched glow or shadow is an ellipse, not a small
+// circle in the middle of its box.
+void artSize(ArtId id, float w, float h, int& iw, int& ih) {
+    iw = Painter::artPixels(w);
+    ih = Painter::artPixels(h);
+    if ((roundArt(id) || id == ArtId::Shadow) && std::abs(iw - ih) > 1) iw = ih = Painter::artPixels(std::max(w, h));
+}
 } // namespace
 
 void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend blend) {
@@ -71,9 +204,19 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
     const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
     const float e1 = ex.length(), e2 = ey.length();
     const bool upright = std::fabs(ex.y) < 1e-3f && std::fabs(ey.x) < 1e-3f && ex.x > 0 && ey.y > 0;
-    if (roundArt(id) || upright) {
+    // Round art looks the same turned only while it is drawn as wide as high: a
+    // stretched glow keeps its direction.
+    const bool square = std::fabs(e1 - e2) <= 0.02f * std::max(e1, e2);
+    if ((roundArt(id) && square) || upright) {
         const Vec2 c = (q[0] + q[2]) * 0.5f;
         drawArtRect(id, {c.x - e1 * 0.5f, c.y - e2 * 0.5f, e1, e2}, tint, blend);
+        return;
+    }
+    if (const soft::Target* t = target()) {
+        int w, h;
+        artSize(id, e1, e2, w, h);
+        if (const soft::Texels* tx = texels(id, w, h, tint)) soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend));
+        ++drawCalls_;
         return;
     }
     const float aspect = artAspect(id);
@@ -123,13 +266,30 @@ SDL_Texture* Painter::exactTexture(ArtId id, int w, int h) {
 }
 
 void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend) {
-    if (!r_ || tint.a <= 0.002f) return;
+    if (!r_ || tint.a <= 0.002f || !(r.w > 0) || !(r.h > 0)) return;
+    if (const soft::Target* t = target()) {
+        // At its own place to the sub-pixel: art moving slowly glides instead of
+        // stepping a whole pixel at a time. Art rasterised at the drawn size is
+        // drawn unscaled about the same centre, the cheapest and sharpest.
+        int w, h;
+        artSize(id, r.w, r.h, w, h);
+        if (const soft::Texels* tx = texels(id, w, h, tint)) {
+            const bool exact = w == std::lround(r.w) && h == std::lround(r.h);
+            const Vec2 size = exact ? Vec2{float(w), float(h)} : Vec2{r.w, r.h};
+            const Vec2 o{r.x + (r.w - size.x) * 0.5f, r.y + (r.h - size.y) * 0.5f};
+            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend));
+        }
+        ++drawCalls_;
+        return;
+    }
     const int iw = static_cast<int>(std::lround(r.w)), ih = static_cast<int>(std::lround(r.h));
     if (iw <= 0 || ih <= 0) return;
     SDL_Texture* t = nullptr;
     SDL_Rect dst{static_cast<int>(std::lround(r.x + r.w * 0.5f - iw * 0.5f)),
                  static_cast<int>(std::lround(r.y + r.h * 0.5f - ih * 0.5f)), iw, ih};
-    if (iw <= 384 && ih <= 384) t = exactTexture(id, iw, ih);
+    int aw, ah;
+    artSize(id, r.w, r.h, aw, ah);
+    if (iw <= 384 && ih <= 384 && aw == artPixels(r.w) && ah == artPixels(r.h)) t = exactTexture(id, iw, ih);
     if (!t) {
         const float aspect = artAspect(id);
         t = artTexture(id, aspect >= 1 ? std::max(r.w, r.h * aspect) : std::max(r.h, r.w / aspect));
@@ -144,6 +304,14 @@ void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend)
 
 void Painter::fillRect(const PixelRect& r, Color c) {
     if (!r_ || c.a <= 0.002f || r.w <= 0 || r.h <= 0) return;
+    if (const soft::Target* t = target()) {
+        const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+        const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(r.x + r.w)));
+        const int y1 = std::max(y0 + 1, static_cast<int>(std::lround(r.y + r.h)));
+        soft::fillRect(*t, x0, y0, x1, y1, soft::premultiplied(c, t->redLow));
+        ++drawCalls_;
+        return;
+    }
     SDL_SetRenderDrawBlendMode(r_, c.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
     SDL_FRect f{r.x, r.y, r.w, r.h};
@@ -161,6 +329,20 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
     int rad = static_cast<int>(std::lround(std::min(radius, std::min(w, h) * 0.5f)));
     if (rad < 1) {
         fillRect({float(x0), float(y0), float(w), float(h)}, c);
+        return;
+    }
+    if (const soft::Target* t = target()) {
+        if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad, c)) {
+            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over);
+            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over);
+            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over);
+            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over);
+        }
+        const std::uint32_t pm = soft::premultiplied(c, t->redLow);
+        soft::fillRect(*t, x0 + rad, y0, x1 - rad, y0 + rad, pm);
+        soft::fillRect(*t, x0, y0 + rad, x1, y1 - rad, pm);
+        soft::fillRect(*t, x0 + rad, y1 - rad, x1 - rad, y1, pm);
+        drawCalls_ += 1;
         return;
     }
     SDL_Texture* t = 2 * rad <= 384 ? exactTexture(ArtId::PlainDisc, 2 * rad, 2 * rad) : nullptr;
@@ -192,9 +374,44 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
 
 void Painter::triangles(const SDL_Vertex* v, int count, const int* indices, int indexCount) {
     if (!r_ || count < 3) return;
+    if (const soft::Target* t = target()) {
+        // Flat triangles: each in the mean of its corners' colours.
+        for (int i = 0; i + 2 < indexCount; i += 3) {
+            const SDL_Vertex& a = v[indices[i]];
+            const SDL_Vertex& b = v[indices[i + 1]];
+            const SDL_Vertex& c = v[indices[i + 2]];
+            auto mean = [](Uint8 x, Uint8 y, Uint8 z) { return (float(x) + float(y) + float(z)) / (3.0f * 255.0f); };
+            const Color col{mean(a.color.r, b.color.r, c.color.r), mean(a.color.g, b.color.g, c.color.g),
+                            mean(a.color.b, b.color.b, c.color.b), mean(a.color.a, b.color.a, c.color.a)};
+            soft::fillTriangle(*t, {a.position.x, a.position.y}, {b.position.x, b.position.y},
+                               {c.position.x, c.position.y}, soft::premultiplied(col, t->redLow));
+        }
+        ++drawCalls_;
+        return;
+    }
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(r_, nullptr, v, count, indices, indexCount);
     ++drawCalls_;
+}
+
+void Painter::flatQuads(const Vec2* corners, const Color* colours, int quads) {
+    if (!r_ || quads <= 0) return;
+    if (const soft::Target* t = target()) {
+        for (int i = 0; i < quads; ++i) soft::fillQuad(*t, corners + 4 * i, soft::premultiplied(colours[i], t->redLow));
+        ++drawCalls_;
+        return;
+    }
+    quadVerts_.clear();
+    quadIndices_.clear();
+    for (int i = 0; i < quads; ++i) {
+        const Color& c = colours[i];
+        const SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+        const int b = static_cast<int>(quadVerts_.size());
+        for (int k = 0; k < 4; ++k) quadVerts_.push_back({{corners[4 * i + k].x, corners[4 * i + k].y}, col, {0, 0}});
+        quadIndices_.insert(quadIndices_.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    triangles(quadVerts_.data(), static_cast<int>(quadVerts_.size()), quadIndices_.data(),
+              static_cast<int>(quadIndices_.size()));
 }
 
 int Painter::quantiseTextSize(float px) {
@@ -239,13 +456,18 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
 void Painter::setClip(const PixelRect* r) {
     if (!r_) return;
     if (!r) {
+        clipped_ = false;
         SDL_RenderSetClipRect(r_, nullptr);
+        if (hasTarget_) applyClip();
         return;
     }
     SDL_Rect c{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
                static_cast<int>(std::ceil(r->w)), static_cast<int>(std::ceil(r->h))};
     if (c.w <= 0 || c.h <= 0) c = {0, 0, 0, 0};
+    clipped_ = true;
+    clip_ = {c.x, c.y, c.w, c.h};
     SDL_RenderSetClipRect(r_, &c);
+    if (hasTarget_) applyClip();
 }
 
 } // namespace vl

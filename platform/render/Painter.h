@@ -3,14 +3,22 @@
 // Immediate drawing on an SDL renderer: cached procedural art (tinted), filled and
 // rounded rectangles, ribbons and cached text. With a null renderer (headless) every
 // call is a no-op, and text measuring still answers.
+//
+// On the software renderer of a window, art, rectangles and ribbons are drawn
+// straight into the window's pixels (platform/render/SoftRaster.h): SDL's own
+// software path blends a turned quad's whole bounding box through a scratch
+// surface and pays several times over for a tinted blit. SDL's queue is flushed
+// first, so the order of drawing is kept; text still goes through SDL.
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/engine/Math.h"
 #include "platform/render/ShapeArt.h"
+#include "platform/render/SoftRaster.h"
 #include "platform/render/TextCache.h"
 
 struct SDL_Renderer;
@@ -34,6 +42,9 @@ public:
 
     [[nodiscard]] SDL_Renderer* renderer() const { return r_; }
     [[nodiscard]] bool headless() const { return r_ == nullptr; }
+    // A new frame: whether to draw straight into the window's pixels is decided
+    // again (renderer target, scale, viewport, pixel format).
+    void beginFrame() { targetKnown_ = false; }
 
     // Art over a quad given by its corners TL, TR, BR, BL (texture u along TL->TR).
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
@@ -41,8 +52,10 @@ public:
     void fillRect(const PixelRect& r, Color c);
     // Rounded rectangle (radius in pixels, snapped to whole pixels so slices never overlap).
     void roundedRect(const PixelRect& r, float radius, Color c);
-    // Untextured triangles with per-vertex colours (trails).
+    // Untextured triangles with per-vertex colours.
     void triangles(const SDL_Vertex* v, int count, const int* indices, int indexCount);
+    // Flat quads, corners in order (four a quad), each in its own colour (trails).
+    void flatQuads(const Vec2* corners, const Color* colours, int quads);
 
     // Text in white tinted by c; the box is aligned by (ax, ay) in 0..1 at `at`.
     // Returns the drawn size in pixels. align: 0 left, 1 centre, 2 right.
@@ -59,8 +72,18 @@ public:
     SDL_Texture* artTexture(ArtId id, float longSidePx);
     [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
 
+    // The pixel size art of that drawn size is rasterised at: whole pixels, coarser
+    // steps past 64 so growing art does not rasterise anew every frame.
+    static int artPixels(float drawnPx);
+
 private:
     SDL_Texture* exactTexture(ArtId id, int w, int h);
+    const soft::Target* target();
+    void applyClip();
+    const soft::Texels* texels(ArtId id, int w, int h, Color tint);
+    const Image& artImage(ArtId id, int w, int h);
+    template <typename Map>
+    static void trim(Map& m, size_t& pixels, size_t budget);
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
     static constexpr size_t kExactCapacity = 768;
     struct Exact {
@@ -69,6 +92,26 @@ private:
     };
     std::unordered_map<std::uint32_t, Exact> exact_;
     std::uint64_t exactClock_ = 0;
+    // The direct path: the window's pixels, the art (white) and its tinted copies.
+    struct ArtEntry {
+        Image image;
+        std::uint64_t lastUse;
+    };
+    struct TexelEntry {
+        soft::Texels texels;
+        std::uint64_t lastUse;
+    };
+    std::vector<SDL_Vertex> quadVerts_;
+    std::vector<int> quadIndices_;
+    std::unordered_map<std::uint32_t, ArtEntry> artImages_;
+    std::unordered_map<std::uint64_t, TexelEntry> tinted_;
+    size_t artPixels_ = 0, tintedPixels_ = 0;
+    soft::Target target_;
+    bool targetKnown_ = false, hasTarget_ = false;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } clip_;
+    bool clipped_ = false;
     SDL_Renderer* r_;
     TextCache text_;
     std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};

@@ -92,8 +92,8 @@ RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     : scene_(scene), painter_(std::make_unique<Painter>(renderer)) {
     items_.reserve(4096);
     overlays_.reserve(8);
-    verts_.reserve(Trail::kMaxPoints * 4);
-    indices_.reserve(Trail::kMaxPoints * 18);
+    quadCorners_.reserve(Trail::kMaxPoints * 4);
+    quadColours_.reserve(Trail::kMaxPoints);
     trailScreen_.reserve(Trail::kMaxPoints);
     trailIndex_.reserve(Trail::kMaxPoints);
     rectScratch_.reserve(1024);
@@ -245,6 +245,7 @@ void RenderWorld::render() {
     const std::uint64_t calls0 = painter_->drawCalls();
     SDL_Renderer* r = renderer();
     SDL_SetRenderTarget(r, nullptr);
+    painter_->beginFrame();
     painter_->setClip(nullptr);
     drawBackground();
     for (const Item& it : items_) {
@@ -366,11 +367,11 @@ void RenderWorld::drawTrail(Trail& t) {
     }
     const size_t m = trailScreen_.size();
     if (m < 2) return;
-    verts_.clear();
-    indices_.clear();
+    quadCorners_.clear();
+    quadColours_.clear();
     const float hwWorld = t.width * 0.5f;
-    // Each segment in one colour (its middle age): the software rasteriser fills
-    // flat triangles much faster than shaded ones, and the steps are a few pixels.
+    // Each segment one flat quad in one colour (its middle age): filled span by
+    // span, far cheaper than shaded triangles, and the steps are a few pixels.
     Vec2 prevL, prevR;
     float prevAge = 0;
     for (size_t k = 0; k < m; ++k) {
@@ -381,20 +382,14 @@ void RenderWorld::drawTrail(Trail& t) {
         const float hw = hwWorld * ppu_ * (1.0f - 0.45f * age); // older: narrower
         const Vec2 l = s + nrm * hw, r = s - nrm * hw;
         if (k > 0) {
-            const Color c = lerpColor(t.startColor, t.endColor, (age + prevAge) * 0.5f);
-            const SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
-            const int b0 = int(verts_.size());
-            verts_.push_back({{prevL.x, prevL.y}, col, {0, 0}});
-            verts_.push_back({{prevR.x, prevR.y}, col, {0, 0}});
-            verts_.push_back({{r.x, r.y}, col, {0, 0}});
-            verts_.push_back({{l.x, l.y}, col, {0, 0}});
-            indices_.insert(indices_.end(), {b0, b0 + 1, b0 + 2, b0, b0 + 2, b0 + 3});
+            quadColours_.push_back(lerpColor(t.startColor, t.endColor, (age + prevAge) * 0.5f));
+            quadCorners_.insert(quadCorners_.end(), {prevL, prevR, r, l});
         }
         prevL = l;
         prevR = r;
         prevAge = age;
     }
-    painter_->triangles(verts_.data(), int(verts_.size()), indices_.data(), int(indices_.size()));
+    painter_->flatQuads(quadCorners_.data(), quadColours_.data(), int(quadColours_.size()));
 }
 
 void RenderWorld::drawLabel(TextLabel& l) {

@@ -22,7 +22,6 @@
 #include "platform/render/Render.h"
 
 struct SDL_Renderer;
-struct SDL_Vertex;
 
 namespace vl {
 
@@ -112,8 +111,8 @@ private:
     Vec2 arenaMin_, arenaMax_;
     std::vector<Item> items_;
     std::vector<RenderOverlay*> overlays_;
-    std::vector<SDL_Vertex> verts_;
-    std::vector<int> indices_;
+    std::vector<Vec2> quadCorners_;
+    std::vector<Color> quadColours_;
     std::vector<float> rectScratch_;
     std::vector<Vec2> trailScreen_;
     std::vector<size_t> trailIndex_;

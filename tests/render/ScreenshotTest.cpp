@@ -266,3 +266,54 @@ TEST_F(Screenshot, PngRoundTrip) {
             for (int c = 0; c < 3; ++c) ASSERT_EQ(back.at(x, y)[c], img.at(x, y)[c]);
     EXPECT_TRUE(encodePng(Image()).empty());
 }
+
+TEST_F(Screenshot, TurnedArtKeepsItsDirection) {
+    // A stretched glow is no longer round: turned upright it stands upright.
+    auto* g = sprite({-4, 0}, Shape::Glow, Color{1, 1, 1, 1}, {4, 1}, "Default");
+    g->gameObject()->localRotation = Quat::fromDegrees(90);
+    sprite({-4, 3.5f}, Shape::Glow, Color{1, 1, 1, 1}, {4, 1}, "Default"); // and lying down
+    // A lance turned by 45 degrees lies along the diagonal, its light tip at the far end.
+    auto* l = sprite({3, 0}, Shape::Lance, Color{0, 0.8f, 0.2f, 1}, {4, 0.5f}, "Default");
+    l->gameObject()->localRotation = Quat::fromDegrees(45);
+    draw();
+    EXPECT_GT(at({-4, 0.7f}).g, kBackground.g + 40) << "along the glow " << at({-4, 0.7f});
+    EXPECT_TRUE(near(at({-2.8f, 0}), kBackground)) << "across it " << at({-2.8f, 0});
+    EXPECT_GT(at({-3.3f, 3.5f}).g, kBackground.g + 40) << "along the one lying down " << at({-3.3f, 3.5f});
+    EXPECT_TRUE(near(at({-4, 4.2f}), kBackground)) << "across it " << at({-4, 4.2f});
+    const float d = std::sqrt(0.5f);
+    // Local -x (the tip) points down-left once turned.
+    EXPECT_GT(at({3 + 0.8f * d, 0.8f * d}).g, 150) << "body " << at({3 + 0.8f * d, 0.8f * d});
+    EXPECT_TRUE(near(at({3 + 0.8f * d + 0.4f, 0.8f * d - 0.4f}), kBackground)) << "beside the body";
+    EXPECT_LT(at({3 + 0.8f * d, 0.8f * d}).r, 60) << "the shaft keeps its colour";
+    // The tip is a few pixels thin: its lightest pixel near the middle of the tip.
+    const Vec2 tipAt = world->worldToScreen({3 - 1.4f * d, -1.4f * d});
+    int lightest = 0;
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x) lightest = std::max(lightest, px({tipAt.x + x, tipAt.y + y}).r);
+    EXPECT_GT(lightest, 120) << "the tip is lighter than the shaft";
+}
+
+TEST_F(Screenshot, SlowMovementGlidesBetweenPixels) {
+    // A box stepped a quarter pixel at a time: its ink's centre follows step by step
+    // instead of jumping a whole pixel every fourth frame.
+    auto* s = sprite({0, 0}, Shape::Box, Color::white(), {1, 1});
+    const float quarter = 0.25f / 36.0f; // world units a quarter pixel
+    float previous = 0;
+    for (int step = 0; step <= 8; ++step) {
+        s->gameObject()->localPosition.x = step * quarter;
+        draw();
+        const Vec2 c = world->worldToScreen({0, 0});
+        double ink = 0, moment = 0;
+        for (int x = int(c.x) - 30; x < int(c.x) + 30; ++x) {
+            const double v = px({float(x), c.y}).r - kBackground.r;
+            ink += v;
+            moment += v * (x + 0.5);
+        }
+        ASSERT_GT(ink, 0);
+        const float centre = float(moment / ink);
+        if (step > 0) {
+            EXPECT_NEAR(centre - previous, 0.25f, 0.1f) << "step " << step;
+        }
+        previous = centre;
+    }
+}

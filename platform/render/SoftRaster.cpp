@@ -1,0 +1,493 @@
+#include "platform/render/SoftRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vl::soft {
+
+namespace {
+
+constexpr std::uint32_t kRB = 0x00ff00ffu;
+
+std::uint32_t to8(float v) { return static_cast<std::uint32_t>(clamp01(v) * 255.0f + 0.5f); }
+// x * y / 255, rounded, for bytes.
+std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a, bool redLow) {
+    return redLow ? (a << 24) | (b << 16) | (g << 8) | r : (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Premultiplied s over d, each channel d * (255 - a) / 255 rounded, plus s.
+inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
+    const std::uint32_t ia = 255u - (s >> 24);
+    std::uint32_t rb = (d & kRB) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & kRB)) >> 8) & kRB;
+    std::uint32_t ag = ((d >> 8) & kRB) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & kRB)) & ~kRB;
+    return s + (rb | ag);
+}
+
+// Premultiplied s added to d, each channel saturating.
+inline std::uint32_t add(std::uint32_t d, std::uint32_t s) {
+    std::uint32_t rb = (d & kRB) + (s & kRB);
+    std::uint32_t ag = ((d >> 8) & kRB) + ((s >> 8) & kRB);
+    rb |= ((rb >> 8) & 0x00010001u) * 0xffu;
+    ag |= ((ag >> 8) & 0x00010001u) * 0xffu;
+    return (rb & kRB) | ((ag & kRB) << 8);
+}
+
+// a towards b by f / 256 (f in 0..255), all four channels.
+inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256u - f;
+    const std::uint32_t rb = (((a & kRB) * g + (b & kRB) * f) >> 8) & kRB;
+    const std::uint32_t ag = (((a >> 8) & kRB) * g + ((b >> 8) & kRB) * f) & ~kRB;
+    return rb | ag;
+}
+
+template <Op op> inline std::uint32_t blend(std::uint32_t d, std::uint32_t s) {
+    if constexpr (op == Op::Over)
+        return over(d, s);
+    else
+        return add(d, s);
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes.
+inline __m128i scale255(__m128i d, __m128i ia) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// 255 - alpha of each of two pixels, in all four of its lanes.
+inline __m128i inverseAlpha(__m128i s16) {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+    return _mm_sub_epi16(_mm_set1_epi16(255), a);
+}
+// Four premultiplied pixels over four others.
+inline __m128i over4(__m128i d, __m128i s) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i slo = _mm_unpacklo_epi8(s, z), shi = _mm_unpackhi_epi8(s, z);
+    const __m128i lo = _mm_add_epi16(slo, scale255(_mm_unpacklo_epi8(d, z), inverseAlpha(slo)));
+    const __m128i hi = _mm_add_epi16(shi, scale255(_mm_unpackhi_epi8(d, z), inverseAlpha(shi)));
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// One colour over [x0, x1) of a row; ia = 255 - its alpha.
+void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uint32_t ia) {
+    if (ia == 0) {
+        std::fill(row + x0, row + x1, premul);
+        return;
+    }
+#if defined(__SSE2__)
+    {
+        const __m128i z = _mm_setzero_si128();
+        const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(premul)), z);
+        const __m128i ia16 = _mm_set1_epi16(short(ia));
+        for (; x0 + 4 <= x1; x0 += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x0);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i lo = _mm_add_epi16(s16, scale255(_mm_unpacklo_epi8(d, z), ia16));
+            const __m128i hi = _mm_add_epi16(s16, scale255(_mm_unpackhi_epi8(d, z), ia16));
+            _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (int x = x0; x < x1; ++x) {
+        const std::uint32_t d = row[x];
+        std::uint32_t rb = (d & kRB) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & kRB)) >> 8) & kRB;
+        std::uint32_t ag = ((d >> 8) & kRB) * ia + 0x00800080u;
+        ag = (ag + ((ag >> 8) & kRB)) & ~kRB;
+        row[x] = premul + (rb | ag);
+    }
+}
+
+// Rounding without a library call; the values are screen coordinates, clamped.
+inline int ifloor(float v) {
+    v = std::clamp(v, -1e8f, 1e8f);
+    const int i = static_cast<int>(v);
+    return i - (v < float(i) ? 1 : 0);
+}
+inline int iceil(float v) { return -ifloor(-v); }
+inline std::int32_t fixed16(float v) { return static_cast<std::int32_t>(ifloor(v * 65536.0f + 0.5f)); }
+
+// Rows whose pixel centres lie in [y0, y1), inside the clip.
+void rowRange(const Target& t, float y0, float y1, int& first, int& end) {
+    first = std::max(t.clipY0, iceil(y0 - 0.5f));
+    end = std::min(t.clipY1, iceil(y1 - 0.5f));
+}
+
+// The edges of a convex polygon, top end first, so that an edge two polygons share
+// crosses every row at the same x in both.
+struct Edges {
+    struct Edge {
+        float topY, bottomY, topX, slope;
+    };
+    Edge e[4];
+    int n = 0;
+    Edges(const Vec2* v, int count) {
+        for (int i = 0; i < count; ++i) {
+            Vec2 p = v[i], q = v[(i + 1) % count];
+            if (p.y == q.y) continue;
+            if (p.y > q.y) std::swap(p, q);
+            e[n++] = {p.y, q.y, p.x, (q.x - p.x) / (q.y - p.y)};
+        }
+    }
+    // The leftmost and rightmost crossings of the row through yc; false if none.
+    bool span(float yc, float& xl, float& xr) const {
+        xl = 1e30f;
+        xr = -1e30f;
+        for (int i = 0; i < n; ++i) {
+            if (yc < e[i].topY || yc >= e[i].bottomY) continue;
+            const float x = e[i].topX + (yc - e[i].topY) * e[i].slope;
+            xl = std::min(xl, x);
+            xr = std::max(xr, x);
+        }
+        return xl <= xr;
+    }
+};
+
+template <Op op> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey) {
+    // Screen to texel: the inverse of p = o + (u / w) ex + (v / h) ey.
+    const Vec2 cu = ex * (1.0f / float(img.w)), cv = ey * (1.0f / float(img.h));
+    const float det = cu.x * cv.y - cu.y * cv.x;
+    if (std::fabs(det) < 1e-6f) return;
+    const float iux = cv.y / det, iuy = -cv.x / det; // du/dx, du/dy
+    const float ivx = -cu.y / det, ivy = cu.x / det; // dv/dx, dv/dy
+    // Half a texel more on every side: the transparent border fades the edges in.
+    const Vec2 c[4] = {o + cu * -0.5f + cv * -0.5f, o + cu * (img.w + 0.5f) + cv * -0.5f,
+                       o + cu * (img.w + 0.5f) + cv * (img.h + 0.5f), o + cu * -0.5f + cv * (img.h + 0.5f)};
+    float ymin = c[0].y, ymax = c[0].y;
+    for (const Vec2& p : c) {
+        ymin = std::min(ymin, p.y);
+        ymax = std::max(ymax, p.y);
+    }
+    int y0, y1;
+    rowRange(t, ymin, ymax, y0, y1);
+    if (y0 >= y1) return;
+    const Edges edges(c, 4);
+    const int stride = img.stride();
+    const std::int32_t xLimit = ((img.w + 1) << 16) - 1, yLimit = ((img.h + 1) << 16) - 1;
+    const std::int32_t dX = fixed16(iux), dY = fixed16(ivx);
+    const std::uint32_t* tex = img.px.data();
+    for (int y = y0; y < y1; ++y) {
+        const float yc = float(y) + 0.5f;
+        float xl, xr;
+        if (!edges.span(yc, xl, xr)) continue;
+        const int xa = std::max(t.clipX0, iceil(xl - 0.5f));
+        const int xb = std::min(t.clipX1, ifloor(xr - 0.5f) + 1);
+        if (xa >= xb) continue;
+        // Bilinear taps sit half a texel back; the border shifts everything by one.
+        const float px = float(xa) + 0.5f - o.x, py = yc - o.y;
+        std::int32_t X = fixed16(px * iux + py * iuy + 0.5f);
+        std::int32_t Y = fixed16(px * ivx + py * ivy + 0.5f);
+        std::uint32_t* row = t.px + size_t(y) * size_t(t.stride);
+        int x = xa;
+#if defined(__SSE2__)
+        // Four pixels at a time: coordinates and weights in vectors, taps fetched one
+        // by one (kept in registers: building vectors through memory stalls).
+        const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+        const __m128i dX4 = _mm_set1_epi32(dX * 4), dY4 = _mm_set1_epi32(dY * 4);
+        const __m128i xLim = _mm_set1_epi32(xLimit), yLim = _mm_set1_epi32(yLimit);
+        const __m128i strideMul = _mm_set1_epi32(stride << 16 | 1);
+        __m128i Xv = _mm_set_epi32(X + 3 * dX, X + 2 * dX, X + dX, X);
+        __m128i Yv = _mm_set_epi32(Y + 3 * dY, Y + 2 * dY, Y + dY, Y);
+        auto clampV = [&](__m128i v, __m128i lim) {
+            v = _mm_andnot_si128(_mm_cmpgt_epi32(z, v), v);
+            const __m128i over = _mm_cmpgt_epi32(v, lim);
+            return _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, lim));
+        };
+        auto spread = [](__m128i f, bool high) { // 16-bit weights, each pixel's in its four lanes
+            const __m128i v = high ? _mm_unpackhi_epi32(f, f) : _mm_unpacklo_epi32(f, f);
+            return _mm_or_si128(v, _mm_slli_epi32(v, 16));
+        };
+        for (; x + 4 <= xb; x += 4, X += 4 * dX, Y += 4 * dY) {
+            const __m128i cx = clampV(Xv, xLim), cy = clampV(Yv, yLim);
+            Xv = _mm_add_epi32(Xv, dX4);
+            Yv = _mm_add_epi32(Yv, dY4);
+            // Texel index x + y * stride from the integer parts (both under 32768).
+            const __m128i xy =
+                _mm_or_si128(_mm_srli_epi32(cx, 16), _mm_and_si128(cy, _mm_set1_epi32(0xffff0000)));
+            const __m128i idx = _mm_madd_epi16(xy, strideMul);
+            const int i0 = _mm_cvtsi128_si32(idx), i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 0x55)),
+                      i2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 0xaa)),
+                      i3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 0xff));
+            const std::uint32_t *p0 = tex + i0, *p1 = tex + i1, *p2 = tex + i2, *p3 = tex + i3;
+            const __m128i a = _mm_set_epi32(int(p3[0]), int(p2[0]), int(p1[0]), int(p0[0]));
+            const __m128i b = _mm_set_epi32(int(p3[1]), int(p2[1]), int(p1[1]), int(p0[1]));
+            const __m128i c =
+                _mm_set_epi32(int(p3[stride]), int(p2[stride]), int(p1[stride]), int(p0[stride]));
+            const __m128i d = _mm_set_epi32(int(p3[stride + 1]), int(p2[stride + 1]), int(p1[stride + 1]),
+                                            int(p0[stride + 1]));
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xffff) continue;
+            const __m128i fxs = _mm_and_si128(_mm_srli_epi32(cx, 8), _mm_set1_epi32(0xff));
+            const __m128i fys = _mm_and_si128(_mm_srli_epi32(cy, 8), _mm_set1_epi32(0xff));
+            auto half = [&](bool high) {
+                auto unpack = [&](__m128i v, __m128i zero) {
+                    return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                };
+                const __m128i fx = spread(fxs, high), fy = spread(fys, high);
+                const __m128i gx = _mm_sub_epi16(full, fx), gy = _mm_sub_epi16(full, fy);
+                const __m128i top = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(unpack(a, z), gx), _mm_mullo_epi16(unpack(b, z), fx)), 8);
+                const __m128i bottom = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(unpack(c, z), gx), _mm_mullo_epi16(unpack(d, z), fx)), 8);
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gy), _mm_mullo_epi16(bottom, fy)),
+                                      8);
+            };
+            const __m128i sv = _mm_packus_epi16(half(false), half(true));
+            __m128i* q = reinterpret_cast<__m128i*>(row + x);
+            if constexpr (op == Op::Over)
+                _mm_storeu_si128(q, over4(_mm_loadu_si128(q), sv));
+            else
+                _mm_storeu_si128(q, _mm_adds_epu8(_mm_loadu_si128(q), sv));
+        }
+#endif
+        for (; x < xb; ++x, X += dX, Y += dY) {
+            const std::int32_t cx = std::clamp<std::int32_t>(X, 0, xLimit);
+            const std::int32_t cy = std::clamp<std::int32_t>(Y, 0, yLimit);
+            const std::uint32_t* p = tex + size_t(cy >> 16) * size_t(stride) + size_t(cx >> 16);
+            const std::uint32_t a = p[0], b = p[1], cc = p[stride], d = p[stride + 1];
+            if ((a | b | cc | d) == 0) continue;
+            const std::uint32_t fx = (std::uint32_t(cx) >> 8) & 0xffu, fy = (std::uint32_t(cy) >> 8) & 0xffu;
+            const std::uint32_t s = lerp(lerp(a, b, fx), lerp(cc, d, fx), fy);
+            row[x] = blend<op>(row[x], s);
+        }
+    }
+}
+
+template <Op op>
+void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy) {
+    int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
+    int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
+    const int stride = img.stride();
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* s =
+            img.px.data() + size_t(sy + y - dy + 1) * size_t(stride) + size_t(sx + x0 - dx + 1);
+        std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
+        for (int x = x0; x < x1; ++x, ++s) {
+            const std::uint32_t v = *s;
+            if (v == 0) continue;
+            if constexpr (op == Op::Over)
+                d[x] = (v >> 24) == 255u ? v : over(d[x], v);
+            else
+                d[x] = add(d[x], v);
+        }
+    }
+}
+
+// Four taps of two rows weighted w00, w10 (row 0) and w01, w11 (row 1), summing to 256.
+inline std::uint32_t taps(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w00,
+                          std::uint32_t w10, std::uint32_t w01, std::uint32_t w11) {
+    const std::uint32_t rb =
+        (((r0[0] & kRB) * w00 + (r0[1] & kRB) * w10 + (r1[0] & kRB) * w01 + (r1[1] & kRB) * w11) >> 8) & kRB;
+    const std::uint32_t ag = (((r0[0] >> 8) & kRB) * w00 + ((r0[1] >> 8) & kRB) * w10 +
+                              ((r1[0] >> 8) & kRB) * w01 + ((r1[1] >> 8) & kRB) * w11) &
+                             ~kRB;
+    return rb | ag;
+}
+
+template <Op op>
+void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy) {
+    // Pixel x takes texels i0 = x - n + cx and the next, the second weighted fx / 256.
+    const int cx = fx ? 0 : 1, cy = fy ? 0 : 1;
+    const int stride = img.stride();
+    const int x0 = std::max(t.clipX0, n - cx), x1 = std::min(t.clipX1, n - cx + stride - 1);
+    const int y0 = std::max(t.clipY0, m - cy), y1 = std::min(t.clipY1, m - cy + img.h + 1);
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8,
+                        w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128();
+    const __m128i v00 = _mm_set1_epi16(short(w00)), v10 = _mm_set1_epi16(short(w10)),
+                  v01 = _mm_set1_epi16(short(w01)), v11 = _mm_set1_epi16(short(w11));
+#endif
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* r0 = img.px.data() + size_t(y - m + cy) * size_t(stride) + size_t(x0 - n + cx);
+        const std::uint32_t* r1 = r0 + stride;
+        std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
+        int x = x0;
+#if defined(__SSE2__)
+        for (; x + 4 <= x1; x += 4, r0 += 4, r1 += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 1));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 1));
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xffff) continue;
+            auto mix = [&](bool high) {
+                auto unpack = [&](__m128i v) {
+                    return high ? _mm_unpackhi_epi8(v, z) : _mm_unpacklo_epi8(v, z);
+                };
+                __m128i v = _mm_mullo_epi16(unpack(a), v00);
+                v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(b), v10));
+                v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(c), v01));
+                v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(e), v11));
+                return _mm_srli_epi16(v, 8);
+            };
+            const __m128i s = _mm_packus_epi16(mix(false), mix(true));
+            __m128i* p = reinterpret_cast<__m128i*>(d + x);
+            if constexpr (op == Op::Over)
+                _mm_storeu_si128(p, over4(_mm_loadu_si128(p), s));
+            else
+                _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), s));
+        }
+#endif
+        for (; x < x1; ++x, ++r0, ++r1) {
+            if ((r0[0] | r0[1] | r1[0] | r1[1]) == 0) continue;
+            d[x] = blend<op>(d[x], taps(r0, r1, w00, w10, w01, w11));
+        }
+    }
+}
+
+} // namespace
+
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
+    if (!t.ok() || img.w <= 0 || img.h <= 0 || !(std::fabs(o.x) < 1e6f) || !(std::fabs(o.y) < 1e6f)) return;
+    int n = ifloor(o.x), m = ifloor(o.y);
+    int f = ifloor((o.x - float(n)) * 256.0f + 0.5f);
+    int g = ifloor((o.y - float(m)) * 256.0f + 0.5f);
+    if (f == 256) {
+        ++n;
+        f = 0;
+    }
+    if (g == 256) {
+        ++m;
+        g = 0;
+    }
+    if (f == 0 && g == 0) {
+        blitTexels(t, img, 0, 0, img.w, img.h, n, m, op);
+        return;
+    }
+    // Art a fraction f right of pixel n weighs its left texel's neighbour by 1 - f.
+    const std::uint32_t fx = f ? std::uint32_t(256 - f) : 0u, fy = g ? std::uint32_t(256 - g) : 0u;
+    if (op == Op::Over)
+        placeOp<Op::Over>(t, img, n, m, fx, fy);
+    else
+        placeOp<Op::Add>(t, img, n, m, fx, fy);
+}
+
+std::uint32_t premultiplied(Color c, bool redLow) {
+    const std::uint32_t a = to8(c.a);
+    return pack(mul255(to8(c.r), a), mul255(to8(c.g), a), mul255(to8(c.b), a), a, redLow);
+}
+
+Texels tintedTexels(const Image& art, Color tint, bool redLow) {
+    Texels out;
+    out.w = art.w;
+    out.h = art.h;
+    out.px.assign(size_t(art.w + 2) * size_t(art.h + 2), 0u);
+    if (art.channels != 4) return out;
+    const std::uint32_t tr = to8(tint.r), tg = to8(tint.g), tb = to8(tint.b), ta = to8(tint.a);
+    for (int y = 0; y < art.h; ++y) {
+        const std::uint8_t* s = art.at(0, y);
+        std::uint32_t* d = out.px.data() + size_t(y + 1) * size_t(art.w + 2) + 1;
+        for (int x = 0; x < art.w; ++x, s += 4) {
+            const std::uint32_t a = mul255(s[3], ta);
+            if (a == 0) continue;
+            d[x] = pack(mul255(mul255(s[0], tr), a), mul255(mul255(s[1], tg), a), mul255(mul255(s[2], tb), a),
+                        a, redLow);
+        }
+    }
+    return out;
+}
+
+void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op) {
+    if (!t.ok() || img.w <= 0 || img.h <= 0) return;
+    // Unscaled and upright: every pixel mixes the same four neighbours.
+    if (ex.x == float(img.w) && ex.y == 0 && ey.x == 0 && ey.y == float(img.h)) {
+        placeTexels(t, img, o, op);
+        return;
+    }
+    if (op == Op::Over)
+        drawTexelsOp<Op::Over>(t, img, o, ex, ey);
+    else
+        drawTexelsOp<Op::Add>(t, img, o, ex, ey);
+}
+
+void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op) {
+    if (!t.ok()) return;
+    // Keep to the image.
+    if (sx < 0) {
+        dx -= sx;
+        sw += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        sh += sy;
+        sy = 0;
+    }
+    sw = std::min(sw, img.w - sx);
+    sh = std::min(sh, img.h - sy);
+    if (sw <= 0 || sh <= 0) return;
+    if (op == Op::Over)
+        blitOp<Op::Over>(t, img, sx, sy, sw, sh, dx, dy);
+    else
+        blitOp<Op::Add>(t, img, sx, sy, sw, sh, dx, dy);
+}
+
+void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul) {
+    if (!t.ok() || (premul >> 24) == 0 || n < 3 || n > 4) return;
+    float ymin = v[0].y, ymax = v[0].y;
+    for (int i = 1; i < n; ++i) {
+        ymin = std::min(ymin, v[i].y);
+        ymax = std::max(ymax, v[i].y);
+    }
+    if (!(std::isfinite(ymin) && std::isfinite(ymax))) return;
+    int y0, y1;
+    rowRange(t, ymin, ymax, y0, y1);
+    const Edges edges(v, n);
+    const std::uint32_t ia = 255u - (premul >> 24);
+    for (int y = y0; y < y1; ++y) {
+        float xl, xr;
+        if (!edges.span(float(y) + 0.5f, xl, xr)) continue;
+        const int xa = std::max(t.clipX0, iceil(xl - 0.5f));
+        const int xb = std::min(t.clipX1, iceil(xr - 0.5f));
+        if (xa < xb) fillSpan(t.px + size_t(y) * size_t(t.stride), xa, xb, premul, ia);
+    }
+}
+
+void fillTriangle(const Target& t, Vec2 a, Vec2 b, Vec2 c, std::uint32_t premul) {
+    const Vec2 v[3] = {a, b, c};
+    fillConvex(t, v, 3, premul);
+}
+
+void fillQuad(const Target& t, const Vec2* q, std::uint32_t premul) {
+    // Convex when every turn goes the same way; a folded one is two triangles.
+    int pos = 0, neg = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 a = q[(i + 1) & 3] - q[i], b = q[(i + 2) & 3] - q[(i + 1) & 3];
+        const float c = a.x * b.y - a.y * b.x;
+        pos += c > 0;
+        neg += c < 0;
+    }
+    if (pos == 0 || neg == 0) {
+        fillConvex(t, q, 4, premul);
+        return;
+    }
+    fillTriangle(t, q[0], q[1], q[2], premul);
+    fillTriangle(t, q[0], q[2], q[3], premul);
+}
+
+void fillRect(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t premul) {
+    if (!t.ok() || (premul >> 24) == 0) return;
+    x0 = std::max(x0, t.clipX0);
+    y0 = std::max(y0, t.clipY0);
+    x1 = std::min(x1, t.clipX1);
+    y1 = std::min(y1, t.clipY1);
+    if (x0 >= x1) return;
+    const std::uint32_t ia = 255u - (premul >> 24);
+    for (int y = y0; y < y1; ++y)
+        fillSpan(t.px + size_t(y) * size_t(t.stride), x0, x1, premul, ia);
+}
+
+} // namespace vl::soft

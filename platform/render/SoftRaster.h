@@ -1,0 +1,64 @@
+#pragma once
+
+// Drawing straight into a 32-bit pixel buffer: what the software renderer's own
+// triangle path does slowly (it blends each triangle's whole bounding box through
+// a scratch surface, samples the nearest texel and snaps to whole pixels), done
+// span by span with bilinear sampling at sub-pixel positions.
+//
+// Images are premultiplied, in the target's channel order, with a one-texel
+// transparent border, so that bilinear sampling fades every edge of a quad, turned
+// or not, instead of cutting it.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/render/Image.h"
+
+namespace vl::soft {
+
+struct Target {
+    std::uint32_t* px = nullptr;
+    int stride = 0; // in pixels
+    int w = 0, h = 0;
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // half-open, inside the buffer
+    bool redLow = false; // red in the low byte (ABGR order) instead of the third
+    [[nodiscard]] bool ok() const { return px && w > 0 && h > 0; }
+};
+
+// A premultiplied image of w x h texels stored with its transparent border
+// ((w + 2) x (h + 2) words).
+struct Texels {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    [[nodiscard]] int stride() const { return w + 2; }
+    [[nodiscard]] std::uint32_t at(int x, int y) const {
+        return px[size_t(y + 1) * size_t(w + 2) + size_t(x + 1)];
+    }
+};
+
+enum class Op : std::uint8_t { Over, Add };
+
+// The art image (straight RGBA) multiplied by the tint, premultiplied, bordered.
+Texels tintedTexels(const Image& art, Color tint, bool redLow);
+// One premultiplied pixel of that colour in the target's order.
+std::uint32_t premultiplied(Color c, bool redLow);
+
+// The image spread over the parallelogram with corners o (texel 0,0), o + ex (the
+// top right) and o + ey (the bottom left), in pixels.
+void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op);
+// The image unscaled with its top left corner at o (to 1/256 of a pixel).
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op);
+// A part of the image (sx, sy, sw, sh texels) copied unscaled to whole pixel dx, dy.
+void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op);
+// A flat triangle, blended over. Pixels whose centres lie inside are covered, with
+// shared edges owned by one side only, so a strip of triangles blends each pixel once.
+void fillTriangle(const Target& t, Vec2 a, Vec2 b, Vec2 c, std::uint32_t premul);
+// A flat convex polygon of 3 or 4 corners, by the same rule.
+void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul);
+// A flat quad (corners in order); one that folds over is filled as two triangles.
+void fillQuad(const Target& t, const Vec2* q, std::uint32_t premul);
+// Whole pixels [x0, x1) x [y0, y1), blended over.
+void fillRect(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t premul);
+
+} // namespace vl::soft
