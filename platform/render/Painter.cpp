@@ -191,11 +191,13 @@ bool roundArt(ArtId id) {
 
 // The pixel size to rasterise art drawn w x h at. Art made of circles is made
 // square and stretched, so a stretched glow or shadow is an ellipse, not a small
-// circle in the middle of its box.
+// circle in the middle of its box; no more than four times its short side, so a
+// long spear glow does not rasterise a huge square.
 void artSize(ArtId id, float w, float h, int& iw, int& ih) {
     iw = Painter::artPixels(w);
     ih = Painter::artPixels(h);
-    if ((roundArt(id) || id == ArtId::Shadow) && std::abs(iw - ih) > 1) iw = ih = Painter::artPixels(std::max(w, h));
+    if ((roundArt(id) || id == ArtId::Shadow) && std::abs(iw - ih) > 1)
+        iw = ih = Painter::artPixels(std::min(std::max(w, h), 4.0f * std::min(w, h)));
 }
 } // namespace
 
