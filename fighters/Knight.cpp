@@ -321,20 +321,20 @@ void Knight::AiBoost(float time) {
 
 Routine Knight::boostSpeed(float time) {
     boostTimer = 0;
-    if (headAnim) headAnim->timeScale = 1.5f;
-    if (shadowAnim) shadowAnim->timeScale = 1.5f;
-    moveSpeed *= 1.8f;
-    rotateSpeed *= 1.15f;
+    if (headAnim) headAnim->timeScale = BOOST_ANIM_SPEED;
+    if (shadowAnim) shadowAnim->timeScale = BOOST_ANIM_SPEED;
+    moveSpeed *= BOOST_MOVE_FACTOR;
+    rotateSpeed *= BOOST_ROTATE_FACTOR;
     stopRoutine(removeTrailRoutine_);
     if (boostTrail) {
-        boostTrail->time = 0.75f;
+        boostTrail->time = BOOST_TRAIL_TIME;
         boostTrail->emitting = true;
     }
 
     while (boostTimer < time && boostPoint > 0) {
         boostTimer += deltaTime();
         co_await waitSeconds(deltaTime());
-        boostPoint -= 4.0f * deltaTime();
+        boostPoint -= BOOST_DRAIN * deltaTime();
     }
 
     removeTrailRoutine_ = startRoutine(removeTrail());

@@ -21,6 +21,14 @@ Routine shrinkTrail(Trail* trail);
 // beside it (PlayerController or Brain) makes the difference.
 class Knight : public Behaviour<Knight> {
 public:
+    // A boost, the bots' and the player's alike: faster, more agile, a livelier bob and
+    // a trail, paid for from the reserve.
+    static constexpr float BOOST_MOVE_FACTOR = 1.8f;
+    static constexpr float BOOST_ROTATE_FACTOR = 1.15f;
+    static constexpr float BOOST_ANIM_SPEED = 1.5f;
+    static constexpr float BOOST_TRAIL_TIME = 0.75f; // seconds of trail
+    static constexpr float BOOST_DRAIN = 4;          // reserve per second
+
     // Scene references and values.
     TextLabel* playerName = nullptr;
     GameObject* dieEffect = nullptr;

@@ -20,9 +20,6 @@ namespace {
 constexpr int kArrowScheme = 1;
 constexpr float kArrowPixelsPerUnit = 250;
 constexpr float kZoomDivider = 1.35f;
-constexpr float kBoostMoveFactor = 1.8f;
-constexpr float kBoostRotateFactor = 1.15f;
-constexpr float kBoostDrain = 4;
 constexpr float kGlowFade = 1.25f;
 
 // The button images are shown and hidden with their objects, as the scene lays them out.
@@ -114,13 +111,13 @@ void PlayerController::update() {
     if (input.getButton("Fire3") && k->boostPoint > 0) {
         if (!boostButtonClicked) {
             boostButtonClicked = true;
-            if (k->headAnim) k->headAnim->timeScale = 1.5f;
-            if (k->shadowAnim) k->shadowAnim->timeScale = 1.5f;
-            k->moveSpeed *= kBoostMoveFactor;
-            k->rotateSpeed *= kBoostRotateFactor;
+            if (k->headAnim) k->headAnim->timeScale = Knight::BOOST_ANIM_SPEED;
+            if (k->shadowAnim) k->shadowAnim->timeScale = Knight::BOOST_ANIM_SPEED;
+            k->moveSpeed *= Knight::BOOST_MOVE_FACTOR;
+            k->rotateSpeed *= Knight::BOOST_ROTATE_FACTOR;
             stopTrailFades();
             if (k->boostTrail) {
-                k->boostTrail->time = 0.75f;
+                k->boostTrail->time = Knight::BOOST_TRAIL_TIME;
                 k->boostTrail->emitting = true;
             }
             show(speedButtonImage, false);
@@ -128,7 +125,7 @@ void PlayerController::update() {
             if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
         }
         setBoostFill(k->boostPoint / 10);
-        k->boostPoint -= kBoostDrain * dt;
+        k->boostPoint -= Knight::BOOST_DRAIN * dt;
     } else {
         boostButtonClicked = false;
         show(speedButtonImage, true);
