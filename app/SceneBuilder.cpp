@@ -4,6 +4,7 @@
 #include "app/CameraFollow.h"
 #include "app/ControlBinding.h"
 #include "app/LeaderboardScreen.h"
+#include "app/MenuShortcuts.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
@@ -500,6 +501,13 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     closeRanks->addListener([screen] { screen->hide(); });
     ranks->setActive(false);
     refs.rankings = screen;
+
+    auto* shortcuts = s.createObject("MenuShortcuts")->addComponent<MenuShortcuts>();
+    shortcuts->deadScene = dead;
+    shortcuts->popup = popup;
+    shortcuts->playButton = refs.playButton;
+    shortcuts->biggerStartButton = refs.biggerStartButton;
+    shortcuts->rankings = screen;
 
     return refs;
 }

@@ -41,12 +41,14 @@ void Input::pointerRelease(Vec2 p) {
 void Input::beginFrame() {
     pointerDown_ = false;
     pointerUp_ = false;
+    submit_ = false;
 }
 
 void Input::reset() {
     rawH_ = rawV_ = 0;
     engineFire3_ = false;
     pointerDown_ = pointerHeld_ = pointerUp_ = false;
+    submit_ = false;
 }
 
 } // namespace vl

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] bool pointerUp() const { return pointerUp_; }     // released this frame
     [[nodiscard]] Vec2 pointerPosition() const { return pointer_; } // screen pixels
 
+    // "Submit": Enter or the gamepad's Start or A, pressed this frame (menus).
+    [[nodiscard]] bool submitPressed() const { return submit_; }
+    void pressSubmit() { submit_ = true; }
+
     void registerJoystick(Joystick* j) { joystick_ = j; }
     void registerBoostButton(BoostButtonControl* b) { boost_ = b; }
     [[nodiscard]] Joystick* joystick() const { return joystick_; }
@@ -69,6 +73,7 @@ private:
     bool engineFire3_ = false;
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     Vec2 pointer_;
+    bool submit_ = false;
 };
 
 } // namespace vl

@@ -40,6 +40,9 @@ void SdlInput::key(SDL_Keycode k, bool down) {
     case SDLK_w: case SDLK_UP: up_ = down; break;
     case SDLK_s: case SDLK_DOWN: down_ = down; break;
     case SDLK_SPACE: space_ = down; break;
+    case SDLK_RETURN: case SDLK_KP_ENTER:
+        if (down) input_.pressSubmit();
+        break;
     case SDLK_LSHIFT: shift_ = down; break;
     default: return;
     }
@@ -102,7 +105,10 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
             case SDLK_RIGHT: ui_->editKey(EditKey::Right); break;
             case SDLK_HOME: ui_->editKey(EditKey::Home); break;
             case SDLK_END: ui_->editKey(EditKey::End); break;
-            case SDLK_RETURN: case SDLK_KP_ENTER: ui_->editKey(EditKey::Enter); break;
+            case SDLK_RETURN: case SDLK_KP_ENTER:
+                ui_->editKey(EditKey::Enter);
+                input_.pressSubmit(); // a name typed and Enter: play
+                break;
             case SDLK_ESCAPE: ui_->editKey(EditKey::Escape); break;
             default: break;
             }
@@ -173,7 +179,13 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
     case SDL_CONTROLLERBUTTONUP: {
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: padA_ = down; break;
+        case SDL_CONTROLLER_BUTTON_A:
+            padA_ = down;
+            if (down) input_.pressSubmit();
+            break;
+        case SDL_CONTROLLER_BUTTON_START:
+            if (down) input_.pressSubmit();
+            return;
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: padLeft_ = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: padRight_ = down; break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP: padUp_ = down; break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
+#include "app/LeaderboardScreen.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
@@ -88,4 +89,31 @@ TEST(Controls, TheArenaWallKeepsThePlayersKnightInside) {
     }
     ASSERT_TRUE(knight->activeSelf());
     EXPECT_GT(furthest, wall - 1.0f) << "it reached the wall";
+}
+
+TEST(Controls, SubmitPressesTheShownPlayButtonAndClosesTheRankings) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    GameManager* gm = GameManager::Instance;
+    Input& in = Input::get();
+
+    game->refs.rankings->show();
+    in.beginFrame();
+    in.pressSubmit();
+    game->step(1.0f / 60);
+    EXPECT_FALSE(game->refs.rankings->panel->activeSelf()) << "Submit first closes the rankings";
+    EXPECT_FALSE(gm->player->gameObject()->activeSelf());
+
+    in.beginFrame();
+    game->step(1.0f / 60);
+    EXPECT_FALSE(gm->player->gameObject()->activeSelf()) << "a press counts for its own frame only";
+
+    in.pressSubmit();
+    game->step(1.0f / 60);
+    EXPECT_TRUE(gm->player->gameObject()->activeSelf());
+    EXPECT_TRUE(gm->inGameScene->activeSelf());
+    in.beginFrame();
 }

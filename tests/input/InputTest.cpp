@@ -283,3 +283,19 @@ TEST(WindowEvents, FocusPausesOncePerChangeAndFullscreenKeysAreKept) {
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window.pumpEvents(router)) << "closing quits";
 }
+
+TEST_F(InputFixture, SubmitComesFromEnterStartOrAForOneFrame) {
+    const SDL_Event presses[] = {keyEvent(SDLK_RETURN, true), keyEvent(SDLK_KP_ENTER, true),
+                                 padButton(SDL_CONTROLLER_BUTTON_START, true), padButton(SDL_CONTROLLER_BUTTON_A, true)};
+    for (const SDL_Event& e : presses) {
+        input.beginFrame();
+        EXPECT_FALSE(input.submitPressed());
+        feed(e);
+        EXPECT_TRUE(input.submitPressed());
+        input.beginFrame();
+        EXPECT_FALSE(input.submitPressed()) << "a press is this frame's only";
+    }
+    input.beginFrame();
+    feed(keyEvent(SDLK_SPACE, true));
+    EXPECT_FALSE(input.submitPressed());
+}
