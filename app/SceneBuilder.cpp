@@ -337,11 +337,17 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     playerRow->setActive(false);
 
     // Joystick: the base, then the stick (the game sets the stick's anchored position).
-    GameObject* joyObj = ui(s, "Joystick", inGame, {0, 0}, C, {170, 150}, {240, 240});
+    // The joystick's touch zone is the lower left of the screen: the base comes to
+    // wherever the thumb lands there, and rests at the corner.
+    GameObject* joyObj = s.createObject("Joystick", inGame);
+    auto* zone = joyObj->addComponent<RectLayout>();
+    zone->anchorMin = {0, 0};
+    zone->anchorMax = {0.45f, 0.75f};
+    zone->sizeDelta = {0, 0};
     auto* joy = joyObj->addComponent<Joystick>();
-    GameObject* joyBase = ui(s, "Base", joyObj, C, C, {0, 0}, {220, 220});
+    GameObject* joyBase = ui(s, "Base", joyObj, {0, 0}, C, {170, 150}, {220, 220});
     image(joyBase, Color{1, 1, 1, 0.10f}, UIImage::Style::Circle);
-    GameObject* joyStick = ui(s, "Stick", joyObj, C, C, {0, 0}, {96, 96});
+    GameObject* joyStick = ui(s, "Stick", joyObj, {0, 0}, C, {170, 150}, {96, 96});
     image(joyStick, Color{1, 1, 1, 0.32f}, UIImage::Style::Circle);
     gm->joyStick = joy;
 

@@ -67,6 +67,18 @@ TEST(Controls, OnScreenJoystickAndBoostButtonAnswerTheNamedInputs) {
     p.ui->pointerUp(1, base + Vec2{80, 0});
     p.game->step(1.0f / 60);
     EXPECT_FALSE(in.getButton("Fire3"));
+    // The thumb may land anywhere in the lower left; the middle of the screen is not a joystick.
+    p.ui->pointerDown(3, {500, 320});
+    p.ui->pointerMove(3, {500, 240});
+    p.game->step(1.0f / 60);
+    EXPECT_GT(in.getAxisRaw("Vertical"), 0.3f);
+    p.ui->pointerUp(3, {500, 240});
+    p.ui->pointerDown(4, {760, 360});
+    p.ui->pointerMove(4, {840, 360});
+    p.game->step(1.0f / 60);
+    EXPECT_EQ(in.getAxisRaw("Horizontal"), 0.0f);
+    p.ui->pointerUp(4, {840, 360});
+
     // With the joystick idle the keyboard answers.
     in.setRawAxes(-1, 0);
     EXPECT_EQ(in.getAxisRaw("Horizontal"), -1.0f);
