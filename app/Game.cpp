@@ -57,6 +57,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->prefs = std::make_unique<SqliteStore>(db);
         g->gameService = std::make_unique<LocalGameService>(db);
         g->analytics = std::make_unique<JsonLinesAnalytics>((fs::path(options.dataDir) / "analytics.jsonl").string());
+        fs::path cache = fs::path(options.dataDir) / "cache";
+        fs::create_directories(cache, ec);
+        if (!ec) Services::setCacheDirectory(cache.string());
     }
     Services::setPrefs(g->prefs.get());
     Services::setAnalytics(g->analytics.get());
@@ -85,6 +88,8 @@ Game::~Game() {
     physics.reset();
     scene.reset();
     Services::setGameService(nullptr);
+    Services::setShareSheet(nullptr);
+    Services::setCacheDirectory({});
     Services::setAnalytics(nullptr);
     Services::setPrefs(nullptr);
 }

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "app/Autopilot.h"
+#include "app/DesktopShareSheet.h"
 #include "app/Game.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/sdk/Services.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
 #include "platform/ui/UISystem.h"
@@ -50,6 +52,8 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
+    DesktopShareSheet shareSheet;
+    Services::setShareSheet(&shareSheet);
     UISystem ui(*game->scene, *game->render);
     SdlInput router(Input::get(), &ui);
     window.attachScene(game->scene.get());
@@ -67,6 +71,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         window.present();
         dt = window.limitFrame(game->scene->time().targetFrameRate);
     }
+    Services::setShareSheet(nullptr);
     return 0;
 }
 

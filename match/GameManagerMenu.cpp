@@ -1,4 +1,11 @@
 #include "match/GameManager.h"
+
+#include <filesystem>
+
+#include "platform/engine/Log.h"
+#include "platform/render/Capture.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/sdk/ShareSheet.h"
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
@@ -70,8 +77,21 @@ Routine GameManager::TakeSSAndShare() {
     captureAndShareScreen();
 }
 
-// The capture API is not in the tree yet: this is where the screen goes to a PNG in the
-// cache directory ("shared img.png") and on to the share sheet.
-void GameManager::captureAndShareScreen() {}
+// The drawn frame, as a 24-bit screen-sized image, written as "shared img.png" in the
+// cache folder (replacing the last one) and handed to the share sheet.
+void GameManager::captureAndShareScreen() {
+    RenderWorld* world = RenderWorld::of(scene());
+    const std::string& cache = Services::cacheDirectory();
+    if (!world || cache.empty()) return;
+    const std::string path = (std::filesystem::path(cache) / "shared img.png").string();
+    {
+        const Image shot = world->captureFrame();
+        if (!savePng(shot, path)) {
+            Log::warning("the screenshot could not be written to " + path);
+            return;
+        }
+    }
+    if (ShareSheet* sheet = Services::shareSheet()) sheet->share(path, "Play us game", "Can you beat my score!");
+}
 
 } // namespace vl

@@ -24,14 +24,23 @@ QuietAnalytics& fallbackAnalytics() {
 KeyValueStore* gPrefs = nullptr;
 Analytics* gAnalytics = nullptr;
 GameService* gGameService = nullptr;
+ShareSheet* gShareSheet = nullptr;
+std::string& cacheDir() {
+    static std::string dir;
+    return dir;
+}
 } // namespace
 
 KeyValueStore& Services::prefs() { return gPrefs ? *gPrefs : fallbackStore(); }
 Analytics& Services::analytics() { return gAnalytics ? *gAnalytics : fallbackAnalytics(); }
 GameService* Services::gameService() { return gGameService; }
+ShareSheet* Services::shareSheet() { return gShareSheet; }
+const std::string& Services::cacheDirectory() { return cacheDir(); }
 
 void Services::setPrefs(KeyValueStore* store) { gPrefs = store; }
 void Services::setAnalytics(Analytics* analytics) { gAnalytics = analytics; }
 void Services::setGameService(GameService* service) { gGameService = service; }
+void Services::setShareSheet(ShareSheet* sheet) { gShareSheet = sheet; }
+void Services::setCacheDirectory(std::string dir) { cacheDir() = std::move(dir); }
 
 } // namespace vl

@@ -4,20 +4,28 @@
 // implementations, or fakes in tests). Every pointer is always usable: without a
 // choice a quiet stand-in answers (an in-memory store, analytics that drop events).
 
+#include <string>
+
 namespace vl {
 
 class KeyValueStore;
 class Analytics;
 class GameService;
+class ShareSheet;
 
 struct Services {
     static KeyValueStore& prefs();
     static Analytics& analytics();
     static GameService* gameService(); // may be null: no game service
+    static ShareSheet* shareSheet();   // may be null: nothing to share with
+    // The temporary cache folder (files that may be thrown away); empty: none.
+    static const std::string& cacheDirectory();
 
     static void setPrefs(KeyValueStore* store);
     static void setAnalytics(Analytics* analytics);
     static void setGameService(GameService* service);
+    static void setShareSheet(ShareSheet* sheet);
+    static void setCacheDirectory(std::string dir);
 };
 
 } // namespace vl

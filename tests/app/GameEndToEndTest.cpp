@@ -15,6 +15,8 @@
 #include "match/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/sdk/Services.h"
+#include "platform/sdk/ShareSheet.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
@@ -135,4 +137,38 @@ TEST(GameEndToEnd, ADamagedStoreIsKeptAsideAndTheGameStartsFresh) {
     }
     EXPECT_EQ(aside, 1);
     for (int i = 0; i < 120; ++i) game->step(1.0f / 60);
+}
+
+TEST(GameEndToEnd, SharingWritesTheRecordsScreenAsAPngAndHandsItToTheShareSheet) {
+    DataDir dir("vl-share");
+    auto game = launch(dir.path, 2);
+    ASSERT_TRUE(game);
+    RecordingShareSheet sheet;
+    Services::setShareSheet(&sheet);
+    GameManager* gm = GameManager::Instance;
+
+    game->refs.shareButton->click(); // the records screen's SHARE opens the popup
+    EXPECT_TRUE(gm->screenShotPopUp->activeSelf());
+    EXPECT_FALSE(gm->deadScene->activeSelf());
+    auto* shareShot = gm->screenShotPopUp->findChild("ShareShot")->getComponent<Button>();
+    ASSERT_TRUE(shareShot);
+    for (int round = 0; round < 2; ++round) {
+        shareShot->click();
+        EXPECT_FALSE(gm->screenShotPopUp->activeSelf()) << "closed in the same frame";
+        EXPECT_TRUE(gm->deadScene->activeSelf());
+        game->step(1.0f / 60);
+        game->refs.shareButton->click();
+    }
+    Services::setShareSheet(nullptr);
+
+    ASSERT_EQ(sheet.shared.size(), 2u);
+    const fs::path file = dir.path / "cache" / "shared img.png";
+    EXPECT_EQ(sheet.shared[0].filePath, file.string());
+    EXPECT_EQ(sheet.shared[1].filePath, file.string()) << "the second share overwrites the same file";
+    EXPECT_EQ(sheet.shared[0].subject, "Play us game");
+    EXPECT_EQ(sheet.shared[0].text, "Can you beat my score!");
+    std::ifstream png(file, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/sdk/ShareSheet.h"
+
+namespace vl {
+
+// The desktop's stand-in for a phone's share sheet: the shared file is kept and the
+// folder holding it is opened, so the player can send it on.
+class DesktopShareSheet final : public ShareSheet {
+public:
+    void share(const std::string& filePath, std::string_view subject, std::string_view text) override;
+};
+
+} // namespace vl
