@@ -1,5 +1,7 @@
 #include "platform/render/TextCache.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -80,8 +82,15 @@ void TextCache::clear() {
 }
 
 TTF_Font* TextCache::font(int px, bool bold, int outline) {
-    for (auto& f : fonts_) {
-        if (f.px == px && f.bold == bold && f.outline == outline) return f.font;
+    // Least recently used last out: a hit moves to the back, so the font a caller just
+    // took is never the one closed to make room for the next it asks for.
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        FontEntry& f = fonts_[i];
+        if (f.px == px && f.bold == bold && f.outline == outline) {
+            std::rotate(fonts_.begin() + static_cast<std::ptrdiff_t>(i), fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        fonts_.end());
+            return fonts_.back().font;
+        }
     }
     if (!ttfReady_) return nullptr;
     const char* path = fontPath(bold);

@@ -212,3 +212,15 @@ TEST_F(TextCacheTest, OutlineWidensTheTextureAndMeasuringNeedsNoRenderer) {
     EXPECT_EQ(static_cast<int>(m.x), plain->w);
     EXPECT_EQ(headless.get("Mira", 24, true, false), nullptr);
 }
+
+TEST_F(TextCacheTest, OutlinedTextSurvivesTheOpenFontBound) {
+    // Fill the open fonts with other sizes so that opening an outline font must close one:
+    // never the fill font the same request just took.
+    TextCache cache(renderer, 256);
+    ASSERT_NE(cache.get("a", 20, false, false), nullptr);
+    for (int px = 21; px < 90; ++px) cache.get("a", px, false, false);
+    const TextCache::Entry* e = cache.get("b", 20, false, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_GT(e->w, 0);
+    for (int px = 30; px < 100; ++px) ASSERT_NE(cache.get("c", px, px % 2 == 0, true), nullptr) << px;
+}
