@@ -86,7 +86,7 @@ void GameManager::start() {
     }
 
     KeyValueStore& prefs = Services::prefs();
-    prefs.setInt(PrefKeys::SessionCount, prefs.getInt(PrefKeys::SessionCount) + 1);
+    prefs.setInt(PrefKeys::SessionCount, addSaturated(prefs.getInt(PrefKeys::SessionCount), 1));
     (void)prefs.getInt(PrefKeys::GameRated);
 
     const bool liked = prefs.getInt(PrefKeys::FacebookLiked) != 0;

@@ -27,7 +27,7 @@ Routine GameManager::getDeadSceneCourutine() {
     startBiggerArea->setActive(isStartBiggerReady);
     defaultPlayButton->setActive(!isStartBiggerReady);
 
-    prefs.setInt(PrefKeys::TotalKillCount, prefs.getInt(PrefKeys::TotalKillCount) + kills);
+    prefs.setInt(PrefKeys::TotalKillCount, addSaturated(prefs.getInt(PrefKeys::TotalKillCount), kills));
 
     setNumberText(lastKillText, kills);
     setNumberText(lastPlayerScoreText, score);

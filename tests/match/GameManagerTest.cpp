@@ -104,6 +104,8 @@ TEST_F(MatchTest, TheRecordsScreenShowsWhatIsStored) {
          {"3", "120", "45s", "7", "900", "88s"},
          5,
          false},
+        {"a session counter at the top of its range stays there",
+         {{PrefKeys::SessionCount, INT32_MAX}}, "", {"0", "0", "0s", "0", "0", "0s"}, INT32_MAX, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -515,6 +517,14 @@ TEST_F(GameOverTest, RecordsEventsAndSubmissions) {
             }
         }
     }
+}
+
+TEST_F(GameOverTest, TheKillTotalStopsAtTheTopOfItsRange) {
+    m.store.setInt(PrefKeys::TotalKillCount, INT32_MAX - 1);
+    endMatch(3, 10, 4.0f);
+    EXPECT_EQ(m.store.getInt(PrefKeys::TotalKillCount), INT32_MAX);
+    endMatch(2, 10, 4.0f);
+    EXPECT_EQ(m.store.getInt(PrefKeys::TotalKillCount), INT32_MAX);
 }
 
 TEST_F(GameOverTest, BackToTheRecordsScreenWithTheBiggerStart) {
