@@ -1,8 +1,8 @@
 #include "app/SceneConfig.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -129,18 +129,27 @@ std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::
 }
 
 bool readTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Only a regular file of bounded size: a device or a huge file is refused before reading.
+    if (!fs::is_regular_file(path, ec)) {
+        error = "cannot read " + path + " (not a regular file)";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    if (out.size() > maxBytes) {
+    out.assign(maxBytes + 1, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (got > maxBytes) {
+        out.clear();
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
+    out.resize(got);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "app/SceneConfig.h"
@@ -78,4 +81,28 @@ TEST(SceneConfig, ABadOrMissingValueStopsWithOneMessageNamingTheKey) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(SceneConfig::load("/nonexistent/scene.json", error));
     EXPECT_NE(error.find("/nonexistent/scene.json"), std::string::npos);
+}
+
+TEST(SceneConfig, OversizedOrNonRegularFilesAreRefusedWithoutReadingThemWhole) {
+    const std::string dir = ::testing::TempDir();
+    const std::string big = dir + "/vl-big-scene.json";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << std::string(2 * 1024 * 1024, ' ');
+    }
+    std::string text, error;
+    EXPECT_FALSE(readTextFile(big, text, error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_TRUE(text.empty());
+    std::remove(big.c_str());
+
+    EXPECT_FALSE(readTextFile("/dev/zero", text, error)) << "an endless device is not a scene file";
+    EXPECT_NE(error.find("/dev/zero"), std::string::npos);
+
+    const std::string small = dir + "/vl-small.txt";
+    { std::ofstream(small) << "Ann\nBo\n"; }
+    ASSERT_TRUE(readTextFile(small, text, error, 7)) << error;
+    EXPECT_EQ(text, "Ann\nBo\n");
+    EXPECT_FALSE(readTextFile(small, text, error, 6)) << "one byte over the limit";
+    std::remove(small.c_str());
 }
