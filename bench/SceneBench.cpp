@@ -56,34 +56,30 @@ void BM_BareBox2DWorld(benchmark::State& state) {
         s.SetAsBox(hx, hy, c, 0);
         return s;
     };
-    for (int i = 0; i < 41; ++i) {
+    auto addSensor = [](b2Body* b, const b2PolygonShape& shape) {
+        b2FixtureDef fd;
+        fd.isSensor = true;
+        fd.density = 1;
+        fd.shape = &shape;
+        return b->CreateFixture(&fd);
+    };
+    // A dynamic body at a random place with one sensor box; knights turn by steering only.
+    auto sensorBody = [&](float damping, const b2PolygonShape& shape) {
         b2BodyDef bd;
         bd.type = b2_dynamicBody;
         bd.position.Set(rng.range(-50.f, 50.f), rng.range(-50.f, 50.f));
         bd.fixedRotation = true;
+        bd.linearDamping = damping;
         b2Body* b = world.CreateBody(&bd);
-        b2FixtureDef fd;
-        fd.isSensor = true;
-        fd.density = 1;
-        b2PolygonShape hit = box(0.45f, 0.45f, {0, 0});
-        fd.shape = &hit;
-        b->CreateFixture(&fd);
-        b2PolygonShape tip = box(0.27f, 0.16f, {-1.7f, 0});
-        fd.shape = &tip;
-        knights.push_back({b, b->CreateFixture(&fd), rng.range(0.f, 6.28f)});
+        addSensor(b, shape);
+        return b;
+    };
+    for (int i = 0; i < 41; ++i) {
+        b2Body* b = sensorBody(0, box(0.45f, 0.45f, {0, 0}));
+        knights.push_back({b, addSensor(b, box(0.27f, 0.16f, {-1.7f, 0})), rng.range(0.f, 6.28f)});
     }
     for (int i = 0; i < pieces; ++i) {
-        b2BodyDef bd;
-        bd.type = b2_dynamicBody;
-        bd.position.Set(rng.range(-50.f, 50.f), rng.range(-50.f, 50.f));
-        bd.linearDamping = 3;
-        b2Body* b = world.CreateBody(&bd);
-        b2FixtureDef fd;
-        fd.isSensor = true;
-        fd.density = 1;
-        b2PolygonShape s = box(0.3f, 0.3f, {0, 0});
-        fd.shape = &s;
-        b->CreateFixture(&fd);
+        sensorBody(3, box(0.3f, 0.3f, {0, 0}));
     }
     for (auto _ : state) {
         for (Knight& k : knights) {
