@@ -30,8 +30,10 @@ void Autopilot::update() {
         menuTimer_ = 0;
         // Whichever play button the records screen shows.
         Button* b = nullptr;
-        if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy()) b = biggerStartButton;
-        else if (playButton && playButton->gameObject()->activeInHierarchy()) b = playButton;
+        if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy())
+            b = biggerStartButton;
+        else if (playButton && playButton->gameObject()->activeInHierarchy())
+            b = playButton;
         if (b) {
             b->click();
             ++matchesStarted;
@@ -45,7 +47,8 @@ void Autopilot::update() {
     bool nearEdge = p.x > gm->max_x_position - margin || p.x < gm->min_x_position + margin ||
                     p.y > gm->max_y_position - margin || p.y < gm->min_y_position + margin;
     if (nearEdge) {
-        Vec2 centre{(gm->min_x_position + gm->max_x_position) * 0.5f, (gm->min_y_position + gm->max_y_position) * 0.5f};
+        Vec2 centre{(gm->min_x_position + gm->max_x_position) * 0.5f,
+                    (gm->min_y_position + gm->max_y_position) * 0.5f};
         wish_ = (centre - Vec2{p.x, p.y}).normalized();
         turnTimer_ = 0.5f;
     } else if (turnTimer_ <= 0) {

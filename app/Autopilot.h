@@ -19,7 +19,7 @@ public:
     Button* biggerStartButton = nullptr;
     int matchesToPlay = -1; // -1: no limit
     int matchesStarted = 0;
-    float menuDelay = 1.0f;  // seconds on the records screen before pressing play
+    float menuDelay = 1.0f; // seconds on the records screen before pressing play
 
     explicit Autopilot(std::uint64_t seed = 1) : rng_(seed) {}
     void update() override;

@@ -11,11 +11,11 @@ namespace vl {
 class CameraFollow : public Behaviour<CameraFollow> {
 public:
     GameObject* target = nullptr;
-    float stiffness = 5.0f;       // per second; higher follows tighter
-    float lookAhead = 0.35f;      // seconds of x velocity to lead by
-    float maxLookAhead = 3.0f;    // world units
+    float stiffness = 5.0f;    // per second; higher follows tighter
+    float lookAhead = 0.35f;   // seconds of x velocity to lead by
+    float maxLookAhead = 3.0f; // world units
     Vec2 arenaMin{-50, -50}, arenaMax{50, 50};
-    float driftSpeed = 0.05f;     // radians of the drift path per second
+    float driftSpeed = 0.05f; // radians of the drift path per second
 
     void start() override;
     void lateUpdate() override;

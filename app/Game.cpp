@@ -5,7 +5,6 @@
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
-#include "services/SocialPlatformsManager.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
@@ -15,6 +14,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
+#include "services/SocialPlatformsManager.h"
 
 #ifndef VL_SOURCE_ASSETS_DIR
 #define VL_SOURCE_ASSETS_DIR "assets"
@@ -56,7 +56,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         // The store opens first, so a damaged file is kept aside before the game service holds it.
         g->prefs = std::make_unique<SqliteStore>(db);
         g->gameService = std::make_unique<LocalGameService>(db);
-        g->analytics = std::make_unique<JsonLinesAnalytics>((fs::path(options.dataDir) / "analytics.jsonl").string());
+        g->analytics =
+            std::make_unique<JsonLinesAnalytics>((fs::path(options.dataDir) / "analytics.jsonl").string());
         fs::path cache = fs::path(options.dataDir) / "cache";
         fs::create_directories(cache, ec);
         if (!ec) Services::setCacheDirectory(cache.string());
@@ -67,8 +68,10 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 
     g->scene = std::make_unique<Scene>(options.seed);
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
-    if (options.renderer) g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
-    else g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
+    if (options.renderer)
+        g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
+    else
+        g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
     g->render->setArenaBounds(g->config.minX, g->config.minY, g->config.maxX, g->config.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string warning;

@@ -19,10 +19,10 @@ class MatchStats;
 class RenderWorld;
 
 struct GameOptions {
-    std::string assetsDir;     // holds scene.json and nickNames.txt
-    std::string dataDir;       // everything the game stores; empty: nothing touches the disk
+    std::string assetsDir; // holds scene.json and nickNames.txt
+    std::string dataDir;   // everything the game stores; empty: nothing touches the disk
     std::uint64_t seed = 1;
-    SDL_Renderer* renderer = nullptr; // draw through it; null: the headless renderer
+    SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
     int screenWidth = 1280, screenHeight = 720; // headless screen
 };
 

@@ -10,7 +10,8 @@ namespace vl {
 void LeaderboardScreen::remapReferences(const ReferenceMap& m) {
     m(panel);
     for (auto& board : cells)
-        for (auto*& c : board) m(c);
+        for (auto*& c : board)
+            m(c);
 }
 
 void LeaderboardScreen::update() {

@@ -59,7 +59,8 @@ void MatchStats::lateUpdate() {
         Seen& s = seen_[i];
         if (!k->gameObject()->activeInHierarchy()) continue;
         Vec3 p = k->gameObject()->position();
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) ++notFinite;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            ++notFinite;
         else if (p.x < gm->min_x_position || p.x > gm->max_x_position || p.y < gm->min_y_position ||
                  p.y > gm->max_y_position)
             ++outOfBounds;

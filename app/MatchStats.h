@@ -18,12 +18,12 @@ public:
     std::uint64_t frames = 0;
     std::uint64_t kills = 0;
     std::uint64_t boostsStarted = 0;
-    std::uint64_t edgeFrames = 0;      // bot-frames spent in an edge zone
+    std::uint64_t edgeFrames = 0; // bot-frames spent in an edge zone
     std::uint64_t edgeEntries = 0;
     std::uint64_t farmingEntries = 0;
     std::uint64_t targettingEntries = 0;
-    std::uint64_t outOfBounds = 0;     // fighter-frames outside the arena bounds
-    std::uint64_t notFinite = 0;       // fighter- or piece-frames with a non-finite position
+    std::uint64_t outOfBounds = 0; // fighter-frames outside the arena bounds
+    std::uint64_t notFinite = 0;   // fighter- or piece-frames with a non-finite position
     std::uint64_t matchesEnded = 0;
     float largestSpear = 0;
     std::size_t mostPiecesInPlay = 0;

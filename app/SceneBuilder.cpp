@@ -61,7 +61,8 @@ GameObject* stretch(Scene& s, const char* name, GameObject* parent) {
     return o;
 }
 
-UIImage* image(GameObject* o, Color c, UIImage::Style style = UIImage::Style::RoundedRect, float radius = 14) {
+UIImage* image(GameObject* o, Color c, UIImage::Style style = UIImage::Style::RoundedRect,
+               float radius = 14) {
     auto* img = o->addComponent<UIImage>();
     img->color = c;
     img->style = style;
@@ -70,7 +71,8 @@ UIImage* image(GameObject* o, Color c, UIImage::Style style = UIImage::Style::Ro
 }
 
 UIText* text(Scene& s, const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
-             const char* content, float fontSize, bool bold, UIText::Align align, Color color = Color::white()) {
+             const char* content, float fontSize, bool bold, UIText::Align align,
+             Color color = Color::white()) {
     GameObject* o = ui(s, name, parent, anchor, pivot, pos, size);
     auto* t = o->addComponent<UIText>();
     t->text = content;
@@ -87,13 +89,14 @@ Button* button(Scene& s, const char* name, GameObject* parent, Vec2 anchor, Vec2
     image(o, fill, UIImage::Style::Pill);
     auto* b = o->addComponent<Button>();
     if (label && *label) {
-        text(s, "Label", o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size, label, fontSize, true, UIText::Align::Center,
-             labelColor);
+        text(s, "Label", o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size, label, fontSize, true,
+             UIText::Align::Center, labelColor);
     }
     return b;
 }
 
-Sprite* sprite(GameObject* o, Shape shape, Vec2 size, const char* layer, int order = 0, Vec2 offset = {0, 0}) {
+Sprite* sprite(GameObject* o, Shape shape, Vec2 size, const char* layer, int order = 0,
+               Vec2 offset = {0, 0}) {
     auto* sp = o->addComponent<Sprite>();
     sp->shape = shape;
     sp->size = size;
@@ -304,10 +307,10 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     UIText* statValues[3];
     for (int i = 0; i < 3; ++i) {
         float y = -16.0f - i * 38.0f;
-        text(s, "Caption", stats, {0, 1}, {0, 1}, {18, y}, {110, 34}, statNames[i], 20, false, UIText::Align::Left,
-             kMuted);
-        statValues[i] = text(s, "Value", stats, {1, 1}, {1, 1}, {-18, y}, {120, 34}, "0", 24, true,
-                             UIText::Align::Right);
+        text(s, "Caption", stats, {0, 1}, {0, 1}, {18, y}, {110, 34}, statNames[i], 20, false,
+             UIText::Align::Left, kMuted);
+        statValues[i] =
+            text(s, "Value", stats, {1, 1}, {1, 1}, {-18, y}, {120, 34}, "0", 24, true, UIText::Align::Right);
     }
     gm->playerScoreText = statValues[0];
     gm->playerKillText = statValues[1];
@@ -319,8 +322,8 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
         float y = -14.0f - i * 36.0f;
-        auto* nameText = text(s, "Row", board, {0, 1}, {0, 1}, {16, y}, {210, 34}, "", 22, true,
-                              UIText::Align::Left);
+        auto* nameText =
+            text(s, "Row", board, {0, 1}, {0, 1}, {16, y}, {210, 34}, "", 22, true, UIText::Align::Left);
         text(s, "Score", nameText->gameObject(), {1, 0.5f}, {0, 0.5f}, {0, 0}, {60, 34}, "0", 22, true,
              UIText::Align::Right);
     }
@@ -386,8 +389,8 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     gm->deadScene = dead;
     GameObject* card = ui(s, "Card", dead, C, C, {0, 0}, {620, 600});
     image(card, kCard, UIImage::Style::RoundedRect, 24);
-    text(s, "Title", card, {0.5f, 1}, {0.5f, 1}, {0, -26}, {560, 70}, "VORLANCE", 56, true, UIText::Align::Center,
-         kAccent);
+    text(s, "Title", card, {0.5f, 1}, {0.5f, 1}, {0, -26}, {560, 70}, "VORLANCE", 56, true,
+         UIText::Align::Center, kAccent);
 
     GameObject* fieldObj = ui(s, "NameField", card, {0.5f, 1}, {0.5f, 1}, {-70, -112}, {340, 56});
     image(fieldObj, Color{1, 1, 1, 0.08f}, UIImage::Style::Pill);
@@ -402,8 +405,10 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     auto* previewImage = image(preview, Color::white(), UIImage::Style::Circle);
     auto* selector = selObj->addComponent<ColorSelector>();
     selector->bodyColor = previewImage;
-    auto* prev = button(s, "Prev", selObj, {0, 0.5f}, {0, 0.5f}, {0, 0}, {44, 44}, "<", 26, Color{1, 1, 1, 0.12f});
-    auto* next = button(s, "Next", selObj, {1, 0.5f}, {1, 0.5f}, {0, 0}, {44, 44}, ">", 26, Color{1, 1, 1, 0.12f});
+    auto* prev =
+        button(s, "Prev", selObj, {0, 0.5f}, {0, 0.5f}, {0, 0}, {44, 44}, "<", 26, Color{1, 1, 1, 0.12f});
+    auto* next =
+        button(s, "Next", selObj, {1, 0.5f}, {1, 0.5f}, {0, 0}, {44, 44}, ">", 26, Color{1, 1, 1, 0.12f});
     prev->addListener([selector] { selector->getPrevColor(); });
     next->addListener([selector] { selector->getNextColor(); });
 
@@ -431,8 +436,8 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     gm->bestPlayerScoreText = bestTexts[1];
     gm->bestSurviveTimeText = bestTexts[2];
 
-    refs.playButton = button(s, "PlayButton", card, {0.5f, 0}, {0.5f, 0}, {0, 92}, {340, 84}, "PLAY", 40, kAccent,
-                             Color{0.08f, 0.1f, 0.14f, 1});
+    refs.playButton = button(s, "PlayButton", card, {0.5f, 0}, {0.5f, 0}, {0, 92}, {340, 84}, "PLAY", 40,
+                             kAccent, Color{0.08f, 0.1f, 0.14f, 1});
     gm->defaultPlayButton = refs.playButton->gameObject();
     refs.playButton->gameObject()->addComponent<ButtonAnim>();
     refs.playButton->gameObject()->addComponent<UIButtonInputer>();
@@ -444,8 +449,8 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     refs.biggerStartButton->addListener([gm] { gm->ShowIncentivizedAd(); });
     refs.biggerStartButton->gameObject()->addComponent<ButtonAnim>();
     refs.biggerStartButton->gameObject()->addComponent<UIButtonInputer>();
-    refs.closeBiggerButton = button(s, "Close", bigger, {1, 1}, C, {-6, -6}, {40, 40}, "x", 22,
-                                    Color{0, 0, 0, 0.6f});
+    refs.closeBiggerButton =
+        button(s, "Close", bigger, {1, 1}, C, {-6, -6}, {40, 40}, "x", 22, Color{0, 0, 0, 0.6f});
     refs.closeBiggerButton->addListener([gm] { gm->CloseStartBigger(); });
     gm->startBiggerArea = bigger;
     bigger->setActive(false);
@@ -453,8 +458,8 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     refs.leaderboardButton = button(s, "LeaderboardButton", card, {0, 0}, {0, 0}, {28, 24}, {180, 52},
                                     "RANKINGS", 22, kAccentDark);
     refs.leaderboardButton->addListener([gm] { gm->getLeaderboard(); });
-    refs.shareButton = button(s, "ShareButton", card, {1, 0}, {1, 0}, {-28, 24}, {180, 52}, "SHARE", 22,
-                              kAccentDark);
+    refs.shareButton =
+        button(s, "ShareButton", card, {1, 0}, {1, 0}, {-28, 24}, {180, 52}, "SHARE", 22, kAccentDark);
     refs.shareButton->addListener([gm] { gm->getScreenshotScreen(); });
     auto* like = button(s, "LikeButton", card, {0.5f, 0}, {0.5f, 0}, {0, 24}, {150, 52}, "LIKE", 22,
                         Color{0.25f, 0.4f, 0.75f, 1});

@@ -41,7 +41,8 @@ struct Reader {
         if (!n) return false;
         if (!n->is_number()) return fail(key, "must be a number");
         double v = n->get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > 1e6) return fail(key, "must be a finite number of sensible size");
+        if (!std::isfinite(v) || std::fabs(v) > 1e6)
+            return fail(key, "must be a finite number of sensible size");
         out = static_cast<float>(v);
         return true;
     }
@@ -97,8 +98,10 @@ std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::
         return r.fail("fighter.maxSpearSize", "must not be below initialSpearSize"), std::nullopt;
     // Spawning keeps 10 units inside the bounds, piece respawn 15, and a bot placed
     // near the player needs room outside a 15-unit square: ask for at least 70 units.
-    if (c.maxX - c.minX < 70) return r.fail("arena.max_x", "must be at least 70 units right of min_x"), std::nullopt;
-    if (c.maxY - c.minY < 70) return r.fail("arena.max_y", "must be at least 70 units above min_y"), std::nullopt;
+    if (c.maxX - c.minX < 70)
+        return r.fail("arena.max_x", "must be at least 70 units right of min_x"), std::nullopt;
+    if (c.maxY - c.minY < 70)
+        return r.fail("arena.max_y", "must be at least 70 units above min_y"), std::nullopt;
     if (c.pieceDamping < 0) return r.fail("piece.linearDamping", "must not be negative"), std::nullopt;
 
     const json* colors = r.at("colors");
@@ -124,7 +127,8 @@ std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::
             }
         }
     }
-    if (!found) return r.fail("bot.difficulty", "must be one of Dumb, Easy, Normal, Hard, Hunter"), std::nullopt;
+    if (!found)
+        return r.fail("bot.difficulty", "must be one of Dumb, Easy, Normal, Hard, Hunter"), std::nullopt;
     return c;
 }
 

@@ -30,7 +30,6 @@ struct SceneConfig {
 };
 
 // Reads a whole text file of at most maxBytes; false (with a message) otherwise.
-bool readTextFile(const std::string& path, std::string& out, std::string& error,
-                  size_t maxBytes = 1 << 20);
+bool readTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = 1 << 20);
 
 } // namespace vl

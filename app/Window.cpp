@@ -11,9 +11,9 @@
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
-#include "platform/sdk/Services.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
+#include "platform/sdk/Services.h"
 #include "platform/ui/UISystem.h"
 
 namespace vl {

@@ -76,13 +76,15 @@ int parseArgs(int argc, char** argv, Args& a) {
         } else if (f == "--frames" || f == "--minutes" || f == "--seed" || f == "--matches") {
             const char* v = value(f.c_str());
             if (!v) return 2;
-            long long* target = f == "--frames" ? &a.frames : f == "--minutes" ? &a.minutes
-                                : f == "--seed" ? &a.seed : &a.matches;
+            long long* target = f == "--frames"    ? &a.frames
+                                : f == "--minutes" ? &a.minutes
+                                : f == "--seed"    ? &a.seed
+                                                   : &a.matches;
             long long max = f == "--seed" ? 9007199254740991LL : 100000000LL;
             long long min = f == "--frames" || f == "--seed" ? 0 : 1;
             if (!parseCount(v, min, max, *target)) {
-                std::fprintf(stderr, "vorlance: %s wants a whole number from %lld to %lld, not \"%s\"\n", f.c_str(),
-                             min, max, v);
+                std::fprintf(stderr, "vorlance: %s wants a whole number from %lld to %lld, not \"%s\"\n",
+                             f.c_str(), min, max, v);
                 return 2;
             }
         } else if (f == "--size") {
@@ -92,7 +94,9 @@ int parseArgs(int argc, char** argv, Args& a) {
             char x = 0, extra = 0;
             if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 320 ||
                 h < 240 || w > 8192 || h > 8192) {
-                std::fprintf(stderr, "vorlance: --size wants WIDTHxHEIGHT between 320x240 and 8192x8192, not \"%s\"\n", v);
+                std::fprintf(
+                    stderr, "vorlance: --size wants WIDTHxHEIGHT between 320x240 and 8192x8192, not \"%s\"\n",
+                    v);
                 return 2;
             }
             a.width = w;
@@ -127,8 +131,8 @@ int runHeadless(const Args& a) {
     }
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
-        pilot = game->scene->createObject("Autopilot")->addComponent<vl::Autopilot>(
-            static_cast<std::uint64_t>(a.seed) * 7919u + 17u);
+        pilot = game->scene->createObject("Autopilot")
+                    ->addComponent<vl::Autopilot>(static_cast<std::uint64_t>(a.seed) * 7919u + 17u);
         pilot->playButton = game->refs.playButton;
         pilot->biggerStartButton = game->refs.biggerStartButton;
         if (a.matches > 0) pilot->matchesToPlay = static_cast<int>(a.matches);
@@ -151,13 +155,17 @@ int runHeadless(const Args& a) {
                 vl::AIManager::Instance ? vl::AIManager::Instance->knights.size() : 0, botsAtStart);
     std::printf("pieces at scene start: %zu\n", piecesAtStart);
     std::printf("pieces in play: %zu (most at once: %zu)\n",
-                vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0, s.mostPiecesInPlay);
-    std::printf("kills: %llu (%.1f per minute), largest spear: %.2f\n", static_cast<unsigned long long>(s.kills),
-                minutes > 0 ? s.kills / minutes : 0.0, s.largestSpear);
+                vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0,
+                s.mostPiecesInPlay);
+    std::printf("kills: %llu (%.1f per minute), largest spear: %.2f\n",
+                static_cast<unsigned long long>(s.kills), minutes > 0 ? s.kills / minutes : 0.0,
+                s.largestSpear);
     std::printf("boosts started: %llu, bot edge-zone entries: %llu (%llu bot-frames)\n",
-                static_cast<unsigned long long>(s.boostsStarted), static_cast<unsigned long long>(s.edgeEntries),
+                static_cast<unsigned long long>(s.boostsStarted),
+                static_cast<unsigned long long>(s.edgeEntries),
                 static_cast<unsigned long long>(s.edgeFrames));
-    std::printf("bots entering Farming: %llu, Targetting: %llu\n", static_cast<unsigned long long>(s.farmingEntries),
+    std::printf("bots entering Farming: %llu, Targetting: %llu\n",
+                static_cast<unsigned long long>(s.farmingEntries),
                 static_cast<unsigned long long>(s.targettingEntries));
     std::printf("fighter-frames outside the arena: %llu, non-finite positions: %llu\n",
                 static_cast<unsigned long long>(s.outOfBounds), static_cast<unsigned long long>(s.notFinite));
@@ -179,5 +187,6 @@ int main(int argc, char** argv) {
     if (rc >= 0) return rc;
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
     if (a.headless) return runHeadless(a);
-    return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width, a.height);
+    return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
+                         a.height);
 }

@@ -39,7 +39,8 @@ void BM_FrameLoop1000Objects3Components(benchmark::State& state) {
     }
     scene.load();
     scene.step(1.0f / 60);
-    for (auto _ : state) scene.step(1.0f / 60);
+    for (auto _ : state)
+        scene.step(1.0f / 60);
     state.SetItemsProcessed(state.iterations() * 3000);
 }
 BENCHMARK(BM_FrameLoop1000Objects3Components);
@@ -54,7 +55,8 @@ void BM_RoutineStartAndEnd(benchmark::State& state) {
     Scene scene;
     auto* s = scene.createObject("s")->addComponent<Starter>();
     scene.load();
-    for (auto _ : state) benchmark::DoNotOptimize(s->startRoutine(s->instant()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s->startRoutine(s->instant()));
 }
 BENCHMARK(BM_RoutineStartAndEnd);
 
@@ -63,7 +65,8 @@ void BM_RoutineStartResume1000(benchmark::State& state) {
     auto* s = scene.createObject("s")->addComponent<Starter>();
     scene.load();
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) s->startRoutine(s->oneWait());
+        for (int i = 0; i < 1000; ++i)
+            s->startRoutine(s->oneWait());
         scene.step(1.0f / 60); // every routine resumes once and ends
     }
     state.SetItemsProcessed(state.iterations() * 1000);

@@ -52,7 +52,8 @@ struct Arena {
             p->addComponent<Counter>();
         }
         scene.load();
-        for (Rigidbody2D* b : bodies) b->setVelocity({r.range(-3.0f, 3.0f), r.range(-3.0f, 3.0f)});
+        for (Rigidbody2D* b : bodies)
+            b->setVelocity({r.range(-3.0f, 3.0f), r.range(-3.0f, 3.0f)});
     }
 
     // The game's share of a frame: bounce off the walls, swing the lances.
@@ -83,8 +84,7 @@ void BM_PhysicsStep41Knights200Pieces(benchmark::State& state) {
         arena.move(t += 1.0f / 60);
         arena.physics.beforeUpdate(1.0f / 60);
     }
-    state.counters["reports/step"] =
-        benchmark::Counter(double(Counter::hits) / double(state.iterations()));
+    state.counters["reports/step"] = benchmark::Counter(double(Counter::hits) / double(state.iterations()));
 }
 BENCHMARK(BM_PhysicsStep41Knights200Pieces);
 
@@ -99,7 +99,8 @@ void BM_PhysicsStepWithRespawns(benchmark::State& state) {
             GameObject* p = arena.bodies[next]->gameObject();
             next = next + 1 < arena.bodies.size() ? next + 1 : 41;
             p->setActive(false);
-            p->localPosition = {r.range(-Arena::kHalf, Arena::kHalf), r.range(-Arena::kHalf, Arena::kHalf), 0};
+            p->localPosition = {r.range(-Arena::kHalf, Arena::kHalf), r.range(-Arena::kHalf, Arena::kHalf),
+                                0};
             p->setActive(true);
         }
         arena.move(t += 1.0f / 60);

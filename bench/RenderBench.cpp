@@ -25,8 +25,8 @@ struct FrameRig {
         if (headless) {
             world = std::make_unique<RenderWorld>(*scene, 1280, 720);
         } else {
-            window = std::make_unique<Window>(
-                WindowConfig{.title = "bench", .width = 1280, .height = 720, .software = true, .hidden = true});
+            window = std::make_unique<Window>(WindowConfig{
+                .title = "bench", .width = 1280, .height = 720, .software = true, .hidden = true});
             world = std::make_unique<RenderWorld>(*scene, window->renderer());
         }
         world->setArenaBounds(-60, -40, 60, 40);
@@ -42,14 +42,16 @@ struct FrameRig {
                 const float spear = 1.0f + float(i % 10); // the spear's x scale
                 for (Renderable* r : Renderable::listed()) {
                     auto* s = dynamic_cast<Sprite*>(r);
-                    if (!s || s->shape != Shape::Lance || s->gameObject()->parent()->parent() != arena.knights[i].root)
+                    if (!s || s->shape != Shape::Lance ||
+                        s->gameObject()->parent()->parent() != arena.knights[i].root)
                         continue;
                     s->size = {2.0f * spear, 0.72f};
                     s->offset = {-1.0f * spear, 0};
                 }
             }
         }
-        for (int f = 0; f < 45; ++f) step(f); // trails grow to their length, caches fill
+        for (int f = 0; f < 45; ++f)
+            step(f); // trails grow to their length, caches fill
     }
     int frame = 45;
     void step(int f) {
@@ -69,7 +71,8 @@ struct FrameRig {
 
 void BM_Frame1280x720Software(benchmark::State& state) {
     FrameRig rig(false);
-    for (auto _ : state) rig.step(rig.frame++);
+    for (auto _ : state)
+        rig.step(rig.frame++);
     state.counters["drawn"] = rig.world->stats().drawn;
     state.counters["calls"] = double(rig.world->stats().drawCalls);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -78,14 +81,16 @@ BENCHMARK(BM_Frame1280x720Software)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 
 void BM_Frame1280x720SoftwareGameLances(benchmark::State& state) {
     FrameRig rig(false, true);
-    for (auto _ : state) rig.step(rig.frame++);
+    for (auto _ : state)
+        rig.step(rig.frame++);
     state.counters["calls"] = double(rig.world->stats().drawCalls);
 }
 BENCHMARK(BM_Frame1280x720SoftwareGameLances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_FrameHeadless(benchmark::State& state) {
     FrameRig rig(true);
-    for (auto _ : state) rig.step(rig.frame++);
+    for (auto _ : state)
+        rig.step(rig.frame++);
     state.counters["drawn"] = rig.world->stats().drawn;
 }
 BENCHMARK(BM_FrameHeadless)->Unit(benchmark::kMicrosecond);

@@ -32,8 +32,10 @@ void BM_FullSceneFrame(benchmark::State& state) {
         state.SkipWithError("scene did not build");
         return;
     }
-    for (int i = 0; i < 600; ++i) game->step(1.0f / 60); // past the start-up spread
-    for (auto _ : state) game->step(1.0f / 60);
+    for (int i = 0; i < 600; ++i)
+        game->step(1.0f / 60); // past the start-up spread
+    for (auto _ : state)
+        game->step(1.0f / 60);
     state.counters["pieces"] = static_cast<double>(PoolManager::Instance->activeList.size());
 }
 BENCHMARK(BM_FullSceneFrame)->Unit(benchmark::kMicrosecond);

@@ -79,7 +79,6 @@ KnightParts makeKnight(Scene& s, Vec2 pos, float headingDeg, Color c, const char
     return {root, head, trail};
 }
 
-
 #ifdef VL_DEMO_UI
 struct DemoHud {
     UIImage* boostBar = nullptr;
@@ -87,8 +86,8 @@ struct DemoHud {
     std::vector<UIText*> rows;
 };
 
-GameObject* uiObject(Scene& s, GameObject* parent, const char* name, Vec2 amin, Vec2 amax, Vec2 pivot, Vec2 pos,
-                     Vec2 size) {
+GameObject* uiObject(Scene& s, GameObject* parent, const char* name, Vec2 amin, Vec2 amax, Vec2 pivot,
+                     Vec2 pos, Vec2 size) {
     GameObject* o = s.createObject(name, parent);
     auto* r = o->addComponent<RectLayout>();
     r->anchorMin = amin;
@@ -99,7 +98,8 @@ GameObject* uiObject(Scene& s, GameObject* parent, const char* name, Vec2 amin, 
     return o;
 }
 
-UIText* addText(GameObject* o, const std::string& t, float size, bool bold, UIText::Align a, Color c = Color::white()) {
+UIText* addText(GameObject* o, const std::string& t, float size, bool bold, UIText::Align a,
+                Color c = Color::white()) {
     auto* x = o->addComponent<UIText>();
     x->text = t;
     x->fontSize = size;
@@ -109,7 +109,8 @@ UIText* addText(GameObject* o, const std::string& t, float size, bool bold, UITe
     return x;
 }
 
-UIImage* addImage(GameObject* o, Color c, UIImage::Style st = UIImage::Style::RoundedRect, float radius = 14) {
+UIImage* addImage(GameObject* o, Color c, UIImage::Style st = UIImage::Style::RoundedRect,
+                  float radius = 14) {
     auto* i = o->addComponent<UIImage>();
     i->color = c;
     i->style = st;
@@ -134,12 +135,13 @@ DemoHud buildDemoHud(Scene& s) {
     addText(title, "LEADERBOARD", 20, true, UIText::Align::Left, accent);
     const char* names[6] = {"Gawain", "Sir Bolt", "Mira", "Lyra", "Oskar", "You"};
     const char* scores[6] = {"1,240", "980", "875", "610", "455", "320"};
-    const Color dots[6] = {{1.0f, 0.78f, 0.25f}, {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
+    const Color dots[6] = {{1.0f, 0.78f, 0.25f},  {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
                            {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f}, {0.95f, 0.33f, 0.33f}};
     for (int i = 0; i < 6; ++i) {
         float y = -52.0f - i * 34.0f - (i == 5 ? 10.0f : 0.0f);
         GameObject* row = uiObject(s, board, "row", {0, 1}, {1, 1}, {0.5f, 1}, {0, y}, {-24, 30});
-        if (i == 5) addImage(row, Color{1, 1, 1, 0.08f}, UIImage::Style::RoundedRect, 8)->raycastTarget = false;
+        if (i == 5)
+            addImage(row, Color{1, 1, 1, 0.08f}, UIImage::Style::RoundedRect, 8)->raycastTarget = false;
         GameObject* rank = uiObject(s, row, "rank", {0, 0}, {0, 1}, {0, 0.5f}, {8, 0}, {30, 0});
         addText(rank, i == 5 ? "12" : std::to_string(i + 1), 18, true, UIText::Align::Left, soft);
         GameObject* dot = uiObject(s, row, "dot", {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {48, 0}, {14, 14});
@@ -154,8 +156,8 @@ DemoHud buildDemoHud(Scene& s) {
     const char* labels[2] = {"SCORE", "KILLS"};
     const char* values[2] = {"320", "3"};
     for (int i = 0; i < 2; ++i) {
-        GameObject* pill = uiObject(s, canvasObj, "counter", {0, 1}, {0, 1}, {0, 1}, {24.0f + i * 184.0f, -24},
-                                    {170, 64});
+        GameObject* pill =
+            uiObject(s, canvasObj, "counter", {0, 1}, {0, 1}, {0, 1}, {24.0f + i * 184.0f, -24}, {170, 64});
         addImage(pill, panel)->shadow = true;
         GameObject* l = uiObject(s, pill, "label", {0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, -2}, {-28, 0});
         addText(l, labels[i], 15, true, UIText::Align::Left, soft);
@@ -205,16 +207,18 @@ struct Arena {
     std::vector<float> headings;
 };
 
-const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
+const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 0.85f, 0.40f},
                           {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
                           {0.30f, 0.90f, 0.85f}};
 
-[[maybe_unused]] Arena buildArena(Scene& scene, int knights, int pieces, Vec2 centre, Vec2 halfExtent, std::uint64_t seed) {
+[[maybe_unused]] Arena buildArena(Scene& scene, int knights, int pieces, Vec2 centre, Vec2 halfExtent,
+                                  std::uint64_t seed) {
     static const char* names[] = {"Sir Bolt", "Mira", "Gawain", "Lyra", "Oskar", "Tam", "Wren", "Ivo"};
     Random rnd(seed);
     Arena a;
     for (int i = 0; i < knights; ++i) {
-        Vec2 p{centre.x + rnd.range(-halfExtent.x, halfExtent.x), centre.y + rnd.range(-halfExtent.y, halfExtent.y)};
+        Vec2 p{centre.x + rnd.range(-halfExtent.x, halfExtent.x),
+               centre.y + rnd.range(-halfExtent.y, halfExtent.y)};
         float heading = rnd.range(0.0f, 360.0f);
         std::string name = i == 0 ? "You" : names[i % 8];
         a.knights.push_back(makeKnight(scene, p, heading, kPalette[i % 7], name.c_str(), i == 1));
@@ -259,7 +263,7 @@ int main(int argc, char** argv) {
     cam->orthographicSize = 9;
     cam->gameObject()->localPosition = {-19, 9, 0};
 
-    const Color palette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
+    const Color palette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 0.85f, 0.40f},
                              {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
                              {0.30f, 0.90f, 0.85f}};
     const char* names[] = {"You", "Sir Bolt", "Mira", "Gawain", "Lyra", "Oskar", "Tam"};

@@ -153,10 +153,14 @@ void GameManager::remapReferences(const ReferenceMap& map) {
     map(bestSurviveTimeText);
     map(leaderBoardPlayerNameText);
     map(leaderBoardPlayerScoreText);
-    for (GameObject*& k : knights) map(k);
-    for (Knight*& k : botKnights_) map(k);
-    for (UIText*& t : leaderboardNames) map(t);
-    for (UIText*& t : leaderboardScores) map(t);
+    for (GameObject*& k : knights)
+        map(k);
+    for (Knight*& k : botKnights_)
+        map(k);
+    for (UIText*& t : leaderboardNames)
+        map(t);
+    for (UIText*& t : leaderboardScores)
+        map(t);
 }
 
 Vec3 GameManager::randomSpawnPosition() {
@@ -178,8 +182,9 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
 void GameManager::SpawnKnights() {
     for (int index = 0; index < NUMBER_OF_KNIGHTS; ++index) {
         const Vec3 position = randomSpawnPosition();
-        GameObject* bot =
-            PoolManager::Instance ? PoolManager::Instance->Spawn("Knight", position, Quat::identity()) : nullptr;
+        GameObject* bot = PoolManager::Instance
+                              ? PoolManager::Instance->Spawn("Knight", position, Quat::identity())
+                              : nullptr;
         // A pool short of knights fields fewer bots rather than registering holes.
         if (!bot) continue;
         knights.push_back(bot);
@@ -233,7 +238,8 @@ void GameManager::startGame() {
         joyStick->setAxisValues(0, 0);
         boostButton->pressed = false;
         if (GameObject* stick = joyStick->gameObject()->child(1)) {
-            if (auto* layout = stick->getComponent<RectLayout>()) layout->anchoredPosition = kJoystickStickRest;
+            if (auto* layout = stick->getComponent<RectLayout>())
+                layout->anchoredPosition = kJoystickStickRest;
         }
         joyStick->reset();
 
@@ -249,7 +255,8 @@ void GameManager::startGame() {
 void GameManager::refreshBotKnights() {
     if (botKnights_.size() == knights.size()) return;
     botKnights_.clear();
-    for (GameObject* k : knights) botKnights_.push_back(k ? k->getComponent<Knight>() : nullptr);
+    for (GameObject* k : knights)
+        botKnights_.push_back(k ? k->getComponent<Knight>() : nullptr);
 }
 
 void GameManager::appendNumber(long long value) {

@@ -1,3 +1,4 @@
+#include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "match/PrefKeys.h"
 #include "platform/engine/GameObject.h"
@@ -6,7 +7,6 @@
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
-#include "fighters/Knight.h"
 #include "services/SocialPlatformsManager.h"
 #include "steering/PlayerController.h"
 

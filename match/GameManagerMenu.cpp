@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Capture.h"
 #include "platform/render/RenderWorld.h"
-#include "platform/sdk/ShareSheet.h"
-#include "platform/engine/GameObject.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
+#include "platform/sdk/ShareSheet.h"
 #include "services/SocialPlatformsManager.h"
 
 namespace vl {
@@ -69,7 +69,9 @@ void GameManager::getLeaderboard() {
     if (SocialPlatformsManager* social = SocialPlatformsManager::instance) social->ShowLeaderboard();
 }
 
-void GameManager::SendAnalyticEvent(const std::string& eventName) { Services::analytics().designEvent(eventName); }
+void GameManager::SendAnalyticEvent(const std::string& eventName) {
+    Services::analytics().designEvent(eventName);
+}
 
 Routine GameManager::TakeSSAndShare() {
     // Capture what the frame of the button press drew, panel changes included.
@@ -91,7 +93,8 @@ void GameManager::captureAndShareScreen() {
             return;
         }
     }
-    if (ShareSheet* sheet = Services::shareSheet()) sheet->share(path, "Play us game", "Can you beat my score!");
+    if (ShareSheet* sheet = Services::shareSheet())
+        sheet->share(path, "Play us game", "Can you beat my score!");
 }
 
 } // namespace vl

@@ -65,8 +65,10 @@ void GameManager::printScores() {
         if (*names[i] == playerName) {
             if (playerScore != 0) playerRank = static_cast<int>(i) + 1;
             if (Skeleton::Slot* crown = me->crownSlot) {
-                if (playerRank == 1 && crown->color.a == 0) crown->color.a = 1;
-                else if (playerRank != 1 && crown->color.a == 1) crown->color.a = 0;
+                if (playerRank == 1 && crown->color.a == 0)
+                    crown->color.a = 1;
+                else if (playerRank != 1 && crown->color.a == 1)
+                    crown->color.a = 0;
             }
         }
     }
@@ -83,12 +85,13 @@ void GameManager::printScores() {
     // step, but is done whether or not the scene has a slot to draw that row in.
     const std::string& leader = *names.front();
     for (Knight* bot : botKnights_) {
-        if (bot && bot->crownSlot) bot->crownSlot->color.a = bot->gameObject()->name() == leader ? 1.0f : 0.0f;
+        if (bot && bot->crownSlot)
+            bot->crownSlot->color.a = bot->gameObject()->name() == leader ? 1.0f : 0.0f;
     }
 
     // A scene with fewer row slots, or a match with fewer fighters, draws the rows it can.
-    const size_t rows = std::min({static_cast<size_t>(kRows), leaderboardNames.size(), leaderboardScores.size(),
-                                  names.size()});
+    const size_t rows = std::min(
+        {static_cast<size_t>(kRows), leaderboardNames.size(), leaderboardScores.size(), names.size()});
     for (size_t r = 0; r < rows; ++r) {
         const std::string& name = *names[r];
         UIText* nameLabel = leaderboardNames[r];

@@ -46,7 +46,8 @@ void PoolManager::awake() {
         scene()->destroy(gameObject());
         return;
     }
-    for (ObjectPool& pool : pools) pool.InitializePool(*scene());
+    for (ObjectPool& pool : pools)
+        pool.InitializePool(*scene());
     // Every piece copy can be in play at once; sized now so that spawning never grows it.
     size_t pieceCapacity = 0;
     if (ObjectPool* pieces = GetObjectPool(kPiecePool)) pieceCapacity = pieces->objects().size();
@@ -58,8 +59,10 @@ void PoolManager::onDestroy() {
 }
 
 void PoolManager::remapReferences(const ReferenceMap& map) {
-    for (ObjectPool& pool : pools) map(pool.prefab);
-    for (GameObject*& o : activeList) map(o);
+    for (ObjectPool& pool : pools)
+        map(pool.prefab);
+    for (GameObject*& o : activeList)
+        map(o);
 }
 
 PoolManager::ObjectPool* PoolManager::GetObjectPool(std::string_view poolName) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the game needs, builds it and runs every test: the normal build,
+# Installs what the game needs, checks the formatting, builds it and runs every test: the normal build,
 # then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then a headless match.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+
+bash scripts/check-format.sh
 
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300

@@ -16,8 +16,10 @@ std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(clam
 } // namespace
 
 void CaptureScreenshot::awake() {
-    if (!instance) instance = this;
-    else scene()->destroy(gameObject());
+    if (!instance)
+        instance = this;
+    else
+        scene()->destroy(gameObject());
 
     const RenderWorld* world = RenderWorld::of(scene());
     const float referenceWidth = cs ? cs->referenceResolution.x : 1280.0f;
@@ -31,7 +33,8 @@ void CaptureScreenshot::awake() {
 
     // Rows from the bottom, each row left to right: pixel k = i + j * width.
     const int w = iconTexture.w, h = iconTexture.h;
-    iconPixels.assign(static_cast<size_t>(std::max(w, 0)), std::vector<Color>(static_cast<size_t>(std::max(h, 0))));
+    iconPixels.assign(static_cast<size_t>(std::max(w, 0)),
+                      std::vector<Color>(static_cast<size_t>(std::max(h, 0))));
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const std::uint8_t* p = iconTexture.atFromBottom(i, j);

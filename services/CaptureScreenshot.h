@@ -19,10 +19,10 @@ class CaptureScreenshot : public Behaviour<CaptureScreenshot> {
 public:
     static CaptureScreenshot* instance;
 
-    Canvas* cs = nullptr;     // gives the reference resolution
-    Image iconTexture;        // the logo (RGBA); after awake, scaled to the screen
-    int paddingX = 24;        // reference pixels from the left (after awake: screen pixels)
-    int paddingY = 24;        // reference pixels from the bottom (after awake: screen pixels)
+    Canvas* cs = nullptr; // gives the reference resolution
+    Image iconTexture;    // the logo (RGBA); after awake, scaled to the screen
+    int paddingX = 24;    // reference pixels from the left (after awake: screen pixels)
+    int paddingY = 24;    // reference pixels from the bottom (after awake: screen pixels)
     // iconPixels[i][j]: the scaled logo's pixel in column i, row j counted from the bottom.
     std::vector<std::vector<Color>> iconPixels;
 

@@ -23,7 +23,9 @@ bool SocialPlatformsManager::IsAuthenticated() const {
 
 bool SocialPlatformsManager::isLogedin() const { return Services::prefs().getInt(PrefKeys::Logedin) == 1; }
 
-void SocialPlatformsManager::setIsLogedin(bool value) { Services::prefs().setInt(PrefKeys::Logedin, value ? 1 : 0); }
+void SocialPlatformsManager::setIsLogedin(bool value) {
+    Services::prefs().setInt(PrefKeys::Logedin, value ? 1 : 0);
+}
 
 void SocialPlatformsManager::awake() {
     if (instance != nullptr && instance != this) {
@@ -78,7 +80,9 @@ void SocialPlatformsManager::SendBestSurviveTime(int surviveTime, Callback) {
     sendScore(surviveTimeLeaderboardID, surviveTime);
 }
 
-void SocialPlatformsManager::SendKillCount(int killCount, Callback) { sendScore(killCountboardID, killCount); }
+void SocialPlatformsManager::SendKillCount(int killCount, Callback) {
+    sendScore(killCountboardID, killCount);
+}
 
 void SocialPlatformsManager::SendDatasToStore() {
     KeyValueStore& prefs = Services::prefs();

@@ -27,7 +27,8 @@ void AIManager::onDestroy() {
 }
 
 void AIManager::remapReferences(const ReferenceMap& map) {
-    for (GameObject*& k : knights) map(k);
+    for (GameObject*& k : knights)
+        map(k);
     map(nearestPudge);
     map(nearestBoostPiece);
 }

@@ -200,7 +200,9 @@ void PlayerController::stopTrailFades() {
     trailFadeCount_ = 0;
 }
 
-Routine PlayerController::removeTrail() { return shrinkTrail(playerKnight ? playerKnight->boostTrail : nullptr); }
+Routine PlayerController::removeTrail() {
+    return shrinkTrail(playerKnight ? playerKnight->boostTrail : nullptr);
+}
 
 Routine PlayerController::glowEffect() {
     if (boostBarGlow) boostBarGlow->setActive(true);

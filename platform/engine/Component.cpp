@@ -18,8 +18,10 @@ void Component::setEnabled(bool enabled) {
     if (!object_ || !object_->activeInHierarchy()) return;
     Scene* s = object_->scene();
     if (!(s->loaded_ || s->loading_)) return;
-    if (enabled) s->activateComponent(this);
-    else s->deactivateComponent(this);
+    if (enabled)
+        s->activateComponent(this);
+    else
+        s->deactivateComponent(this);
 }
 
 RoutineHandle Component::startRoutine(Routine routine) {

@@ -18,8 +18,7 @@ struct Time;
 class ReferenceMap {
 public:
     void add(const void* original, void* copy) { map_[original] = copy; }
-    template <typename T>
-    void operator()(T*& p) const {
+    template <typename T> void operator()(T*& p) const {
         if (!p) return;
         if constexpr (std::is_base_of_v<Component, T>) {
             auto it = map_.find(static_cast<const Component*>(p));
@@ -87,8 +86,7 @@ private:
 };
 
 // Gives a component its copy step: `class Knight : public Behaviour<Knight> {...}`.
-template <typename Derived, typename Base = Component>
-class Behaviour : public Base {
+template <typename Derived, typename Base = Component> class Behaviour : public Base {
 public:
     using Base::Base;
     [[nodiscard]] std::unique_ptr<Component> clone() const override {

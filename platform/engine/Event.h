@@ -10,8 +10,7 @@ namespace vl {
 // A class-level event: listeners subscribe and unsubscribe; raising it with no
 // listeners does nothing. Listeners added or removed during a raise take effect
 // from the next raise.
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
     using Token = std::uint64_t;
@@ -41,7 +40,8 @@ public:
 
     [[nodiscard]] size_t listenerCount() const {
         size_t n = 0;
-        for (auto& e : handlers_) n += e.token != 0;
+        for (auto& e : handlers_)
+            n += e.token != 0;
         return n;
     }
 

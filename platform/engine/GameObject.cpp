@@ -55,7 +55,8 @@ Affine2 GameObject::localMatrix() const {
 
 Affine2 GameObject::worldMatrix() const {
     Affine2 m = localMatrix();
-    for (const GameObject* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    for (const GameObject* p = parent_; p; p = p->parent_)
+        m = p->localMatrix() * m;
     return m;
 }
 
@@ -77,7 +78,8 @@ void GameObject::setPosition(Vec3 world) {
 
 Quat GameObject::rotation() const {
     Quat q = localRotation;
-    for (const GameObject* p = parent_; p; p = p->parent_) q = p->localRotation * q;
+    for (const GameObject* p = parent_; p; p = p->parent_)
+        q = p->localRotation * q;
     return q;
 }
 
@@ -115,8 +117,10 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     bool wasActive = activeInHierarchy_;
     markHierarchy(!parent_ || parent_->activeInHierarchy_);
     if (wasActive == activeInHierarchy_ || !(scene_->loaded_ || scene_->loading_)) return;
-    if (activeInHierarchy_) sendEnable();
-    else sendDisable();
+    if (activeInHierarchy_)
+        sendEnable();
+    else
+        sendDisable();
 }
 
 GameObject* GameObject::findChild(std::string_view name) const {
@@ -129,7 +133,8 @@ GameObject* GameObject::findChild(std::string_view name) const {
 
 void GameObject::markHierarchy(bool parentActive) {
     activeInHierarchy_ = parentActive && activeSelf_;
-    for (GameObject* ch : children_) ch->markHierarchy(activeInHierarchy_);
+    for (GameObject* ch : children_)
+        ch->markHierarchy(activeInHierarchy_);
 }
 
 void GameObject::setActive(bool active) {
@@ -139,8 +144,10 @@ void GameObject::setActive(bool active) {
     if (!parentActive) return;
     markHierarchy(parentActive);
     if (!(scene_->loaded_ || scene_->loading_)) return;
-    if (active) sendEnable();
-    else sendDisable();
+    if (active)
+        sendEnable();
+    else
+        sendDisable();
 }
 
 // Parent first; a component's step may switch the object off again, which ends the pass.

@@ -69,8 +69,7 @@ public:
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
     // Components.
-    template <typename T, typename... Args>
-    T* addComponent(Args&&... args) {
+    template <typename T, typename... Args> T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         attach(std::move(c));
@@ -81,23 +80,20 @@ public:
         attach(std::move(c));
         return raw;
     }
-    template <typename T>
-    [[nodiscard]] T* getComponent() const {
+    template <typename T> [[nodiscard]] T* getComponent() const {
         for (auto& c : components_) {
             if (c->removed_) continue;
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         }
         return nullptr;
     }
-    template <typename T>
-    [[nodiscard]] T* getComponentInParent() const {
+    template <typename T> [[nodiscard]] T* getComponentInParent() const {
         for (const GameObject* o = this; o; o = o->parent_) {
             if (auto* t = o->getComponent<T>()) return t;
         }
         return nullptr;
     }
-    template <typename T>
-    [[nodiscard]] T* getComponentInChildren(bool includeInactive = false) const {
+    template <typename T> [[nodiscard]] T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
         if (auto* t = getComponent<T>()) return t;
         for (GameObject* ch : children_) {
@@ -113,7 +109,8 @@ public:
             if (c->removed_) continue;
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         }
-        for (GameObject* ch : children_) ch->getComponentsInChildren<T>(out, includeInactive);
+        for (GameObject* ch : children_)
+            ch->getComponentsInChildren<T>(out, includeInactive);
     }
     [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Removal happens at the end of the frame (disable and destroy steps run then).

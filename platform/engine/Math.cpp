@@ -24,8 +24,10 @@ Quat Quat::fromDegrees(float degrees) {
 
 float Quat::degrees() const {
     float d = 2.0f * std::atan2(z, w) * RAD2DEG; // (-360, 360]
-    if (d > 180.0f) d -= 360.0f;
-    else if (d <= -180.0f) d += 360.0f;
+    if (d > 180.0f)
+        d -= 360.0f;
+    else if (d <= -180.0f)
+        d += 360.0f;
     return d;
 }
 
@@ -55,10 +57,14 @@ bool Color::fromHex(const char* text, Color& out) {
         for (int k = 0; k < 2; ++k) {
             char c = text[1 + i * 2 + k];
             unsigned d;
-            if (c >= '0' && c <= '9') d = unsigned(c - '0');
-            else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = unsigned(c - 'A' + 10);
+            else
+                return false;
             byte = byte * 16 + d;
         }
         v[i] = byte;

@@ -38,7 +38,7 @@ void* RoutineFramePool::allocate(std::size_t size) {
         // as the thread; frames go back to the free list, never to the heap.
         constexpr std::size_t kSlab = 64;
         ++tHeapAllocations;
-        auto* slab = static_cast<char*>(::operator new(cls * kClassSize * kSlab));
+        auto* slab = static_cast<char*>(::operator new(cls* kClassSize* kSlab));
         for (std::size_t i = 0; i < kSlab; ++i) {
             auto* node = reinterpret_cast<FreeNode*>(slab + i * cls * kClassSize);
             node->next = tFreeLists[cls];
@@ -198,11 +198,15 @@ Component* RoutineScheduler::ownerOf(Routine::Handle h) const { return h ? h.pro
 bool RoutineScheduler::ready(const Slot& s, double now, std::uint64_t frame) const {
     const auto& p = s.handle.promise();
     switch (p.wait) {
-    case WaitKind::Seconds: return frame > p.suspendFrame && now >= p.resumeAt;
-    case WaitKind::NextFrame: return frame > p.suspendFrame;
-    case WaitKind::Routine: return !isRunning(p.waitingFor);
+    case WaitKind::Seconds:
+        return frame > p.suspendFrame && now >= p.resumeAt;
+    case WaitKind::NextFrame:
+        return frame > p.suspendFrame;
+    case WaitKind::Routine:
+        return !isRunning(p.waitingFor);
     case WaitKind::EndOfFrame:
-    case WaitKind::None: return false;
+    case WaitKind::None:
+        return false;
     }
     return false;
 }

@@ -110,9 +110,7 @@ struct WaitAwaiter {
 } // namespace detail
 
 // Resumes on the first frame at which `seconds` of game time have passed.
-inline detail::WaitAwaiter waitSeconds(double seconds) {
-    return {WaitKind::Seconds, seconds, {}};
-}
+inline detail::WaitAwaiter waitSeconds(double seconds) { return {WaitKind::Seconds, seconds, {}}; }
 // Resumes in the next frame's routine phase.
 inline detail::WaitAwaiter nextFrame() { return {WaitKind::NextFrame, 0, {}}; }
 // Resumes after this frame has been drawn.

@@ -80,7 +80,8 @@ GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, Refe
         copied.push_back(c.get());
         o->attach(std::move(c));
     }
-    for (GameObject* ch : original.children_) copyTree(*ch, o, map, copied);
+    for (GameObject* ch : original.children_)
+        copyTree(*ch, o, map, copied);
     return o;
 }
 
@@ -89,7 +90,8 @@ GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
     std::vector<Component*> copied;
     ++suppressActivation_;
     GameObject* root = copyTree(original, parent, map, copied);
-    for (Component* c : copied) c->remapReferences(map);
+    for (Component* c : copied)
+        c->remapReferences(map);
     --suppressActivation_;
     root->markHierarchy(!parent || parent->activeInHierarchy_);
     if ((loaded_ || loading_) && root->activeInHierarchy_) root->sendEnable();
@@ -99,7 +101,8 @@ GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
 void Scene::destroy(GameObject* object) {
     if (!object || object->destroyed_) return;
     object->destroyed_ = true;
-    for (GameObject* ch : object->children_) destroy(ch);
+    for (GameObject* ch : object->children_)
+        destroy(ch);
     removalsPending_ = true;
 }
 
@@ -145,7 +148,8 @@ void Scene::step(float dt) {
     ++time_.frameCount;
     routines_.setClock(time_.time, time_.frameCount);
 
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate(dt);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->beforeUpdate(dt);
     runPendingStarts();
 
     const size_t count = components_.size();
@@ -157,9 +161,11 @@ void Scene::step(float dt) {
     const size_t lateCount = components_.size();
     for (size_t i = 0; i < lateCount; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->lateUpdate();
+        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy())
+            c->lateUpdate();
     }
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->render();
     routines_.resumeEndOfFramePhase(time_.frameCount);
     if (removalsPending_) flushRemovals();
 }

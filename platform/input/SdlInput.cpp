@@ -35,16 +35,34 @@ void SdlInput::publishAxes() {
 
 void SdlInput::key(SDL_Keycode k, bool down) {
     switch (k) {
-    case SDLK_a: case SDLK_LEFT: left_ = down; break;
-    case SDLK_d: case SDLK_RIGHT: right_ = down; break;
-    case SDLK_w: case SDLK_UP: up_ = down; break;
-    case SDLK_s: case SDLK_DOWN: down_ = down; break;
-    case SDLK_SPACE: space_ = down; break;
-    case SDLK_RETURN: case SDLK_KP_ENTER:
+    case SDLK_a:
+    case SDLK_LEFT:
+        left_ = down;
+        break;
+    case SDLK_d:
+    case SDLK_RIGHT:
+        right_ = down;
+        break;
+    case SDLK_w:
+    case SDLK_UP:
+        up_ = down;
+        break;
+    case SDLK_s:
+    case SDLK_DOWN:
+        down_ = down;
+        break;
+    case SDLK_SPACE:
+        space_ = down;
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
         if (down) input_.pressSubmit();
         break;
-    case SDLK_LSHIFT: shift_ = down; break;
-    default: return;
+    case SDLK_LSHIFT:
+        shift_ = down;
+        break;
+    default:
+        return;
     }
     publishAxes();
 }
@@ -99,18 +117,34 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         const SDL_Keycode k = e.key.keysym.sym;
         if (down && typing) {
             switch (k) {
-            case SDLK_BACKSPACE: ui_->editKey(EditKey::Backspace); break;
-            case SDLK_DELETE: ui_->editKey(EditKey::Delete); break;
-            case SDLK_LEFT: ui_->editKey(EditKey::Left); break;
-            case SDLK_RIGHT: ui_->editKey(EditKey::Right); break;
-            case SDLK_HOME: ui_->editKey(EditKey::Home); break;
-            case SDLK_END: ui_->editKey(EditKey::End); break;
-            case SDLK_RETURN: case SDLK_KP_ENTER:
+            case SDLK_BACKSPACE:
+                ui_->editKey(EditKey::Backspace);
+                break;
+            case SDLK_DELETE:
+                ui_->editKey(EditKey::Delete);
+                break;
+            case SDLK_LEFT:
+                ui_->editKey(EditKey::Left);
+                break;
+            case SDLK_RIGHT:
+                ui_->editKey(EditKey::Right);
+                break;
+            case SDLK_HOME:
+                ui_->editKey(EditKey::Home);
+                break;
+            case SDLK_END:
+                ui_->editKey(EditKey::End);
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
                 ui_->editKey(EditKey::Enter);
                 input_.pressSubmit(); // a name typed and Enter: play
                 break;
-            case SDLK_ESCAPE: ui_->editKey(EditKey::Escape); break;
-            default: break;
+            case SDLK_ESCAPE:
+                ui_->editKey(EditKey::Escape);
+                break;
+            default:
+                break;
             }
             break; // a key pressed while typing never steers
         }
@@ -126,8 +160,10 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         {
             Vec2 p{float(e.button.x) * m.scaleX(), float(e.button.y) * m.scaleY()};
-            if (e.type == SDL_MOUSEBUTTONDOWN) pointerDown(UIEventSink::kMousePointer, p, true);
-            else pointerUp(UIEventSink::kMousePointer, p);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                pointerDown(UIEventSink::kMousePointer, p, true);
+            else
+                pointerUp(UIEventSink::kMousePointer, p);
         }
         break;
     case SDL_MOUSEMOTION:
@@ -144,9 +180,12 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         Vec2 p{e.tfinger.x * float(m.pixelW), e.tfinger.y * float(m.pixelH)};
         // Finger ids are small non-negative numbers; keep them apart from the mouse.
         const std::int64_t id = static_cast<std::int64_t>(e.tfinger.fingerId) & 0x7FFFFFFFFFFFFFFFll;
-        if (e.type == SDL_FINGERDOWN) pointerDown(id, p, true);
-        else if (e.type == SDL_FINGERUP) pointerUp(id, p);
-        else pointerMove(id, p);
+        if (e.type == SDL_FINGERDOWN)
+            pointerDown(id, p, true);
+        else if (e.type == SDL_FINGERUP)
+            pointerUp(id, p);
+        else
+            pointerMove(id, p);
         break;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -169,10 +208,12 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         publishAxes();
         break;
     case SDL_CONTROLLERAXISMOTION:
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stickX_ = deadZone(axisValue(e.caxis.value), kDeadZone);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            stickX_ = deadZone(axisValue(e.caxis.value), kDeadZone);
         else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
             stickY_ = -deadZone(axisValue(e.caxis.value), kDeadZone); // SDL's y grows downwards
-        else break;
+        else
+            break;
         publishAxes();
         break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -186,19 +227,30 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         case SDL_CONTROLLER_BUTTON_START:
             if (down) input_.pressSubmit();
             return;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: padLeft_ = down; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: padRight_ = down; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: padUp_ = down; break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: padDown_ = down; break;
-        default: return;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            padLeft_ = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            padRight_ = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            padUp_ = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            padDown_ = down;
+            break;
+        default:
+            return;
         }
         publishAxes();
         break;
     }
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) releaseAll();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            releaseAll();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

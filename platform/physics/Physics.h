@@ -43,8 +43,8 @@ class PhysicsWorld;
 
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
 public:
-    float linearDamping = 0;  // drag: v *= 1 / (1 + h * damping) per step
-    float mass = 1;           // whatever the colliders; <= 0 counts as 1
+    float linearDamping = 0; // drag: v *= 1 / (1 + h * damping) per step
+    float mass = 1;          // whatever the colliders; <= 0 counts as 1
 
     Rigidbody2D();
     // A copy has the same settings and velocity and a body of its own.

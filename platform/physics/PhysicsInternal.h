@@ -17,19 +17,19 @@ struct Rigidbody2D::Impl {
     b2Body* body = nullptr;              // carries the fixtures; never moved by Box2D
     std::uint32_t slot = 0;              // index in the world's body list
     Vec2 velocity{0, 0};
-    Vec2 force{0, 0};                    // summed until the next step
-    bool reshaped = false;               // a fixture's box changed this step
+    Vec2 force{0, 0};                            // summed until the next step
+    bool reshaped = false;                       // a fixture's box changed this step
     std::vector<BoxCollider2D::Impl*> colliders; // fixtures on this body
 };
 
 struct BoxCollider2D::Impl {
     BoxCollider2D* owner = nullptr;
     PhysicsWorld::Impl* world = nullptr;
-    std::uint32_t slot = 0;              // index in the world's collider list
-    Rigidbody2D::Impl* body = nullptr;   // the Rigidbody2D body the fixture is on
-    b2Body* ownBody = nullptr;           // a body of its own, when no Rigidbody2D is above it
-    b2Fixture* fixture = nullptr;        // null while waiting for its body
-    std::uint32_t serial = 0;            // changes with every new fixture
+    std::uint32_t slot = 0;            // index in the world's collider list
+    Rigidbody2D::Impl* body = nullptr; // the Rigidbody2D body the fixture is on
+    b2Body* ownBody = nullptr;         // a body of its own, when no Rigidbody2D is above it
+    b2Fixture* fixture = nullptr;      // null while waiting for its body
+    std::uint32_t serial = 0;          // changes with every new fixture
     // The box last given to the fixture's shape, in body space.
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};

@@ -47,7 +47,8 @@ struct Box {
 Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     const GameObject* o = collider.gameObject();
     Affine2 m;
-    for (; o && o != &bodyObject; o = o->parent()) m = o->localMatrix() * m;
+    for (; o && o != &bodyObject; o = o->parent())
+        m = o->localMatrix() * m;
     Vec2 s = bodyObject.lossyScale();
     m.a *= s.x;
     m.c *= s.x;
@@ -316,11 +317,12 @@ void PhysicsWorld::Impl::step(float dt) {
         const GameObject& o = *c->owner->gameObject();
         const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
         Box box = boxOf(*c->owner, bodyObject);
-        bool reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
+        bool reshaped =
+            box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
         if (reshaped) {
             // In place: same fixture, same contacts.
-            static_cast<b2PolygonShape*>(c->fixture->GetShape())->SetAsBox(box.hx, box.hy, box.center,
-                                                                            box.angle);
+            static_cast<b2PolygonShape*>(c->fixture->GetShape())
+                ->SetAsBox(box.hx, box.hy, box.center, box.angle);
             c->hx = box.hx;
             c->hy = box.hy;
             c->angle = box.angle;
@@ -365,9 +367,7 @@ void PhysicsWorld::Impl::dispatch() {
     if (contacts.empty()) return;
     struct Done {
         Impl& w;
-        ~Done() {
-            w.contacts.clear();
-        }
+        ~Done() { w.contacts.clear(); }
     } done{*this};
     // No step runs while handlers run, so the queue does not grow meanwhile.
     for (size_t i = 0; i < contacts.size(); ++i) {

@@ -11,9 +11,9 @@ namespace vl {
 namespace {
 
 SDL_Surface* surfaceOf(const Image& img) {
-    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(img.px.data()), img.w, img.h,
-                                              img.channels * 8, img.w * img.channels,
-                                              img.channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    return SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(img.px.data()), img.w, img.h, img.channels * 8, img.w * img.channels,
+        img.channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
 }
 
 Image halve(const Image& s) {
@@ -29,7 +29,8 @@ Image halve(const Image& s) {
                 int a = p[0][3] + p[1][3] + p[2][3] + p[3][3];
                 for (int c = 0; c < 3; ++c) {
                     int sum = 0;
-                    for (auto* pp : p) sum += pp[c] * pp[3];
+                    for (auto* pp : p)
+                        sum += pp[c] * pp[3];
                     q[c] = a > 0 ? static_cast<std::uint8_t>((sum + a / 2) / a) : 0;
                 }
                 q[3] = static_cast<std::uint8_t>((a + 2) / 4);
@@ -53,7 +54,8 @@ Image cpuScale(const Image& s, int w, int h, bool bilinear) {
                 std::copy_n(s.at(ix, iy), s.channels, q);
                 continue;
             }
-            int x0 = std::clamp(int(std::floor(sx)), 0, s.w - 1), y0 = std::clamp(int(std::floor(sy)), 0, s.h - 1);
+            int x0 = std::clamp(int(std::floor(sx)), 0, s.w - 1),
+                y0 = std::clamp(int(std::floor(sy)), 0, s.h - 1);
             int x1 = std::min(x0 + 1, s.w - 1), y1 = std::min(y0 + 1, s.h - 1);
             float fx = std::clamp(sx - x0, 0.0f, 1.0f), fy = std::clamp(sy - y0, 0.0f, 1.0f);
             for (int c = 0; c < s.channels; ++c) {
@@ -139,8 +141,10 @@ Image scaleImage(SDL_Renderer* renderer, const Image& src, int w, int h, ScaleMo
         if (target) SDL_DestroyTexture(target);
         return cpuScale(*from, w, h, mode != ScaleMode::Point);
     }
-    SDL_SetTextureScaleMode(tex, mode == ScaleMode::Point ? SDL_ScaleModeNearest
-                                 : (mode == ScaleMode::Trilinear ? SDL_ScaleModeBest : SDL_ScaleModeLinear));
+    SDL_SetTextureScaleMode(tex,
+                            mode == ScaleMode::Point
+                                ? SDL_ScaleModeNearest
+                                : (mode == ScaleMode::Trilinear ? SDL_ScaleModeBest : SDL_ScaleModeLinear));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE); // copy alpha as it is
     SDL_Texture* previous = SDL_GetRenderTarget(renderer);
     SDL_Rect clip;

@@ -23,19 +23,21 @@ int Painter::artPixels(float drawnPx) {
     if (n < 1) return 1;
     if (n <= 64) return n;
     int step = 1;
-    while (step * 64 <= n) step *= 2; // 2 from 64, 4 from 128: under 2% off, drawn scaled
+    while (step * 64 <= n)
+        step *= 2; // 2 from 64, 4 from 128: under 2% off, drawn scaled
     return std::min(kMaxArtSide, (n + step / 2) / step * step);
 }
 
-template <typename Map>
-void Painter::trim(Map& m, size_t& pixels, size_t budget) {
+template <typename Map> void Painter::trim(Map& m, size_t& pixels, size_t budget) {
     while (pixels > budget && m.size() > 1) {
         auto oldest = m.begin();
         for (auto i = m.begin(); i != m.end(); ++i)
             if (i->second.lastUse < oldest->second.lastUse) oldest = i;
         const auto& e = oldest->second;
-        if constexpr (requires { e.image; }) pixels -= size_t(e.image.w) * size_t(e.image.h);
-        else pixels -= e.texels.px.size();
+        if constexpr (requires { e.image; })
+            pixels -= size_t(e.image.w) * size_t(e.image.h);
+        else
+            pixels -= e.texels.px.size();
         m.erase(oldest);
     }
 }
@@ -57,7 +59,8 @@ const Image& Painter::artImage(ArtId id, int w, int h) {
 const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
     const std::uint32_t rgba = (std::uint32_t(u8(tint.r)) << 24) | (std::uint32_t(u8(tint.g)) << 16) |
                                (std::uint32_t(u8(tint.b)) << 8) | std::uint32_t(u8(tint.a));
-    const std::uint64_t key = (std::uint64_t(id) << 56) | (std::uint64_t(w) << 44) | (std::uint64_t(h) << 32) | rgba;
+    const std::uint64_t key =
+        (std::uint64_t(id) << 56) | (std::uint64_t(w) << 44) | (std::uint64_t(h) << 32) | rgba;
     ++exactClock_;
     auto it = tinted_.find(key);
     if (it != tinted_.end()) {
@@ -99,8 +102,10 @@ const soft::Target* Painter::target() {
             SDL_Rect vp{};
             SDL_RenderGetViewport(r_, &vp);
             const SDL_PixelFormat* f = s ? s->format : nullptr;
-            const bool rgb = f && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u && f->Bmask == 0x000000ffu;
-            const bool bgr = f && f->Rmask == 0x000000ffu && f->Gmask == 0x0000ff00u && f->Bmask == 0x00ff0000u;
+            const bool rgb =
+                f && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u && f->Bmask == 0x000000ffu;
+            const bool bgr =
+                f && f->Rmask == 0x000000ffu && f->Gmask == 0x0000ff00u && f->Bmask == 0x00ff0000u;
             if (s && !SDL_MUSTLOCK(s) && f->BytesPerPixel == 4 && (rgb || bgr) && s->w == ow && s->h == oh &&
                 vp.x == 0 && vp.y == 0 && vp.w == ow && vp.h == oh && s->pitch % 4 == 0) {
                 if (bgr != target_.redLow) {
@@ -137,11 +142,13 @@ Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     exact_.reserve(kExactCapacity * 2);
     quadVerts_.reserve(1024);
     quadIndices_.reserve(1536);
-    for (auto& levels : art_) levels.fill(nullptr);
+    for (auto& levels : art_)
+        levels.fill(nullptr);
 }
 
 Painter::~Painter() {
-    for (auto& [k, e] : exact_) SDL_DestroyTexture(e.texture);
+    for (auto& [k, e] : exact_)
+        SDL_DestroyTexture(e.texture);
     exact_.clear();
     for (auto& levels : art_)
         for (SDL_Texture*& t : levels) {
@@ -153,7 +160,8 @@ Painter::~Painter() {
 SDL_Texture* Painter::artTexture(ArtId id, float longSidePx) {
     if (!r_) return nullptr;
     int level = 0;
-    while (level < kLevels - 1 && (8 << level) < longSidePx) ++level;
+    while (level < kLevels - 1 && (8 << level) < longSidePx)
+        ++level;
     SDL_Texture*& slot = art_[static_cast<size_t>(id)][static_cast<size_t>(level)];
     if (slot) return slot;
     const float aspect = artAspect(id);
@@ -184,8 +192,10 @@ bool roundArt(ArtId id) {
     case ArtId::Ring:
     case ArtId::DotCore:
     case ArtId::Highlight:
-    case ArtId::UIRing: return true;
-    default: return false;
+    case ArtId::UIRing:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -217,7 +227,8 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
     if (const soft::Target* t = target()) {
         int w, h;
         artSize(id, e1, e2, w, h);
-        if (const soft::Texels* tx = texels(id, w, h, tint)) soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend));
+        if (const soft::Texels* tx = texels(id, w, h, tint))
+            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend));
         ++drawCalls_;
         return;
     }
@@ -356,15 +367,20 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
     SDL_SetTextureColorMod(t, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(t, u8(c.a));
     const int hw = tw / 2, hh = th / 2;
-    const SDL_Rect src[4] = {{0, 0, hw, hh}, {hw, 0, tw - hw, hh}, {0, hh, hw, th - hh}, {hw, hh, tw - hw, th - hh}};
-    const SDL_Rect dst[4] = {{x0, y0, rad, rad}, {x1 - rad, y0, rad, rad}, {x0, y1 - rad, rad, rad},
+    const SDL_Rect src[4] = {
+        {0, 0, hw, hh}, {hw, 0, tw - hw, hh}, {0, hh, hw, th - hh}, {hw, hh, tw - hw, th - hh}};
+    const SDL_Rect dst[4] = {{x0, y0, rad, rad},
+                             {x1 - rad, y0, rad, rad},
+                             {x0, y1 - rad, rad, rad},
                              {x1 - rad, y1 - rad, rad, rad}};
-    for (int i = 0; i < 4; ++i) SDL_RenderCopy(r_, t, &src[i], &dst[i]);
+    for (int i = 0; i < 4; ++i)
+        SDL_RenderCopy(r_, t, &src[i], &dst[i]);
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
     SDL_SetRenderDrawBlendMode(r_, c.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
-    SDL_Rect rects[3] = {{x0 + rad, y0, w - 2 * rad, rad}, {x0, y0 + rad, w, h - 2 * rad},
+    SDL_Rect rects[3] = {{x0 + rad, y0, w - 2 * rad, rad},
+                         {x0, y0 + rad, w, h - 2 * rad},
                          {x0 + rad, y1 - rad, w - 2 * rad, rad}};
     int n = 0;
     SDL_Rect keep[3];
@@ -382,7 +398,9 @@ void Painter::triangles(const SDL_Vertex* v, int count, const int* indices, int 
             const SDL_Vertex& a = v[indices[i]];
             const SDL_Vertex& b = v[indices[i + 1]];
             const SDL_Vertex& c = v[indices[i + 2]];
-            auto mean = [](Uint8 x, Uint8 y, Uint8 z) { return (float(x) + float(y) + float(z)) / (3.0f * 255.0f); };
+            auto mean = [](Uint8 x, Uint8 y, Uint8 z) {
+                return (float(x) + float(y) + float(z)) / (3.0f * 255.0f);
+            };
             const Color col{mean(a.color.r, b.color.r, c.color.r), mean(a.color.g, b.color.g, c.color.g),
                             mean(a.color.b, b.color.b, c.color.b), mean(a.color.a, b.color.a, c.color.a)};
             soft::fillTriangle(*t, {a.position.x, a.position.y}, {b.position.x, b.position.y},
@@ -399,7 +417,8 @@ void Painter::triangles(const SDL_Vertex* v, int count, const int* indices, int 
 void Painter::flatQuads(const Vec2* corners, const Color* colours, int quads) {
     if (!r_ || quads <= 0) return;
     if (const soft::Target* t = target()) {
-        for (int i = 0; i < quads; ++i) soft::fillQuad(*t, corners + 4 * i, soft::premultiplied(colours[i], t->redLow));
+        for (int i = 0; i < quads; ++i)
+            soft::fillQuad(*t, corners + 4 * i, soft::premultiplied(colours[i], t->redLow));
         ++drawCalls_;
         return;
     }
@@ -409,7 +428,8 @@ void Painter::flatQuads(const Vec2* corners, const Color* colours, int quads) {
         const Color& c = colours[i];
         const SDL_Color col{u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
         const int b = static_cast<int>(quadVerts_.size());
-        for (int k = 0; k < 4; ++k) quadVerts_.push_back({{corners[4 * i + k].x, corners[4 * i + k].y}, col, {0, 0}});
+        for (int k = 0; k < 4; ++k)
+            quadVerts_.push_back({{corners[4 * i + k].x, corners[4 * i + k].y}, col, {0, 0}});
         quadIndices_.insert(quadIndices_.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
     }
     triangles(quadVerts_.data(), static_cast<int>(quadVerts_.size()), quadIndices_.data(),

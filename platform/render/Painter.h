@@ -82,8 +82,7 @@ private:
     void applyClip();
     const soft::Texels* texels(ArtId id, int w, int h, Color tint);
     const Image& artImage(ArtId id, int w, int h);
-    template <typename Map>
-    static void trim(Map& m, size_t& pixels, size_t budget);
+    template <typename Map> static void trim(Map& m, size_t& pixels, size_t budget);
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
     static constexpr size_t kExactCapacity = 768;
     struct Exact {

@@ -8,8 +8,8 @@
 namespace vl {
 
 namespace {
-constexpr std::string_view kLayerNames[kSortingLayerCount] = {
-    "Background", "Default", "Pieces", "Knights", "Effects", "PlayerName", "Overlay"};
+constexpr std::string_view kLayerNames[kSortingLayerCount] = {"Background", "Default",    "Pieces", "Knights",
+                                                              "Effects",    "PlayerName", "Overlay"};
 
 std::uint64_t gSerial = 0;
 std::vector<Renderable*>& list() {
@@ -121,7 +121,8 @@ void Trail::lateUpdate() {
     const double now = s ? s->time().time : 0.0;
     // Drop expired points from the front.
     size_t drop = 0;
-    while (drop < points_.size() && now - points_[drop].t > time) ++drop;
+    while (drop < points_.size() && now - points_[drop].t > time)
+        ++drop;
     if (drop > 0) points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(drop));
     Vec3 p3 = gameObject()->position();
     Vec2 p{p3.x, p3.y};
@@ -153,9 +154,7 @@ void Skeleton::update() {
     if (phase > 1000.0f) phase -= 1000.0f;
 }
 
-float Skeleton::bobOffset() const {
-    return std::sin(phase * 2.0f * PI) * radius * 0.06f;
-}
+float Skeleton::bobOffset() const { return std::sin(phase * 2.0f * PI) * radius * 0.06f; }
 
 // ---- Camera -------------------------------------------------------------------
 

@@ -20,16 +20,16 @@ int sortingLayerIndex(std::string_view name); // unknown names map to "Default"
 constexpr int kSortingLayerCount = 7;
 
 enum class Shape {
-    Circle,     // filled disc with a darker outline
-    Box,        // rounded rectangle
-    Lance,      // tapered spear pointing along local -x, light tip at the far end
-    Hand,       // small disc with outline
-    Glow,       // soft radial glow
-    Ring,       // burst ring
-    Dot,        // small bright dot with a soft glow (pieces)
-    Arrow,      // direction arrow pointing along local -x
-    Shadow,     // soft dark ellipse
-    Crown,      // gold crown (drawn in its own colours, tinted by the colour)
+    Circle, // filled disc with a darker outline
+    Box,    // rounded rectangle
+    Lance,  // tapered spear pointing along local -x, light tip at the far end
+    Hand,   // small disc with outline
+    Glow,   // soft radial glow
+    Ring,   // burst ring
+    Dot,    // small bright dot with a soft glow (pieces)
+    Arrow,  // direction arrow pointing along local -x
+    Shadow, // soft dark ellipse
+    Crown,  // gold crown (drawn in its own colours, tinted by the colour)
 };
 constexpr int kShapeCount = 10;
 
@@ -83,7 +83,7 @@ public:
     Color endColor = Color::clear();
     float width = 0.6f;
     float minVertexDistance = 0.05f; // world units between recorded points
-    bool emitting = false; // on/off: points are added only while on; off hides the trail
+    bool emitting = false;           // on/off: points are added only while on; off hides the trail
     void clearPoints();
     void lateUpdate() override; // records the object's position
     struct Point {
@@ -121,7 +121,7 @@ public:
     Skeleton();
     bool isShadow = false;
     float radius = 0.6f;
-    float timeScale = 1; // playback speed
+    float timeScale = 1;     // playback speed
     std::vector<Slot> slots; // the head has "guy" and "crown"
     [[nodiscard]] Slot* findSlot(std::string_view name);
     void update() override; // advances the bob phase by dt x timeScale

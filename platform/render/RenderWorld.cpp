@@ -18,7 +18,7 @@ enum class Tint : std::uint8_t { Colour, Lighten, White };
 
 struct Pass {
     ArtId art;
-    Vec2 scale; // of the half sizes
+    Vec2 scale;  // of the half sizes
     Vec2 offset; // in half sizes
     Tint tint;
     float amount; // lighten amount
@@ -33,20 +33,23 @@ struct ShapePasses {
 
 const ShapePasses& passesFor(Shape s) {
     static const ShapePasses table[kShapeCount] = {
-        /* Circle */ {{{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
-                       {ArtId::Highlight, {0.42f, 0.42f}, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
-                      2},
+        /* Circle */ {
+            {{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+             {ArtId::Highlight, {0.42f, 0.42f}, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
+            2},
         /* Box */ {{{ArtId::Box, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Lance */ {{{ArtId::LanceShaft, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
-                      {ArtId::LanceTip, {0.2f, 1}, {-0.8f, 0}, Tint::Lighten, 0.72f, 1, Blend::Alpha}},
-                     2},
+        /* Lance */
+        {{{ArtId::LanceShaft, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
+          {ArtId::LanceTip, {0.2f, 1}, {-0.8f, 0}, Tint::Lighten, 0.72f, 1, Blend::Alpha}},
+         2},
         /* Hand */ {{{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
         /* Glow */ {{{ArtId::Glow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Add}}, 1},
         /* Ring */ {{{ArtId::Ring, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
-        /* Dot */ {{{ArtId::Glow, {2.3f, 2.3f}, {0, 0}, Tint::Colour, 0, 0.7f, Blend::Add},
-                    {ArtId::DotCore, {1, 1}, {0, 0}, Tint::Lighten, 0.3f, 1, Blend::Alpha},
-                    {ArtId::Highlight, {0.6f, 0.6f}, {-0.18f, 0.2f}, Tint::White, 0, 0.8f, Blend::Alpha}},
-                   3},
+        /* Dot */
+        {{{ArtId::Glow, {2.3f, 2.3f}, {0, 0}, Tint::Colour, 0, 0.7f, Blend::Add},
+          {ArtId::DotCore, {1, 1}, {0, 0}, Tint::Lighten, 0.3f, 1, Blend::Alpha},
+          {ArtId::Highlight, {0.6f, 0.6f}, {-0.18f, 0.2f}, Tint::White, 0, 0.8f, Blend::Alpha}},
+         3},
         /* Arrow */ {{{ArtId::Arrow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
         /* Shadow */ {{{ArtId::Shadow, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
         /* Crown */ {{{ArtId::Crown, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
@@ -59,14 +62,17 @@ const ShapePasses& passesFor(Shape s) {
 float maxPassScale(Shape s) {
     const ShapePasses& sp = passesFor(s);
     float m = 1;
-    for (int i = 0; i < sp.n; ++i) m = std::max(m, std::max(sp.p[i].scale.x, sp.p[i].scale.y));
+    for (int i = 0; i < sp.n; ++i)
+        m = std::max(m, std::max(sp.p[i].scale.x, sp.p[i].scale.y));
     return m;
 }
 
 Color tinted(const Pass& p, Color c) {
     Color t = c;
-    if (p.tint == Tint::Lighten) t = lighten(c, p.amount);
-    else if (p.tint == Tint::White) t = Color{1, 1, 1, c.a};
+    if (p.tint == Tint::Lighten)
+        t = lighten(c, p.amount);
+    else if (p.tint == Tint::White)
+        t = Color{1, 1, 1, c.a};
     t.a *= p.alpha;
     return t;
 }
@@ -239,7 +245,8 @@ void RenderWorld::render() {
     time_ = scene_.time().time;
     collect();
     if (headless()) {
-        for (RenderOverlay* o : overlays_) o->layoutOverlay(screen_, time_);
+        for (RenderOverlay* o : overlays_)
+            o->layoutOverlay(screen_, time_);
         return;
     }
     const std::uint64_t calls0 = painter_->drawCalls();
@@ -250,11 +257,20 @@ void RenderWorld::render() {
     drawBackground();
     for (const Item& it : items_) {
         switch (it.kind) {
-        case 0: drawSprite(*static_cast<Sprite*>(it.r)); break;
-        case 1: drawTrail(*static_cast<Trail*>(it.r)); break;
-        case 2: drawLabel(*static_cast<TextLabel*>(it.r)); break;
-        case 3: drawSkeleton(*static_cast<Skeleton*>(it.r)); break;
-        default: break;
+        case 0:
+            drawSprite(*static_cast<Sprite*>(it.r));
+            break;
+        case 1:
+            drawTrail(*static_cast<Trail*>(it.r));
+            break;
+        case 2:
+            drawLabel(*static_cast<TextLabel*>(it.r));
+            break;
+        case 3:
+            drawSkeleton(*static_cast<Skeleton*>(it.r));
+            break;
+        default:
+            break;
         }
     }
     for (RenderOverlay* o : overlays_) {
@@ -279,8 +295,10 @@ void RenderWorld::drawBackground() {
         auto lines = [&](bool majorPass) {
             std::vector<float>& v = rectScratch_;
             v.clear();
-            const long kx0 = static_cast<long>(std::floor(viewMin_.x / sp)), kx1 = static_cast<long>(std::ceil(viewMax_.x / sp));
-            const long ky0 = static_cast<long>(std::floor(viewMin_.y / sp)), ky1 = static_cast<long>(std::ceil(viewMax_.y / sp));
+            const long kx0 = static_cast<long>(std::floor(viewMin_.x / sp)),
+                       kx1 = static_cast<long>(std::ceil(viewMax_.x / sp));
+            const long ky0 = static_cast<long>(std::floor(viewMin_.y / sp)),
+                       ky1 = static_cast<long>(std::ceil(viewMax_.y / sp));
             for (long k = kx0; k <= kx1 && v.size() + 4 <= v.capacity(); ++k) {
                 if (((k % 5) == 0) != majorPass) continue;
                 float x = std::round(worldToScreen({k * sp, 0}).x - lw * 0.5f);
@@ -295,7 +313,8 @@ void RenderWorld::drawBackground() {
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), 255);
             if (!v.empty())
-                SDL_RenderFillRectsF(r, reinterpret_cast<const SDL_FRect*>(v.data()), static_cast<int>(v.size() / 4));
+                SDL_RenderFillRectsF(r, reinterpret_cast<const SDL_FRect*>(v.data()),
+                                     static_cast<int>(v.size() / 4));
         };
         lines(false);
         lines(true);
@@ -361,7 +380,8 @@ void RenderWorld::drawTrail(Trail& t) {
     trailIndex_.clear();
     for (size_t i = 0; i < n; ++i) {
         Vec2 s = worldToScreen(pts[i].p);
-        if (!trailScreen_.empty() && i + 1 < n && (s - trailScreen_.back()).sqrLength() < kMinStep * kMinStep) continue;
+        if (!trailScreen_.empty() && i + 1 < n && (s - trailScreen_.back()).sqrLength() < kMinStep * kMinStep)
+            continue;
         trailScreen_.push_back(s);
         trailIndex_.push_back(i);
     }
@@ -376,7 +396,8 @@ void RenderWorld::drawTrail(Trail& t) {
     float prevAge = 0;
     for (size_t k = 0; k < m; ++k) {
         const Vec2 s = trailScreen_[k];
-        const Vec2 d = (trailScreen_[k + 1 < m ? k + 1 : m - 1] - trailScreen_[k > 0 ? k - 1 : 0]).normalized();
+        const Vec2 d =
+            (trailScreen_[k + 1 < m ? k + 1 : m - 1] - trailScreen_[k > 0 ? k - 1 : 0]).normalized();
         const Vec2 nrm{-d.y, d.x};
         const float age = t.time > 0 ? clamp01(float(time_ - pts[trailIndex_[k]].t) / t.time) : 0.0f;
         const float hw = hwWorld * ppu_ * (1.0f - 0.45f * age); // older: narrower
@@ -409,8 +430,9 @@ void RenderWorld::drawSkeleton(Skeleton& k) {
     const Skeleton::Slot* guy = k.findSlot("guy");
     const Color gc = guy ? guy->color : Color::white();
     auto quad = [&](Vec2 c, Vec2 e) {
-        return std::array<Vec2, 4>{worldToScreen({c.x - e.x, c.y + e.y}), worldToScreen({c.x + e.x, c.y + e.y}),
-                                   worldToScreen({c.x + e.x, c.y - e.y}), worldToScreen({c.x - e.x, c.y - e.y})};
+        return std::array<Vec2, 4>{
+            worldToScreen({c.x - e.x, c.y + e.y}), worldToScreen({c.x + e.x, c.y + e.y}),
+            worldToScreen({c.x + e.x, c.y - e.y}), worldToScreen({c.x - e.x, c.y - e.y})};
     };
     if (k.isShadow) {
         // The shadow shrinks a touch while the head bobs up.
@@ -421,10 +443,12 @@ void RenderWorld::drawSkeleton(Skeleton& k) {
     }
     const Vec2 c{p.x, p.y + bob};
     painter_->drawArt(ArtId::Disc, quad(c, {rad, rad}), gc);
-    painter_->drawArt(ArtId::Highlight, quad({c.x - rad * 0.32f, c.y + rad * 0.34f}, {rad * 0.42f, rad * 0.42f}),
+    painter_->drawArt(ArtId::Highlight,
+                      quad({c.x - rad * 0.32f, c.y + rad * 0.34f}, {rad * 0.42f, rad * 0.42f}),
                       Color{1, 1, 1, 0.3f * gc.a});
     if (const Skeleton::Slot* crown = k.findSlot("crown"); crown && crown->color.a > 0.002f) {
-        painter_->drawArt(ArtId::Crown, quad({c.x, c.y + rad * 1.02f}, {rad * 0.72f, rad * 0.6f}), crown->color);
+        painter_->drawArt(ArtId::Crown, quad({c.x, c.y + rad * 1.02f}, {rad * 0.72f, rad * 0.6f}),
+                          crown->color);
     }
 }
 

@@ -30,7 +30,7 @@ float sdPolygon(const P* v, int n, P p) {
         float t = clampf((w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y), 0, 1);
         P b{w.x - e.x * t, w.y - e.y * t};
         d = std::min(d, b.x * b.x + b.y * b.y);
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -93,9 +93,12 @@ float lanceSdf(P p, float W, float H) {
 
 float artAspect(ArtId id) {
     switch (id) {
-    case ArtId::LanceShaft: return 8.0f;
-    case ArtId::LanceTip: return 1.6f; // the front fifth of the lance
-    default: return 1.0f;
+    case ArtId::LanceShaft:
+        return 8.0f;
+    case ArtId::LanceTip:
+        return 1.6f; // the front fifth of the lance
+    default:
+        return 1.0f;
     }
 }
 
@@ -109,35 +112,41 @@ Image rasteriseArt(ArtId id, int w, int h) {
     switch (id) {
     case ArtId::Disc: {
         float o = std::max(1.0f, R * 0.13f);
-        outlined(img, o, 0.55f, [&](P p) { return dist(p) - R + 0.6f; },
-                 [&](P p) { return 1.0f - 0.16f * ((p.y / H) * (p.y / H)); });
+        outlined(
+            img, o, 0.55f, [&](P p) { return dist(p) - R + 0.6f; },
+            [&](P p) { return 1.0f - 0.16f * ((p.y / H) * (p.y / H)); });
         break;
     }
     case ArtId::PlainDisc:
         for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) put(img, x, y, 1, 1, 1, cov(dist({x + 0.5f, y + 0.5f}) - R + 0.6f));
+            for (int x = 0; x < img.w; ++x)
+                put(img, x, y, 1, 1, 1, cov(dist({x + 0.5f, y + 0.5f}) - R + 0.6f));
         break;
     case ArtId::Box: {
         float o = std::max(1.0f, R * 0.1f);
-        outlined(img, o, 0.55f,
-                 [&](P p) { return sdRoundBox({p.x - c.x, p.y - c.y}, {c.x - 0.6f, c.y - 0.6f}, R * 0.28f); },
-                 [&](P p) { return 1.0f - 0.12f * (p.y / H); });
+        outlined(
+            img, o, 0.55f,
+            [&](P p) {
+                return sdRoundBox({p.x - c.x, p.y - c.y}, {c.x - 0.6f, c.y - 0.6f}, R * 0.28f);
+            },
+            [&](P p) { return 1.0f - 0.12f * (p.y / H); });
         break;
     }
     case ArtId::LanceShaft: {
         float Hh = H * 0.5f;
         float o = std::max(1.0f, Hh * 0.16f);
-        outlined(img, o, 0.5f, [&](P p) { return lanceSdf(p, W, Hh); },
-                 [&](P p) {
-                     float u = p.x / W, v = (p.y - Hh) / Hh;
-                     float s = 1.0f - 0.22f * (v + 1) * 0.5f; // lit from above
-                     if (u < 0.75f && u > 0.15f) {
-                         float f = u * 14.0f + v * 0.35f;
-                         if (f - std::floor(f) < 0.5f) s *= 0.8f; // spiral stripes
-                     }
-                     if (u > 0.858f) s *= 0.72f; // leather grip
-                     return s;
-                 });
+        outlined(
+            img, o, 0.5f, [&](P p) { return lanceSdf(p, W, Hh); },
+            [&](P p) {
+                float u = p.x / W, v = (p.y - Hh) / Hh;
+                float s = 1.0f - 0.22f * (v + 1) * 0.5f; // lit from above
+                if (u < 0.75f && u > 0.15f) {
+                    float f = u * 14.0f + v * 0.35f;
+                    if (f - std::floor(f) < 0.5f) s *= 0.8f; // spiral stripes
+                }
+                if (u > 0.858f) s *= 0.72f; // leather grip
+                return s;
+            });
         break;
     }
     case ArtId::LanceTip: {
@@ -145,8 +154,10 @@ Image rasteriseArt(ArtId id, int w, int h) {
         float Hh = H * 0.5f;
         const float fullW = W * 5.0f;
         float o = std::max(1.0f, Hh * 0.12f);
-        outlined(img, o, 0.72f, [&](P p) { return std::max(lanceSdf(p, fullW, Hh), (p.x / fullW - 0.2f) * fullW); },
-                 [&](P p) { return 1.0f - 0.15f * ((p.y - Hh) / Hh + 1) * 0.5f; });
+        outlined(
+            img, o, 0.72f,
+            [&](P p) { return std::max(lanceSdf(p, fullW, Hh), (p.x / fullW - 0.2f) * fullW); },
+            [&](P p) { return 1.0f - 0.15f * ((p.y - Hh) / Hh + 1) * 0.5f; });
         break;
     }
     case ArtId::Glow:
@@ -175,7 +186,8 @@ Image rasteriseArt(ArtId id, int w, int h) {
     case ArtId::Arrow: {
         const P v[4] = {{0.06f * W, c.y}, {0.9f * W, 0.1f * H}, {0.64f * W, c.y}, {0.9f * W, 0.9f * H}};
         float o = std::max(1.0f, R * 0.08f);
-        outlined(img, o, 0.55f, [&](P p) { return sdPolygon(v, 4, p) + 0.5f; }, [&](P) { return 1.0f; });
+        outlined(
+            img, o, 0.55f, [&](P p) { return sdPolygon(v, 4, p) + 0.5f; }, [&](P) { return 1.0f; });
         break;
     }
     case ArtId::Shadow:
@@ -188,7 +200,7 @@ Image rasteriseArt(ArtId id, int w, int h) {
     case ArtId::Crown: {
         // Normalised coordinates, y up, -1..1.
         auto N = [&](P p) { return P{(p.x / W) * 2 - 1, 1 - (p.y / H) * 2}; };
-        const P poly[7] = {{-0.78f, -0.62f}, {0.78f, -0.62f}, {0.9f, 0.3f}, {0.42f, -0.05f},
+        const P poly[7] = {{-0.78f, -0.62f}, {0.78f, -0.62f},  {0.9f, 0.3f}, {0.42f, -0.05f},
                            {0.0f, 0.5f},     {-0.42f, -0.05f}, {-0.9f, 0.3f}};
         const P balls[3] = {{-0.9f, 0.38f}, {0.0f, 0.6f}, {0.9f, 0.38f}};
         const float px = 2.0f / W; // one pixel in normalised units
@@ -207,8 +219,15 @@ Image rasteriseArt(ArtId id, int w, int h) {
                 }
                 float inner = cov(d / px + std::max(1.0f, 0.09f / px));
                 float r = 1.0f, g = 0.82f, b = 0.25f;
-                if (q.y < -0.3f) { r = 0.95f; g = 0.68f; b = 0.14f; } // band
-                if (q.y > 0.1f && q.x < 0.1f && q.x > -0.6f) { g += 0.08f; b += 0.12f; } // sheen
+                if (q.y < -0.3f) {
+                    r = 0.95f;
+                    g = 0.68f;
+                    b = 0.14f;
+                } // band
+                if (q.y > 0.1f && q.x < 0.1f && q.x > -0.6f) {
+                    g += 0.08f;
+                    b += 0.12f;
+                } // sheen
                 auto gem = [&](float gx, float gy, float gr, float cr, float cg, float cb) {
                     float dg = std::sqrt((q.x - gx) * (q.x - gx) + (q.y - gy) * (q.y - gy)) - gr;
                     float t = cov(dg / px);
@@ -242,7 +261,8 @@ Image rasteriseArt(ArtId id, int w, int h) {
                 put(img, x, y, 1, 1, 1, 1.0f - smoothstep(0.0f, 1.0f, r));
             }
         break;
-    case ArtId::Count: break;
+    case ArtId::Count:
+        break;
     }
     return img;
 }

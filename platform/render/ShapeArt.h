@@ -11,19 +11,19 @@
 namespace vl {
 
 enum class ArtId : std::uint8_t {
-    Disc,        // white disc, shaded, with a grey outline (tinted: darker outline)
-    PlainDisc,   // white anti-aliased disc, no outline (UI circles, corners)
-    Box,         // rounded box with a grey outline
-    LanceShaft,  // tapered jousting lance with vamplate, tip along -x (u = 0)
-    LanceTip,    // the front part of the shaft only (drawn lighter)
-    Glow,        // radial soft falloff (additive)
-    Ring,        // annulus with soft edges
-    DotCore,     // bright core with a white centre
-    Arrow,       // chevron pointing along -x
-    Shadow,      // black soft ellipse
-    Crown,       // gold crown with gems, self-coloured
-    UIRing,      // thin UI ring
-    Highlight,   // soft white highlight spot (top-left of heads)
+    Disc,       // white disc, shaded, with a grey outline (tinted: darker outline)
+    PlainDisc,  // white anti-aliased disc, no outline (UI circles, corners)
+    Box,        // rounded box with a grey outline
+    LanceShaft, // tapered jousting lance with vamplate, tip along -x (u = 0)
+    LanceTip,   // the front part of the shaft only (drawn lighter)
+    Glow,       // radial soft falloff (additive)
+    Ring,       // annulus with soft edges
+    DotCore,    // bright core with a white centre
+    Arrow,      // chevron pointing along -x
+    Shadow,     // black soft ellipse
+    Crown,      // gold crown with gems, self-coloured
+    UIRing,     // thin UI ring
+    Highlight,  // soft white highlight spot (top-left of heads)
     Count
 };
 

@@ -27,7 +27,8 @@ const char* fontPath(bool bold) {
     if (!looked) {
         looked = true;
         static const char* regs[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                     "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+                                     "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                     "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
         static const char* bolds[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                       "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
                                       "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"};
@@ -59,13 +60,16 @@ TextCache::TextCache(SDL_Renderer* renderer, size_t capacity) : renderer_(render
     index_.reserve(capacity_ * 2);
     fonts_.reserve(64);
     scratch_.reserve(256);
-    if (TTF_WasInit() || TTF_Init() == 0) ttfReady_ = true;
-    else Log::warning(std::string("text: TTF_Init failed: ") + TTF_GetError());
+    if (TTF_WasInit() || TTF_Init() == 0)
+        ttfReady_ = true;
+    else
+        Log::warning(std::string("text: TTF_Init failed: ") + TTF_GetError());
 }
 
 TextCache::~TextCache() {
     clear();
-    for (auto& f : fonts_) TTF_CloseFont(f.font);
+    for (auto& f : fonts_)
+        TTF_CloseFont(f.font);
     fonts_.clear();
 }
 
@@ -87,8 +91,8 @@ TTF_Font* TextCache::font(int px, bool bold, int outline) {
     for (size_t i = 0; i < fonts_.size(); ++i) {
         FontEntry& f = fonts_[i];
         if (f.px == px && f.bold == bold && f.outline == outline) {
-            std::rotate(fonts_.begin() + static_cast<std::ptrdiff_t>(i), fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                        fonts_.end());
+            std::rotate(fonts_.begin() + static_cast<std::ptrdiff_t>(i),
+                        fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1, fonts_.end());
             return fonts_.back().font;
         }
     }
@@ -135,8 +139,10 @@ void TextCache::unlink(std::int32_t index) {
     auto it = index_.find(e.hash);
     if (it != index_.end()) {
         if (it->second == index) {
-            if (e.next >= 0) it->second = e.next;
-            else index_.erase(it);
+            if (e.next >= 0)
+                it->second = e.next;
+            else
+                index_.erase(it);
         } else {
             for (std::int32_t i = it->second; i >= 0; i = entries_[static_cast<size_t>(i)].next) {
                 if (entries_[static_cast<size_t>(i)].next == index) {
@@ -195,8 +201,9 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     const SDL_Color dark{12, 14, 22, 255};
     auto render = [&](TTF_Font* f, SDL_Color c) -> SDL_Surface* {
         if (multiline) {
-            TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                                  : (align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT));
+            TTF_SetFontWrappedAlign(f, align == 1
+                                           ? TTF_WRAPPED_ALIGN_CENTER
+                                           : (align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT));
             return TTF_RenderUTF8_Blended_Wrapped(f, scratch_.c_str(), c, 0);
         }
         return TTF_RenderUTF8_Blended(f, scratch_.c_str(), c);

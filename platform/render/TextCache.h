@@ -26,7 +26,7 @@ public:
         int px = 0;
         std::uint8_t flags = 0; // bit 0 bold, bit 1 outline, bits 2-3 alignment
         SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;       // texture size in pixels (outline included)
+        int w = 0, h = 0; // texture size in pixels (outline included)
         int outlinePx = 0;
         std::uint64_t lastUse = 0;
         std::int32_t next = -1; // next entry with the same hash

@@ -19,15 +19,16 @@ Window::Window(const WindowConfig& config) {
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // optional
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool virtualDriver = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const bool virtualDriver =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     // Without a display nothing is shown: keep the window surface in memory instead
     // of presenting it through an emulated GL context.
     if (virtualDriver) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                               config.height, flags);
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config.width, config.height, flags);
     if (!window_) {
         Log::error(std::string("window: cannot create: ") + SDL_GetError());
         return;
@@ -64,8 +65,10 @@ ScreenMetrics Window::metrics() const {
     ScreenMetrics m;
     if (!window_) return m;
     SDL_GetWindowSize(window_, &m.windowW, &m.windowH);
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &m.pixelW, &m.pixelH);
-    else SDL_GetWindowSizeInPixels(window_, &m.pixelW, &m.pixelH);
+    if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, &m.pixelW, &m.pixelH);
+    else
+        SDL_GetWindowSizeInPixels(window_, &m.pixelW, &m.pixelH);
     return m;
 }
 
@@ -76,7 +79,8 @@ void Window::setPaused(bool paused) {
 }
 
 bool Window::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+    return window_ &&
+           (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
 void Window::toggleFullscreen() {
@@ -86,18 +90,31 @@ void Window::toggleFullscreen() {
 
 bool Window::handleEvent(const SDL_Event& e, SdlEventHandler* handler) {
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+        quit_ = true;
+        break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            minimised_ = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-        default: break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimised_ = false;
+            break;
+        default:
+            break;
         }
         setPaused(!focused_ || minimised_);
         break;
@@ -110,7 +127,8 @@ bool Window::handleEvent(const SDL_Event& e, SdlEventHandler* handler) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (handler) handler->handleEvent(e, metrics());
     return !quit_;
@@ -118,7 +136,8 @@ bool Window::handleEvent(const SDL_Event& e, SdlEventHandler* handler) {
 
 bool Window::pumpEvents(SdlEventHandler& handler) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e, &handler);
+    while (SDL_PollEvent(&e))
+        handleEvent(e, &handler);
     return !quit_;
 }
 

@@ -21,8 +21,8 @@ std::vector<Canvas*>& canvases() {
 
 Canvas::Canvas() : serial_(++gCanvasSerial) {}
 Canvas::Canvas(const Canvas& o)
-    : Behaviour<Canvas>(o), referenceResolution(o.referenceResolution), matchWidthOrHeight(o.matchWidthOrHeight),
-      sortingOrder(o.sortingOrder), serial_(++gCanvasSerial) {}
+    : Behaviour<Canvas>(o), referenceResolution(o.referenceResolution),
+      matchWidthOrHeight(o.matchWidthOrHeight), sortingOrder(o.sortingOrder), serial_(++gCanvasSerial) {}
 Canvas::~Canvas() { unlist(); }
 
 const std::vector<Canvas*>& Canvas::listed() { return canvases(); }

@@ -77,7 +77,7 @@ public:
     enum class Style { RoundedRect, Circle, Pill, Ring, Icon };
     Style style = Style::RoundedRect;
     Color color = Color::white();
-    float fillAmount = 1;  // horizontal fill from the left, clamped to 0..1
+    float fillAmount = 1;    // horizontal fill from the left, clamped to 0..1
     float cornerRadius = 12; // reference units (RoundedRect)
     bool raycastTarget = true;
     Shape icon = Shape::Dot; // drawn by the Icon style, fitted in the rect
@@ -111,7 +111,7 @@ public:
     bool interactable = true;
     void addListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
     void removeAllListeners() { listeners_.clear(); }
-    void click(); // runs the listeners, as a release over the button does
+    void click();         // runs the listeners, as a release over the button does
     bool pressed = false; // pointer held on it (for the press look)
     void onDisable() override;
     void onDestroy() override;
@@ -138,7 +138,7 @@ public:
     void moveCaret(int delta);
     void caretHome() { caret = 0; }
     void caretEnd();
-    [[nodiscard]] size_t length() const; // code points
+    [[nodiscard]] size_t length() const;               // code points
     std::function<void(const std::string&)> onEndEdit; // focus left (Enter, click elsewhere)
     void onDisable() override;
     void onDestroy() override;

@@ -26,17 +26,19 @@ bool isReceiver(const GameObject* o) {
     return false;
 }
 
-template <typename T>
-T* active(const GameObject* o) {
+template <typename T> T* active(const GameObject* o) {
     T* t = o->getComponent<T>();
     return t && t->isActiveAndEnabled() ? t : nullptr;
 }
 
-Color shaded(Color c, float shade, float alpha) { return {c.r * shade, c.g * shade, c.b * shade, c.a * alpha}; }
+Color shaded(Color c, float shade, float alpha) {
+    return {c.r * shade, c.g * shade, c.b * shade, c.a * alpha};
+}
 } // namespace
 
 void detail::uiElementGone(const GameObject* object) {
-    for (UISystem* s : systems()) s->elementGone(object);
+    for (UISystem* s : systems())
+        s->elementGone(object);
 }
 
 UISystem::UISystem(Scene& scene, RenderWorld& world) : scene_(scene), world_(world) {
@@ -85,14 +87,17 @@ void UISystem::layoutOverlay(Vec2 screen, double time) {
         GameObject* o = c->gameObject();
         if (!o || o->scene() != &scene_ || !c->isActiveAndEnabled()) continue;
         bool nested = false;
-        for (GameObject* p = o->parent(); p && !nested; p = p->parent()) nested = active<Canvas>(p) != nullptr;
+        for (GameObject* p = o->parent(); p && !nested; p = p->parent())
+            nested = active<Canvas>(p) != nullptr;
         if (!nested) roots_.push_back(c);
     }
     std::sort(roots_.begin(), roots_.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial() < b->serial();
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder
+                                                  : a->serial() < b->serial();
     });
     const Rect full{0, 0, screen.x, screen.y};
-    for (Canvas* c : roots_) layoutNode(c->gameObject(), full, c->scaleFactor(screen), 1, {}, 1);
+    for (Canvas* c : roots_)
+        layoutNode(c->gameObject(), full, c->scaleFactor(screen), 1, {}, 1);
 }
 
 void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
@@ -133,7 +138,8 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
     e.shade = shade;
     elements_.push_back(e);
     const Rect mine = e.rect;
-    for (size_t i = 0; i < o->childCount(); ++i) layoutNode(o->child(i), mine, scale, press, pressCentre, shade);
+    for (size_t i = 0; i < o->childCount(); ++i)
+        layoutNode(o->child(i), mine, scale, press, pressCentre, shade);
 }
 
 // ---- Drawing ------------------------------------------------------------------
@@ -156,7 +162,7 @@ void UISystem::drawElement(Painter& p, const Element& e) {
                 // A drop shadow showing below the shape only (the part a panel does not cover).
                 const float off = 4 * s;
                 const float rad = img->style == UIImage::Style::RoundedRect ? img->cornerRadius * s
-                                                                             : std::min(r.w, r.h) * 0.5f;
+                                                                            : std::min(r.w, r.h) * 0.5f;
                 const PixelRect band{r.x - 2 * s, r.y + r.h - rad, r.w + 4 * s, rad + off + 2 * s};
                 p.setClip(&band);
                 p.roundedRect({r.x, r.y + off, r.w, r.h}, rad, Color{0, 0, 0, 0.3f * c.a});
@@ -171,16 +177,26 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             const float side = std::min(r.w, r.h);
             const PixelRect sq{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side};
             switch (img->style) {
-            case UIImage::Style::RoundedRect: p.roundedRect(pr, img->cornerRadius * s, c); break;
-            case UIImage::Style::Pill: p.roundedRect(pr, side * 0.5f, c); break;
-            case UIImage::Style::Circle: p.drawArtRect(ArtId::PlainDisc, sq, c); break;
-            case UIImage::Style::Ring: p.drawArtRect(ArtId::UIRing, sq, c); break;
+            case UIImage::Style::RoundedRect:
+                p.roundedRect(pr, img->cornerRadius * s, c);
+                break;
+            case UIImage::Style::Pill:
+                p.roundedRect(pr, side * 0.5f, c);
+                break;
+            case UIImage::Style::Circle:
+                p.drawArtRect(ArtId::PlainDisc, sq, c);
+                break;
+            case UIImage::Style::Ring:
+                p.drawArtRect(ArtId::UIRing, sq, c);
+                break;
             case UIImage::Style::Icon: {
                 const Vec2 centre = r.centre();
                 const float aspect = img->icon == Shape::Lance ? 8.0f : 1.0f;
                 float hw = r.w * 0.5f, hh = r.h * 0.5f;
-                if (hw / hh > aspect) hw = hh * aspect;
-                else hh = hw / aspect;
+                if (hw / hh > aspect)
+                    hw = hh * aspect;
+                else
+                    hh = hw / aspect;
                 drawShape(p, img->icon, centre, {hw, 0}, {0, -hh}, c);
                 break;
             }
@@ -288,8 +304,10 @@ void UISystem::focus(InputField* field) {
         focusTime_ = time_;
     }
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (field) SDL_StartTextInput();
-        else SDL_StopTextInput();
+        if (field)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
 }
 
@@ -310,8 +328,10 @@ void UISystem::pointerDown(std::int64_t id, Vec2 p) {
     if (!r) return;
     if (Button* b = active<Button>(r); b && b->interactable) b->pressed = true;
     if (Joystick* j = active<Joystick>(r)) {
-        if (!j->held) j->beginDrag(id, p);
-        else s->receiver = nullptr; // a second finger on a held joystick does nothing
+        if (!j->held)
+            j->beginDrag(id, p);
+        else
+            s->receiver = nullptr; // a second finger on a held joystick does nothing
     }
     if (BoostButtonControl* bb = active<BoostButtonControl>(r)) bb->pressed = true;
     if (s->receiver) {
@@ -353,7 +373,8 @@ void UISystem::release(PointerSlot& s, Vec2 p, bool act) {
         }
     }
     if (Joystick* j = active<Joystick>(r); j && j->pointer() == s.id) j->reset();
-    if (BoostButtonControl* bb = active<BoostButtonControl>(r); bb && !heldByOther(r, &s)) bb->pressed = false;
+    if (BoostButtonControl* bb = active<BoostButtonControl>(r); bb && !heldByOther(r, &s))
+        bb->pressed = false;
     if (!act) return;
     for (auto& c : r->components()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -378,14 +399,28 @@ void UISystem::editKey(EditKey key) {
     if (!focused_) return;
     focusTime_ = time_;
     switch (key) {
-    case EditKey::Backspace: focused_->backspace(); break;
-    case EditKey::Delete: focused_->deleteForward(); break;
-    case EditKey::Left: focused_->moveCaret(-1); break;
-    case EditKey::Right: focused_->moveCaret(1); break;
-    case EditKey::Home: focused_->caretHome(); break;
-    case EditKey::End: focused_->caretEnd(); break;
+    case EditKey::Backspace:
+        focused_->backspace();
+        break;
+    case EditKey::Delete:
+        focused_->deleteForward();
+        break;
+    case EditKey::Left:
+        focused_->moveCaret(-1);
+        break;
+    case EditKey::Right:
+        focused_->moveCaret(1);
+        break;
+    case EditKey::Home:
+        focused_->caretHome();
+        break;
+    case EditKey::End:
+        focused_->caretEnd();
+        break;
     case EditKey::Enter:
-    case EditKey::Escape: focus(nullptr); break;
+    case EditKey::Escape:
+        focus(nullptr);
+        break;
     }
 }
 

@@ -66,11 +66,11 @@ private:
         InputField* field = nullptr;
         bool target = false;
         Rect rect;
-        float scale = 1;     // canvas scale
-        float press = 1;     // press look: size factor around pressCentre
+        float scale = 1; // canvas scale
+        float press = 1; // press look: size factor around pressCentre
         Vec2 pressCentre;
-        float shade = 1;     // press look: brightness
-        float alpha = 1;     // not interactable: dimmed
+        float shade = 1; // press look: brightness
+        float alpha = 1; // not interactable: dimmed
     };
     struct PointerSlot {
         std::int64_t id = 0;
@@ -79,7 +79,8 @@ private:
         Vec2 pressPos, pos;
         bool dragging = false;
     };
-    void layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre, float shade);
+    void layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
+                    float shade);
     void drawElement(Painter& p, const Element& e);
     void drawField(Painter& p, const Element& e, const Rect& r);
     PointerSlot* slot(std::int64_t id);

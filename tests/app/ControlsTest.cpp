@@ -91,7 +91,8 @@ TEST(Controls, TheArenaWallKeepsThePlayersKnightInside) {
     const float wall = gm->max_x_position;
     // Heading right, three units from the wall.
     Input::get().setRawAxes(1, 0);
-    for (int i = 0; i < 60; ++i) p.game->step(1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        p.game->step(1.0f / 60);
     knight->setPosition({wall - 3, 0, 0});
     float furthest = -1e9f;
     for (int i = 0; i < 120 && knight->activeSelf(); ++i) {

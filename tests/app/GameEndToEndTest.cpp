@@ -28,7 +28,8 @@ namespace {
 
 struct DataDir {
     fs::path path;
-    explicit DataDir(const char* name) : path(fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()))) {
+    explicit DataDir(const char* name)
+        : path(fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()))) {
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -50,7 +51,8 @@ int countLines(const fs::path& file, const std::string& needle) {
     std::ifstream in(file);
     std::string line;
     int n = 0;
-    while (std::getline(in, line)) n += line.find(needle) != std::string::npos;
+    while (std::getline(in, line))
+        n += line.find(needle) != std::string::npos;
     return n;
 }
 
@@ -68,7 +70,8 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
         pilot->biggerStartButton = game->refs.biggerStartButton;
         pilot->matchesToPlay = 3;
         const int maxFrames = 60 * 60 * 15;
-        for (int i = 0; i < maxFrames && game->stats->matchesEnded < 3; ++i) game->step(1.0f / 60);
+        for (int i = 0; i < maxFrames && game->stats->matchesEnded < 3; ++i)
+            game->step(1.0f / 60);
         ASSERT_EQ(game->stats->matchesEnded, 3u);
         EXPECT_EQ(pilot->matchesStarted, 3);
 
@@ -86,7 +89,8 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
 
         // The rankings button signs in, submits the stored bests, then shows them.
         game->refs.leaderboardButton->click();
-        for (int i = 0; i < 3; ++i) game->step(1.0f / 60);
+        for (int i = 0; i < 3; ++i)
+            game->step(1.0f / 60);
         LeaderboardScreen* ranks = game->refs.rankings;
         ASSERT_TRUE(ranks->panel->activeSelf());
         const int bestScore = game->prefs->getInt(PrefKeys::BestScore);
@@ -121,9 +125,7 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
 
 TEST(GameEndToEnd, ADamagedStoreIsKeptAsideAndTheGameStartsFresh) {
     DataDir dir("vl-damaged");
-    {
-        std::ofstream(dir.path / "prefs.db", std::ios::binary) << std::string(4096, '\x5a');
-    }
+    { std::ofstream(dir.path / "prefs.db", std::ios::binary) << std::string(4096, '\x5a'); }
     auto game = launch(dir.path, 1);
     ASSERT_TRUE(game);
     EXPECT_EQ(GameManager::Instance->bestPlayerScoreText->text, "0");
@@ -136,7 +138,8 @@ TEST(GameEndToEnd, ADamagedStoreIsKeptAsideAndTheGameStartsFresh) {
         }
     }
     EXPECT_EQ(aside, 1);
-    for (int i = 0; i < 120; ++i) game->step(1.0f / 60);
+    for (int i = 0; i < 120; ++i)
+        game->step(1.0f / 60);
 }
 
 TEST(GameEndToEnd, SharingWritesTheRecordsScreenAsAPngAndHandsItToTheShareSheet) {

@@ -25,12 +25,14 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     pilot->biggerStartButton = game->refs.biggerStartButton;
 
     // Warm up through several matches: every pool copy, routine size and text used once.
-    for (int i = 0; i < 60 * 240; ++i) game->step(1.0f / 60);
+    for (int i = 0; i < 60 * 240; ++i)
+        game->step(1.0f / 60);
     ASSERT_GE(game->stats->matchesEnded, 2u);
 
     const auto endedBefore = game->stats->matchesEnded;
     test::startCountingAllocations();
-    for (int i = 0; i < 60 * 60; ++i) game->step(1.0f / 60);
+    for (int i = 0; i < 60 * 60; ++i)
+        game->step(1.0f / 60);
     const long allocations = test::stopCountingAllocations();
     EXPECT_EQ(allocations, 0);
     EXPECT_GE(game->stats->matchesEnded, endedBefore + 1) << "a game over and a new match among those frames";

@@ -68,8 +68,10 @@ TEST(SceneConfig, ABadOrMissingValueStopsWithOneMessageNamingTheKey) {
     for (const Case& c : cases) {
         json scene = validScene();
         json::json_pointer p(c.pointer);
-        if (c.value.is_null()) scene[p.parent_pointer()].erase(p.back());
-        else scene[p] = c.value;
+        if (c.value.is_null())
+            scene[p.parent_pointer()].erase(p.back());
+        else
+            scene[p] = c.value;
         std::string error;
         EXPECT_FALSE(SceneConfig::parse(scene.dump(), error)) << c.pointer;
         EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos)

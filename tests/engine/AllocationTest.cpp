@@ -8,7 +8,6 @@
 
 #include "platform/engine/Scene.h"
 
-
 using namespace vl;
 
 namespace {
@@ -56,9 +55,11 @@ TEST(Allocation, SteadyStateFramesWithRoutinesAllocateNothing) {
         child->addComponent<Busy>();
     }
     scene.load();
-    for (int i = 0; i < 120; ++i) scene.step(1.0f / 60); // warm up the pools
+    for (int i = 0; i < 120; ++i)
+        scene.step(1.0f / 60); // warm up the pools
     vl::test::startCountingAllocations();
-    for (int i = 0; i < 600; ++i) scene.step(1.0f / 60);
+    for (int i = 0; i < 600; ++i)
+        scene.step(1.0f / 60);
     EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
     EXPECT_GT(busy[0]->waits, 50);
     EXPECT_GT(busy[0]->ends, 600);

@@ -110,18 +110,25 @@ void runPauseAndDestroy(Scene& s) {
 
 TEST(Lifecycle, StepOrderTable) {
     const std::vector<Case> cases = {
-        {"scene load: awake and enable object by object, then starts", runLoad,
+        {"scene load: awake and enable object by object, then starts",
+         runLoad,
          {"a1.awake", "a1.enable", "a2.awake", "a2.enable", "b1.awake", "b1.enable", "a1.start", "a2.start",
           "b1.start"}},
-        {"activation inside a call runs awake and enable before the caller's next line", runActivateInsideCall,
+        {"activation inside a call runs awake and enable before the caller's next line",
+         runActivateInsideCall,
          {"act.before", "t.awake", "t.enable", "act.after", "t.start", "t.update", "t.late"}},
-        {"switching off disables children first, on enables parent first", runDeactivateChildrenFirst,
+        {"switching off disables children first, on enables parent first",
+         runDeactivateChildrenFirst,
          {"c.disable", "r.disable", "call.returned", "r.enable", "c.enable"}},
-        {"start runs before the first update, also for objects made mid-match", runStartBeforeUpdate,
-         {"a.update", "a.late", "l.awake", "l.enable", "l.start", "a.update", "l.update", "a.late", "l.late"}},
-        {"a disabled component is awoken but neither enabled, started nor updated", runDisabledComponent,
+        {"start runs before the first update, also for objects made mid-match",
+         runStartBeforeUpdate,
+         {"a.update", "a.late", "l.awake", "l.enable", "l.start", "a.update", "l.update", "a.late",
+          "l.late"}},
+        {"a disabled component is awoken but neither enabled, started nor updated",
+         runDisabledComponent,
          {"a.awake", "a.enable", "a.start", "a.update", "a.late"}},
-        {"pause reaches active components; destroy runs disable then destroy", runPauseAndDestroy,
+        {"pause reaches active components; destroy runs disable then destroy",
+         runPauseAndDestroy,
          {"a.pause", "a.resume", "a.update", "a.late", "a.disable", "a.destroy"}},
     };
     for (const auto& c : cases) {

@@ -63,7 +63,8 @@ struct Fixture {
     Fixture() { scene.load(); }
     // Steps until the clock passes t.
     void stepTo(double t) {
-        while (scene.time().time + 1e-9 < t) scene.step(DT);
+        while (scene.time().time + 1e-9 < t)
+            scene.step(DT);
     }
 };
 
@@ -74,7 +75,8 @@ TEST(Routine, RunsToFirstWaitAtOnceAndResumesWhenTimeHasPassed) {
     f.host->startRoutine(f.host->waitThenMark(0.3, "resumed"));
     EXPECT_EQ(f.host->log, (std::vector<std::string>{"begin"}));
     // 17 frames at 1/60 s is 0.2833 s, 18 frames 0.3 s: the wait ends on frame 18.
-    for (int i = 0; i < 17; ++i) f.scene.step(DT);
+    for (int i = 0; i < 17; ++i)
+        f.scene.step(DT);
     EXPECT_EQ(f.host->log.size(), 1u);
     f.scene.step(DT);
     EXPECT_EQ(f.host->log.back(), "resumed");

@@ -32,19 +32,21 @@ TEST(Transform, RotationInterpolationTakesTheShortArcAndStaysUnit) {
         float from, to, t, expected;
     };
     const Row rows[] = {
-        {0, 90, 0.5f, 45}, {0, 90, 1.0f, 90}, {0, 90, 2.0f, 90}, {350, 10, 0.5f, 0},
-        {180, 270, 0.0f, 180}, {0, 540, 1.0f, 180},
+        {0, 90, 0.5f, 45},  {0, 90, 1.0f, 90},     {0, 90, 2.0f, 90},
+        {350, 10, 0.5f, 0}, {180, 270, 0.0f, 180}, {0, 540, 1.0f, 180},
     };
     for (const Row& r : rows) {
         Quat q = Quat::nlerp(Quat::fromDegrees(r.from), Quat::fromDegrees(r.to), r.t);
         EXPECT_NEAR(q.z * q.z + q.w * q.w, 1.0f, 1e-5);
         float d = q.degrees();
         float diff = std::fmod(std::fabs(d - r.expected) + 360.0f, 360.0f);
-        EXPECT_TRUE(diff < 1e-3f || diff > 360 - 1e-3f) << r.from << "->" << r.to << " t=" << r.t << " got " << d;
+        EXPECT_TRUE(diff < 1e-3f || diff > 360 - 1e-3f)
+            << r.from << "->" << r.to << " t=" << r.t << " got " << d;
     }
     // Angles read back in (-180, 180].
     const std::pair<float, float> angles[] = {{270, -90}, {540, 180}, {-190, 170}, {-180, 180}, {359, -1}};
-    for (auto [in, out] : angles) EXPECT_NEAR(Quat::fromDegrees(in).degrees(), out, 1e-3) << in;
+    for (auto [in, out] : angles)
+        EXPECT_NEAR(Quat::fromDegrees(in).degrees(), out, 1e-3) << in;
     // The body's local -x axis turned by 270 degrees points up.
     Vec2 dir = Quat::fromDegrees(270).rotate({-1, 0});
     EXPECT_NEAR(dir.x, 0, 1e-5);
@@ -66,5 +68,6 @@ TEST(Random, RangesFollowTheirEnds) {
     EXPECT_TRUE(sawLow && sawHigh);
     EXPECT_EQ(r.range(3, 3), 3);
     Random a(42), b(42);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.range(0, 1000), b.range(0, 1000)) << "same seed, same draws";
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(a.range(0, 1000), b.range(0, 1000)) << "same seed, same draws";
 }

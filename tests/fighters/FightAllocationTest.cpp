@@ -10,7 +10,6 @@
 
 #include "tests/fighters/ArenaFixture.h"
 
-
 using namespace vl;
 using namespace vl::testing;
 

@@ -59,8 +59,12 @@ SDL_Event padButton(Uint8 b, bool down) {
 struct FakeUI : UIEventSink {
     std::vector<std::string> log;
     bool typing = false;
-    void pointerDown(std::int64_t id, Vec2 p) override { log.push_back("down " + std::to_string(id) + at(p)); }
-    void pointerMove(std::int64_t id, Vec2 p) override { log.push_back("move " + std::to_string(id) + at(p)); }
+    void pointerDown(std::int64_t id, Vec2 p) override {
+        log.push_back("down " + std::to_string(id) + at(p));
+    }
+    void pointerMove(std::int64_t id, Vec2 p) override {
+        log.push_back("move " + std::to_string(id) + at(p));
+    }
     void pointerUp(std::int64_t id, Vec2 p) override { log.push_back("up " + std::to_string(id) + at(p)); }
     void cancelPointers() override { log.push_back("cancel"); }
     bool wantsKeyboard() const override { return typing; }
@@ -95,10 +99,12 @@ TEST_F(InputFixture, KeysGiveAxesAndOppositeKeysCancel) {
         {{SDLK_q}, 0, 0},
     };
     for (const Row& r : rows) {
-        for (SDL_Keycode k : r.held) feed(keyEvent(k, true));
+        for (SDL_Keycode k : r.held)
+            feed(keyEvent(k, true));
         EXPECT_EQ(input.getAxisRaw("Horizontal"), r.h) << r.held.size();
         EXPECT_EQ(input.getAxisRaw("Vertical"), r.v) << r.held.size();
-        for (SDL_Keycode k : r.held) feed(keyEvent(k, false));
+        for (SDL_Keycode k : r.held)
+            feed(keyEvent(k, false));
         EXPECT_EQ(input.getAxisRaw("Horizontal"), 0);
     }
     EXPECT_EQ(input.getAxisRaw("Jump"), 0);
@@ -109,9 +115,10 @@ TEST_F(InputFixture, Fire3ComesFromSpaceLeftShiftOrGamepadA) {
         const char* name;
         SDL_Event down, up;
     };
-    const Row rows[] = {{"space", keyEvent(SDLK_SPACE, true), keyEvent(SDLK_SPACE, false)},
-                        {"left shift", keyEvent(SDLK_LSHIFT, true), keyEvent(SDLK_LSHIFT, false)},
-                        {"pad A", padButton(SDL_CONTROLLER_BUTTON_A, true), padButton(SDL_CONTROLLER_BUTTON_A, false)}};
+    const Row rows[] = {
+        {"space", keyEvent(SDLK_SPACE, true), keyEvent(SDLK_SPACE, false)},
+        {"left shift", keyEvent(SDLK_LSHIFT, true), keyEvent(SDLK_LSHIFT, false)},
+        {"pad A", padButton(SDL_CONTROLLER_BUTTON_A, true), padButton(SDL_CONTROLLER_BUTTON_A, false)}};
     for (const Row& r : rows) {
         EXPECT_FALSE(input.getButton("Fire3")) << r.name;
         feed(r.down);
@@ -128,8 +135,8 @@ TEST_F(InputFixture, GamepadStickHasADeadZoneAndYUp) {
         Sint16 x, y;
         float h, v;
     };
-    const Row rows[] = {{0, 0, 0, 0},           {4000, -4000, 0, 0},       {32767, 0, 1, 0},
-                        {-32768, 0, -1, 0},     {0, -32768, 0, 1},         {16384, 0, (0.5f - 0.15f) / 0.85f, 0}};
+    const Row rows[] = {{0, 0, 0, 0},       {4000, -4000, 0, 0}, {32767, 0, 1, 0},
+                        {-32768, 0, -1, 0}, {0, -32768, 0, 1},   {16384, 0, (0.5f - 0.15f) / 0.85f, 0}};
     for (const Row& r : rows) {
         feed(padAxis(SDL_CONTROLLER_AXIS_LEFTX, r.x));
         feed(padAxis(SDL_CONTROLLER_AXIS_LEFTY, r.y));
@@ -262,8 +269,9 @@ TEST(WindowEvents, FocusPausesOncePerChangeAndFullscreenKeysAreKept) {
         e.window.event = what;
         return e;
     };
-    for (Uint8 w : {Uint8(SDL_WINDOWEVENT_FOCUS_LOST), Uint8(SDL_WINDOWEVENT_MINIMIZED), Uint8(SDL_WINDOWEVENT_FOCUS_GAINED),
-                    Uint8(SDL_WINDOWEVENT_RESTORED), Uint8(SDL_WINDOWEVENT_FOCUS_GAINED)})
+    for (Uint8 w : {Uint8(SDL_WINDOWEVENT_FOCUS_LOST), Uint8(SDL_WINDOWEVENT_MINIMIZED),
+                    Uint8(SDL_WINDOWEVENT_FOCUS_GAINED), Uint8(SDL_WINDOWEVENT_RESTORED),
+                    Uint8(SDL_WINDOWEVENT_FOCUS_GAINED)})
         EXPECT_TRUE(window.handleEvent(windowEvent(w), &router));
     EXPECT_EQ(rec->calls, (std::vector<bool>{true, false}));
 
@@ -286,7 +294,8 @@ TEST(WindowEvents, FocusPausesOncePerChangeAndFullscreenKeysAreKept) {
 
 TEST_F(InputFixture, SubmitComesFromEnterStartOrAForOneFrame) {
     const SDL_Event presses[] = {keyEvent(SDLK_RETURN, true), keyEvent(SDLK_KP_ENTER, true),
-                                 padButton(SDL_CONTROLLER_BUTTON_START, true), padButton(SDL_CONTROLLER_BUTTON_A, true)};
+                                 padButton(SDL_CONTROLLER_BUTTON_START, true),
+                                 padButton(SDL_CONTROLLER_BUTTON_A, true)};
     for (const SDL_Event& e : presses) {
         input.beginFrame();
         EXPECT_FALSE(input.submitPressed());

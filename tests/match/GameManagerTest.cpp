@@ -38,7 +38,8 @@ TEST_F(MatchTest, PiecesAndBotsSpawnInsideTheMarginAtDepthOne) {
         EXPECT_EQ(p.z, 1.0f) << o->name();
     };
     ASSERT_EQ(m.refs.poolManager->activeList.size(), 30u);
-    for (const GameObject* piece : m.refs.poolManager->activeList) inside(piece);
+    for (const GameObject* piece : m.refs.poolManager->activeList)
+        inside(piece);
     ASSERT_EQ(m.gm->knights.size(), 40u);
     for (const GameObject* k : m.gm->knights) {
         inside(k);
@@ -57,7 +58,8 @@ TEST_F(MatchTest, BotsTakeDistinctNamesFromTheListInFileOrder) {
         m.names = vl::test::nickNames(c.available);
         m.launch();
         std::set<std::string> all;
-        for (int i = 0; i < c.available; ++i) all.insert("Name" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+        for (int i = 0; i < c.available; ++i)
+            all.insert("Name" + std::string(i < 10 ? "0" : "") + std::to_string(i));
 
         std::set<std::string> used;
         for (size_t i = 0; i < m.gm->knights.size(); ++i) {
@@ -69,7 +71,8 @@ TEST_F(MatchTest, BotsTakeDistinctNamesFromTheListInFileOrder) {
         EXPECT_EQ(used.size(), 40u) << "every bot has its own name";
         ASSERT_EQ(m.gm->pNames.size(), c.left);
         EXPECT_TRUE(std::is_sorted(m.gm->pNames.begin(), m.gm->pNames.end())) << "left-overs keep file order";
-        for (const std::string& left : m.gm->pNames) EXPECT_FALSE(used.count(left));
+        for (const std::string& left : m.gm->pNames)
+            EXPECT_FALSE(used.count(left));
     }
 }
 
@@ -97,26 +100,38 @@ TEST_F(MatchTest, TheRecordsScreenShowsWhatIsStored) {
     } cases[] = {
         {"fresh install", {}, "", {"0", "0", "0s", "0", "0", "0s"}, 1, true},
         {"after some matches",
-         {{PrefKeys::LastKill, 3}, {PrefKeys::LastScore, 120}, {PrefKeys::LastSurviveTime, 45},
-          {PrefKeys::BestKill, 7}, {PrefKeys::BestScore, 900}, {PrefKeys::BestSurviveTime, 88},
-          {PrefKeys::SessionCount, 4}, {PrefKeys::FacebookLiked, 1}, {PrefKeys::PlayerColorId, 2}},
+         {{PrefKeys::LastKill, 3},
+          {PrefKeys::LastScore, 120},
+          {PrefKeys::LastSurviveTime, 45},
+          {PrefKeys::BestKill, 7},
+          {PrefKeys::BestScore, 900},
+          {PrefKeys::BestSurviveTime, 88},
+          {PrefKeys::SessionCount, 4},
+          {PrefKeys::FacebookLiked, 1},
+          {PrefKeys::PlayerColorId, 2}},
          "Ann",
          {"3", "120", "45s", "7", "900", "88s"},
          5,
          false},
         {"a session counter at the top of its range stays there",
-         {{PrefKeys::SessionCount, INT32_MAX}}, "", {"0", "0", "0s", "0", "0", "0s"}, INT32_MAX, true},
+         {{PrefKeys::SessionCount, INT32_MAX}},
+         "",
+         {"0", "0", "0s", "0", "0", "0s"},
+         INT32_MAX,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         m.store = MemoryStore{};
-        for (auto [key, value] : c.ints) m.store.setInt(key, value);
+        for (auto [key, value] : c.ints)
+            m.store.setInt(key, value);
         if (*c.storedName) m.store.setString(PrefKeys::PlayerName, c.storedName);
         m.launch();
         GameManager* gm = m.gm;
-        const UIText* labels[] = {gm->lastKillText,  gm->lastPlayerScoreText, gm->lastSurviveTimeText,
+        const UIText* labels[] = {gm->lastKillText, gm->lastPlayerScoreText, gm->lastSurviveTimeText,
                                   gm->bestKillText, gm->bestPlayerScoreText, gm->bestSurviveTimeText};
-        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(labels[i]->text, c.texts[i]) << i;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(labels[i]->text, c.texts[i]) << i;
         EXPECT_EQ(gm->deadSceneInputField->text(), c.storedName);
         EXPECT_EQ(m.store.getInt(PrefKeys::SessionCount), c.sessions);
         for (const char* flag : {PrefKeys::TutorialSeen, PrefKeys::IsFirstPlay, PrefKeys::RatePopUpShowed}) {
@@ -124,7 +139,8 @@ TEST_F(MatchTest, TheRecordsScreenShowsWhatIsStored) {
         }
         EXPECT_EQ(gm->facebookLikeButton->activeSelf(), c.likeShown);
         EXPECT_EQ(gm->twitterLikeButton->activeSelf(), !c.likeShown);
-        EXPECT_EQ(m.refs.player->knightColor, m.config.colors[static_cast<size_t>(m.store.getInt(PrefKeys::PlayerColorId))]);
+        EXPECT_EQ(m.refs.player->knightColor,
+                  m.config.colors[static_cast<size_t>(m.store.getInt(PrefKeys::PlayerColorId))]);
         EXPECT_TRUE(gm->deadScene->activeSelf());
         EXPECT_FALSE(gm->inGameScene->activeSelf());
         EXPECT_FALSE(gm->startBiggerArea->activeSelf());
@@ -246,7 +262,8 @@ protected:
         gm = m.gm;
         gm->startGame(); // the player is "Vorlance io"
         m.step();        // every knight has found its crown slot
-        for (size_t i = 0; i < 40; ++i) m.bot(i)->score = 0;
+        for (size_t i = 0; i < 40; ++i)
+            m.bot(i)->score = 0;
         setPlayerScore(0);
     }
     void setPlayerScore(int s) {
@@ -271,7 +288,8 @@ TEST_F(ScoreboardTest, AllAtZeroShowsTheFirstBotsAndAPlaceholderRank) {
         EXPECT_EQ(rowColor(r), Color::white());
     }
     EXPECT_EQ(crown(m.bot(0)), 1.0f);
-    for (size_t i = 1; i < 40; ++i) EXPECT_EQ(crown(m.bot(i)), 0.0f) << i;
+    for (size_t i = 1; i < 40; ++i)
+        EXPECT_EQ(crown(m.bot(i)), 0.0f) << i;
     EXPECT_GE(gm->playerRank, 36);
     EXPECT_LE(gm->playerRank, 41);
     EXPECT_FALSE(gm->leaderboardPlayerArea->activeSelf()) << "shown from the next refresh on";
@@ -290,7 +308,8 @@ TEST_F(ScoreboardTest, AllAtZeroShowsTheFirstBotsAndAPlaceholderRank) {
 }
 
 TEST_F(ScoreboardTest, APlayerAboveEveryBotLeadsInYellowWithTheCrown) {
-    for (size_t i = 0; i < 40; ++i) m.bot(i)->score = static_cast<int>(i);
+    for (size_t i = 0; i < 40; ++i)
+        m.bot(i)->score = static_cast<int>(i);
     setPlayerScore(500);
     m.bot(0)->crownSlot->color.a = 1;
     gm->printScores();
@@ -304,7 +323,8 @@ TEST_F(ScoreboardTest, APlayerAboveEveryBotLeadsInYellowWithTheCrown) {
     }
     EXPECT_EQ(gm->playerRank, 1);
     EXPECT_EQ(crown(m.refs.player), 1.0f);
-    for (size_t i = 0; i < 40; ++i) EXPECT_EQ(crown(m.bot(i)), 0.0f) << i;
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(crown(m.bot(i)), 0.0f) << i;
     EXPECT_FALSE(gm->leaderboardPlayerArea->activeSelf());
 
     // Overtaken: the crown comes off the player's head.
@@ -329,7 +349,8 @@ TEST_F(ScoreboardTest, TiesKeepTheWorkingOrderOfTheExchanges) {
     setPlayerScore(100);
     gm->printScores();
     const std::string expected[] = {botName(2), botName(5), "Vorlance io", botName(3), botName(4)};
-    for (size_t r = 0; r < 5; ++r) EXPECT_EQ(row(r), std::to_string(r + 1) + ". " + expected[r]);
+    for (size_t r = 0; r < 5; ++r)
+        EXPECT_EQ(row(r), std::to_string(r + 1) + ". " + expected[r]);
     EXPECT_EQ(gm->playerRank, 3);
     EXPECT_EQ(rowColor(2), kYellow);
     EXPECT_EQ(crown(m.bot(2)), 1.0f);
@@ -364,8 +385,10 @@ TEST_F(ScoreboardTest, LongNamesAreCutAtTwelveCharacters) {
         {"Abcdefghijklm", "1. Abcdefghijkl."},
         {"Abcdefghijklmnopq", "1. Abcdefghijkl."},
         // Characters, not bytes: a cut never splits one.
-        {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89",
-         "1. \xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89."},
+        {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89"
+         "\xC3\x89",
+         "1. "
+         "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89."},
     };
     m.bot(0)->score = 9;
     for (const Case& c : cases) {
@@ -453,35 +476,68 @@ TEST_F(GameOverTest, RecordsEventsAndSubmissions) {
         std::optional<Bests> bestsAfter;
     } cases[] = {
         {"a first match",
-         std::nullopt, true, 0, 0, 0.7f,
+         std::nullopt,
+         true,
+         0,
+         0,
+         0.7f,
          {{"GD_playSessionTime", 0.7f}, {"GD_Kills", 0.f}, {"GD_Score", 0.f}, {"GD_Survivetime", 0.f}},
          {},
          {"0", "0", "0s", "0", "0", "0s"},
          std::nullopt},
         {"equal to the bests",
-         Bests{5, 100, 30}, true, 5, 100, 30.9f,
+         Bests{5, 100, 30},
+         true,
+         5,
+         100,
+         30.9f,
          {{"GD_playSessionTime", 30.9f}, {"GD_Kills", 5.f}, {"GD_Score", 100.f}, {"GD_Survivetime", 30.f}},
          {},
          {"5", "100", "30s", "5", "100", "30s"},
          Bests{5, 100, 30}},
         {"three new bests",
-         Bests{1, 10, 5}, true, 2, 20, 6.5f,
-         {{"GD_playSessionTime", 6.5f}, {"GD_BestKill", 2.f}, {"GD_BestScore", 20.f}, {"GD_BestSurviveTime", 6.f},
-          {"GD_Kills", 2.f}, {"GD_Score", 20.f}, {"GD_Survivetime", 6.f}},
+         Bests{1, 10, 5},
+         true,
+         2,
+         20,
+         6.5f,
+         {{"GD_playSessionTime", 6.5f},
+          {"GD_BestKill", 2.f},
+          {"GD_BestScore", 20.f},
+          {"GD_BestSurviveTime", 6.f},
+          {"GD_Kills", 2.f},
+          {"GD_Score", 20.f},
+          {"GD_Survivetime", 6.f}},
          {{"board.kills", 2}, {"board.score", 20}, {"board.time", 6}},
          {"2", "20", "6s", "2", "20", "6s"},
          Bests{2, 20, 6}},
         {"12.9 seconds",
-         std::nullopt, true, 0, 0, 12.9f,
-         {{"GD_playSessionTime", 12.9f}, {"GD_BestSurviveTime", 12.f}, {"GD_Kills", 0.f}, {"GD_Score", 0.f},
+         std::nullopt,
+         true,
+         0,
+         0,
+         12.9f,
+         {{"GD_playSessionTime", 12.9f},
+          {"GD_BestSurviveTime", 12.f},
+          {"GD_Kills", 0.f},
+          {"GD_Score", 0.f},
           {"GD_Survivetime", 12.f}},
          {{"board.time", 12}},
          {"0", "0", "12s", "0", "0", "12s"},
          Bests{0, 0, 12}},
         {"new bests while signed out",
-         std::nullopt, false, 3, 30, 4.f,
-         {{"GD_playSessionTime", 4.f}, {"GD_BestKill", 3.f}, {"GD_BestScore", 30.f}, {"GD_BestSurviveTime", 4.f},
-          {"GD_Kills", 3.f}, {"GD_Score", 30.f}, {"GD_Survivetime", 4.f}},
+         std::nullopt,
+         false,
+         3,
+         30,
+         4.f,
+         {{"GD_playSessionTime", 4.f},
+          {"GD_BestKill", 3.f},
+          {"GD_BestScore", 30.f},
+          {"GD_BestSurviveTime", 4.f},
+          {"GD_Kills", 3.f},
+          {"GD_Score", 30.f},
+          {"GD_Survivetime", 4.f}},
          {},
          {"3", "30", "4s", "3", "30", "4s"},
          Bests{3, 30, 4}},
@@ -501,9 +557,10 @@ TEST_F(GameOverTest, RecordsEventsAndSubmissions) {
         EXPECT_EQ(m.analytics.events(), c.events);
         EXPECT_EQ(m.service.scores(), c.submitted);
         GameManager* gm = m.gm;
-        const UIText* labels[] = {gm->lastKillText,  gm->lastPlayerScoreText, gm->lastSurviveTimeText,
+        const UIText* labels[] = {gm->lastKillText, gm->lastPlayerScoreText, gm->lastSurviveTimeText,
                                   gm->bestKillText, gm->bestPlayerScoreText, gm->bestSurviveTimeText};
-        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(labels[i]->text, c.texts[i]) << i;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(labels[i]->text, c.texts[i]) << i;
         EXPECT_EQ(m.store.getInt(PrefKeys::LastKill), c.kills);
         EXPECT_EQ(m.store.getInt(PrefKeys::LastScore), c.score);
         EXPECT_EQ(m.store.getInt(PrefKeys::LastSurviveTime), static_cast<int>(c.seconds));
@@ -569,19 +626,37 @@ TEST_F(MatchTest, MenuHandlers) {
         std::vector<std::string> events;
         Panels after;
     } cases[] = {
-        {"close the bigger start", [](GameManager& g) { g.CloseStartBigger(); }, {}, {true, false, false, false, true}},
-        {"screenshot popup", [](GameManager& g) { g.getScreenshotScreen(); }, {"UI_POPUP_Leaderboard"},
+        {"close the bigger start",
+         [](GameManager& g) { g.CloseStartBigger(); },
+         {},
+         {true, false, false, false, true}},
+        {"screenshot popup",
+         [](GameManager& g) { g.getScreenshotScreen(); },
+         {"UI_POPUP_Leaderboard"},
          {false, false, true, true, false}},
-        {"close the popup", [](GameManager& g) { g.closeScreenShotScreen(); }, {}, {true, false, false, true, false}},
-        {"share the screenshot", [](GameManager& g) { g.shareScreenShotFacebook(); },
-         {"UI_Button_Facebook_Screenshot"}, {true, false, false, true, false}},
-        {"post the screenshot", [](GameManager& g) { g.shareScreenShotTwitter(); }, {"UI_Button_Twitter_Screenshot"},
+        {"close the popup",
+         [](GameManager& g) { g.closeScreenShotScreen(); },
+         {},
          {true, false, false, true, false}},
-        {"share the game", [](GameManager& g) { g.shareGame(); }, {"UI_Button_Share_Game_Link"},
+        {"share the screenshot",
+         [](GameManager& g) { g.shareScreenShotFacebook(); },
+         {"UI_Button_Facebook_Screenshot"},
          {true, false, false, true, false}},
-        {"like", [](GameManager& g) { g.likeFacebook(); }, {"UI_Button_facebook_like"},
+        {"post the screenshot",
+         [](GameManager& g) { g.shareScreenShotTwitter(); },
+         {"UI_Button_Twitter_Screenshot"},
          {true, false, false, true, false}},
-        {"a named button", [](GameManager& g) { g.SendAnalyticEvent("UI_Button_custom"); }, {"UI_Button_custom"},
+        {"share the game",
+         [](GameManager& g) { g.shareGame(); },
+         {"UI_Button_Share_Game_Link"},
+         {true, false, false, true, false}},
+        {"like",
+         [](GameManager& g) { g.likeFacebook(); },
+         {"UI_Button_facebook_like"},
+         {true, false, false, true, false}},
+        {"a named button",
+         [](GameManager& g) { g.SendAnalyticEvent("UI_Button_custom"); },
+         {"UI_Button_custom"},
          {true, false, false, true, false}},
         {"follow", [](GameManager& g) { g.followTwitter(); }, {}, {true, false, false, true, false}},
         {"settings, tutorial, rating, controller",
@@ -615,9 +690,10 @@ TEST_F(MatchTest, MenuHandlers) {
             EXPECT_FALSE(e.value.has_value()) << e.name;
         }
         EXPECT_EQ(sent, c.events);
-        EXPECT_EQ((Panels{g.deadScene->activeSelf(), g.inGameScene->activeSelf(), g.screenShotPopUp->activeSelf(),
-                          g.startBiggerArea->activeSelf(), g.defaultPlayButton->activeSelf()}),
-                  c.after);
+        EXPECT_EQ(
+            (Panels{g.deadScene->activeSelf(), g.inGameScene->activeSelf(), g.screenShotPopUp->activeSelf(),
+                    g.startBiggerArea->activeSelf(), g.defaultPlayButton->activeSelf()}),
+            c.after);
         m.step(); // a capture started by a share runs to its end
     }
 }

@@ -73,8 +73,11 @@ TEST_F(PoolTest, FillsEachPoolUnderItsHolderAtTheRoot) {
         const char* pool;
         const char* holder;
         int copies;
-    } cases[] = {{"BoostPiece", "[BoostPiece]", 3}, {"Knight", "[Knight]", 2}, {"Rock", "[Rock]", 1},
-                 {"Empty", "[Empty]", 0}, {"Extra", "[Extra]", 2}};
+    } cases[] = {{"BoostPiece", "[BoostPiece]", 3},
+                 {"Knight", "[Knight]", 2},
+                 {"Rock", "[Rock]", 1},
+                 {"Empty", "[Empty]", 0},
+                 {"Extra", "[Extra]", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pool);
         PoolManager::ObjectPool* p = pm->GetObjectPool(c.pool);
@@ -101,8 +104,8 @@ TEST_F(PoolTest, OnlyTheExactNameFindsAPoolAndOnlyBoostPieceFillsTheActiveList) 
         const char* name;
         bool found;
         bool listed;
-    } cases[] = {{"BoostPiece", true, true}, {"boostpiece", false, false}, {"BOOSTPIECE", false, false},
-                 {"BoostPiece ", false, false}, {"Extra", true, false}, {"Knight", true, false},
+    } cases[] = {{"BoostPiece", true, true},    {"boostpiece", false, false}, {"BOOSTPIECE", false, false},
+                 {"BoostPiece ", false, false}, {"Extra", true, false},       {"Knight", true, false},
                  {"Nowhere", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +125,8 @@ TEST_F(PoolTest, OnlyTheExactNameFindsAPoolAndOnlyBoostPieceFillsTheActiveList) 
 
 TEST_F(PoolTest, AnExhaustedPoolGivesNothingAndListsNothing) {
     std::vector<GameObject*> taken;
-    for (int i = 0; i < 3; ++i) taken.push_back(pm->Spawn("BoostPiece", Vec3{1, 1, 0}, Quat::identity()));
+    for (int i = 0; i < 3; ++i)
+        taken.push_back(pm->Spawn("BoostPiece", Vec3{1, 1, 0}, Quat::identity()));
     EXPECT_EQ(pm->GetObjectPool("BoostPiece")->objects(), taken) << "copies handed out in creation order";
     GameObject* const* listData = pm->activeList.data();
 
@@ -217,10 +221,12 @@ TEST_F(PoolTest, AnObjectWithAnotherTagIsLeftAlone) {
 TEST_F(PoolTest, ADelayedHandBackWaitsOnTheGameClock) {
     GameObject* p = pm->Spawn("BoostPiece");
     pm->Despawn(p, 0.5f);
-    for (int i = 0; i < 29; ++i) scene.step(kDt); // 0.483 s
+    for (int i = 0; i < 29; ++i)
+        scene.step(kDt); // 0.483 s
     EXPECT_TRUE(p->activeSelf());
     EXPECT_EQ(pm->activeList.size(), 1u);
-    for (int i = 0; i < 2; ++i) scene.step(kDt); // 0.517 s
+    for (int i = 0; i < 2; ++i)
+        scene.step(kDt); // 0.517 s
     EXPECT_FALSE(p->activeSelf());
     EXPECT_TRUE(pm->activeList.empty());
 }

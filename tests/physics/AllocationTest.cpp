@@ -56,8 +56,10 @@ TEST(PhysicsAllocation, SteadyStateFramesAllocateNothing) {
     auto frame = [&](int f) {
         for (size_t i = 0; i < movers.size(); ++i) {
             auto* rb = movers[i]->getComponent<Rigidbody2D>();
-            if ((f / 40) % 2 == 0) rb->setVelocity({1, 0.5f});
-            else rb->setVelocity({-1, -0.5f});
+            if ((f / 40) % 2 == 0)
+                rb->setVelocity({1, 0.5f});
+            else
+                rb->setVelocity({-1, -0.5f});
             lances[i]->localScale.x = 1 + 0.5f * float(f % 30) / 30;
         }
         if (f % 10 == 0) { // a pool at work
@@ -69,16 +71,20 @@ TEST(PhysicsAllocation, SteadyStateFramesAllocateNothing) {
         scene.step(1.0f / 60);
     };
     int f = 0;
-    for (; f < 160; ++f) frame(f);
+    for (; f < 160; ++f)
+        frame(f);
     long hitsBefore = 0;
-    for (Counter* c : counters) hitsBefore += c->hits;
+    for (Counter* c : counters)
+        hitsBefore += c->hits;
 
     long before = gNews.load();
-    for (; f < 320; ++f) frame(f);
+    for (; f < 320; ++f)
+        frame(f);
     long allocations = gNews.load() - before;
 
     long hits = -hitsBefore;
-    for (Counter* c : counters) hits += c->hits;
+    for (Counter* c : counters)
+        hits += c->hits;
     ASSERT_GT(hits, 0) << "contacts began and were delivered meanwhile";
     EXPECT_EQ(allocations, 0);
 }

@@ -73,7 +73,8 @@ struct Arena {
     }
 
     void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) scene.step(kDt);
+        for (int i = 0; i < frames; ++i)
+            scene.step(kDt);
     }
 
     [[nodiscard]] long count(const std::string& entry) const {

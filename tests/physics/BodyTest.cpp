@@ -113,11 +113,15 @@ const MassCase kMasses[] = {
     {"two sensors", [](Knight&) {}},
     {"hit box switched off", [](Knight& k) { k.hitBox->setEnabled(false); }},
     {"spear object switched off", [](Knight& k) { k.spear->setActive(false); }},
-    {"every sensor switched off", [](Knight& k) {
+    {"every sensor switched off",
+     [](Knight& k) {
          k.hitBox->setEnabled(false);
          k.spearBox->setEnabled(false);
      }},
-    {"sensor added later", [](Knight& k) { k.root->addComponent<BoxCollider2D>()->size = {0.001f, 0}; }},
+    {"sensor added later",
+     [](Knight& k) {
+         k.root->addComponent<BoxCollider2D>()->size = {0.001f, 0};
+     }},
 };
 
 TEST(BodyMotion, AForceMovesABodyWhateverItsSensors) {

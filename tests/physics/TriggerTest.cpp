@@ -63,14 +63,12 @@ struct SwitchCase {
 };
 
 const SwitchCase kSwitches[] = {
-    {"collider component", [](GameObject* root, bool on) {
-         root->child(0)->getComponent<BoxCollider2D>()->setEnabled(on);
-     }},
+    {"collider component",
+     [](GameObject* root, bool on) { root->child(0)->getComponent<BoxCollider2D>()->setEnabled(on); }},
     {"collider object", [](GameObject* root, bool on) { root->child(0)->setActive(on); }},
     {"body object", [](GameObject* root, bool on) { root->setActive(on); }},
-    {"rigidbody component", [](GameObject* root, bool on) {
-         root->getComponent<Rigidbody2D>()->setEnabled(on);
-     }},
+    {"rigidbody component",
+     [](GameObject* root, bool on) { root->getComponent<Rigidbody2D>()->setEnabled(on); }},
 };
 
 TEST(TriggerReports, SwitchedOffNothingAndSwitchedOnWhileOverlappingOnceMore) {
@@ -118,14 +116,14 @@ struct ReachCase {
 };
 
 const ReachCase kReaches[] = {
-    {"short spear", 1.0f, 0, {1, 1}, {3, 0}, false},         // 1..2 against 2.5..3.5
-    {"long spear", 2.0f, 0, {1, 1}, {3, 0}, true},           // 1..3
-    {"a hair short", 1.49f, 0, {1, 1}, {3, 0}, false},       // within Box2D's polygon skin
+    {"short spear", 1.0f, 0, {1, 1}, {3, 0}, false},   // 1..2 against 2.5..3.5
+    {"long spear", 2.0f, 0, {1, 1}, {3, 0}, true},     // 1..3
+    {"a hair short", 1.49f, 0, {1, 1}, {3, 0}, false}, // within Box2D's polygon skin
     {"a hair long", 1.51f, 0, {1, 1}, {3, 0}, true},
     {"turned up reaches above", 2.0f, 90, {1, 1}, {0, 3}, true},
     {"turned up misses ahead", 2.0f, 90, {1, 1}, {3, 0}, false},
     {"turned back reaches behind", 2.0f, 180, {1, 1}, {-3, 0}, true},
-    {"stretched arm", 1.0f, 0, {2, 1}, {3, 0}, true},        // 1.5..3.5
+    {"stretched arm", 1.0f, 0, {2, 1}, {3, 0}, true}, // 1.5..3.5
     {"full width grazes above", 1.0f, 0, {1, 1}, {1.5f, 0.58f}, true},
     {"thinned arm passes under", 1.0f, 0, {1, 0.1f}, {1.5f, 0.58f}, false},
 };
@@ -163,7 +161,7 @@ TEST(TriggerDispatch, AColliderSwitchedOffByAReportHearsAndCausesNoMore) {
     GameObject* x = a.piece("X", {0, 0}); // its Probe hears the first report...
     x->addComponent<SwitchOffWhenHit>();
     x->addComponent<Probe>(); // ...this one comes after the switch and hears nothing
-    a.piece("Y", {0.6f, 0}); // Y and Z each touch X only
+    a.piece("Y", {0.6f, 0});  // Y and Z each touch X only
     a.piece("Z", {-0.6f, 0});
     a.scene.load();
     a.step(3);
@@ -200,7 +198,8 @@ TEST(TriggerDispatch, HandlersMayDespawnAndSpawnDuringDispatch) {
 
     a.step();
     EXPECT_EQ(despawner->kills, 3);
-    for (GameObject* v : victims) EXPECT_FALSE(v->activeSelf()) << v->name();
+    for (GameObject* v : victims)
+        EXPECT_FALSE(v->activeSelf()) << v->name();
     // The copies are fresh colliders on the same spots: they begin at the next step.
     a.step();
     EXPECT_EQ(despawner->kills, 6);

@@ -35,7 +35,8 @@ struct Rig {
     RenderWorld world;
     CaptureScreenshot* cap = nullptr;
     Rig(int width, Image logo)
-        : window(WindowConfig{.title = "t", .width = width, .height = width * 9 / 16, .software = true, .hidden = true}),
+        : window(WindowConfig{
+              .title = "t", .width = width, .height = width * 9 / 16, .software = true, .hidden = true}),
           world(scene, window.renderer()) {
         world.showGrid = false;
         scene.createObject("cam")->addComponent<Camera>();
@@ -78,16 +79,19 @@ TEST(CaptureScreenshot, LogoBlendsByItsAlpha) {
         ASSERT_EQ(logo.w, 1280);
         ASSERT_EQ(plain.channels, 3);
         const float a = row.alpha / 255.0f;
-        for (auto [x, y] : {std::pair{kPad, kPad}, std::pair{kPad + kLogoW - 1, kPad + kLogoH - 1}, std::pair{30, 20}}) {
+        for (auto [x, y] :
+             {std::pair{kPad, kPad}, std::pair{kPad + kLogoW - 1, kPad + kLogoH - 1}, std::pair{30, 20}}) {
             const std::uint8_t* c = bottomUp(plain, x, y);
             const std::uint8_t* p = bottomUp(logo, x, y);
             const std::uint8_t want[3] = {250, 10, 20};
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c[k] + (want[k] - c[k]) * a, 1.01) << x << "," << y;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], c[k] + (want[k] - c[k]) * a, 1.01) << x << "," << y;
         }
         // Outside the logo the two captures agree.
-        for (auto [x, y] : {std::pair{kPad - 1, kPad}, std::pair{kPad, kPad - 1}, std::pair{kPad + kLogoW, kPad + 5},
-                            std::pair{kPad + 5, kPad + kLogoH}}) {
-            for (int k = 0; k < 3; ++k) EXPECT_EQ(bottomUp(logo, x, y)[k], bottomUp(plain, x, y)[k]) << x << "," << y;
+        for (auto [x, y] : {std::pair{kPad - 1, kPad}, std::pair{kPad, kPad - 1},
+                            std::pair{kPad + kLogoW, kPad + 5}, std::pair{kPad + 5, kPad + kLogoH}}) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(bottomUp(logo, x, y)[k], bottomUp(plain, x, y)[k]) << x << "," << y;
         }
         if (row.alpha == 0) {
             EXPECT_EQ(logo.px, plain.px) << "a transparent logo changes nothing";

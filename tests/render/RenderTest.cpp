@@ -32,10 +32,11 @@ struct Headless : ::testing::Test {
 } // namespace
 
 TEST(SortingLayers, NamesMapBackToFrontAndUnknownIsDefault) {
-    const std::pair<const char*, int> rows[] = {{"Background", 0}, {"Default", 1}, {"Pieces", 2},  {"Knights", 3},
-                                                {"Effects", 4},    {"PlayerName", 5}, {"Overlay", 6}, {"nope", 1},
-                                                {"", 1}};
-    for (auto [name, index] : rows) EXPECT_EQ(sortingLayerIndex(name), index) << name;
+    const std::pair<const char*, int> rows[] = {{"Background", 0}, {"Default", 1}, {"Pieces", 2},
+                                                {"Knights", 3},    {"Effects", 4}, {"PlayerName", 5},
+                                                {"Overlay", 6},    {"nope", 1},    {"", 1}};
+    for (auto [name, index] : rows)
+        EXPECT_EQ(sortingLayerIndex(name), index) << name;
 }
 
 TEST_F(Headless, VisibilityFollowsTheCameraBoundsOfTheLastDrawnFrame) {
@@ -45,15 +46,17 @@ TEST_F(Headless, VisibilityFollowsTheCameraBoundsOfTheLastDrawnFrame) {
     };
     // The view spans x in [-17.8, 17.8], y in [-10, 10].
     const Row rows[] = {
-        {{0, 0}, {1, 1}, true},     {{17.5f, 9.5f}, {1, 1}, true}, {{19, 0}, {1, 1}, false},
-        {{18.2f, 0}, {1, 1}, true}, // overlaps the edge
-        {{0, -12}, {1, 1}, false},  {{0, -12}, {1, 6}, true},      // tall enough to reach in
+        {{0, 0}, {1, 1}, true},    {{17.5f, 9.5f}, {1, 1}, true},
+        {{19, 0}, {1, 1}, false},  {{18.2f, 0}, {1, 1}, true}, // overlaps the edge
+        {{0, -12}, {1, 1}, false}, {{0, -12}, {1, 6}, true},   // tall enough to reach in
     };
     std::vector<Sprite*> sprites;
-    for (const Row& r : rows) sprites.push_back(sprite(r.at, r.size));
+    for (const Row& r : rows)
+        sprites.push_back(sprite(r.at, r.size));
     EXPECT_FALSE(sprites[0]->isVisible()) << "nothing drawn yet";
     scene.step(1.0f / 60);
-    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(sprites[i]->isVisible(), rows[i].visible) << i;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(sprites[i]->isVisible(), rows[i].visible) << i;
 
     // Moving the camera away hides the first one from the next frame on.
     cam->gameObject()->localPosition = {100, 0, 0};
@@ -109,10 +112,12 @@ TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     }
     ASSERT_GE(t->points().size(), 2u);
     const double now = scene.time().time;
-    for (const auto& p : t->points()) EXPECT_LE(now - p.t, 0.5 + 1e-6);
+    for (const auto& p : t->points())
+        EXPECT_LE(now - p.t, 0.5 + 1e-6);
     EXPECT_GT(t->points().size(), 20u) << "about half a second of points remain";
     EXPECT_NEAR(t->points().back().p.x, o->localPosition.x, 1e-5) << "the newest point is the object";
-    for (size_t i = 1; i < t->points().size(); ++i) EXPECT_LT(t->points()[i - 1].p.x, t->points()[i].p.x);
+    for (size_t i = 1; i < t->points().size(); ++i)
+        EXPECT_LT(t->points()[i - 1].p.x, t->points()[i].p.x);
 
     t->emitting = false;
     scene.step(1.0f / 60);
@@ -130,12 +135,11 @@ TEST_F(Headless, SkeletonBobAdvancesWithTimeScaleAndSlotsAreFound) {
     ASSERT_NE(k->findSlot("crown"), nullptr);
     EXPECT_EQ(k->findSlot("hat"), nullptr);
     scene.load();
-    const struct {
-        float timeScale, expected;
-    } rows[] = {{1, 0.5f}, {2, 1.5f}, {0, 1.5f}, {0.5f, 1.75f}};
+    const struct { float timeScale, expected; } rows[] = {{1, 0.5f}, {2, 1.5f}, {0, 1.5f}, {0.5f, 1.75f}};
     for (auto r : rows) {
         k->timeScale = r.timeScale;
-        for (int f = 0; f < 30; ++f) scene.step(1.0f / 60);
+        for (int f = 0; f < 30; ++f)
+            scene.step(1.0f / 60);
         EXPECT_NEAR(k->phase, r.expected, 1e-3) << "timeScale " << r.timeScale;
     }
 }
@@ -172,7 +176,8 @@ TEST_F(TextCacheTest, UnchangedTextIsRasterisedOnce) {
     const TextCache::Entry* a = cache.get("Gawain", 20, true, true);
     ASSERT_NE(a, nullptr);
     EXPECT_GT(a->w, 20);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(cache.get("Gawain", 20, true, true), a);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(cache.get("Gawain", 20, true, true), a);
     EXPECT_EQ(cache.rasterisations(), 1u);
     // Each part of the key makes a different entry.
     cache.get("Gawain", 21, true, true);
@@ -218,9 +223,11 @@ TEST_F(TextCacheTest, OutlinedTextSurvivesTheOpenFontBound) {
     // never the fill font the same request just took.
     TextCache cache(renderer, 256);
     ASSERT_NE(cache.get("a", 20, false, false), nullptr);
-    for (int px = 21; px < 90; ++px) cache.get("a", px, false, false);
+    for (int px = 21; px < 90; ++px)
+        cache.get("a", px, false, false);
     const TextCache::Entry* e = cache.get("b", 20, false, true);
     ASSERT_NE(e, nullptr);
     EXPECT_GT(e->w, 0);
-    for (int px = 30; px < 100; ++px) ASSERT_NE(cache.get("c", px, px % 2 == 0, true), nullptr) << px;
+    for (int px = 30; px < 100; ++px)
+        ASSERT_NE(cache.get("c", px, px % 2 == 0, true), nullptr) << px;
 }

@@ -28,7 +28,8 @@ protected:
     Image frame;
 
     void SetUp() override {
-        window = std::make_unique<Window>(WindowConfig{.title = "t", .width = W, .height = H, .software = true, .hidden = true});
+        window = std::make_unique<Window>(
+            WindowConfig{.title = "t", .width = W, .height = H, .software = true, .hidden = true});
         ASSERT_TRUE(window->ok()) << SDL_GetError();
         scene = std::make_unique<Scene>();
         world = std::make_unique<RenderWorld>(*scene, window->renderer());
@@ -53,7 +54,8 @@ protected:
         return s;
     }
     void draw(int frames = 1) {
-        for (int i = 0; i < frames; ++i) scene->step(1.0f / 60);
+        for (int i = 0; i < frames; ++i)
+            scene->step(1.0f / 60);
         frame = world->captureFrame();
     }
     Rgb at(Vec2 world_) const { return px(world->worldToScreen(world_)); }
@@ -67,7 +69,9 @@ protected:
     static constexpr Rgb kBackground{27, 35, 48};
 };
 
-std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 } // namespace
 
@@ -254,7 +258,8 @@ TEST_F(Screenshot, ScalingThroughTheRendererKeepsColoursAndSizes) {
 
 TEST_F(Screenshot, PngRoundTrip) {
     Image img(7, 5, 3);
-    for (size_t i = 0; i < img.px.size(); ++i) img.px[i] = static_cast<std::uint8_t>(i * 7);
+    for (size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = static_cast<std::uint8_t>(i * 7);
     std::vector<std::uint8_t> png = encodePng(img);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png[1], 'P');
@@ -263,7 +268,8 @@ TEST_F(Screenshot, PngRoundTrip) {
     ASSERT_EQ(back.h, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(back.at(x, y)[c], img.at(x, y)[c]);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(back.at(x, y)[c], img.at(x, y)[c]);
     EXPECT_TRUE(encodePng(Image()).empty());
 }
 
@@ -289,7 +295,8 @@ TEST_F(Screenshot, TurnedArtKeepsItsDirection) {
     const Vec2 tipAt = world->worldToScreen({3 - 1.4f * d, -1.4f * d});
     int lightest = 0;
     for (int y = -2; y <= 2; ++y)
-        for (int x = -2; x <= 2; ++x) lightest = std::max(lightest, px({tipAt.x + x, tipAt.y + y}).r);
+        for (int x = -2; x <= 2; ++x)
+            lightest = std::max(lightest, px({tipAt.x + x, tipAt.y + y}).r);
     EXPECT_GT(lightest, 120) << "the tip is lighter than the shaft";
 }
 

@@ -202,8 +202,8 @@ TEST_F(SocialTest, SubmissionsWhileSignedInGoToTheirBoards) {
     social->SendBestSurviveTime(61);
     social->SendKillCount(2147483647);
     frames();
-    EXPECT_EQ(service.calls,
-              (std::vector<std::string>{"score lb.score -5", "score lb.time 61", "score lb.kills 2147483647"}));
+    EXPECT_EQ(service.calls, (std::vector<std::string>{"score lb.score -5", "score lb.time 61",
+                                                       "score lb.kills 2147483647"}));
     EXPECT_EQ(called, 0) << "a submission's callback is never called";
 }
 
@@ -227,10 +227,11 @@ TEST_F(SocialTest, AchievementProgressIsLoggedAndListedOnesCompleteAtTheirThresh
 
     Log::setThreshold(threshold);
     Log::setSink(previous);
-    EXPECT_EQ(service.calls, (std::vector<std::string>{"progress ten 100", "progress five 100", "progress nine 100"}));
-    const std::vector<std::string> expected = {"achivement progress : SUCCESS", "achivement progress : FAIL",
-                                               "achivement progress : SUCCESS", "achivement progress : SUCCESS",
-                                               "achivement progress : SUCCESS"};
+    EXPECT_EQ(service.calls,
+              (std::vector<std::string>{"progress ten 100", "progress five 100", "progress nine 100"}));
+    const std::vector<std::string> expected = {
+        "achivement progress : SUCCESS", "achivement progress : FAIL", "achivement progress : SUCCESS",
+        "achivement progress : SUCCESS", "achivement progress : SUCCESS"};
     EXPECT_EQ(logged, expected);
 }
 

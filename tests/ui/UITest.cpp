@@ -20,8 +20,12 @@ struct UIFixture : ::testing::Test {
     GameObject* canvas = nullptr;
     static constexpr std::int64_t kMouse = UIEventSink::kMousePointer;
 
-    void SetUp() override { canvas = scene.createObject("canvas"); canvas->addComponent<Canvas>(); }
-    GameObject* element(GameObject* parent, Vec2 pos, Vec2 size, Vec2 amin = {0.5f, 0.5f}, Vec2 amax = {0.5f, 0.5f}) {
+    void SetUp() override {
+        canvas = scene.createObject("canvas");
+        canvas->addComponent<Canvas>();
+    }
+    GameObject* element(GameObject* parent, Vec2 pos, Vec2 size, Vec2 amin = {0.5f, 0.5f},
+                        Vec2 amax = {0.5f, 0.5f}) {
         auto* o = scene.createObject("e", parent ? parent : canvas);
         auto* r = o->addComponent<RectLayout>();
         r->anchorMin = amin;
@@ -52,14 +56,15 @@ TEST(CanvasScale, LerpsInLogSpaceBetweenWidthAndHeightRatios) {
         float match, expected;
     };
     const Row rows[] = {
-        {{1280, 720}, 0.5f, 1.0f},  {{2560, 1440}, 0.5f, 2.0f}, {{2560, 720}, 0.0f, 2.0f},
-        {{2560, 720}, 1.0f, 1.0f},  {{2560, 720}, 0.5f, 1.41421356f}, {{640, 1440}, 0.5f, 1.0f},
+        {{1280, 720}, 0.5f, 1.0f},         {{2560, 1440}, 0.5f, 2.0f},       {{2560, 720}, 0.0f, 2.0f},
+        {{2560, 720}, 1.0f, 1.0f},         {{2560, 720}, 0.5f, 1.41421356f}, {{640, 1440}, 0.5f, 1.0f},
         {{1280, 360}, 0.25f, 0.84089642f},
     };
     Canvas c;
     for (const Row& r : rows) {
         c.matchWidthOrHeight = r.match;
-        EXPECT_NEAR(c.scaleFactor(r.screen), r.expected, 1e-5) << r.screen.x << "x" << r.screen.y << " m" << r.match;
+        EXPECT_NEAR(c.scaleFactor(r.screen), r.expected, 1e-5)
+            << r.screen.x << "x" << r.screen.y << " m" << r.match;
     }
 }
 
@@ -212,7 +217,10 @@ TEST_F(UIFixture, JoystickFollowsTheFingerWithinTheBaseAndResets) {
         Vec2 move;
         float h, v;
     };
-    const Row rows[] = {{{50, 0}, 0.5f, 0}, {{0, -100}, 0, 1}, {{300, 0}, 1, 0}, {{-60, 80}, -0.6f, -0.8f},
+    const Row rows[] = {{{50, 0}, 0.5f, 0},
+                        {{0, -100}, 0, 1},
+                        {{300, 0}, 1, 0},
+                        {{-60, 80}, -0.6f, -0.8f},
                         {{300, 400}, 0.6f, -0.8f}};
     for (const Row& r : rows) {
         ui.pointerMove(7, touch + r.move);
@@ -287,7 +295,7 @@ TEST_F(UIFixture, InputFieldTakesFocusByClickAndEditsWithinItsLimit) {
     tap({640, 360});
     ASSERT_TRUE(f->focused);
     EXPECT_TRUE(ui.wantsKeyboard());
-    ui.textInput("Zo\xC3\xAB");   // Zoë: 3 characters, 4 bytes
+    ui.textInput("Zo\xC3\xAB");      // Zoë: 3 characters, 4 bytes
     ui.textInput("\xE2\x9C\x93xyz"); // check mark then xyz: only 2 fit
     EXPECT_EQ(f->text(), "Zo\xC3\xAB\xE2\x9C\x93x");
     EXPECT_EQ(utf8::count(f->text()), 5u);
@@ -318,10 +326,10 @@ TEST(Utf8, ValidSequencesOnly) {
         {"abc", 0, "abc"},
         {"abc", 2, "ab"},
         {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9"},
-        {"\xC0\xAF", 0, ""},                 // overlong
-        {"\xED\xA0\x80x", 0, "x"},            // surrogate
+        {"\xC0\xAF", 0, ""},       // overlong
+        {"\xED\xA0\x80x", 0, "x"}, // surrogate
         {"\xF0\x9F\x98\x80!", 0, "\xF0\x9F\x98\x80!"},
-        {"\xE2\x9C", 0, ""},                  // cut short
+        {"\xE2\x9C", 0, ""}, // cut short
     };
     for (const Row& r : rows) {
         std::string out;
