@@ -44,12 +44,8 @@ void Autopilot::update() {
     Vec3 p = playerObj->position();
     turnTimer_ -= dt;
     const float margin = 16.0f;
-    bool nearEdge = p.x > gm->max_x_position - margin || p.x < gm->min_x_position + margin ||
-                    p.y > gm->max_y_position - margin || p.y < gm->min_y_position + margin;
-    if (nearEdge) {
-        Vec2 centre{(gm->min_x_position + gm->max_x_position) * 0.5f,
-                    (gm->min_y_position + gm->max_y_position) * 0.5f};
-        wish_ = (centre - Vec2{p.x, p.y}).normalized();
+    if (!gm->arena.contains(p.xy(), margin)) {
+        wish_ = (gm->arena.centre() - Vec2{p.x, p.y}).normalized();
         turnTimer_ = 0.5f;
     } else if (turnTimer_ <= 0) {
         wish_ = Vec2{rng_.range(-1.0f, 1.0f), rng_.range(-1.0f, 1.0f)}.normalized();

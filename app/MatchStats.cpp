@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/PoolManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PoolManager.h"
 #include "platform/engine/GameObject.h"
 #include "steering/Brain.h"
 
@@ -61,15 +61,14 @@ void MatchStats::lateUpdate() {
         Vec3 p = k->gameObject()->position();
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             ++notFinite;
-        else if (p.x < gm->min_x_position || p.x > gm->max_x_position || p.y < gm->min_y_position ||
-                 p.y > gm->max_y_position)
+        else if (!gm->arena.contains(p.xy()))
             ++outOfBounds;
         if (k->isDead && !s.dead) ++kills;
         s.dead = k->isDead;
         if (k->spearSize > largestSpear) largestSpear = k->spearSize;
         if (k->boosting && !s.boosting) ++boostsStarted;
         s.boosting = k->boosting;
-        if (Brain* b = k->brain) {
+        if (auto* b = k->gameObject()->getComponent<Brain>()) {
             if (b->isOnEdge) ++edgeFrames;
             if (b->isOnEdge && !s.edge) ++edgeEntries;
             s.edge = b->isOnEdge;

@@ -5,18 +5,18 @@
 #include "app/ControlBinding.h"
 #include "app/LeaderboardScreen.h"
 #include "app/MenuShortcuts.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PoolManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "services/CaptureScreenshot.h"
 #include "services/SocialPlatformsManager.h"
-#include "steering/AIManager.h"
 #include "steering/Brain.h"
 #include "steering/PlayerController.h"
 #include "widgets/ButtonAnim.h"
@@ -216,10 +216,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     GameObject* gmObj = s.createObject("GameManager");
     auto* gm = gmObj->addComponent<GameManager>();
     refs.gameManager = gm;
-    gm->min_x_position = cfg.minX;
-    gm->max_x_position = cfg.maxX;
-    gm->min_y_position = cfg.minY;
-    gm->max_y_position = cfg.maxY;
+    gm->arena = Arena{cfg.minX, cfg.maxX, cfg.minY, cfg.maxY};
     gm->initialMoveSpeed = cfg.initialMoveSpeed;
     gm->initialSpearSize = cfg.initialSpearSize;
     gm->initialRotateSpeed = cfg.initialRotateSpeed;

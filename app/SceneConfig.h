@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fighters/AIState.h"
 #include "platform/engine/Math.h"
-#include "steering/AIState.h"
 
 namespace vl {
 

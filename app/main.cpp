@@ -11,11 +11,11 @@
 #include "app/Game.h"
 #include "app/MatchStats.h"
 #include "app/Window.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PoolManager.h"
 #include "platform/engine/Log.h"
-#include "steering/AIManager.h"
 
 namespace {
 

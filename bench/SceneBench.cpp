@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Game.h"
-#include "match/PoolManager.h"
+#include "base/PoolManager.h"
 #include "platform/engine/Random.h"
 
 using namespace vl;

@@ -1,6 +1,6 @@
 #include "fighters/BoostPiece.h"
 
-#include "match/PoolManager.h"
+#include "base/PoolManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Render.h"
 

@@ -1,17 +1,16 @@
 #include "fighters/CollisionManager.h"
 
+#include "base/PoolManager.h"
+#include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
-#include "match/GameManager.h"
-#include "match/PoolManager.h"
+#include "fighters/KnightSteering.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/physics/Physics.h"
-#include "steering/PlayerController.h"
 
 namespace vl {
 
 namespace {
-constexpr float kMaxBoostPoint = 10;
 constexpr float kRespawnMargin = 15;
 } // namespace
 
@@ -47,18 +46,14 @@ void CollisionManager::onTriggerEnter(Collider& other) {
     if (otherObject->compareTag("BoostPiece")) {
         ownerKnight->boostPoint += 1;
         ownerKnight->gainBoostScore();
-        if (ownerKnight->boostPoint > kMaxBoostPoint) ownerKnight->boostPoint = kMaxBoostPoint;
-        if (ownerKnight->pController && PlayerController::Instance) {
-            startRoutine(PlayerController::Instance->glowEffect());
-        }
+        if (ownerKnight->boostPoint > Knight::MAX_BOOST_POINT)
+            ownerKnight->boostPoint = Knight::MAX_BOOST_POINT;
+        if (ownerKnight->pController) startRoutine(ownerKnight->pController->glowEffect());
         PoolManager* pool = PoolManager::Instance;
-        GameManager* gm = GameManager::Instance;
-        if (!pool || !gm) return;
+        if (!pool || !FighterMatch::current) return;
         pool->Despawn(otherObject);
-        // x first, then y: the draw order is part of a seeded match.
-        float x = random().range(gm->min_x_position + kRespawnMargin, gm->max_x_position - kRespawnMargin);
-        float y = random().range(gm->min_y_position + kRespawnMargin, gm->max_y_position - kRespawnMargin);
-        spawnPosition = {x, y, 1};
+        const Vec2 spot = FighterMatch::current->setup().arena.randomPoint(random(), kRespawnMargin);
+        spawnPosition = {spot.x, spot.y, 1};
         pool->Spawn("BoostPiece", spawnPosition, Quat::identity());
     }
 }

@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-#include "match/GameManager.h"
-#include "match/PoolManager.h"
-#include "match/PrefKeys.h"
+#include "base/PoolManager.h"
+#include "base/PrefKeys.h"
+#include "fighters/AIManager.h"
+#include "fighters/FighterMatch.h"
+#include "fighters/KnightSteering.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/physics/Physics.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
-#include "steering/AIManager.h"
-#include "steering/Brain.h"
-#include "steering/PlayerController.h"
 
 namespace vl {
 
@@ -34,91 +35,76 @@ constexpr float kPiecePeriod = 1.25f;
 constexpr float kPlayerProximity = 15;
 constexpr float kFarmingDistance = 15;
 constexpr float kRunToPieceBox = 8;
-
-// The player's knight as seen through its steering.
-Knight* knightOf(PlayerController* pc) {
-    if (!pc) return nullptr;
-    return pc->playerKnight ? pc->playerKnight : pc->gameObject()->getComponent<Knight>();
-}
 } // namespace
+
+FighterMatch& Knight::match() { return *FighterMatch::current; }
 
 Vec2 Knight::position2D() const { return gameObject()->position().xy(); }
 
 void Knight::awake() {
-    if (boostTrail) {
-        boostTrail->setSortingLayer("Default");
-        boostTrail->sortingOrder = 1;
-    }
-    score = 0;
-    if (playerName) playerName->setSortingLayer("PlayerName");
-    brain = gameObject()->getComponent<Brain>();
-    pController = gameObject()->getComponent<PlayerController>();
+    brain = gameObject()->getComponent<BotSteering>();
+    pController = gameObject()->getComponent<PlayerSteering>();
     rgbd = gameObject()->getComponent<Rigidbody2D>();
-    tempSpearSize = {1, 1, 1};
     dieEffectSprite = dieEffect ? dieEffect->getComponent<Sprite>() : nullptr;
     handGlowSprite = handGlow ? handGlow->getComponent<Sprite>() : nullptr;
     spearGlowSprite = spearGlow ? spearGlow->getComponent<Sprite>() : nullptr;
-
-    // Reserved once so that a death or a colouring pass never allocates.
-    int maxPieces = 64;
-    if (GameManager::Instance) {
-        maxPieces = std::max(maxPieces, static_cast<int>(GameManager::Instance->maxSpearSize) + 2);
-    }
-    pieceList.reserve(static_cast<size_t>(maxPieces));
-    spriteScratch_.reserve(32);
-}
-
-void Knight::start() { crownSlot = headAnim ? headAnim->findSlot("crown") : nullptr; }
-
-void Knight::onEnable() {
-    GameManager* gm = GameManager::Instance;
-    if (!gm) {
-        Log::error("a knight was enabled without a match manager");
+    const bool complete = checkSceneRefs("Knight", {{"playerName", playerName},
+                                                    {"dieEffect", dieEffect},
+                                                    {"hand", hand},
+                                                    {"handGlow", handGlow},
+                                                    {"spearGlow", spearGlow},
+                                                    {"headAnim", headAnim},
+                                                    {"shadowAnim", shadowAnim},
+                                                    {"body", body},
+                                                    {"spear", spear},
+                                                    {"boostTrail", boostTrail},
+                                                    {"rigid body", rgbd},
+                                                    {"dieEffect's sprite", dieEffectSprite},
+                                                    {"handGlow's sprite", handGlowSprite},
+                                                    {"spearGlow's sprite", spearGlowSprite},
+                                                    {"match manager", FighterMatch::current}});
+    if (!complete) {
+        setEnabled(false);
         return;
     }
+    boostTrail->setSortingLayer("Default");
+    boostTrail->sortingOrder = 1;
+    score = 0;
+    playerName->setSortingLayer("PlayerName");
+    spriteScratch_.reserve(32); // so that the colouring pass of a life never allocates
+}
+
+void Knight::start() { crownSlot = headAnim->findSlot("crown"); }
+
+void Knight::onEnable() {
+    FighterMatch& m = match();
 
     // 1. Colour of this life.
     if (!isSkinEquipped) {
         if (isPlayer()) {
-            int colorId = Services::prefs().getInt(PrefKeys::PlayerColorId);
-            knightColor = gm->getSelectedKnightColor(colorId);
+            const int colorId = Services::prefs().getInt(PrefKeys::PlayerColorId);
+            knightColor = m.setup().selectedKnightColor(colorId);
             Services::analytics().designEvent("GD_Player_ColorID", static_cast<float>(colorId));
         } else {
-            knightColor = gm->getRandomKnightColor();
+            knightColor = m.randomKnightColor();
         }
     }
 
     // 2. Trail off, in the knight's colour.
-    if (boostTrail) {
-        boostTrail->emitting = false;
-        boostTrail->clearPoints();
-    }
+    boostTrail->emitting = false;
+    boostTrail->clearPoints();
     setTrailColours();
 
-    // 3. Parts on; the death effect only for the colouring pass.
-    if (spear) spear->setActive(true);
+    // 3.-7. Parts on and coloured; the death effect is on only for the colouring pass.
+    spear->setActive(true);
     boosting = false;
-    if (dieEffect) dieEffect->setActive(true);
-    if (headAnim) headAnim->gameObject()->setActive(true);
-    if (shadowAnim) shadowAnim->gameObject()->setActive(true);
-    if (hand) hand->setActive(true);
-
-    // 4. Colouring pass over the active parts.
-    spriteScratch_.clear();
-    gameObject()->getComponentsInChildren<Sprite>(spriteScratch_);
-    for (Sprite* s : spriteScratch_) {
-        const std::string& partName = s->gameObject()->name();
-        if (partName == "Spear" || partName == "Hand" || partName == "dieEffect") s->color = knightColor;
-    }
-    spriteScratch_.clear();
-
-    // 5.-7. Head tint and playback speed; the death effect goes off again.
-    if (headAnim) {
-        if (Skeleton::Slot* guy = headAnim->findSlot("guy")) guy->color = knightColor;
-        headAnim->timeScale = 1;
-    }
-    if (shadowAnim) shadowAnim->timeScale = 1;
-    if (dieEffect) dieEffect->setActive(false);
+    dieEffect->setActive(true);
+    showParts(true);
+    colourParts();
+    if (Skeleton::Slot* guy = headAnim->findSlot("guy")) guy->color = knightColor;
+    headAnim->timeScale = 1;
+    shadowAnim->timeScale = 1;
+    dieEffect->setActive(false);
 
     // 8.-11. Values, placement, name colour.
     fadePlayerName(false, 0);
@@ -130,111 +116,113 @@ void Knight::onEnable() {
     fadePlayerName(false, 0);
 
     // 12.-13. Periodic routines after a spread-out delay; the player-hunting roll.
-    startRoutine(courutineStarter(random().range(0.0f, 2.0f)));
+    startRoutine(coroutineStarter(random().range(0.0f, 2.0f)));
     rollPlayerTargetting();
 }
 
-void Knight::setTrailColours() {
-    if (!boostTrail) return;
-    tempTrailColor = knightColor.withAlpha(0.7f);
-    boostTrail->startColor = tempTrailColor;
-    tempTrailColor = knightColor.withAlpha(0.0f);
-    boostTrail->endColor = tempTrailColor;
+void Knight::showParts(bool shown) {
+    headAnim->gameObject()->setActive(shown);
+    shadowAnim->gameObject()->setActive(shown);
+    hand->setActive(shown);
 }
+
+void Knight::colourParts() {
+    spriteScratch_.clear();
+    gameObject()->getComponentsInChildren<Sprite>(spriteScratch_);
+    for (Sprite* s : spriteScratch_) {
+        const std::string& partName = s->gameObject()->name();
+        if (partName == "Spear" || partName == "Hand" || partName == "dieEffect") s->color = knightColor;
+    }
+    spriteScratch_.clear();
+}
+
+void Knight::setTrailColours() {
+    boostTrail->startColor = knightColor.withAlpha(0.7f);
+    boostTrail->endColor = knightColor.withAlpha(0.0f);
+}
+
+void Knight::setSpearLength() { spear->localScale = {spearSize, 1, 1}; }
 
 void Knight::resetValues() {
-    GameManager* gm = GameManager::Instance;
+    const MatchSetup& setup = match().setup();
     isDead = false;
-    boostPoint = 10;
+    boostPoint = MAX_BOOST_POINT;
     score = 0;
-    moveSpeed = gm->initialMoveSpeed;
-    rotateSpeed = gm->initialRotateSpeed;
-    spearSize = gm->initialSpearSize;
-    tempSpearSize = {spearSize, 1, 1};
-    if (spear) spear->localScale = tempSpearSize;
+    moveSpeed = setup.initialMoveSpeed;
+    rotateSpeed = setup.initialRotateSpeed;
+    spearSize = setup.initialSpearSize;
+    setSpearLength();
 }
 
-Vec2 Knight::drawCandidate() {
-    GameManager* gm = GameManager::Instance;
-    // x first, then y: the draw order is part of a seeded match.
-    float x = random().range(gm->min_x_position + kSpawnMargin, gm->max_x_position - kSpawnMargin);
-    float y = random().range(gm->min_y_position + kSpawnMargin, gm->max_y_position - kSpawnMargin);
-    return {x, y};
-}
-
-void Knight::findClosestKnight(Vec2 tempPosition) {
-    GameManager* gm = GameManager::Instance;
-    if (!gm || gm->knights.empty()) return;
-    float best = -1;
-    for (GameObject* k : gm->knights) {
-        if (!k) continue;
-        float d = Vec2::distance(tempPosition, k->position().xy());
-        if (best < 0 || d < best) best = d;
+// Distance to the nearest bot, active or not; with no bots nothing is near.
+float Knight::nearestBotDistance(Vec2 spot) const {
+    float best = std::numeric_limits<float>::infinity();
+    for (GameObject* k : match().bots()) {
+        if (k) best = std::min(best, Vec2::distance(spot, k->position().xy()));
     }
-    if (best >= 0) dist = best;
+    return best;
+}
+
+SpawnSearch Knight::searchPlayerSpawn() {
+    const Arena& arena = match().setup().arena;
+    SpawnSearch s;
+    auto redraw = [&] {
+        s.position = arena.randomPoint(random(), kSpawnMargin);
+        s.nearestBotDistance = nearestBotDistance(s.position);
+    };
+    redraw();
+    // A clear spot first; after kLateTry tries a closer one will do; the last try takes any.
+    bool found = false;
+    while (!found) {
+        ++s.tries;
+        if (s.nearestBotDistance < kPlayerClearance)
+            redraw();
+        else
+            found = true;
+        if (s.tries >= kLateTry) {
+            if (s.nearestBotDistance < kLateClearance)
+                redraw();
+            else
+                found = true;
+            if (s.tries >= kLastTry) break;
+        }
+    }
+    return s;
 }
 
 void Knight::placePlayer() {
-    GameManager* gm = GameManager::Instance;
-    auto redraw = [this] {
-        newPosition = drawCandidate();
-        findClosestKnight(newPosition);
-    };
-
-    newPosition = drawCandidate();
-    tryCount = 0;
-    findClosestKnight(newPosition);
-    canSpawn = false;
-    while (true) {
-        ++tryCount;
-        if (dist < kPlayerClearance)
-            redraw();
-        else
-            canSpawn = true;
-        if (tryCount >= kLateTry) {
-            if (dist < kLateClearance)
-                redraw();
-            else
-                canSpawn = true;
-            if (tryCount >= kLastTry) {
-                canSpawn = true;
-                break;
-            }
-        }
-        if (canSpawn) break;
-    }
-    gameObject()->setPosition({newPosition.x, newPosition.y, 0});
+    lastSpawn_ = searchPlayerSpawn();
+    const Vec2 spot = lastSpawn_.position;
+    gameObject()->setPosition({spot.x, spot.y, 0});
 
     // Bots too close to the landing spot start a new life elsewhere.
-    if (!PoolManager::Instance) return;
-    for (GameObject* k : gm->knights) {
+    PoolManager* pool = PoolManager::Instance;
+    if (!pool) return;
+    for (GameObject* k : match().bots()) {
         if (!k || k == gameObject() || !k->activeInHierarchy()) continue;
-        if (Vec2::distance(newPosition, k->position().xy()) < kLandingZone) PoolManager::Instance->Despawn(k);
+        if (Vec2::distance(spot, k->position().xy()) < kLandingZone) pool->Despawn(k);
     }
 }
 
 void Knight::placeBot() {
-    GameManager* gm = GameManager::Instance;
     // Four bots in ten start with a longer spear.
     if (random().range(0, 10) <= 3) gainScore(random().range(1.75f, 10.0f), true);
 
-    newPosition = drawCandidate();
-    Knight* player = gm->player;
+    const Arena& arena = match().setup().arena;
+    Vec2 spot = arena.randomPoint(random(), kSpawnMargin);
+    Knight* player = match().playerKnight();
     if (player && player->gameObject()->activeInHierarchy()) {
-        Vec2 p = player->position2D();
+        const Vec2 p = player->position2D();
         for (int i = 0; i < kMaxBotRedraws; ++i) {
-            if (!(std::fabs(p.x - newPosition.x) < kBotSquare &&
-                  std::fabs(p.y - newPosition.y) < kBotSquare)) {
-                break;
-            }
-            newPosition = drawCandidate();
+            if (!(std::fabs(p.x - spot.x) < kBotSquare && std::fabs(p.y - spot.y) < kBotSquare)) break;
+            spot = arena.randomPoint(random(), kSpawnMargin);
         }
     }
-    gameObject()->setPosition({newPosition.x, newPosition.y, 0});
+    gameObject()->setPosition({spot.x, spot.y, 0});
 }
 
 void Knight::rollPlayerTargetting() {
-    float t = GameManager::Instance->playerDieTime;
+    const float t = match().playerSurvivalTime();
     if (t < 20)
         playerTargetter = false;
     else if (t < 45)
@@ -246,29 +234,29 @@ void Knight::rollPlayerTargetting() {
 void Knight::update() {
     if (isDead || !isSpearGlowing) return;
     // Kill glow fading out.
-    if (tempGlowColor.a > 0) tempGlowColor.a -= 0.75f * deltaTime();
-    if (handGlowSprite) handGlowSprite->color = tempGlowColor;
-    if (spearGlowSprite) spearGlowSprite->color = tempGlowColor;
-    if (tempGlowColor.a <= 0) {
+    if (glowColor_.a > 0) glowColor_.a -= 0.75f * deltaTime();
+    handGlowSprite->color = glowColor_;
+    spearGlowSprite->color = glowColor_;
+    if (glowColor_.a <= 0) {
         isSpearGlowing = false;
-        if (handGlow) handGlow->setActive(false);
-        if (spearGlow) spearGlow->setActive(false);
+        handGlow->setActive(false);
+        spearGlow->setActive(false);
     }
 }
 
-void Knight::SetName(const std::string& jellyname) {
-    gameObject()->setName(jellyname);
-    if (playerName) playerName->text = jellyname;
+void Knight::SetName(const std::string& name) {
+    gameObject()->setName(name);
+    playerName->text = name;
 }
 
 void Knight::fadePlayerName(bool fadeOut, float time) {
     if (fadeOut)
-        startRoutine(fadeOutCourutine(time));
-    else if (playerName)
+        startRoutine(fadeOutCoroutine(time));
+    else
         playerName->color = nameColor;
 }
 
-Routine Knight::courutineStarter(float time) {
+Routine Knight::coroutineStarter(float time) {
     co_await waitSeconds(time);
     startRoutine(updatePositionRoutine());
     co_await waitSeconds(kTrackingPeriod);
@@ -286,31 +274,39 @@ Routine Knight::updatePositionRoutine() {
 
 // ---- Scoring, spear growth and boost ------------------------------------------
 
-void Knight::gainScore(float enemySize, bool isFirstGain) {
-    GameManager* gm = GameManager::Instance;
-    float step = spearSize < gm->maxSpearSize * 0.5f ? 0.25f : 0.125f;
-    spearSize = spearSize + ((enemySize - gm->initialSpearSize) * step + 0.1f);
-    if (spearSize > gm->maxSpearSize) spearSize = gm->maxSpearSize;
-    tempSpearSize.x = spearSize;
-    if (spear) spear->localScale = tempSpearSize;
-    score += static_cast<int>(enemySize * 50.0f);
-    moveSpeed = gm->initialMoveSpeed - (spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
-    rotateSpeed = gm->initialRotateSpeed - (spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
-    if (isPlayer()) {
-        gm->playerKillCount += 1;
-        gm->playerScore = score;
+void Knight::resetSpeeds() {
+    const MatchSetup& setup = match().setup();
+    // A spear below its starting size would speed the knight up past its base speeds.
+    if (spearSize < setup.initialSpearSize) {
+        moveSpeed = setup.moveSpeedFor(spearSize);
+        rotateSpeed = setup.rotateSpeedFor(spearSize);
+    } else {
+        moveSpeed = setup.initialMoveSpeed;
+        rotateSpeed = setup.initialRotateSpeed;
     }
+}
+
+void Knight::gainScore(float enemySize, bool isFirstGain) {
+    const MatchSetup& setup = match().setup();
+    const float step = spearSize < setup.maxSpearSize * 0.5f ? 0.25f : 0.125f;
+    spearSize = spearSize + ((enemySize - setup.initialSpearSize) * step + 0.1f);
+    if (spearSize > setup.maxSpearSize) spearSize = setup.maxSpearSize;
+    setSpearLength();
+    score += static_cast<int>(enemySize * 50.0f);
+    moveSpeed = setup.moveSpeedFor(spearSize);
+    rotateSpeed = setup.rotateSpeedFor(spearSize);
+    if (isPlayer()) match().playerScored(score, true);
     if (!isFirstGain) {
-        tempGlowColor = Color::white();
+        glowColor_ = Color::white();
         isSpearGlowing = true;
-        if (handGlow) handGlow->setActive(true);
-        if (spearGlow) spearGlow->setActive(true);
+        handGlow->setActive(true);
+        spearGlow->setActive(true);
     }
 }
 
 void Knight::gainBoostScore() {
     score += 3;
-    if (isPlayer()) GameManager::Instance->playerScore = score;
+    if (isPlayer()) match().playerScored(score, false);
 }
 
 void Knight::AiBoost(float time) {
@@ -320,34 +316,25 @@ void Knight::AiBoost(float time) {
 }
 
 Routine Knight::boostSpeed(float time) {
-    boostTimer = 0;
-    if (headAnim) headAnim->timeScale = BOOST_ANIM_SPEED;
-    if (shadowAnim) shadowAnim->timeScale = BOOST_ANIM_SPEED;
+    headAnim->timeScale = BOOST_ANIM_SPEED;
+    shadowAnim->timeScale = BOOST_ANIM_SPEED;
     moveSpeed *= BOOST_MOVE_FACTOR;
     rotateSpeed *= BOOST_ROTATE_FACTOR;
     stopRoutine(removeTrailRoutine_);
-    if (boostTrail) {
-        boostTrail->time = BOOST_TRAIL_TIME;
-        boostTrail->emitting = true;
-    }
+    boostTrail->time = BOOST_TRAIL_TIME;
+    boostTrail->emitting = true;
 
-    while (boostTimer < time && boostPoint > 0) {
-        boostTimer += deltaTime();
+    float boosted = 0;
+    while (boosted < time && boostPoint > 0) {
+        boosted += deltaTime();
         co_await waitSeconds(deltaTime());
         boostPoint -= BOOST_DRAIN * deltaTime();
     }
 
     removeTrailRoutine_ = startRoutine(removeTrail());
-    if (headAnim) headAnim->timeScale = 1;
-    if (shadowAnim) shadowAnim->timeScale = 1;
-    GameManager* gm = GameManager::Instance;
-    if (spearSize < gm->initialSpearSize) {
-        moveSpeed = gm->initialMoveSpeed - (spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
-        rotateSpeed = gm->initialRotateSpeed - (spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
-    } else {
-        moveSpeed = gm->initialMoveSpeed;
-        rotateSpeed = gm->initialRotateSpeed;
-    }
+    headAnim->timeScale = 1;
+    shadowAnim->timeScale = 1;
+    resetSpeeds();
     boosting = false;
 }
 
@@ -367,87 +354,80 @@ Routine Knight::removeTrail() { return shrinkTrail(boostTrail); }
 
 // ---- Death and scattering -----------------------------------------------------
 
-void Knight::divideIntoPieces(Vec3 enemyPosition) {
-    numberOfPieces = std::max(0, static_cast<int>(spearSize) + 1);
-    pieceList.assign(static_cast<size_t>(numberOfPieces), nullptr);
-    baseDegree = static_cast<float>(100 / (numberOfPieces + 1));
+PieceFan Knight::divideIntoPieces(Vec3 enemyPosition) {
+    const int count = std::max(0, static_cast<int>(spearSize) + 1);
+    // Whole degrees: the unit is an integer division, as the fan has always been drawn.
+    const float fanUnit = static_cast<float>(100 / (count + 1));
     PoolManager* pool = PoolManager::Instance;
-    if (!pool) return;
-    Vec3 here = gameObject()->position();
-    for (int k = 0; k < numberOfPieces; ++k) {
+    if (!pool) return {0, fanUnit};
+    const Vec3 here = gameObject()->position();
+    int spawned = 0;
+    for (int k = 0; k < count; ++k) {
         GameObject* piece = pool->Spawn("BoostPiece", Vec3{here.x, here.y, 0}, Quat::identity());
-        pieceList[static_cast<size_t>(k)] = piece;
-        degree = static_cast<float>(k) * baseDegree;
         if (!piece) continue; // the pool is exhausted: this piece is lost
+        ++spawned;
         if (Sprite* s = piece->getComponent<Sprite>()) s->color = knightColor;
-        dragPositionVector = piece->position() - enemyPosition;
+        const Vec3 away = piece->position() - enemyPosition;
         // Alternate sides: 0, -1, +2, -3, ... times the fan unit.
-        float turn = (k % 2 == 0) ? degree : -degree;
-        Vec2 turned = Quat::fromDegrees(turn).rotate(dragPositionVector.xy());
-        dragPositionVector = {turned.x, turned.y, dragPositionVector.z};
-        float r = random().range(1.5f, 2.0f);
-        if (auto* body = piece->getComponent<Rigidbody2D>())
-            body->addForce(dragPositionVector.xy() * (200.0f * r));
+        const float degree = static_cast<float>(k) * fanUnit;
+        const Vec2 turned = Quat::fromDegrees(k % 2 == 0 ? degree : -degree).rotate(away.xy());
+        const float r = random().range(1.5f, 2.0f);
+        if (auto* pieceBody = piece->getComponent<Rigidbody2D>()) pieceBody->addForce(turned * (200.0f * r));
     }
+    return {spawned, fanUnit};
 }
 
 void Knight::die() {
     isDead = true;
-    if (headAnim) headAnim->timeScale = 0;
-    if (shadowAnim) shadowAnim->timeScale = 0;
-    if (spear) spear->setActive(false);
-    if (headAnim) headAnim->gameObject()->setActive(false);
-    if (shadowAnim) shadowAnim->gameObject()->setActive(false);
-    if (handGlow) handGlow->setActive(false);
-    if (spearGlow) spearGlow->setActive(false);
-    if (hand) hand->setActive(false);
-    if (pController && pController->controllerArrow) pController->controllerArrow->setActive(false);
+    headAnim->timeScale = 0;
+    shadowAnim->timeScale = 0;
+    spear->setActive(false);
+    showParts(false);
+    handGlow->setActive(false);
+    spearGlow->setActive(false);
+    if (pController) pController->knightDied();
     moveSpeed = 0;
     rotateSpeed = 0;
-    if (rgbd) rgbd->setVelocity({0, 0});
-    startRoutine(fadeOutCourutine(1));
-    startRoutine(dieEffectCourutine());
+    rgbd->setVelocity({0, 0});
+    startRoutine(fadeOutCoroutine(1));
+    startRoutine(dieEffectCoroutine());
 }
 
-Routine Knight::dieEffectCourutine() {
-    tempDieEffectColor = (dieEffectSprite ? dieEffectSprite->color : knightColor).withAlpha(1);
-    if (dieEffectSprite) dieEffectSprite->color = tempDieEffectColor;
-    if (dieEffect) dieEffect->setActive(true);
-    while (tempDieEffectColor.a > 0) {
-        tempDieEffectColor.a -= 0.05f;
+Routine Knight::dieEffectCoroutine() {
+    Color fade = dieEffectSprite->color.withAlpha(1);
+    dieEffectSprite->color = fade;
+    dieEffect->setActive(true);
+    while (fade.a > 0) {
+        fade.a -= 0.05f;
         co_await waitSeconds(0.075);
-        if (dieEffectSprite) dieEffectSprite->color = tempDieEffectColor;
+        dieEffectSprite->color = fade;
     }
-    if (dieEffect) dieEffect->setActive(false);
+    dieEffect->setActive(false);
 
     if (isPlayer()) {
-        if (GameManager::Instance) startRoutine(GameManager::Instance->getDeadSceneCourutine());
+        startRoutine(match().playerDeathShown());
     } else if (PoolManager::Instance) {
         // Switches this object off and on: this routine ends here, the next life begins.
         PoolManager::Instance->Despawn(gameObject());
     }
 }
 
-Routine Knight::fadeOutCourutine(float time) {
-    tempColor = Color::white();
+Routine Knight::fadeOutCoroutine(float time) {
+    nameFade_ = Color::white();
     while (time > 0) {
         time -= deltaTime();
-        tempColor.a -= deltaTime();
-        if (playerName) playerName->color = tempColor;
+        nameFade_.a -= deltaTime();
+        playerName->color = nameFade_;
         co_await waitSeconds(deltaTime());
     }
 }
 
 Routine Knight::screenShotEnabler() {
-    if (headAnim) headAnim->gameObject()->setActive(true);
-    if (shadowAnim) shadowAnim->gameObject()->setActive(true);
-    if (hand) hand->setActive(true);
-    if (playerName) playerName->color = Color::white();
+    showParts(true);
+    playerName->color = Color::white();
     co_await waitSeconds(0.2);
-    if (headAnim) headAnim->gameObject()->setActive(false);
-    if (shadowAnim) shadowAnim->gameObject()->setActive(false);
-    if (hand) hand->setActive(false);
-    if (playerName) playerName->color = tempColor;
+    showParts(false);
+    playerName->color = nameFade_;
 }
 
 // ---- Nearest-target tracking --------------------------------------------------
@@ -458,29 +438,29 @@ Routine Knight::getNearestKnight() {
     while (true) {
         co_await waitSeconds(kTrackingPeriod);
 
-        PlayerController* pc = PlayerController::Instance;
-        Knight* playerKnight = knightOf(pc);
-        bool playerActive = pc && pc->gameObject()->activeInHierarchy();
-        bool playerAlive = playerKnight && !playerKnight->isDead;
+        Knight* player = match().playerKnight();
+        GameObject* playerObject = player ? player->gameObject() : nullptr;
+        const bool playerActive = playerObject && playerObject->activeInHierarchy();
+        // Outside a match the player's knight is inactive, and dead after its last life.
+        const bool playerInPlay = playerActive && !player->isDead;
 
         // A bot close to the living player always turns on it.
-        if (playerActive && playerAlive &&
-            Vec2::distance(pc->gameObject()->position().xy(), position2D()) <= kPlayerProximity) {
-            nearestKnight = pc->gameObject();
+        if (playerInPlay && Vec2::distance(playerObject->position().xy(), position2D()) <= kPlayerProximity) {
+            nearestKnight = playerObject;
             if (brain) brain->state = AIState::Targetting;
             continue;
         }
 
-        if (!playerTargetter || (pc && !playerActive)) {
-            if (AIManager::Instance) nearestKnight = AIManager::Instance->requestCloserPudge(gameObject());
-        } else if (pc && playerAlive) {
-            nearestKnight = pc->gameObject();
+        if (!playerTargetter || !playerActive) {
+            if (AIManager::Instance) nearestKnight = AIManager::Instance->requestCloserKnight(gameObject());
+        } else if (playerInPlay) {
+            nearestKnight = playerObject;
         }
         // Otherwise the player is dying: keep the current target.
 
         if (!nearestKnight || !brain) continue;
-        if (nearestKnight->activeInHierarchy() && pc && playerAlive &&
-            nearestKnight->name() == pc->gameObject()->name()) {
+        if (playerInPlay && nearestKnight->activeInHierarchy() &&
+            nearestKnight->name() == playerObject->name()) {
             brain->state = AIState::Targetting;
         }
         if (brain->state != AIState::Targetting && nearestPiece &&
@@ -496,12 +476,11 @@ Routine Knight::getNearestBoostPiece() {
         if (!AIManager::Instance) continue;
         nearestPiece = AIManager::Instance->requestClosestBoostPiece(gameObject());
         if (!nearestPiece) continue;
-        Vec2 me = position2D();
-        Vec2 piece = nearestPiece->position().xy();
-        pieceDirection = piece - me;
+        const Vec2 me = position2D();
+        const Vec2 piece = nearestPiece->position().xy();
         if (std::fabs(me.x - piece.x) < kRunToPieceBox && std::fabs(me.y - piece.y) < kRunToPieceBox &&
             !pController && brain && brain->difficulty != AIDifficulty::Hunter) {
-            brain->RunToPieces(pieceDirection);
+            brain->RunToPieces(piece - me);
         }
     }
 }
@@ -517,14 +496,15 @@ void Knight::remapReferences(const ReferenceMap& map) {
     map(body);
     map(spear);
     map(boostTrail);
-    map(pController);
-    map(brain);
     map(rgbd);
     map(dieEffectSprite);
     map(handGlowSprite);
     map(spearGlowSprite);
     map(nearestKnight);
     map(nearestPiece);
+    // The steering is found again when the copy wakes; the interfaces are not components.
+    pController = nullptr;
+    brain = nullptr;
     // A slot lives inside its skeleton; the copy finds its own before its first frame.
     crownSlot = nullptr;
     removeTrailRoutine_ = {};

@@ -9,16 +9,31 @@
 
 namespace vl {
 
-class PlayerController;
-class Brain;
+class BotSteering;
+class PlayerSteering;
+class FighterMatch;
 class Rigidbody2D;
 
 // Shortens a boost trail by 0.1 s of trail per second until it is gone, then hides
 // it: the fade after a boost, for the bots' own boosts and the player's alike.
 Routine shrinkTrail(Trail* trail);
 
+// How the player's knight found its spot for a life: the spot, its distance to the
+// nearest bot and the number of tries it took.
+struct SpawnSearch {
+    Vec2 position;
+    float nearestBotDistance = 0;
+    int tries = 0;
+};
+
+// The fan a death throws: how many pieces the pool gave, and the angle step between them.
+struct PieceFan {
+    int pieces = 0;
+    float fanUnit = 0;
+};
+
 // The one fighter class: the player's knight and every bot. The steering component
-// beside it (PlayerController or Brain) makes the difference.
+// beside it (the player's controller or a bot's brain) makes the difference.
 class Knight : public Behaviour<Knight> {
 public:
     // A boost, the bots' and the player's alike: faster, more agile, a livelier bob and
@@ -28,6 +43,7 @@ public:
     static constexpr float BOOST_ANIM_SPEED = 1.5f;
     static constexpr float BOOST_TRAIL_TIME = 0.75f; // seconds of trail
     static constexpr float BOOST_DRAIN = 4;          // reserve per second
+    static constexpr float MAX_BOOST_POINT = 10;
 
     // Scene references and values.
     TextLabel* playerName = nullptr;
@@ -43,16 +59,16 @@ public:
     Color nameColor = Color::white();
     bool isSkinEquipped = false;
 
-    // Found at creation.
-    PlayerController* pController = nullptr;
-    Brain* brain = nullptr;
+    // Found at creation: the steering beside this knight (one of the two) and the parts' art.
+    PlayerSteering* pController = nullptr;
+    BotSteering* brain = nullptr;
     Rigidbody2D* rgbd = nullptr;
     Sprite* dieEffectSprite = nullptr;
     Sprite* handGlowSprite = nullptr;
     Sprite* spearGlowSprite = nullptr;
     Skeleton::Slot* crownSlot = nullptr;
 
-    // State.
+    // State of this life.
     int score = 0;
     float spearSize = 0;
     float moveSpeed = 0;
@@ -65,22 +81,6 @@ public:
     GameObject* nearestKnight = nullptr;
     GameObject* nearestPiece = nullptr;
     bool isSpearGlowing = false;
-    Color tempGlowColor;
-    Vec3 tempSpearSize;
-    Color tempTrailColor;
-    Vec2 newPosition;
-    float dist = 0;
-    int tryCount = 0;
-    bool canSpawn = false;
-    Vec2 pieceDirection;
-    float boostTimer = 0;
-    Color tempColor;
-    Color tempDieEffectColor;
-    int numberOfPieces = 0;
-    std::vector<GameObject*> pieceList;
-    float baseDegree = 0;
-    float degree = 0;
-    Vec3 dragPositionVector;
 
     void awake() override;
     void start() override;
@@ -88,36 +88,47 @@ public:
     void update() override;
     void remapReferences(const ReferenceMap& map) override;
 
-    void SetName(const std::string& jellyname);
+    void SetName(const std::string& name);
     void gainScore(float enemySize, bool isFirstGain);
     void gainBoostScore();
     void AiBoost(float time);
     void die();
-    void divideIntoPieces(Vec3 enemyPosition);
+    // Scatters spearSize + 1 pieces in the knight's colour away from the killer.
+    PieceFan divideIntoPieces(Vec3 enemyPosition);
     Routine screenShotEnabler();
 
     // Internal steps, public for the tests that drive them.
     void resetValues();
     void fadePlayerName(bool fadeOut, float time);
-    void findClosestKnight(Vec2 tempPosition);
-    Routine courutineStarter(float time);
+    Routine coroutineStarter(float time);
     Routine updatePositionRoutine();
     Routine getNearestKnight();
     Routine getNearestBoostPiece();
     Routine boostSpeed(float time);
     Routine removeTrail();
-    Routine dieEffectCourutine();
-    Routine fadeOutCourutine(float time);
+    Routine dieEffectCoroutine();
+    Routine fadeOutCoroutine(float time);
 
     [[nodiscard]] bool isPlayer() const { return pController != nullptr; }
     [[nodiscard]] Vec2 position2D() const;
+    [[nodiscard]] const SpawnSearch& lastSpawnSearch() const { return lastSpawn_; }
 
 private:
+    [[nodiscard]] static FighterMatch& match();
+    [[nodiscard]] float nearestBotDistance(Vec2 spot) const;
+    SpawnSearch searchPlayerSpawn();
     void placePlayer();
     void placeBot();
     void rollPlayerTargetting();
-    Vec2 drawCandidate();
+    void colourParts();
     void setTrailColours();
+    void setSpearLength();
+    void showParts(bool shown);
+    void resetSpeeds();
+
+    SpawnSearch lastSpawn_;
+    Color glowColor_;                    // the kill glow, fading out frame by frame
+    Color nameFade_;                     // the name label's colour while it fades out
     RoutineHandle removeTrailRoutine_;   // this knight's own trail fade after a bot boost
     std::vector<Sprite*> spriteScratch_; // reused by the colouring pass of every life
 };

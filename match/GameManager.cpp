@@ -4,17 +4,18 @@
 #include <charconv>
 #include <string>
 
+#include "base/PoolManager.h"
+#include "base/PrefKeys.h"
+#include "fighters/AIManager.h"
 #include "fighters/Knight.h"
-#include "match/PoolManager.h"
-#include "match/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
-#include "steering/AIManager.h"
 #include "steering/PlayerController.h"
 
 namespace vl {
@@ -34,8 +35,14 @@ constexpr int kMatchDragThreshold = 15;
 void GameManager::awake() {
     if (Instance == nullptr) {
         Instance = this;
+        MatchSetup::current = this;
+        FighterMatch::current = this;
     } else {
         gameObject()->removeComponent(this);
+    }
+    if (!hasSceneRefs()) {
+        setEnabled(false);
+        return;
     }
 
     Time& clock = scene()->time();
@@ -123,7 +130,44 @@ void GameManager::update() {
 }
 
 void GameManager::onDestroy() {
-    if (Instance == this) Instance = nullptr;
+    if (Instance != this) return;
+    Instance = nullptr;
+    MatchSetup::current = nullptr;
+    FighterMatch::current = nullptr;
+}
+
+bool GameManager::hasSceneRefs() const {
+    return checkSceneRefs("GameManager", {{"player", player},
+                                          {"playerController", playerController},
+                                          {"deadScene", deadScene},
+                                          {"inGameScene", inGameScene},
+                                          {"screenShotPopUp", screenShotPopUp},
+                                          {"startBiggerArea", startBiggerArea},
+                                          {"defaultPlayButton", defaultPlayButton},
+                                          {"leaderboardPlayerArea", leaderboardPlayerArea},
+                                          {"facebookLikeButton", facebookLikeButton},
+                                          {"twitterLikeButton", twitterLikeButton},
+                                          {"leaderBoard", leaderBoard},
+                                          {"deadSceneInputField", deadSceneInputField},
+                                          {"joyStick", joyStick},
+                                          {"boostButton", boostButton},
+                                          {"eventSystem", eventSystem},
+                                          {"playerScoreText", playerScoreText},
+                                          {"playerSurviveTimeText", playerSurviveTimeText},
+                                          {"playerKillText", playerKillText},
+                                          {"lastKillText", lastKillText},
+                                          {"lastPlayerScoreText", lastPlayerScoreText},
+                                          {"lastSurviveTimeText", lastSurviveTimeText},
+                                          {"bestKillText", bestKillText},
+                                          {"bestPlayerScoreText", bestPlayerScoreText},
+                                          {"bestSurviveTimeText", bestSurviveTimeText},
+                                          {"leaderBoardPlayerNameText", leaderBoardPlayerNameText},
+                                          {"leaderBoardPlayerScoreText", leaderBoardPlayerScoreText}});
+}
+
+void GameManager::playerScored(int score, bool kill) {
+    if (kill) playerKillCount += 1;
+    playerScore = score;
 }
 
 void GameManager::remapReferences(const ReferenceMap& map) {
@@ -164,10 +208,8 @@ void GameManager::remapReferences(const ReferenceMap& map) {
 }
 
 Vec3 GameManager::randomSpawnPosition() {
-    Random& rng = random();
-    const float x = rng.range(min_x_position + kSpawnMargin, max_x_position - kSpawnMargin);
-    const float y = rng.range(min_y_position + kSpawnMargin, max_y_position - kSpawnMargin);
-    spawnPosition = Vec3{x, y, 1};
+    const Vec2 spot = arena.randomPoint(random(), kSpawnMargin);
+    spawnPosition = Vec3{spot.x, spot.y, 1};
     return spawnPosition;
 }
 
@@ -205,18 +247,9 @@ void GameManager::SpawnKnights() {
     }
 }
 
-Color GameManager::getSelectedKnightColor(int colorId) const {
-    // A stored id from a longer colour list (or a damaged store) falls back to the first colour.
-    if (colorList.empty()) return Color::white();
-    if (colorId < 0 || static_cast<size_t>(colorId) >= colorList.size()) return colorList.front();
-    return colorList[static_cast<size_t>(colorId)];
-}
+Color GameManager::getSelectedKnightColor(int colorId) const { return selectedKnightColor(colorId); }
 
-Color GameManager::getRandomKnightColor() {
-    if (colorList.empty()) return Color::white();
-    const int r = random().range(0, static_cast<int>(colorList.size()));
-    return colorList[static_cast<size_t>(r)];
-}
+Color GameManager::getRandomKnightColor() { return MatchSetup::randomKnightColor(random()); }
 
 void GameManager::startGame() {
     Services::analytics().designEvent("UI_Button_play");

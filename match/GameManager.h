@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/MatchSetup.h"
+#include "fighters/FighterMatch.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
@@ -19,8 +21,10 @@ class BoostButtonControl;
 class EventSystem;
 
 // The hub of a match: fills the arena, starts matches, keeps the live scoreboard,
-// runs the game-over sequence and answers the menu buttons.
-class GameManager : public Behaviour<GameManager> {
+// runs the game-over sequence and answers the menu buttons. Its scene values (the
+// arena, speeds, spear sizes, colours) are the match setup every layer reads; the
+// fighters reach it through FighterMatch.
+class GameManager : public Behaviour<GameManager>, public MatchSetup, public FighterMatch {
 public:
     using GameActions = Event<>;
 
@@ -28,14 +32,7 @@ public:
     static GameActions OnGameStart;
     static GameActions OnGameEnd;
     static constexpr int NUMBER_OF_BOOSTPIECES = 30;
-    static constexpr int NUMBER_OF_KNIGHTS = 40;
-
-    // Tuning values, from the scene.
-    float max_x_position = 0, max_y_position = 0, min_x_position = 0, min_y_position = 0;
-    float initialMoveSpeed = 0, initialSpearSize = 0, initialRotateSpeed = 0, maxSpearSize = 0;
-    float rotateSpeedDivider = 1, moveSpeedDivider = 1;
-    int controllerType = 0;
-    std::vector<Color> colorList;
+    static constexpr int NUMBER_OF_KNIGHTS = MatchSetup::BOT_COUNT;
 
     // Scene references.
     Knight* player = nullptr;
@@ -76,17 +73,12 @@ public:
     std::vector<UIText*> leaderboardNames;
     std::vector<UIText*> leaderboardScores;
 
-    // Scoreboard state. The working name list points at the fighters' own names so
-    // that the per-frame rebuild copies no strings.
+    // Scoreboard state: every fighter's score and name, best first after each refresh.
+    // The names point at the fighters' own, so that the per-frame rebuild copies no strings.
     int playerRank = 0;
     bool firstRankFlag = false;
     std::vector<int> scores;
     std::vector<const std::string*> names;
-    int max = 0;
-    int maxIndex = 0;
-    int tempScore = 0;
-    const std::string* tempName = nullptr;
-    std::string sString = " s";
 
     // The bot names, one a line ("nickNames"); set by the app before the scene starts.
     std::string nickNamesText;
@@ -103,7 +95,17 @@ public:
     [[nodiscard]] Color getRandomKnightColor();
     void startGame();
     void printScores();
-    Routine getDeadSceneCourutine();
+    Routine getDeadSceneCoroutine();
+
+    // What the fighters ask of the match.
+    [[nodiscard]] const MatchSetup& setup() const override { return *this; }
+    [[nodiscard]] const std::vector<GameObject*>& bots() const override { return knights; }
+    [[nodiscard]] Knight* playerKnight() const override { return player; }
+    [[nodiscard]] float playerSurvivalTime() const override { return playerDieTime; }
+    void addPlayerSurvivalTime(float seconds) override { playerDieTime += seconds; }
+    [[nodiscard]] Color randomKnightColor() override { return getRandomKnightColor(); }
+    void playerScored(int score, bool kill) override;
+    [[nodiscard]] Routine playerDeathShown() override { return getDeadSceneCoroutine(); }
 
     // Menu and popup actions.
     void ShowIncentivizedAd();
@@ -116,6 +118,7 @@ public:
     void likeFacebook();
     void getLeaderboard();
     void SendAnalyticEvent(const std::string& eventName);
+    // The tutorial, rating and settings screens are not in this game: their buttons do nothing.
     void changeController(int) {}
     void getTutorialScene(int) {}
     void CloseTutorial() {}
@@ -128,6 +131,7 @@ public:
 
 private:
     static constexpr int startBiggerTreshold = 300;
+    [[nodiscard]] bool hasSceneRefs() const;
     Vec3 randomSpawnPosition();
     // The Knight of each entry of `knights`, looked up once rather than every frame.
     void refreshBotKnights();

@@ -1,6 +1,6 @@
+#include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Render.h"
 #include "platform/sdk/Analytics.h"
@@ -13,7 +13,7 @@
 namespace vl {
 
 // Runs to its end in the frame it is started in: it has no waits.
-Routine GameManager::getDeadSceneCourutine() {
+Routine GameManager::getDeadSceneCoroutine() {
     KeyValueStore& prefs = Services::prefs();
     Analytics& analytics = Services::analytics();
     const int kills = playerKillCount;

@@ -47,20 +47,12 @@ void GameManager::printScores() {
     // Selection sort with exchange: among equal scores the earlier entry stays in front.
     const size_t count = scores.size();
     for (size_t i = 0; i < count; ++i) {
-        max = scores[i];
-        maxIndex = static_cast<int>(i);
+        size_t best = i;
         for (size_t j = i; j < count; ++j) {
-            if (scores[j] > max) {
-                max = scores[j];
-                maxIndex = static_cast<int>(j);
-            }
+            if (scores[j] > scores[best]) best = j;
         }
-        tempScore = scores[i];
-        scores[i] = scores[static_cast<size_t>(maxIndex)];
-        scores[static_cast<size_t>(maxIndex)] = tempScore;
-        tempName = names[i];
-        names[i] = names[static_cast<size_t>(maxIndex)];
-        names[static_cast<size_t>(maxIndex)] = tempName;
+        std::swap(scores[i], scores[best]);
+        std::swap(names[i], names[best]);
 
         if (*names[i] == playerName) {
             if (playerScore != 0) playerRank = static_cast<int>(i) + 1;
@@ -109,7 +101,7 @@ void GameManager::printScores() {
     }
 
     setNumberText(playerScoreText, playerScore);
-    setNumberText(playerSurviveTimeText, static_cast<long long>(playerDieTime), sString);
+    setNumberText(playerSurviveTimeText, static_cast<long long>(playerDieTime), " s");
     setNumberText(playerKillText, playerKillCount);
 
     textScratch_.clear();

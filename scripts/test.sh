@@ -8,6 +8,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 bash scripts/check-format.sh
+bash scripts/check-layers.sh
 
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "match/PrefKeys.h"
+#include "base/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"

@@ -1,11 +1,11 @@
 #include "steering/Brain.h"
 
+#include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
-#include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/physics/Physics.h"
-#include "steering/PlayerController.h"
 
 namespace vl {
 
@@ -23,6 +23,7 @@ constexpr float kEscapeBoost = 2.0f;
 void Brain::awake() {
     ownerKnight = gameObject()->getComponent<Knight>();
     rb2D = gameObject()->getComponent<Rigidbody2D>();
+    if (!checkSceneRefs("Brain", {{"knight", ownerKnight}, {"rigid body", rb2D}})) setEnabled(false);
 }
 
 void Brain::onEnable() {
@@ -65,24 +66,21 @@ void Brain::RunToPieces(Vec2 pieceDirection) {
 }
 
 void Brain::update() {
-    if (!ownerKnight || ownerKnight->isDead) return;
+    if (ownerKnight->isDead) return;
     const float dt = deltaTime();
 
     // Heading angle in 0..360; the body is aimed at heading + 180 and kept in (0, 360].
     float a = Vec2::angle({1, 0}, direction);
-    cross = Vec3::cross({1, 0, 0}, {direction.x, direction.y, 0});
-    if (cross.z < 0) a = 360 - a;
+    if (Vec3::cross({1, 0, 0}, {direction.x, direction.y, 0}).z < 0) a = 360 - a;
     angle = a + 180;
     if (angle > 360) angle -= 360;
 
     GameObject* body = ownerKnight->body;
-    if (body) {
-        body->setRotation(
-            Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
-        if (rb2D) rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
-    }
+    body->setRotation(
+        Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
+    rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
 
-    checkBoundries();
+    checkBoundaries();
 
     if (!isOnEdge) {
         stateTimer += dt;
@@ -121,18 +119,18 @@ void Brain::update() {
     }
 }
 
-void Brain::checkBoundries() {
-    GameManager* gm = GameManager::Instance;
-    if (!gm) return;
-    Vec3 p = gameObject()->position();
+void Brain::checkBoundaries() {
+    if (!FighterMatch::current) return;
+    const Arena& arena = FighterMatch::current->setup().arena;
+    const Vec3 p = gameObject()->position();
     Vec2 inward;
-    if (p.x > gm->max_x_position - kEdgeZone)
+    if (p.x > arena.maxX - kEdgeZone)
         inward = left;
-    else if (p.x < gm->min_x_position + kEdgeZone)
+    else if (p.x < arena.minX + kEdgeZone)
         inward = right;
-    else if (p.y > gm->max_y_position - kEdgeZone)
+    else if (p.y > arena.maxY - kEdgeZone)
         inward = down;
-    else if (p.y < gm->min_y_position + kEdgeZone)
+    else if (p.y < arena.minY + kEdgeZone)
         inward = up;
     else {
         isOnEdge = false;
@@ -143,19 +141,17 @@ void Brain::checkBoundries() {
     isOnEdge = true;
 }
 
-void Brain::TargetAI(Vec2 jellydirection) {
+void Brain::TargetAI(Vec2 targetDirection) {
     GameObject* target = ownerKnight->nearestKnight;
     if (!target) return;
     float d = Vec2::distance(target->position().xy(), gameObject()->position().xy());
 
-    PlayerController* pc = PlayerController::Instance;
-    GameManager* gm = GameManager::Instance;
-    bool playerInPlay =
-        pc && pc->gameObject()->activeInHierarchy() && gm && gm->player && !gm->player->isDead;
+    const Knight* player = FighterMatch::current ? FighterMatch::current->playerKnight() : nullptr;
+    const bool playerInPlay = player && player->gameObject()->activeInHierarchy() && !player->isDead;
 
     if (ownerKnight->playerTargetter && playerInPlay) {
         // A hunter of the player always chases, and boosts in when close.
-        direction = jellydirection.normalized();
+        direction = targetDirection.normalized();
         if (d < kChaseBoostDistance && !ownerKnight->boosting && boostTimer >= boostCoolDown) {
             boostTimer = 0;
             boostCoolDown = static_cast<float>(random().range(3, 5));
@@ -167,7 +163,7 @@ void Brain::TargetAI(Vec2 jellydirection) {
     if (d >= kEngageDistance) return;
     Knight* other = target->getComponent<Knight>();
     if (other && ownerKnight->spearSize >= other->spearSize && !other->isDead) {
-        direction = jellydirection.normalized();
+        direction = targetDirection.normalized();
         return;
     }
     // Outmatched (or the target is already dead): sometimes boost away on the current course.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "fighters/KnightSteering.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
-#include "steering/AIState.h"
 
 namespace vl {
 
@@ -11,16 +11,13 @@ class Rigidbody2D;
 
 // Steers one bot: turns and drives it, keeps it off the edges, decides every 0.2 s
 // and boosts on a cool-down.
-class Brain : public Behaviour<Brain> {
+class Brain : public Behaviour<Brain>, public BotSteering {
 public:
-    AIDifficulty difficulty = AIDifficulty::Normal;
-    AIState state = AIState::Idle;
     float movementDecisionRate = 1.5f;
     float movementDecisionTimer = 0;
     Vec2 direction;
     Vec2 newDirection;
     float angle = 0;
-    Vec3 cross;
     float stateTimer = 0;
     bool isOnEdge = false;
     float boostTimer = 0;
@@ -37,9 +34,9 @@ public:
 
     void MovementAI();
     void getNewPosition(bool turnBack);
-    void checkBoundries();
-    void TargetAI(Vec2 jellydirection);
-    void RunToPieces(Vec2 pieceDirection);
+    void checkBoundaries();
+    void TargetAI(Vec2 targetDirection);
+    void RunToPieces(Vec2 pieceDirection) override;
 };
 
 } // namespace vl

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
-#include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -43,7 +43,7 @@ void PlayerController::onDestroy() {
 }
 
 int PlayerController::controllerType() const {
-    return GameManager::Instance ? GameManager::Instance->controllerType : 0;
+    return FighterMatch::current ? FighterMatch::current->setup().controllerType : 0;
 }
 
 void PlayerController::onEnable() {
@@ -75,22 +75,20 @@ void PlayerController::setBoostFill(float fill) {
 
 void PlayerController::update() {
     Knight* k = playerKnight;
-    GameManager* gm = GameManager::Instance;
-    if (!k || !gm || k->isDead) return;
+    FighterMatch* match = FighterMatch::current;
+    if (!k || !match || k->isDead) return;
+    const MatchSetup& setup = match->setup();
     const float dt = deltaTime();
     const int type = controllerType();
-    Input& input = Input::get();
 
-    gm->playerDieTime += dt;
+    match->addPlayerSurvivalTime(dt);
     MovementInput();
 
     // Heading angle in 0..360, and the body aimed at heading + 180 (it moves along -x).
     float a = Vec2::angle({1, 0}, lastDirection);
-    cross = Vec3::cross({1, 0, 0}, {lastDirection.x, lastDirection.y, 0});
-    if (cross.z < 0) a = 360 - a;
+    if (Vec3::cross({1, 0, 0}, {lastDirection.x, lastDirection.y, 0}).z < 0) a = 360 - a;
     angle = a + 180;
-    if (k->body)
-        k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
+    k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
 
     if (speedButtonImage) {
         if (k->boostPoint > 0)
@@ -98,71 +96,81 @@ void PlayerController::update() {
         else if (!boostButtonClicked)
             speedButtonImage->color = lowAlphaWhite;
     }
+    fadeBoostBarGlow(dt);
 
-    if (isBoostBarGlowing) {
-        if (tempGlowColor.a > 0) tempGlowColor.a -= kGlowFade * dt;
-        if (boostGlowImage) boostGlowImage->color = tempGlowColor;
-        if (tempGlowColor.a <= 0) {
-            isBoostBarGlowing = false;
-            if (boostBarGlow) boostBarGlow->setActive(false);
-        }
-    }
-
-    if (input.getButton("Fire3") && k->boostPoint > 0) {
-        if (!boostButtonClicked) {
-            boostButtonClicked = true;
-            if (k->headAnim) k->headAnim->timeScale = Knight::BOOST_ANIM_SPEED;
-            if (k->shadowAnim) k->shadowAnim->timeScale = Knight::BOOST_ANIM_SPEED;
-            k->moveSpeed *= Knight::BOOST_MOVE_FACTOR;
-            k->rotateSpeed *= Knight::BOOST_ROTATE_FACTOR;
-            stopTrailFades();
-            if (k->boostTrail) {
-                k->boostTrail->time = Knight::BOOST_TRAIL_TIME;
-                k->boostTrail->emitting = true;
-            }
-            show(speedButtonImage, false);
-            show(speedButtonHoverImage, true);
-            if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
-        }
-        setBoostFill(k->boostPoint / 10);
+    if (Input::get().getButton("Fire3") && k->boostPoint > 0) {
+        if (!boostButtonClicked) startBoost(type);
+        setBoostFill(k->boostPoint / Knight::MAX_BOOST_POINT);
         k->boostPoint -= Knight::BOOST_DRAIN * dt;
     } else {
-        boostButtonClicked = false;
-        show(speedButtonImage, true);
-        show(speedButtonHoverImage, false);
-        startTrailFade();
-        if (k->headAnim) k->headAnim->timeScale = 1;
-        if (k->shadowAnim) k->shadowAnim->timeScale = 1;
-        if (type == kArrowScheme && controllerArrow) controllerArrow->localScale = {1, 1, 1};
-        if (k->spearSize < gm->initialSpearSize) {
-            k->moveSpeed =
-                gm->initialMoveSpeed - (k->spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
-            k->rotateSpeed =
-                gm->initialRotateSpeed - (k->spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
-        } else {
-            k->moveSpeed = gm->initialMoveSpeed;
-            k->rotateSpeed = gm->initialRotateSpeed;
-        }
+        endBoost(type);
     }
 
-    if (rb2D && k->body) rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
-
+    if (rb2D) rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
     if (gameCamera)
         gameCamera->orthographicSize =
-            initialZoomFactor + (k->spearSize - gm->initialSpearSize) / kZoomDivider;
+            initialZoomFactor + (k->spearSize - setup.initialSpearSize) / kZoomDivider;
+    if (type == kArrowScheme && controllerArrow) steerArrow();
+}
 
-    if (type == kArrowScheme && controllerArrow) {
-        if (input.pointerDown()) {
-            firstTouchPos = input.pointerPosition();
-            controllerArrow->setActive(true);
-        }
-        if (input.pointerDown() || input.pointerHeld()) {
-            float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / kArrowPixelsPerUnit;
-            controllerArrow->localPosition = {-(initialArrowPos + travel), 0, 0};
-            controllerArrow->setRotation(Quat::fromDegrees(angle + 180));
-        }
-        if (input.pointerUp()) controllerArrow->setActive(false);
+void PlayerController::fadeBoostBarGlow(float dt) {
+    if (!isBoostBarGlowing) return;
+    if (glowColor_.a > 0) glowColor_.a -= kGlowFade * dt;
+    if (boostGlowImage) boostGlowImage->color = glowColor_;
+    if (glowColor_.a <= 0) {
+        isBoostBarGlowing = false;
+        if (boostBarGlow) boostBarGlow->setActive(false);
     }
+}
+
+void PlayerController::startBoost(int scheme) {
+    Knight* k = playerKnight;
+    boostButtonClicked = true;
+    k->headAnim->timeScale = Knight::BOOST_ANIM_SPEED;
+    k->shadowAnim->timeScale = Knight::BOOST_ANIM_SPEED;
+    k->moveSpeed *= Knight::BOOST_MOVE_FACTOR;
+    k->rotateSpeed *= Knight::BOOST_ROTATE_FACTOR;
+    stopTrailFades();
+    k->boostTrail->time = Knight::BOOST_TRAIL_TIME;
+    k->boostTrail->emitting = true;
+    show(speedButtonImage, false);
+    show(speedButtonHoverImage, true);
+    if (scheme == kArrowScheme && controllerArrow) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
+}
+
+// Every frame without the boost held: the trail fades and the base speeds come back.
+void PlayerController::endBoost(int scheme) {
+    Knight* k = playerKnight;
+    const MatchSetup& setup = FighterMatch::current->setup();
+    boostButtonClicked = false;
+    show(speedButtonImage, true);
+    show(speedButtonHoverImage, false);
+    startTrailFade();
+    k->headAnim->timeScale = 1;
+    k->shadowAnim->timeScale = 1;
+    if (scheme == kArrowScheme && controllerArrow) controllerArrow->localScale = {1, 1, 1};
+    if (k->spearSize < setup.initialSpearSize) {
+        k->moveSpeed = setup.moveSpeedFor(k->spearSize);
+        k->rotateSpeed = setup.rotateSpeedFor(k->spearSize);
+    } else {
+        k->moveSpeed = setup.initialMoveSpeed;
+        k->rotateSpeed = setup.initialRotateSpeed;
+    }
+}
+
+// The arrow scheme: an arrow under the knight that stretches with the drag.
+void PlayerController::steerArrow() {
+    Input& input = Input::get();
+    if (input.pointerDown()) {
+        firstTouchPos = input.pointerPosition();
+        controllerArrow->setActive(true);
+    }
+    if (input.pointerDown() || input.pointerHeld()) {
+        const float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / kArrowPixelsPerUnit;
+        controllerArrow->localPosition = {-(initialArrowPos + travel), 0, 0};
+        controllerArrow->setRotation(Quat::fromDegrees(angle + 180));
+    }
+    if (input.pointerUp()) controllerArrow->setActive(false);
 }
 
 void PlayerController::MovementInput() {
@@ -207,9 +215,13 @@ Routine PlayerController::removeTrail() {
 Routine PlayerController::glowEffect() {
     if (boostBarGlow) boostBarGlow->setActive(true);
     if (playerKnight) setBoostFill(playerKnight->boostPoint / 10);
-    tempGlowColor = Color{1, 1, 1, 0.85f};
+    glowColor_ = Color{1, 1, 1, 0.85f};
     isBoostBarGlowing = true;
     co_await waitSeconds(0.75);
+}
+
+void PlayerController::knightDied() {
+    if (controllerArrow) controllerArrow->setActive(false);
 }
 
 void PlayerController::remapReferences(const ReferenceMap& map) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fighters/KnightSteering.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -13,7 +14,7 @@ class Sprite;
 
 // Turns the player's input into the motion of the player's knight, runs its boost
 // and zooms the camera out as the spear grows.
-class PlayerController : public Behaviour<PlayerController> {
+class PlayerController : public Behaviour<PlayerController>, public PlayerSteering {
 public:
     static PlayerController* Instance;
 
@@ -33,13 +34,11 @@ public:
     Vec2 direction{0, 0};
     Vec2 lastDirection{0, 1};
     float angle = 0;
-    Vec3 cross;
     Rigidbody2D* rb2D = nullptr;
     bool boostButtonClicked = false;
     Vec2 firstTouchPos{0, 0};
     float initialArrowPos = 1.88f;
     bool isBoostBarGlowing = false;
-    Color tempGlowColor;
     float horizontalMovement = 0, verticalMovement = 0;
 
     void awake() override;
@@ -51,10 +50,16 @@ public:
     void MovementInput();
     Routine removeTrail();
     // Runs on the component that starts it (the contact handler).
-    Routine glowEffect();
+    Routine glowEffect() override;
+    void knightDied() override;
 
 private:
     [[nodiscard]] int controllerType() const;
+    void startBoost(int scheme);
+    void endBoost(int scheme);
+    void fadeBoostBarGlow(float dt);
+    void steerArrow();
+    Color glowColor_; // the boost bar's glow after a pickup, fading out
     // Both bar fills, with a nearly empty bar shown as empty.
     void setBoostFill(float fill);
     void startTrailFade();

@@ -1,7 +1,7 @@
 #include "widgets/ColorSelector.h"
 
-#include "match/GameManager.h"
-#include "match/PrefKeys.h"
+#include "base/MatchSetup.h"
+#include "base/PrefKeys.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
@@ -10,7 +10,7 @@ namespace vl {
 
 namespace {
 int colourCount() {
-    return GameManager::Instance ? static_cast<int>(GameManager::Instance->colorList.size()) : 0;
+    return MatchSetup::current ? static_cast<int>(MatchSetup::current->colorList.size()) : 0;
 }
 } // namespace
 
@@ -45,8 +45,8 @@ void ColorSelector::stepFromShownColour(int count) {
 }
 
 void ColorSelector::show() {
-    if (!bodyColor || !GameManager::Instance) return;
-    bodyColor->color = GameManager::Instance->getSelectedKnightColor(colorId);
+    if (!bodyColor || !MatchSetup::current) return;
+    bodyColor->color = MatchSetup::current->selectedKnightColor(colorId);
 }
 
 } // namespace vl

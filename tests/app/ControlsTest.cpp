@@ -88,7 +88,7 @@ TEST(Controls, TheArenaWallKeepsThePlayersKnightInside) {
     Playing p;
     GameManager* gm = GameManager::Instance;
     GameObject* knight = gm->player->gameObject();
-    const float wall = gm->max_x_position;
+    const float wall = gm->arena.maxX;
     // Heading right, three units from the wall.
     Input::get().setRawAxes(1, 0);
     for (int i = 0; i < 60; ++i)

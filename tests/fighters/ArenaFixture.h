@@ -9,10 +9,11 @@
 
 #include "app/SceneBuilder.h"
 #include "app/SceneConfig.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PoolManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/input/Input.h"
@@ -22,7 +23,6 @@
 #include "platform/sdk/Services.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/ui/UI.h"
-#include "steering/AIManager.h"
 #include "steering/Brain.h"
 #include "steering/PlayerController.h"
 
@@ -68,9 +68,9 @@ inline std::string botNames() {
     return names;
 }
 
-class Arena {
+class ArenaScene {
 public:
-    explicit Arena(const ArenaOptions& o = {}) : options(o), config(arenaConfig(o)) {
+    explicit ArenaScene(const ArenaOptions& o = {}) : options(o), config(arenaConfig(o)) {
         Services::setPrefs(&prefs);
         Services::setAnalytics(&analytics);
         Services::setGameService(nullptr);
@@ -80,7 +80,7 @@ public:
         refs = buildGameScene(*scene, config, botNames());
         scene->load();
     }
-    ~Arena() {
+    ~ArenaScene() {
         physics.reset();
         scene.reset();
         resetInput();
@@ -88,8 +88,8 @@ public:
         Services::setAnalytics(nullptr);
         Services::setPrefs(nullptr);
     }
-    Arena(const Arena&) = delete;
-    Arena& operator=(const Arena&) = delete;
+    ArenaScene(const ArenaScene&) = delete;
+    ArenaScene& operator=(const ArenaScene&) = delete;
 
     static void resetInput() {
         Input& in = Input::get();

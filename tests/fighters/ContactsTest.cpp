@@ -13,13 +13,19 @@ using namespace vl::testing;
 
 namespace {
 
-Knight& quietBot(Arena& a, int i) {
+Knight& quietBot(ArenaScene& a, int i) {
     Knight& k = a.bot(i);
-    Arena::brainOf(k).setEnabled(false);
+    ArenaScene::brainOf(k).setEnabled(false);
     return k;
 }
 
-bool inPlay(Arena& a, GameObject* piece) {
+// The last `count` pieces taken from the pool: a death's fan, just thrown.
+std::vector<GameObject*> newestPieces(ArenaScene& a, int count) {
+    const auto& list = a.pool().activeList;
+    return {list.end() - count, list.end()};
+}
+
+bool inPlay(ArenaScene& a, GameObject* piece) {
     auto& list = a.pool().activeList;
     return piece->activeSelf() && std::find(list.begin(), list.end(), piece) != list.end();
 }
@@ -27,7 +33,7 @@ bool inPlay(Arena& a, GameObject* piece) {
 // ---- Kills --------------------------------------------------------------------
 
 TEST(Contacts, SpearKillsAndPaysTheKillerForTheVictimsSpear) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& victim = quietBot(a, 0);
     Knight& killer = quietBot(a, 1);
@@ -38,10 +44,10 @@ TEST(Contacts, SpearKillsAndPaysTheKillerForTheVictimsSpear) {
     place(killer, {-4, 3});
     const size_t piecesBefore = a.pool().activeList.size();
 
-    Arena::contactsOf(victim).onTriggerEnter(Arena::spearOf(killer));
+    ArenaScene::contactsOf(victim).onTriggerEnter(ArenaScene::spearOf(killer));
 
     EXPECT_TRUE(victim.isDead);
-    EXPECT_FALSE(Arena::contactsOf(victim).thisCollider->enabled());
+    EXPECT_FALSE(ArenaScene::contactsOf(victim).thisCollider->enabled());
     EXPECT_EQ(a.pool().activeList.size(), piecesBefore + 3); // whole part of 2.5, plus one
     EXPECT_EQ(killer.score, 125);
     EXPECT_NEAR(killer.spearSize, 1 + 1.5f * 0.25f + 0.1f, 1e-5);
@@ -50,7 +56,7 @@ TEST(Contacts, SpearKillsAndPaysTheKillerForTheVictimsSpear) {
 }
 
 TEST(Contacts, MutualKillInOneStepCreditsBoth) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     a.step();
@@ -62,8 +68,8 @@ TEST(Contacts, MutualKillInOneStepCreditsBoth) {
     bot.score = 0;
 
     // Both contacts come out of the same physics step, one after the other.
-    Arena::contactsOf(bot).onTriggerEnter(Arena::spearOf(player));
-    Arena::contactsOf(player).onTriggerEnter(Arena::spearOf(bot));
+    ArenaScene::contactsOf(bot).onTriggerEnter(ArenaScene::spearOf(player));
+    ArenaScene::contactsOf(player).onTriggerEnter(ArenaScene::spearOf(bot));
 
     EXPECT_TRUE(bot.isDead);
     EXPECT_TRUE(player.isDead);
@@ -77,11 +83,11 @@ TEST(Contacts, MutualKillInOneStepCreditsBoth) {
 }
 
 TEST(Contacts, DeadKnightIgnoresSpearsAndPieces) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& dead = quietBot(a, 0);
     Knight& other = quietBot(a, 2);
-    Arena::contactsOf(dead).onTriggerEnter(Arena::spearOf(a.bot(1)));
+    ArenaScene::contactsOf(dead).onTriggerEnter(ArenaScene::spearOf(a.bot(1)));
     ASSERT_TRUE(dead.isDead);
     const int score = dead.score;
     const float reserve = dead.boostPoint = 5;
@@ -90,8 +96,8 @@ TEST(Contacts, DeadKnightIgnoresSpearsAndPieces) {
     GameObject* piece = a.spawnPiece({20, 20});
     const size_t pieces = a.pool().activeList.size();
 
-    Arena::contactsOf(dead).onTriggerEnter(Arena::colliderOf(piece));
-    Arena::contactsOf(dead).onTriggerEnter(Arena::spearOf(other));
+    ArenaScene::contactsOf(dead).onTriggerEnter(ArenaScene::colliderOf(piece));
+    ArenaScene::contactsOf(dead).onTriggerEnter(ArenaScene::spearOf(other));
 
     EXPECT_TRUE(inPlay(a, piece));
     EXPECT_EQ(a.pool().activeList.size(), pieces);
@@ -107,7 +113,7 @@ TEST(Contacts, PieceAddsReserveUpToTenAndThreePoints) {
     struct Case {
         float reserve, expected;
     } cases[] = {{3, 4}, {9.5f, 10}, {10, 10}, {-0.2f, 0.8f}};
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     for (const Case& c : cases) {
@@ -115,17 +121,17 @@ TEST(Contacts, PieceAddsReserveUpToTenAndThreePoints) {
         k.boostPoint = c.reserve;
         const int score = k.score;
         GameObject* piece = a.pool().activeList.front();
-        Arena::contactsOf(k).onTriggerEnter(Arena::colliderOf(piece));
+        ArenaScene::contactsOf(k).onTriggerEnter(ArenaScene::colliderOf(piece));
         EXPECT_FLOAT_EQ(k.boostPoint, c.expected);
         EXPECT_EQ(k.score, score + 3);
     }
 }
 
 TEST(Contacts, CollectedPiecesAreReplacedFifteenInsideTheArena) {
-    Arena a({.seed = 3, .halfSize = 40});
+    ArenaScene a({.seed = 3, .halfSize = 40});
     a.step();
     Knight& k = quietBot(a, 0);
-    CollisionManager& cm = Arena::contactsOf(k);
+    CollisionManager& cm = ArenaScene::contactsOf(k);
     const int score = k.score;
     const size_t pieces = a.pool().activeList.size();
     ASSERT_EQ(pieces, 30u);
@@ -133,7 +139,7 @@ TEST(Contacts, CollectedPiecesAreReplacedFifteenInsideTheArena) {
     for (int i = 0; i < 200; ++i) {
         auto& list = a.pool().activeList;
         GameObject* piece = list[static_cast<size_t>(i * 7) % list.size()];
-        Arena::contactsOf(k).onTriggerEnter(Arena::colliderOf(piece));
+        ArenaScene::contactsOf(k).onTriggerEnter(ArenaScene::colliderOf(piece));
         ASSERT_EQ(list.size(), pieces);
         Vec3 at = cm.spawnPosition;
         ASSERT_TRUE(at.x >= lo && at.x <= hi && at.y >= lo && at.y <= hi) << at.x << "," << at.y;
@@ -147,7 +153,7 @@ TEST(Contacts, CollectedPiecesAreReplacedFifteenInsideTheArena) {
 }
 
 TEST(Contacts, OtherTagsChangeNothing) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     GameObject* natural = a.scene->createObject("Natural");
@@ -155,14 +161,14 @@ TEST(Contacts, OtherTagsChangeNothing) {
     natural->addComponent<BoxCollider2D>();
     GameObject* rock = a.scene->createObject("Rock");
     rock->addComponent<BoxCollider2D>();
-    Collider* others[] = {&Arena::colliderOf(natural), &Arena::colliderOf(rock),
-                          &Arena::colliderOf(a.bot(1).gameObject())};
+    Collider* others[] = {&ArenaScene::colliderOf(natural), &ArenaScene::colliderOf(rock),
+                          &ArenaScene::colliderOf(a.bot(1).gameObject())};
     k.boostPoint = 4;
     const int score = k.score;
     const size_t pieces = a.pool().activeList.size();
     for (Collider* other : others) {
         SCOPED_TRACE(other->gameObject()->name());
-        Arena::contactsOf(k).onTriggerEnter(*other);
+        ArenaScene::contactsOf(k).onTriggerEnter(*other);
         EXPECT_FALSE(k.isDead);
         EXPECT_EQ(k.score, score);
         EXPECT_EQ(k.boostPoint, 4);
@@ -172,18 +178,17 @@ TEST(Contacts, OtherTagsChangeNothing) {
 }
 
 TEST(Contacts, PlayerPickupLightsTheBoostBar) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     a.step();
     PlayerController& pc = a.pc();
     a.player().boostPoint = 4;
-    Arena::contactsOf(a.player()).onTriggerEnter(Arena::colliderOf(a.pool().activeList.front()));
+    ArenaScene::contactsOf(a.player()).onTriggerEnter(ArenaScene::colliderOf(a.pool().activeList.front()));
     EXPECT_TRUE(pc.boostBarGlow->activeSelf());
     EXPECT_TRUE(pc.isBoostBarGlowing);
     EXPECT_FLOAT_EQ(pc.boostBarCursorImage->fillAmount, 0.5f);
     EXPECT_FLOAT_EQ(pc.boostGlowImage->fillAmount, 0.5f);
-    EXPECT_FLOAT_EQ(pc.tempGlowColor.a, 0.85f);
     a.stepSeconds(0.5f);
     EXPECT_NEAR(pc.boostGlowImage->color.a, 0.85f - 1.25f * 0.5f, 0.03f);
     a.stepSeconds(0.25f);
@@ -192,7 +197,7 @@ TEST(Contacts, PlayerPickupLightsTheBoostBar) {
 }
 
 TEST(Pieces, UnseenPieceAgesOutAfterTenSecondsWithoutReplacement) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.clearPieces();
     GameObject* piece = a.spawnPiece({0, 0});
@@ -206,7 +211,7 @@ TEST(Pieces, UnseenPieceAgesOutAfterTenSecondsWithoutReplacement) {
 }
 
 TEST(Pieces, VisiblePieceNeverAgesOut) {
-    Arena a;
+    ArenaScene a;
     RenderWorld view(*a.scene, 1280, 720); // headless: works out what the camera sees
     a.step();
     a.clearPieces();
@@ -233,7 +238,7 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
     } cases[] = {{1.5f, 2, 33}, {4.2f, 5, 16}, {10.5f, 11, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spear);
-        Arena a({.physics = true});
+        ArenaScene a({.physics = true});
         for (int i = 0; i < a.botCount(); ++i)
             quietBot(a, i);
         Knight& victim = a.bot(0);
@@ -243,12 +248,12 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
         a.step();
         victim.knightColor = Color{0.3f, 0.6f, 0.9f, 1};
         victim.spearSize = c.spear;
-        victim.divideIntoPieces(Vec3{-3, 0, 0});
+        const PieceFan fan = victim.divideIntoPieces(Vec3{-3, 0, 0});
         victim.die();
-        ASSERT_EQ(victim.numberOfPieces, c.pieces);
-        ASSERT_EQ(victim.baseDegree, c.base);
-        ASSERT_EQ(victim.pieceList.size(), static_cast<size_t>(c.pieces));
-        for (GameObject* piece : victim.pieceList) {
+        ASSERT_EQ(fan.pieces, c.pieces);
+        ASSERT_EQ(fan.fanUnit, c.base);
+        const std::vector<GameObject*> thrown = newestPieces(a, fan.pieces);
+        for (GameObject* piece : thrown) {
             ASSERT_NE(piece, nullptr);
             EXPECT_EQ(piece->position(), (Vec3{0, 0, 0}));
             EXPECT_EQ(piece->getComponent<Sprite>()->color, victim.knightColor);
@@ -257,7 +262,7 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
         std::set<float> speeds;
         for (int k = 0; k < c.pieces; ++k) {
             SCOPED_TRACE(k);
-            const Rigidbody2D* body = victim.pieceList[static_cast<size_t>(k)]->getComponent<Rigidbody2D>();
+            const Rigidbody2D* body = thrown[static_cast<size_t>(k)]->getComponent<Rigidbody2D>();
             Vec2 v = body->velocity();
             ASSERT_GT(v.length(), 0);
             // Away from the killer, alternately to either side: 0, -1, +2, -3, ... units.
@@ -274,7 +279,7 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
 }
 
 TEST(Death, KillerOnTheVictimGivesNoPush) {
-    Arena a({.physics = true});
+    ArenaScene a({.physics = true});
     for (int i = 0; i < a.botCount(); ++i)
         quietBot(a, i);
     Knight& victim = a.bot(0);
@@ -283,11 +288,12 @@ TEST(Death, KillerOnTheVictimGivesNoPush) {
     place(a.bot(2), {40, -40});
     a.step();
     victim.spearSize = 3.2f;
-    victim.divideIntoPieces(victim.gameObject()->position());
+    const PieceFan fan = victim.divideIntoPieces(victim.gameObject()->position());
     victim.die();
+    const std::vector<GameObject*> thrown = newestPieces(a, fan.pieces);
     a.step(3);
-    ASSERT_EQ(victim.pieceList.size(), 4u);
-    for (GameObject* piece : victim.pieceList) {
+    ASSERT_EQ(fan.pieces, 4);
+    for (GameObject* piece : thrown) {
         EXPECT_EQ(piece->getComponent<Rigidbody2D>()->velocity(), (Vec2{0, 0}));
         EXPECT_NEAR(piece->position().x, 2, 1e-5);
         EXPECT_NEAR(piece->position().y, 3, 1e-5);
@@ -295,11 +301,11 @@ TEST(Death, KillerOnTheVictimGivesNoPush) {
 }
 
 TEST(Death, DyingKnightStopsHidesAndFades) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     k.gainScore(1, false); // glowing at the moment of death
-    Arena::contactsOf(k).onTriggerEnter(Arena::spearOf(a.bot(1)));
+    ArenaScene::contactsOf(k).onTriggerEnter(ArenaScene::spearOf(a.bot(1)));
     EXPECT_EQ(k.moveSpeed, 0);
     EXPECT_EQ(k.rotateSpeed, 0);
     EXPECT_EQ(k.rgbd->velocity(), (Vec2{0, 0}));
@@ -319,13 +325,13 @@ TEST(Death, DyingKnightStopsHidesAndFades) {
 }
 
 TEST(Death, BotComesBackResetAboutOneAndAHalfSecondsLater) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     k.AiBoost(5); // still boosting when its next life begins
     a.step(5);
     const Vec2 diedAt = k.position2D();
-    Arena::contactsOf(k).onTriggerEnter(Arena::spearOf(a.bot(1)));
+    ArenaScene::contactsOf(k).onTriggerEnter(ArenaScene::spearOf(a.bot(1)));
     int frames = 0;
     while (k.isDead && frames < 300) {
         a.step();
@@ -337,7 +343,7 @@ TEST(Death, BotComesBackResetAboutOneAndAHalfSecondsLater) {
     EXPECT_EQ(k.boostPoint, 10);
     EXPECT_LE(k.moveSpeed, 7);
     EXPECT_NE(k.position2D(), diedAt);
-    EXPECT_TRUE(Arena::contactsOf(k).thisCollider->enabled());
+    EXPECT_TRUE(ArenaScene::contactsOf(k).thisCollider->enabled());
     EXPECT_TRUE(k.spear->activeSelf());
     EXPECT_TRUE(k.hand->activeSelf());
     EXPECT_TRUE(k.headAnim->gameObject()->activeSelf());
@@ -350,11 +356,11 @@ TEST(Death, BotComesBackResetAboutOneAndAHalfSecondsLater) {
 }
 
 TEST(Death, PlayerDeathEndsTheMatchAfterTheBurst) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     a.step();
-    Arena::contactsOf(a.player()).onTriggerEnter(Arena::spearOf(a.bot(0)));
+    ArenaScene::contactsOf(a.player()).onTriggerEnter(ArenaScene::spearOf(a.bot(0)));
     int frames = 0;
     while (a.player().gameObject()->activeSelf() && frames < 300) {
         a.step();

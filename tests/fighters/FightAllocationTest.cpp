@@ -14,14 +14,14 @@ using namespace vl;
 using namespace vl::testing;
 
 TEST(FightAllocation, BusyFramesAllocateNothing) {
-    Arena a({.seed = 5, .bots = 40, .pieces = 600, .physics = true});
+    ArenaScene a({.seed = 5, .bots = 40, .pieces = 600, .physics = true});
     a.step();
     a.startMatch();
     a.step();
     // The scoreboard has its own allocation test; the player here cannot be killed, so the
     // match never ends inside the measured frames.
     a.gm().leaderBoard->setActive(false);
-    Arena::contactsOf(a.player()).thisCollider->setEnabled(false);
+    ArenaScene::contactsOf(a.player()).thisCollider->setEnabled(false);
     Input& input = Input::get();
     int deaths = 0, lastDeaths = -1;
     auto play = [&](int frames) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "match/PrefKeys.h"
+#include "base/PrefKeys.h"
 #include "tests/fighters/ArenaFixture.h"
 
 using namespace vl;
@@ -16,9 +16,9 @@ float sizedMoveSpeed(float spear) { return 7 - (spear - 1) / 2.5f; }
 float sizedRotateSpeed(float spear) { return 6 - (spear - 1) / 3; }
 
 // A bot whose own steering stays out of the way of the test.
-Knight& quietBot(Arena& a, int i) {
+Knight& quietBot(ArenaScene& a, int i) {
     Knight& k = a.bot(i);
-    Arena::brainOf(k).setEnabled(false);
+    ArenaScene::brainOf(k).setEnabled(false);
     return k;
 }
 
@@ -34,10 +34,10 @@ std::vector<Vec2> grid(float from, float to, float spacing) {
 // ---- Set-up of a life -------------------------------------------------------
 
 TEST(KnightLife, FourInTenBotsStartWithAHeadStartAndNoGlow) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = a.bot(0);
-    const float lo = a.gm().min_x_position + 10, hi = a.gm().max_x_position - 10;
+    const Arena& arena = a.gm().arena;
     const int lives = 500;
     int headStarts = 0;
     for (int i = 0; i < lives; ++i) {
@@ -52,7 +52,7 @@ TEST(KnightLife, FourInTenBotsStartWithAHeadStartAndNoGlow) {
         ASSERT_EQ(k.spear->localScale.x, k.spearSize);
         // Anywhere inside the margin while the player is not in the arena.
         Vec3 p = k.gameObject()->position();
-        ASSERT_TRUE(p.x >= lo && p.x <= hi && p.y >= lo && p.y <= hi) << p.x << "," << p.y;
+        ASSERT_TRUE(arena.contains(p.xy(), 10)) << p.x << "," << p.y;
         ASSERT_EQ(p.z, 0);
         if (k.score == 0) {
             ASSERT_EQ(k.spearSize, 1);
@@ -74,7 +74,7 @@ TEST(KnightLife, FourInTenBotsStartWithAHeadStartAndNoGlow) {
 }
 
 TEST(KnightLife, TakesTheBotColourOnEveryPart) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = a.bot(0);
     for (int i = 0; i < 20; ++i) {
@@ -91,7 +91,7 @@ TEST(KnightLife, TakesTheBotColourOnEveryPart) {
 }
 
 TEST(KnightLife, SkinEquippedKeepsItsColourThroughLives) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = a.bot(0);
     const Color skin{0.25f, 0.5f, 0.75f, 1};
@@ -105,7 +105,7 @@ TEST(KnightLife, SkinEquippedKeepsItsColourThroughLives) {
 }
 
 TEST(KnightLife, PlayerTakesTheStoredColourAndReportsIt) {
-    Arena a;
+    ArenaScene a;
     a.prefs.setInt(PrefKeys::PlayerColorId, 2);
     a.step();
     a.startMatch();
@@ -139,19 +139,19 @@ TEST(KnightSpawn, PlayerSearchAcceptsByClearanceThenGivesUp) {
         ArenaOptions o;
         o.bots = static_cast<int>(c.bots.size());
         o.halfSize = 30;
-        Arena a(o);
+        ArenaScene a(o);
         a.step();
         ASSERT_EQ(a.botCount(), o.bots);
         for (int i = 0; i < a.botCount(); ++i)
             place(a.bot(i), c.bots[static_cast<size_t>(i)]);
         a.startMatch();
         Knight& p = a.player();
-        EXPECT_GE(p.dist, c.minDist);
-        EXPECT_LT(p.dist, c.maxDist);
-        EXPECT_GE(p.tryCount, c.minTry);
-        EXPECT_LE(p.tryCount, c.maxTry);
-        EXPECT_TRUE(p.canSpawn);
-        EXPECT_EQ(p.gameObject()->position(), (Vec3{p.newPosition.x, p.newPosition.y, 0}));
+        const SpawnSearch& search = p.lastSpawnSearch();
+        EXPECT_GE(search.nearestBotDistance, c.minDist);
+        EXPECT_LT(search.nearestBotDistance, c.maxDist);
+        EXPECT_GE(search.tries, c.minTry);
+        EXPECT_LE(search.tries, c.maxTry);
+        EXPECT_EQ(p.gameObject()->position(), (Vec3{search.position.x, search.position.y, 0}));
     }
 }
 
@@ -159,7 +159,7 @@ TEST(KnightSpawn, PlayerLandingSendsNearBotsAwayOutsideTheSquare) {
     ArenaOptions o;
     o.bots = 9;
     o.halfSize = 30;
-    Arena a(o);
+    ArenaScene a(o);
     a.step();
     // Every spot the player can land on has a bot within 14.2.
     std::vector<Vec2> spots = grid(-20, 20, 20);
@@ -190,7 +190,7 @@ TEST(KnightSpawn, PlayerLandingSendsNearBotsAwayOutsideTheSquare) {
 }
 
 TEST(KnightSpawn, BotAvoidsTheSquareAroundAnActivePlayer) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     place(a.player(), {0, 0});
@@ -213,7 +213,7 @@ TEST(KnightLife, PlayerTargetingRollFollowsSurvivalTime) {
         {20, 270, 390}, {44.9f, 270, 390}, // 11 in 100
         {45, 420, 540}, {300, 420, 540},   // 16 in 100
     };
-    Arena a({.seed = 7, .bots = 1});
+    ArenaScene a({.seed = 7, .bots = 1});
     a.step();
     Knight& k = a.bot(0);
     for (const Case& c : cases) {
@@ -244,7 +244,7 @@ TEST(KnightScore, GainScoreGrowsTheSpearAndSlowsTheKnight) {
         {9.9f, 10, 10, 500},     // capped at the maximum
         {1, 0.2f, 0.9f, 10},     // a smaller victim shrinks the spear
     };
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST(KnightScore, GainScoreGrowsTheSpearAndSlowsTheKnight) {
 }
 
 TEST(KnightScore, KillGlowFadesOutInAboutOneAndAThirdSeconds) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     k.gainScore(1, false);
@@ -281,7 +281,7 @@ TEST(KnightScore, KillGlowFadesOutInAboutOneAndAThirdSeconds) {
 }
 
 TEST(KnightScore, PlayerGainsCountInTheMatchRecords) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     Knight& p = a.player();
@@ -296,7 +296,7 @@ TEST(KnightScore, PlayerGainsCountInTheMatchRecords) {
 
 // ---- Boost ----------------------------------------------------------------------
 
-int framesUntilBoostEnds(Arena& a, Knight& k, int limit = 1000) {
+int framesUntilBoostEnds(ArenaScene& a, Knight& k, int limit = 1000) {
     int frames = 0;
     while (k.boosting && frames < limit) {
         a.step();
@@ -316,7 +316,7 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reserve);
-        Arena a;
+        ArenaScene a;
         a.step();
         Knight& k = quietBot(a, 0);
         k.boostPoint = c.reserve;
@@ -346,7 +346,7 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
 }
 
 TEST(KnightBoost, NewBoostStopsTheShrinkingTrail) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     k.AiBoost(0.2f);
@@ -361,7 +361,7 @@ TEST(KnightBoost, NewBoostStopsTheShrinkingTrail) {
 }
 
 TEST(KnightBoost, LeavesABoostWithSizeSpeedsOnlyBelowTheInitialSpear) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     struct Case {
@@ -379,7 +379,7 @@ TEST(KnightBoost, LeavesABoostWithSizeSpeedsOnlyBelowTheInitialSpear) {
 }
 
 TEST(KnightBoost, KillDuringABoostDropsTheMultipliersButNotTheBoost) {
-    Arena a;
+    ArenaScene a;
     a.step();
     Knight& k = quietBot(a, 0);
     k.AiBoost(1.5f);
@@ -405,7 +405,7 @@ TEST(KnightBoost, AiBoostIsRefusedWhileBoostingOrEmpty) {
     } cases[] = {{"boosting", true, 10}, {"empty", false, 0}, {"overdrawn", false, -0.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Arena a;
+        ArenaScene a;
         a.step();
         Knight& k = quietBot(a, 0);
         k.boostPoint = c.reserve;
@@ -423,7 +423,7 @@ TEST(KnightBoost, AiBoostIsRefusedWhileBoostingOrEmpty) {
 // ---- Nearest-target tracking -------------------------------------------------
 
 TEST(KnightTracking, PlayerWithinFifteenIsAlwaysTheTarget) {
-    Arena a({.bots = 4});
+    ArenaScene a({.bots = 4});
     a.step();
     a.startMatch();
     place(a.player(), {0, 0});
@@ -437,13 +437,13 @@ TEST(KnightTracking, PlayerWithinFifteenIsAlwaysTheTarget) {
     a.stepSeconds(3);
     ASSERT_FALSE(atEdge.playerTargetter);
     EXPECT_EQ(atEdge.nearestKnight, a.player().gameObject());
-    EXPECT_EQ(Arena::brainOf(atEdge).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(atEdge).state, AIState::Targetting);
     EXPECT_EQ(beyond.nearestKnight, a.bot(3).gameObject());
-    EXPECT_NE(Arena::brainOf(beyond).state, AIState::Targetting);
+    EXPECT_NE(ArenaScene::brainOf(beyond).state, AIState::Targetting);
 }
 
 TEST(KnightTracking, PlayerHunterKeepsItsTargetWhileThePlayerDies) {
-    Arena a;
+    ArenaScene a;
     a.step();
     a.startMatch();
     place(a.player(), {0, 0});
@@ -456,9 +456,9 @@ TEST(KnightTracking, PlayerHunterKeepsItsTargetWhileThePlayerDies) {
     hunter.playerTargetter = true;
     a.stepSeconds(3);
     EXPECT_EQ(hunter.nearestKnight, a.player().gameObject()); // across the arena
-    EXPECT_EQ(Arena::brainOf(hunter).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(hunter).state, AIState::Targetting);
 
-    Arena::contactsOf(a.player()).onTriggerEnter(Arena::spearOf(killer));
+    ArenaScene::contactsOf(a.player()).onTriggerEnter(ArenaScene::spearOf(killer));
     ASSERT_TRUE(a.player().isDead);
     hunter.nearestKnight = killer.gameObject(); // not the nearest: only kept, never chosen
     a.stepSeconds(1);
@@ -486,19 +486,18 @@ TEST(KnightTracking, OnlyNonHuntersAreSteeredToPiecesInsideTheBoxOfEight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Arena a({.bots = 1});
+        ArenaScene a({.bots = 1});
         a.step();
         a.clearPieces();
         Knight& k = quietBot(a, 0);
         place(k, {0, 0});
         GameObject* piece = a.spawnPiece(c.piece);
-        Brain& brain = Arena::brainOf(k);
+        Brain& brain = ArenaScene::brainOf(k);
         brain.difficulty = c.difficulty;
         brain.direction = {0, -1};
         brain.movementDecisionTimer = 0.7f;
         a.stepSeconds(3.5f);
         EXPECT_EQ(k.nearestPiece, piece);
-        EXPECT_EQ(k.pieceDirection, c.piece);
         Vec2 expected = c.steered ? c.piece.normalized() : Vec2{0, -1};
         EXPECT_NEAR(brain.direction.x, expected.x, 1e-6);
         EXPECT_NEAR(brain.direction.y, expected.y, 1e-6);
@@ -521,7 +520,7 @@ TEST(KnightTracking, OnlyNonHuntersAreSteeredToPiecesInsideTheBoxOfEight) {
 }
 
 TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
-    Arena a({.bots = 3});
+    ArenaScene a({.bots = 3});
     a.step();
     a.startMatch();
     a.clearPieces();
@@ -538,7 +537,7 @@ TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
     ASSERT_FALSE(chaser.playerTargetter);
     EXPECT_EQ(chaser.nearestKnight, impostor.gameObject());
     EXPECT_EQ(chaser.nearestPiece, piece);
-    EXPECT_EQ(Arena::brainOf(chaser).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targetting);
 
     // An ordinary bot becomes the nearest: the state neither clears nor turns to farming.
     impostor.SetName("NotThePlayer");
@@ -546,7 +545,7 @@ TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
     place(other, {10, 0});
     a.stepSeconds(2);
     EXPECT_EQ(chaser.nearestKnight, other.gameObject());
-    EXPECT_EQ(Arena::brainOf(chaser).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targetting);
 }
 
 TEST(KnightTracking, NearPieceMakesAnUntargetedBotFarm) {
@@ -556,14 +555,14 @@ TEST(KnightTracking, NearPieceMakesAnUntargetedBotFarm) {
     } cases[] = {{{14.9f, 0}, AIState::Farming}, {{15, 0}, AIState::Idle}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.piece.x);
-        Arena a({.bots = 2});
+        ArenaScene a({.bots = 2});
         a.step();
         a.clearPieces();
         place(a.bot(0), {0, 0});
         place(a.bot(1), {-30, -30});
         a.spawnPiece(c.piece);
         a.stepSeconds(4);
-        EXPECT_EQ(Arena::brainOf(a.bot(0)).state, c.expected);
+        EXPECT_EQ(ArenaScene::brainOf(a.bot(0)).state, c.expected);
     }
 }
 

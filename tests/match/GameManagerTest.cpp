@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/PrefKeys.h"
+#include "base/PrefKeys.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "steering/PlayerController.h"
@@ -455,7 +455,7 @@ protected:
         m.service.clearRecords();
     }
     // Runs the sequence the way the player's knight does when its death effect ends.
-    void gameOver() { m.refs.player->startRoutine(m.gm->getDeadSceneCourutine()); }
+    void gameOver() { m.refs.player->startRoutine(m.gm->getDeadSceneCoroutine()); }
     void endMatch(int kills, int score, float seconds) {
         playMatch(kills, score, seconds);
         gameOver();

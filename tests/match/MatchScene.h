@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "app/SceneBuilder.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
-#include "match/PoolManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/sdk/RecordingAnalytics.h"
@@ -18,7 +19,6 @@
 #include "platform/sdk/Services.h"
 #include "platform/store/MemoryStore.h"
 #include "services/SocialPlatformsManager.h"
-#include "steering/AIManager.h"
 
 namespace vl::test {
 

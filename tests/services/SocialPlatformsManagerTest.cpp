@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "match/PrefKeys.h"
+#include "base/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/sdk/RecordingGameService.h"

@@ -10,11 +10,11 @@ using namespace vl::testing;
 namespace {
 
 TEST(BotBrain, FirstFrameAimsTheBodyAtOneEighty) {
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     Knight& k = a.bot(0);
     place(k, {0, 0});
     a.step();
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     EXPECT_EQ(brain.angle, 180);
     // The body has turned a frame's share (dt x rotateSpeed x 0.5) toward 180.
     Quat expected = Quat::nlerp(Quat::identity(), Quat::fromDegrees(180), kDt * k.rotateSpeed * 0.5f);
@@ -33,11 +33,11 @@ TEST(BotBrain, AngleStaysWithinOneRevolution) {
         Vec2 direction;
         float angle;
     } cases[] = {{{1, 0}, 180}, {{0, 1}, 270}, {{-1, 0}, 360}, {{0, -1}, 90}, {{1, -1}, 135}};
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     Knight& k = a.bot(0);
     place(k, {0, 0});
     a.step();
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         brain.direction = c.direction;
@@ -64,15 +64,15 @@ TEST(BotBrain, EdgeZonesPushInwardAndXWinsInACorner) {
         {"on the line, bottom", {0, -38}, false, {}},
         {"inside", {10, -20}, false, {}},
     };
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     a.step();
-    Brain& brain = Arena::brainOf(a.bot(0));
+    Brain& brain = ArenaScene::brainOf(a.bot(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         place(a.bot(0), c.at);
         brain.direction = {0.6f, 0.8f};
         brain.stateTimer = 0.1f;
-        brain.checkBoundries();
+        brain.checkBoundaries();
         EXPECT_EQ(brain.isOnEdge, c.onEdge);
         EXPECT_EQ(brain.direction, (c.onEdge ? c.inward : Vec2{0.6f, 0.8f}));
         EXPECT_EQ(brain.stateTimer, c.onEdge ? -5.0f : 0.1f);
@@ -80,9 +80,9 @@ TEST(BotBrain, EdgeZonesPushInwardAndXWinsInACorner) {
 }
 
 TEST(BotBrain, NextDecisionComesFivePointTwoSecondsAfterTheEdge) {
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     Knight& k = a.bot(0);
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     place(k, {39, 0});
     a.step();
     ASSERT_TRUE(brain.isOnEdge);
@@ -103,18 +103,18 @@ TEST(BotBrain, NextDecisionComesFivePointTwoSecondsAfterTheEdge) {
 struct Duel {
     Duel() : arena({.bots = 2}) {
         arena.step();
-        Arena::brainOf(me()).setEnabled(false);
-        Arena::brainOf(them()).setEnabled(false);
+        ArenaScene::brainOf(me()).setEnabled(false);
+        ArenaScene::brainOf(them()).setEnabled(false);
         place(me(), {0, 0});
         me().nearestKnight = them().gameObject();
         me().playerTargetter = false;
         me().spearSize = them().spearSize = 1;
         brain().direction = {0, 1};
     }
-    Arena arena;
+    ArenaScene arena;
     Knight& me() { return arena.bot(0); }
     Knight& them() { return arena.bot(1); }
-    Brain& brain() { return Arena::brainOf(me()); }
+    Brain& brain() { return ArenaScene::brainOf(me()); }
     void decide() { brain().TargetAI(them().position2D() - me().position2D()); }
 };
 
@@ -209,11 +209,11 @@ TEST(BotBrain, PlayerHunterChasesAndBoostsInCloseWhileThePlayerIsInPlay) {
 }
 
 TEST(BotBrain, PeriodicBoostRestartsItsCoolDownEvenWhenRefused) {
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     Knight& k = a.bot(0);
     place(k, {0, 0});
     a.step();
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     k.boostPoint = 0;
     brain.boostCoolDown = 7; // a value the redraw cannot give
     brain.boostTimer = 7 - kDt / 2;
@@ -229,10 +229,10 @@ TEST(BotBrain, PeriodicBoostRestartsItsCoolDownEvenWhenRefused) {
 }
 
 TEST(BotBrain, EveryLifeStartsIdleAndBoostsFirstFourOrFiveSecondsIn) {
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     a.step();
     Knight& k = a.bot(0);
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     std::set<float> coolDowns;
     for (int i = 0; i < 100; ++i) {
         // However the last life ended.
@@ -249,12 +249,12 @@ TEST(BotBrain, EveryLifeStartsIdleAndBoostsFirstFourOrFiveSecondsIn) {
 }
 
 TEST(BotBrain, FarmingSnapsTowardThePiece) {
-    Arena a({.bots = 1});
+    ArenaScene a({.bots = 1});
     Knight& k = a.bot(0);
     place(k, {0, 0});
     a.step();
     a.clearPieces();
-    Brain& brain = Arena::brainOf(k);
+    Brain& brain = ArenaScene::brainOf(k);
     k.nearestPiece = a.spawnPiece({-6, 8});
     brain.state = AIState::Farming;
     brain.stateTimer = 0.2f;            // the next frame decides

@@ -16,7 +16,7 @@ struct Match {
         arena.startMatch();
         place(arena.player(), {0, 0});
     }
-    Arena arena;
+    ArenaScene arena;
     Knight& knight() { return arena.player(); }
     PlayerController& pc() { return arena.pc(); }
     Input& input() { return Input::get(); }
@@ -223,7 +223,7 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         EXPECT_FALSE(arrow->activeSelf());
     }
     {
-        Arena plain({.bots = 1}); // controller type 0
+        ArenaScene plain({.bots = 1}); // controller type 0
         plain.step();
         GameObject* arrow = plain.pc().controllerArrow;
         Sprite* arrowSprite = arrow->getComponent<Sprite>();
@@ -254,7 +254,7 @@ TEST(PlayerSteering, SurvivalTimeRunsUntilDeathAndTheDeadKnightIsNotSteered) {
     m.arena.step(30);
     EXPECT_NEAR(m.arena.gm().playerDieTime - before, 30 * kDt, 1e-4);
     ASSERT_TRUE(arrow->activeSelf());
-    Arena::contactsOf(m.knight()).onTriggerEnter(Arena::spearOf(m.arena.bot(0)));
+    ArenaScene::contactsOf(m.knight()).onTriggerEnter(ArenaScene::spearOf(m.arena.bot(0)));
     EXPECT_FALSE(arrow->activeSelf()); // hidden at death though the finger is still down
     const float survived = m.arena.gm().playerDieTime;
     m.input().setRawAxes(1, 0);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/PrefKeys.h"
+#include "base/PrefKeys.h"
 #include "platform/ui/UI.h"
 #include "tests/match/MatchScene.h"
 #include "widgets/ColorSelector.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "match/PoolManager.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
 #include "platform/engine/Scene.h"
-#include "steering/AIManager.h"
 
 using namespace vl;
 
@@ -93,7 +93,7 @@ TEST_F(RegistryTest, NearestKnightRules) {
         ai->knights.clear();
         ai->locations.clear();
         fill(c.fighters);
-        GameObject* got = ai->requestCloserPudge(objects[static_cast<size_t>(c.asker)]);
+        GameObject* got = ai->requestCloserKnight(objects[static_cast<size_t>(c.asker)]);
         EXPECT_EQ(indexOf(got), c.expected);
     }
 }
@@ -105,14 +105,13 @@ TEST_F(RegistryTest, OthersAreJudgedAtTheirRecordedPositionsAndTheAskerLive) {
     GameObject* p = objects[2];
 
     a->setPosition(Vec3{50, 0, 0}); // moved, not yet reported
-    EXPECT_EQ(ai->requestCloserPudge(p), a);
+    EXPECT_EQ(ai->requestCloserKnight(p), a);
 
     ai->updatePosition(a);
-    EXPECT_EQ(ai->requestCloserPudge(p), b);
+    EXPECT_EQ(ai->requestCloserKnight(p), b);
 
     p->setPosition(Vec3{48, 0, 0}); // the asker's own position is read live
-    EXPECT_EQ(ai->requestCloserPudge(p), a);
-    EXPECT_FLOAT_EQ(ai->nearestDistance, 4.0f) << "squared distance";
+    EXPECT_EQ(ai->requestCloserKnight(p), a);
 }
 
 TEST_F(RegistryTest, APositionReportReachesEveryEntryWithThatName) {
@@ -126,11 +125,11 @@ TEST_F(RegistryTest, APositionReportReachesEveryEntryWithThatName) {
 
 TEST_F(RegistryTest, ARegistryWithNoOneElseToOfferAnswersNull) {
     GameObject* loner = scene.createObject("Loner");
-    EXPECT_EQ(ai->requestCloserPudge(loner), nullptr) << "empty registry";
+    EXPECT_EQ(ai->requestCloserKnight(loner), nullptr) << "empty registry";
 
     fill({{"Me", {0, 0}}});
-    EXPECT_EQ(ai->requestCloserPudge(objects[0]), nullptr) << "only the asker";
-    EXPECT_EQ(ai->requestCloserPudge(loner), objects[0]) << "one other fighter";
+    EXPECT_EQ(ai->requestCloserKnight(objects[0]), nullptr) << "only the asker";
+    EXPECT_EQ(ai->requestCloserKnight(loner), objects[0]) << "one other fighter";
 }
 
 // The piece query reads the pool's active list.

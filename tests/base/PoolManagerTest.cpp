@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "match/PoolManager.h"
+#include "base/PoolManager.h"
 #include "platform/engine/Scene.h"
 #include "platform/render/Render.h"
 

@@ -1,8 +1,8 @@
-#include "match/PoolManager.h"
+#include "base/PoolManager.h"
 
 #include <algorithm>
 
-#include "match/GameManager.h"
+#include "base/MatchSetup.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
@@ -80,8 +80,8 @@ GameObject* PoolManager::Spawn(std::string_view poolName) {
     copy->setActive(true);
     if (poolName == kPiecePool) {
         activeList.push_back(copy);
-        if (auto* sprite = copy->getComponent<Sprite>(); sprite && GameManager::Instance) {
-            sprite->color = GameManager::Instance->getRandomKnightColor();
+        if (auto* sprite = copy->getComponent<Sprite>(); sprite && MatchSetup::current) {
+            sprite->color = MatchSetup::current->randomKnightColor(random());
         }
     }
     return copy;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -19,15 +18,7 @@ public:
 
     std::vector<GameObject*> knights;
     std::vector<Vec3> locations;
-
-    // Scratch of the queries.
-    const std::string* myName = nullptr;
-    float xlocation = 0, ylocation = 0;
-    float nearestDistance = 0;
-    GameObject* nearestPudge = nullptr;
-    const std::vector<GameObject*>* actives = nullptr;
-    float xlocation1 = 0, ylocation1 = 0;
-    float nearestDistance1 = 0;
+    // The last piece answered, given again while no piece is in play.
     GameObject* nearestBoostPiece = nullptr;
 
     void awake() override;
@@ -35,11 +26,11 @@ public:
     void remapReferences(const ReferenceMap& map) override;
 
     // Records the fighter's current position in every entry that bears its name.
-    void updatePosition(GameObject* myPudge);
+    void updatePosition(GameObject* fighter);
     // The nearest other active fighter by recorded position; null when there is none to offer.
-    GameObject* requestCloserPudge(GameObject* myKnight);
+    GameObject* requestCloserKnight(GameObject* asker);
     // The nearest piece in play by live position; the previous answer when none is in play.
-    GameObject* requestClosestBoostPiece(GameObject* myKnight);
+    GameObject* requestClosestBoostPiece(GameObject* asker);
 };
 
 } // namespace vl

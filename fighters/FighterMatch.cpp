@@ -1,0 +1,7 @@
+#include "fighters/FighterMatch.h"
+
+namespace vl {
+
+FighterMatch* FighterMatch::current = nullptr;
+
+} // namespace vl
