@@ -5,6 +5,7 @@
 #include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
@@ -23,9 +24,7 @@ constexpr float kZoomDivider = 1.35f;
 constexpr float kGlowFade = 1.25f;
 
 // The button images are shown and hidden with their objects, as the scene lays them out.
-void show(UIImage* image, bool shown) {
-    if (image) image->gameObject()->setActive(shown);
-}
+void show(UIImage* image, bool shown) { image->gameObject()->setActive(shown); }
 } // namespace
 
 void PlayerController::awake() {
@@ -36,6 +35,17 @@ void PlayerController::awake() {
     Instance = this;
     rb2D = gameObject()->getComponent<Rigidbody2D>();
     if (!playerKnight) playerKnight = gameObject()->getComponent<Knight>();
+    const bool complete =
+        checkSceneRefs("PlayerController", {{"gameCamera", gameCamera},
+                                            {"playerKnight", playerKnight},
+                                            {"controllerArrow", controllerArrow},
+                                            {"boostBarGlow", boostBarGlow},
+                                            {"boostBarCursorImage", boostBarCursorImage},
+                                            {"boostGlowImage", boostGlowImage},
+                                            {"speedButtonImage", speedButtonImage},
+                                            {"speedButtonHoverImage", speedButtonHoverImage},
+                                            {"rigid body", rb2D}});
+    if (!complete) setEnabled(false);
 }
 
 void PlayerController::onDestroy() {
@@ -50,18 +60,16 @@ void PlayerController::onEnable() {
     isBoostBarGlowing = false;
     boostButtonClicked = false;
     trailFadeCount_ = 0; // the previous life's fades ended with the object
-    if (playerKnight) playerKnight->boostPoint = 10;
-    if (boostBarGlow) boostBarGlow->setActive(false);
+    playerKnight->boostPoint = Knight::MAX_BOOST_POINT;
+    boostBarGlow->setActive(false);
     show(speedButtonImage, true);
     show(speedButtonHoverImage, false);
     setBoostFill(1);
-    if (boostBarCursorImage && playerKnight) boostBarCursorImage->color = playerKnight->knightColor;
-    int type = controllerType();
-    if (type == kArrowScheme && controllerArrow) {
+    boostBarCursorImage->color = playerKnight->knightColor;
+    const int type = controllerType();
+    if (type == kArrowScheme) {
         controllerArrow->localScale = {1, 1, 1};
-        if (Sprite* arrow = controllerArrow->getComponent<Sprite>(); arrow && playerKnight) {
-            arrow->color = playerKnight->knightColor;
-        }
+        if (Sprite* arrow = controllerArrow->getComponent<Sprite>()) arrow->color = playerKnight->knightColor;
     }
     Services::analytics().designEvent("GD_Player_StartingControllerType", static_cast<float>(type));
 }
@@ -69,14 +77,14 @@ void PlayerController::onEnable() {
 void PlayerController::setBoostFill(float fill) {
     fill = clamp01(fill);
     if (fill <= 0.01f) fill = 0;
-    if (boostBarCursorImage) boostBarCursorImage->fillAmount = fill;
-    if (boostGlowImage) boostGlowImage->fillAmount = fill;
+    boostBarCursorImage->fillAmount = fill;
+    boostGlowImage->fillAmount = fill;
 }
 
 void PlayerController::update() {
     Knight* k = playerKnight;
     FighterMatch* match = FighterMatch::current;
-    if (!k || !match || k->isDead) return;
+    if (!match || k->isDead) return;
     const MatchSetup& setup = match->setup();
     const float dt = deltaTime();
     const int type = controllerType();
@@ -90,12 +98,10 @@ void PlayerController::update() {
     angle = a + 180;
     k->body->setRotation(Quat::nlerp(k->body->rotation(), Quat::fromDegrees(angle), dt * k->rotateSpeed));
 
-    if (speedButtonImage) {
-        if (k->boostPoint > 0)
-            speedButtonImage->color = Color::white();
-        else if (!boostButtonClicked)
-            speedButtonImage->color = lowAlphaWhite;
-    }
+    if (k->boostPoint > 0)
+        speedButtonImage->color = Color::white();
+    else if (!boostButtonClicked)
+        speedButtonImage->color = lowAlphaWhite;
     fadeBoostBarGlow(dt);
 
     if (Input::get().getButton("Fire3") && k->boostPoint > 0) {
@@ -106,20 +112,18 @@ void PlayerController::update() {
         endBoost(type);
     }
 
-    if (rb2D) rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
-    if (gameCamera)
-        gameCamera->orthographicSize =
-            initialZoomFactor + (k->spearSize - setup.initialSpearSize) / kZoomDivider;
-    if (type == kArrowScheme && controllerArrow) steerArrow();
+    rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
+    gameCamera->orthographicSize = initialZoomFactor + (k->spearSize - setup.initialSpearSize) / kZoomDivider;
+    if (type == kArrowScheme) steerArrow();
 }
 
 void PlayerController::fadeBoostBarGlow(float dt) {
     if (!isBoostBarGlowing) return;
     if (glowColor_.a > 0) glowColor_.a -= kGlowFade * dt;
-    if (boostGlowImage) boostGlowImage->color = glowColor_;
+    boostGlowImage->color = glowColor_;
     if (glowColor_.a <= 0) {
         isBoostBarGlowing = false;
-        if (boostBarGlow) boostBarGlow->setActive(false);
+        boostBarGlow->setActive(false);
     }
 }
 
@@ -135,7 +139,7 @@ void PlayerController::startBoost(int scheme) {
     k->boostTrail->emitting = true;
     show(speedButtonImage, false);
     show(speedButtonHoverImage, true);
-    if (scheme == kArrowScheme && controllerArrow) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
+    if (scheme == kArrowScheme) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
 }
 
 // Every frame without the boost held: the trail fades and the base speeds come back.
@@ -148,7 +152,7 @@ void PlayerController::endBoost(int scheme) {
     startTrailFade();
     k->headAnim->timeScale = 1;
     k->shadowAnim->timeScale = 1;
-    if (scheme == kArrowScheme && controllerArrow) controllerArrow->localScale = {1, 1, 1};
+    if (scheme == kArrowScheme) controllerArrow->localScale = {1, 1, 1};
     if (k->spearSize < setup.initialSpearSize) {
         k->moveSpeed = setup.moveSpeedFor(k->spearSize);
         k->rotateSpeed = setup.rotateSpeedFor(k->spearSize);
@@ -177,8 +181,8 @@ void PlayerController::MovementInput() {
     Input& input = Input::get();
     horizontalMovement = input.getAxisRaw("Horizontal");
     verticalMovement = input.getAxisRaw("Vertical");
-    float rotate = playerKnight ? playerKnight->rotateSpeed : 0;
-    direction = Vec2::lerp(direction, {horizontalMovement, verticalMovement}, deltaTime() * rotate);
+    direction = Vec2::lerp(direction, {horizontalMovement, verticalMovement},
+                           deltaTime() * playerKnight->rotateSpeed);
     direction.normalize(); // at most 1e-5 long becomes zero, and the heading holds
     if (direction.x != 0 || direction.y != 0) lastDirection = direction;
 }
@@ -208,21 +212,17 @@ void PlayerController::stopTrailFades() {
     trailFadeCount_ = 0;
 }
 
-Routine PlayerController::removeTrail() {
-    return shrinkTrail(playerKnight ? playerKnight->boostTrail : nullptr);
-}
+Routine PlayerController::removeTrail() { return shrinkTrail(playerKnight->boostTrail); }
 
 Routine PlayerController::glowEffect() {
-    if (boostBarGlow) boostBarGlow->setActive(true);
-    if (playerKnight) setBoostFill(playerKnight->boostPoint / 10);
+    boostBarGlow->setActive(true);
+    setBoostFill(playerKnight->boostPoint / Knight::MAX_BOOST_POINT);
     glowColor_ = Color{1, 1, 1, 0.85f};
     isBoostBarGlowing = true;
     co_await waitSeconds(0.75);
 }
 
-void PlayerController::knightDied() {
-    if (controllerArrow) controllerArrow->setActive(false);
-}
+void PlayerController::knightDied() { controllerArrow->setActive(false); }
 
 void PlayerController::remapReferences(const ReferenceMap& map) {
     map(gameCamera);
