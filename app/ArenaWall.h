@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Arena.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -10,7 +11,7 @@ namespace vl {
 class ArenaWall : public Behaviour<ArenaWall> {
 public:
     GameObject* fighter = nullptr;
-    Vec2 min{-60, -60}, max{60, 60};
+    Arena arena{-60, 60, -60, 60};
     float radius = 0.6f; // how far the fighter's centre stays from the wall
 
     void lateUpdate() override;

@@ -270,8 +270,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     follow->target = playerObj;
     auto* wall = s.createObject("ArenaWall")->addComponent<ArenaWall>();
     wall->fighter = playerObj;
-    wall->min = {cfg.minX, cfg.minY};
-    wall->max = {cfg.maxX, cfg.maxY};
+    wall->arena = gm->arena;
     gm->player = player;
     gm->playerController = pc;
 

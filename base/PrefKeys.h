@@ -20,6 +20,7 @@ inline constexpr const char* BestKill = "BestKill";
 inline constexpr const char* BestScore = "BestScore";
 inline constexpr const char* BestSurviveTime = "BestSurviveTime";
 inline constexpr const char* TotalKillCount = "TotalKillCount";
+// Spelled so in every store written so far; renaming it would sign every player out.
 inline constexpr const char* Logedin = "Logedin";
 
 } // namespace vl::PrefKeys

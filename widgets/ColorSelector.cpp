@@ -2,6 +2,7 @@
 
 #include "base/MatchSetup.h"
 #include "base/PrefKeys.h"
+#include "platform/engine/SceneRefs.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
@@ -13,6 +14,10 @@ int colourCount() {
     return MatchSetup::current ? static_cast<int>(MatchSetup::current->colorList.size()) : 0;
 }
 } // namespace
+
+void ColorSelector::awake() {
+    if (!checkSceneRefs("ColorSelector", {{"bodyColor", bodyColor}})) setEnabled(false);
+}
 
 void ColorSelector::start() {
     colorId = Services::prefs().getInt(PrefKeys::PlayerColorId);
@@ -45,7 +50,7 @@ void ColorSelector::stepFromShownColour(int count) {
 }
 
 void ColorSelector::show() {
-    if (!bodyColor || !MatchSetup::current) return;
+    if (!MatchSetup::current) return;
     bodyColor->color = MatchSetup::current->selectedKnightColor(colorId);
 }
 

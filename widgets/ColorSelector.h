@@ -14,6 +14,7 @@ public:
     std::int32_t colorId = 0;
     UIImage* bodyColor = nullptr;
 
+    void awake() override;
     void start() override;
     void getNextColor();
     void getPrevColor();
