@@ -292,7 +292,8 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
     spearSize = spearSize + ((enemySize - setup.initialSpearSize) * step + 0.1f);
     if (spearSize > setup.maxSpearSize) spearSize = setup.maxSpearSize;
     setSpearLength();
-    score += static_cast<int>(enemySize * 50.0f);
+    // Points saturate rather than overflow, however long a knight lives.
+    score = addSaturated(score, static_cast<int>(enemySize * 50.0f));
     moveSpeed = setup.moveSpeedFor(spearSize);
     rotateSpeed = setup.rotateSpeedFor(spearSize);
     if (isPlayer()) match().playerScored(score, true);
@@ -305,7 +306,7 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
 }
 
 void Knight::gainBoostScore() {
-    score += 3;
+    score = addSaturated(score, 3);
     if (isPlayer()) match().playerScored(score, false);
 }
 

@@ -166,7 +166,7 @@ bool GameManager::hasSceneRefs() const {
 }
 
 void GameManager::playerScored(int score, bool kill) {
-    if (kill) playerKillCount += 1;
+    if (kill) playerKillCount = addSaturated(playerKillCount, 1);
     playerScore = score;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -292,6 +293,21 @@ TEST(KnightScore, PlayerGainsCountInTheMatchRecords) {
     EXPECT_EQ(p.score, 103);
     EXPECT_EQ(a.gm().playerScore, 103);
     EXPECT_EQ(a.gm().playerKillCount, 1);
+}
+
+TEST(KnightScore, PointsAndKillsSaturateAtTheTopOfTheRange) {
+    ArenaScene a;
+    a.step();
+    a.startMatch();
+    Knight& p = a.player();
+    p.score = INT32_MAX - 1;
+    a.gm().playerKillCount = INT32_MAX;
+    p.gainScore(2, false);
+    EXPECT_EQ(p.score, INT32_MAX);
+    EXPECT_EQ(a.gm().playerScore, INT32_MAX);
+    EXPECT_EQ(a.gm().playerKillCount, INT32_MAX);
+    p.gainBoostScore();
+    EXPECT_EQ(p.score, INT32_MAX);
 }
 
 // ---- Boost ----------------------------------------------------------------------
