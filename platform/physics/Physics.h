@@ -41,6 +41,14 @@ namespace vl {
 
 class PhysicsWorld;
 
+// The adapter's Box2D-side state (PhysicsInternal.h); only its own sources see it.
+namespace detail {
+struct RigidbodyImpl;
+struct BoxColliderImpl;
+struct PhysicsWorldImpl;
+struct PhysicsAccess;
+} // namespace detail
+
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
 public:
     float linearDamping = 0; // drag: v *= 1 / (1 + h * damping) per step
@@ -66,9 +74,9 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    // Adapter internals; never shared between copies.
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::RigidbodyImpl> impl; // never shared between copies
 };
 
 class Collider : public Component {
@@ -92,8 +100,9 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::BoxColliderImpl> impl; // never shared between copies
 };
 
 // The scene system that steps the world before the per-frame steps and then
@@ -110,8 +119,9 @@ public:
     // The world of a scene, or null.
     static PhysicsWorld* of(const Scene& scene);
 
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::PhysicsWorldImpl> impl;
 };
 
 } // namespace vl
