@@ -22,6 +22,9 @@ RigidbodyImpl& detail::PhysicsAccess::implOf(Rigidbody2D& rb) {
     if (!rb.impl) {
         rb.impl = std::make_unique<RigidbodyImpl>();
         rb.impl->owner = &rb;
+        // Room for a knight's hit box and spear and then some, taken when a pool
+        // copy is made: a copy first used late in a match then allocates nothing.
+        rb.impl->colliders.reserve(4);
     }
     return *rb.impl;
 }
