@@ -9,7 +9,7 @@
 //    components on the collider's own object and on its body's object (once when
 //    they are the same object), with the other collider.
 //  - Colliders of the same body never report each other. A collider switched off,
-//    or on an inactive object, reports nothing; switched on while overlapping it
+//    or on an inactive object, hears nothing; switched on while overlapping it
 //    reports a new contact.
 //
 // One step (PhysicsWorld::beforeUpdate(h)):
@@ -25,8 +25,13 @@
 //     of the contact's first collider (its own object's components, then its
 //     body object's), then the other side. Which collider of a pair comes first,
 //     and the order of the contacts, are Box2D's (the same for the same events).
-//     Before every single call both colliders must still be switched on and
-//     active, else that report is skipped.
+//     The contacts are those of colliders in play when the step ended. Before
+//     every single call the receiving collider must still be switched on and
+//     active, else it hears no more. The other collider may have been switched
+//     off by an earlier handler of this delivery (what it touched in the step
+//     still happened: a knight that dies still kills with its spear), but not
+//     switched on again (then it is something else in play, such as a pooled
+//     piece handed out anew), else that report is skipped.
 //
 // Without a PhysicsWorld for the scene the components keep their values and do
 // nothing else. A PhysicsWorld must not outlive its scene.

@@ -33,6 +33,7 @@ struct BoxColliderImpl {
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
     b2Fixture* fixture = nullptr;  // null while waiting for its body
     std::uint32_t serial = 0;      // changes with every new fixture
+    std::uint32_t switchOns = 0;   // counts the times it was switched on in a world
     // The box last given to the fixture's shape, in body space.
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};
@@ -57,11 +58,15 @@ struct PhysicsWorldImpl final : b2ContactListener {
 
     void BeginContact(b2Contact* contact) override;
 
+    // One collider of a contact, as it was when the contact began.
+    struct Party {
+        BoxColliderImpl* collider; // null once the collider is gone (forget)
+        std::uint32_t serial;
+        std::uint32_t switchOns;
+    };
     struct Contact {
-        BoxColliderImpl* a;
-        BoxColliderImpl* b;
-        std::uint32_t serialA;
-        std::uint32_t serialB;
+        Party a;
+        Party b;
     };
 
     Scene& scene;
@@ -78,10 +83,8 @@ private:
     void attachWaiting();
     void fitShape(BoxColliderImpl& c);
     void dispatch();
-    void deliver(BoxColliderImpl* to, std::uint32_t toSerial, BoxColliderImpl* other,
-                 std::uint32_t otherSerial);
-    bool notify(GameObject* object, BoxColliderImpl* to, std::uint32_t toSerial, BoxColliderImpl* other,
-                std::uint32_t otherSerial);
+    void deliver(const Party& to, const Party& other);
+    bool notify(GameObject* object, const Party& to, const Party& other);
 };
 
 // The one way into the components' private state.

@@ -203,6 +203,7 @@ void PhysicsWorldImpl::addCollider(BoxColliderImpl& c) {
     if (c.world == this) return;
     if (c.world) c.world->removeCollider(c);
     c.world = this;
+    ++c.switchOns;
     c.slot = static_cast<std::uint32_t>(colliders.size());
     colliders.push_back(&c);
     attach(c); // else it waits for its body
@@ -220,8 +221,8 @@ void PhysicsWorldImpl::removeCollider(BoxColliderImpl& c) {
 
 void PhysicsWorldImpl::forget(const BoxColliderImpl& c) {
     for (Contact& k : contacts) {
-        if (k.a == &c) k.a = nullptr;
-        if (k.b == &c) k.b = nullptr;
+        if (k.a.collider == &c) k.a.collider = nullptr;
+        if (k.b.collider == &c) k.b.collider = nullptr;
     }
 }
 
@@ -355,14 +356,24 @@ void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     // Inside the step: only note it down.
     auto* a = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureA()->GetUserData().pointer);
     auto* b = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureB()->GetUserData().pointer);
-    if (a && b) contacts.push_back({a, b, a->serial, b->serial});
+    if (a && b) contacts.push_back({{a, a->serial, a->switchOns}, {b, b->serial, b->switchOns}});
 }
 
 namespace {
 
-// Still the collider the contact was found with, switched on and active.
-bool live(const BoxColliderImpl* c, std::uint32_t serial) {
-    return c && c->fixture && c->serial == serial && c->owner->isActiveAndEnabled();
+// Still the collider the contact was found with, switched on and active: it may
+// hear of the contact.
+bool canHear(const PhysicsWorldImpl::Party& p) {
+    const BoxColliderImpl* c = p.collider;
+    return c && c->fixture && c->serial == p.serial && c->owner->isActiveAndEnabled();
+}
+
+// Not switched on again since the contact began. A collider switched off during
+// the delivery still counts for the other side: whatever it touched in the step
+// happened, so both knights of a mutual kill hear of the other's spear. One that
+// has come back (a pooled piece handed out again) is another thing in play.
+bool stillTheSame(const PhysicsWorldImpl::Party& p) {
+    return p.collider && p.collider->switchOns == p.switchOns;
 }
 
 } // namespace
@@ -373,32 +384,32 @@ void PhysicsWorldImpl::dispatch() {
         PhysicsWorldImpl& w;
         ~Done() { w.contacts.clear(); }
     } done{*this};
-    // No step runs while handlers run, so the queue does not grow meanwhile.
+    // The contacts are taken as they stand at the end of the step, before any
+    // handler runs; no step runs while handlers run, so the queue does not grow.
+    std::erase_if(contacts, [](const Contact& k) { return !canHear(k.a) || !canHear(k.b); });
     for (size_t i = 0; i < contacts.size(); ++i) {
-        Contact k = contacts[i];
-        deliver(k.a, k.serialA, k.b, k.serialB);
-        k = contacts[i]; // a handler may have let a collider go (forget)
-        deliver(k.b, k.serialB, k.a, k.serialA);
+        deliver(contacts[i].a, contacts[i].b);
+        // Read again: a handler may have let a collider go (forget).
+        deliver(contacts[i].b, contacts[i].a);
     }
 }
 
-void PhysicsWorldImpl::deliver(BoxColliderImpl* to, std::uint32_t toSerial, BoxColliderImpl* other,
-                               std::uint32_t otherSerial) {
-    if (!live(to, toSerial) || !live(other, otherSerial)) return;
-    GameObject* own = to->owner->gameObject();
-    GameObject* bodyObject = to->body ? to->body->owner->gameObject() : nullptr;
-    if (!notify(own, to, toSerial, other, otherSerial)) return;
-    if (bodyObject && bodyObject != own) notify(bodyObject, to, toSerial, other, otherSerial);
+void PhysicsWorldImpl::deliver(const Party& to, const Party& other) {
+    if (!canHear(to) || !stillTheSame(other)) return;
+    GameObject* own = to.collider->owner->gameObject();
+    GameObject* bodyObject = to.collider->body ? to.collider->body->owner->gameObject() : nullptr;
+    if (!notify(own, to, other)) return;
+    if (bodyObject && bodyObject != own) notify(bodyObject, to, other);
 }
 
-bool PhysicsWorldImpl::notify(GameObject* object, BoxColliderImpl* to, std::uint32_t toSerial,
-                              BoxColliderImpl* other, std::uint32_t otherSerial) {
+bool PhysicsWorldImpl::notify(GameObject* object, const Party& to, const Party& other) {
     const auto& components = object->components();
     const size_t count = components.size(); // components added by a handler wait for the next contact
     for (size_t i = 0; i < count && i < components.size(); ++i) {
-        if (!live(to, toSerial) || !live(other, otherSerial)) return false;
+        // A receiver switched off by an earlier handler hears no more.
+        if (!canHear(to) || !stillTheSame(other)) return false;
         Component* c = components[i].get();
-        if (c->isActiveAndEnabled()) c->onTriggerEnter(*other->owner);
+        if (c->isActiveAndEnabled()) c->onTriggerEnter(*other.collider->owner);
     }
     return true;
 }
