@@ -44,6 +44,8 @@ void CollisionManager::onTriggerEnter(Collider& other) {
     }
 
     if (otherObject->compareTag("BoostPiece")) {
+        // Another knight touched it in the same step and has collected it already.
+        if (!otherObject->activeInHierarchy()) return;
         ownerKnight->boostPoint += 1;
         ownerKnight->gainBoostScore();
         if (ownerKnight->boostPoint > Knight::MAX_BOOST_POINT)

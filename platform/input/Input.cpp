@@ -1,7 +1,5 @@
 #include "platform/input/Input.h"
 
-#include "platform/ui/UI.h"
-
 namespace vl {
 
 Input& Input::get() {
@@ -12,16 +10,16 @@ Input& Input::get() {
 float Input::getAxisRaw(std::string_view name) const {
     const bool horizontal = name == "Horizontal";
     if (!horizontal && name != "Vertical") return 0;
-    if (joystick_ && joystick_->isActiveAndEnabled()) {
-        const float v = horizontal ? joystick_->horizontal : joystick_->vertical;
-        if (joystick_->held || joystick_->horizontal != 0 || joystick_->vertical != 0) return v;
+    if (joystick_ && joystick_->answersAxes()) {
+        const Vec2 v = joystick_->axisValues();
+        return horizontal ? v.x : v.y;
     }
     return horizontal ? rawH_ : rawV_;
 }
 
 bool Input::getButton(std::string_view name) const {
     if (name != "Fire3") return false;
-    if (boost_ && boost_->isActiveAndEnabled() && boost_->pressed) return true;
+    if (boost_ && boost_->buttonHeld()) return true;
     return engineFire3_;
 }
 

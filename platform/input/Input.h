@@ -8,15 +8,14 @@
 // WASD/arrows, else the gamepad left stick). So the keyboard keeps working while
 // the joystick sits idle. "Fire3" is held when the registered on-screen boost
 // button is pressed or the engine button (Space, Left Shift, gamepad A) is held.
+// The on-screen controls reach Input only through InputControls.h.
 
 #include <string_view>
 
 #include "platform/engine/Math.h"
+#include "platform/input/InputControls.h"
 
 namespace vl {
-
-class Joystick;
-class BoostButtonControl;
 
 class Input {
 public:
@@ -37,13 +36,16 @@ public:
     [[nodiscard]] bool submitPressed() const { return submit_; }
     void pressSubmit() { submit_ = true; }
 
-    void registerJoystick(Joystick* j) { joystick_ = j; }
-    void registerBoostButton(BoostButtonControl* b) { boost_ = b; }
-    [[nodiscard]] Joystick* joystick() const { return joystick_; }
-    [[nodiscard]] BoostButtonControl* boostButton() const { return boost_; }
-    // Called by the controls when they go away.
-    void forget(const void* control) {
+    void registerJoystick(const AxisControl* j) { joystick_ = j; }
+    void registerBoostButton(const ButtonControl* b) { boost_ = b; }
+    [[nodiscard]] const AxisControl* joystick() const { return joystick_; }
+    [[nodiscard]] const ButtonControl* boostButton() const { return boost_; }
+    // Called by the controls when they go away. Typed, so a control that derives
+    // from more than one class is compared at the right address.
+    void forget(const AxisControl* control) {
         if (control == joystick_) joystick_ = nullptr;
+    }
+    void forget(const ButtonControl* control) {
         if (control == boost_) boost_ = nullptr;
     }
 
@@ -67,8 +69,8 @@ public:
     void reset();
 
 private:
-    Joystick* joystick_ = nullptr;
-    BoostButtonControl* boost_ = nullptr;
+    const AxisControl* joystick_ = nullptr;
+    const ButtonControl* boost_ = nullptr;
     float rawH_ = 0, rawV_ = 0;
     bool engineFire3_ = false;
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the SDL adapter tells the UI: pointer events of every finger and the mouse,
-// and text editing. Implemented by UISystem (platform/ui).
+// and text editing. Implemented by the UI toolkit's UISystem, which stands on input.
 
 #include <cstdint>
 #include <string_view>

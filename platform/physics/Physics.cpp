@@ -3,27 +3,35 @@
 
 namespace vl {
 
+using detail::BoxColliderImpl;
+using detail::implOf;
+using detail::PhysicsWorldImpl;
+using detail::RigidbodyImpl;
+
 namespace {
 
-PhysicsWorld::Impl* worldFor(const Component& c) {
+PhysicsWorldImpl* worldFor(const Component& c) {
     Scene* s = c.scene();
     PhysicsWorld* w = s ? PhysicsWorld::of(*s) : nullptr;
-    return w ? w->impl.get() : nullptr;
+    return w ? &detail::PhysicsAccess::implOf(*w) : nullptr;
 }
 
 } // namespace
 
-Rigidbody2D::Impl& implOf(Rigidbody2D& rb) {
+RigidbodyImpl& detail::PhysicsAccess::implOf(Rigidbody2D& rb) {
     if (!rb.impl) {
-        rb.impl = std::make_unique<Rigidbody2D::Impl>();
+        rb.impl = std::make_unique<RigidbodyImpl>();
         rb.impl->owner = &rb;
+        // Room for a knight's hit box and spear and then some, taken when a pool
+        // copy is made: a copy first used late in a match then allocates nothing.
+        rb.impl->colliders.reserve(4);
     }
     return *rb.impl;
 }
 
-BoxCollider2D::Impl& implOf(BoxCollider2D& c) {
+BoxColliderImpl& detail::PhysicsAccess::implOf(BoxCollider2D& c) {
     if (!c.impl) {
-        c.impl = std::make_unique<BoxCollider2D::Impl>();
+        c.impl = std::make_unique<BoxColliderImpl>();
         c.impl->owner = &c;
     }
     return *c.impl;
@@ -57,7 +65,7 @@ void Rigidbody2D::setPosition(Vec2 p) {
 }
 
 void Rigidbody2D::onEnable() {
-    if (PhysicsWorld::Impl* w = worldFor(*this)) w->addBody(implOf(*this));
+    if (PhysicsWorldImpl* w = worldFor(*this)) w->addBody(implOf(*this));
 }
 
 // A pooled object comes back at rest: nothing it did in its last life carries over.
@@ -88,14 +96,14 @@ BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
 
 BoxCollider2D::~BoxCollider2D() {
     if (impl && impl->world) {
-        PhysicsWorld::Impl* w = impl->world;
+        PhysicsWorldImpl* w = impl->world;
         w->removeCollider(*impl);
         w->forget(*impl);
     }
 }
 
 void BoxCollider2D::onEnable() {
-    if (PhysicsWorld::Impl* w = worldFor(*this)) w->addCollider(implOf(*this));
+    if (PhysicsWorldImpl* w = worldFor(*this)) w->addCollider(implOf(*this));
 }
 
 void BoxCollider2D::onDisable() {

@@ -9,7 +9,7 @@
 //    components on the collider's own object and on its body's object (once when
 //    they are the same object), with the other collider.
 //  - Colliders of the same body never report each other. A collider switched off,
-//    or on an inactive object, reports nothing; switched on while overlapping it
+//    or on an inactive object, hears nothing; switched on while overlapping it
 //    reports a new contact.
 //
 // One step (PhysicsWorld::beforeUpdate(h)):
@@ -25,8 +25,13 @@
 //     of the contact's first collider (its own object's components, then its
 //     body object's), then the other side. Which collider of a pair comes first,
 //     and the order of the contacts, are Box2D's (the same for the same events).
-//     Before every single call both colliders must still be switched on and
-//     active, else that report is skipped.
+//     The contacts are those of colliders in play when the step ended. Before
+//     every single call the receiving collider must still be switched on and
+//     active, else it hears no more. The other collider may have been switched
+//     off by an earlier handler of this delivery (what it touched in the step
+//     still happened: a knight that dies still kills with its spear), but not
+//     switched on again (then it is something else in play, such as a pooled
+//     piece handed out anew), else that report is skipped.
 //
 // Without a PhysicsWorld for the scene the components keep their values and do
 // nothing else. A PhysicsWorld must not outlive its scene.
@@ -40,6 +45,14 @@
 namespace vl {
 
 class PhysicsWorld;
+
+// The adapter's Box2D-side state (PhysicsInternal.h); only its own sources see it.
+namespace detail {
+struct RigidbodyImpl;
+struct BoxColliderImpl;
+struct PhysicsWorldImpl;
+struct PhysicsAccess;
+} // namespace detail
 
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
 public:
@@ -66,9 +79,9 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    // Adapter internals; never shared between copies.
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::RigidbodyImpl> impl; // never shared between copies
 };
 
 class Collider : public Component {
@@ -92,8 +105,9 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::BoxColliderImpl> impl; // never shared between copies
 };
 
 // The scene system that steps the world before the per-frame steps and then
@@ -110,8 +124,9 @@ public:
     // The world of a scene, or null.
     static PhysicsWorld* of(const Scene& scene);
 
-    struct Impl;
-    std::unique_ptr<Impl> impl;
+private:
+    friend struct detail::PhysicsAccess;
+    std::unique_ptr<detail::PhysicsWorldImpl> impl;
 };
 
 } // namespace vl

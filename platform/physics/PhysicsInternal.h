@@ -9,44 +9,48 @@
 
 #include "platform/physics/Physics.h"
 
-namespace vl {
+namespace vl::detail {
 
-struct Rigidbody2D::Impl {
+struct BoxColliderImpl;
+struct PhysicsWorldImpl;
+
+struct RigidbodyImpl {
     Rigidbody2D* owner = nullptr;
-    PhysicsWorld::Impl* world = nullptr; // set while registered with a world
-    b2Body* body = nullptr;              // carries the fixtures; never moved by Box2D
-    std::uint32_t slot = 0;              // index in the world's body list
+    PhysicsWorldImpl* world = nullptr; // set while registered with a world
+    b2Body* body = nullptr;            // carries the fixtures; never moved by Box2D
+    std::uint32_t slot = 0;            // index in the world's body list
     Vec2 velocity{0, 0};
-    Vec2 force{0, 0};                            // summed until the next step
-    bool reshaped = false;                       // a fixture's box changed this step
-    std::vector<BoxCollider2D::Impl*> colliders; // fixtures on this body
+    Vec2 force{0, 0};                        // summed until the next step
+    bool reshaped = false;                   // a fixture's box changed this step
+    std::vector<BoxColliderImpl*> colliders; // fixtures on this body
 };
 
-struct BoxCollider2D::Impl {
+struct BoxColliderImpl {
     BoxCollider2D* owner = nullptr;
-    PhysicsWorld::Impl* world = nullptr;
-    std::uint32_t slot = 0;            // index in the world's collider list
-    Rigidbody2D::Impl* body = nullptr; // the Rigidbody2D body the fixture is on
-    b2Body* ownBody = nullptr;         // a body of its own, when no Rigidbody2D is above it
-    b2Fixture* fixture = nullptr;      // null while waiting for its body
-    std::uint32_t serial = 0;          // changes with every new fixture
+    PhysicsWorldImpl* world = nullptr;
+    std::uint32_t slot = 0;        // index in the world's collider list
+    RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
+    b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
+    b2Fixture* fixture = nullptr;  // null while waiting for its body
+    std::uint32_t serial = 0;      // changes with every new fixture
+    std::uint32_t switchOns = 0;   // counts the times it was switched on in a world
     // The box last given to the fixture's shape, in body space.
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};
 };
 
-struct PhysicsWorld::Impl final : b2ContactListener {
-    explicit Impl(Scene& scene);
-    ~Impl() override;
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
+struct PhysicsWorldImpl final : b2ContactListener {
+    explicit PhysicsWorldImpl(Scene& scene);
+    ~PhysicsWorldImpl() override;
+    PhysicsWorldImpl(const PhysicsWorldImpl&) = delete;
+    PhysicsWorldImpl& operator=(const PhysicsWorldImpl&) = delete;
 
-    void addBody(Rigidbody2D::Impl& rb);
-    void removeBody(Rigidbody2D::Impl& rb);
-    void addCollider(BoxCollider2D::Impl& c);
-    void removeCollider(BoxCollider2D::Impl& c);
-    // Called when a collider's Impl goes away: queued contacts stop naming it.
-    void forget(const BoxCollider2D::Impl& c);
+    void addBody(RigidbodyImpl& rb);
+    void removeBody(RigidbodyImpl& rb);
+    void addCollider(BoxColliderImpl& c);
+    void removeCollider(BoxColliderImpl& c);
+    // Called when a collider's state goes away: queued contacts stop naming it.
+    void forget(const BoxColliderImpl& c);
     void adopt(Scene& scene);
     void detachAll();
 
@@ -54,35 +58,46 @@ struct PhysicsWorld::Impl final : b2ContactListener {
 
     void BeginContact(b2Contact* contact) override;
 
+    // One collider of a contact, as it was when the contact began.
+    struct Party {
+        BoxColliderImpl* collider; // null once the collider is gone (forget)
+        std::uint32_t serial;
+        std::uint32_t switchOns;
+    };
     struct Contact {
-        BoxCollider2D::Impl* a;
-        BoxCollider2D::Impl* b;
-        std::uint32_t serialA;
-        std::uint32_t serialB;
+        Party a;
+        Party b;
     };
 
     Scene& scene;
     b2World world;
-    std::vector<Rigidbody2D::Impl*> bodies;
-    std::vector<BoxCollider2D::Impl*> colliders;
+    std::vector<RigidbodyImpl*> bodies;
+    std::vector<BoxColliderImpl*> colliders;
     std::vector<Contact> contacts; // begun during the step, delivered after it
     bool rescan = false;           // bodies came or went: waiting colliders may attach
 
 private:
-    void makeBody(Rigidbody2D::Impl& rb);
-    bool attach(BoxCollider2D::Impl& c);
-    void detach(BoxCollider2D::Impl& c);
+    void makeBody(RigidbodyImpl& rb);
+    bool attach(BoxColliderImpl& c);
+    void detach(BoxColliderImpl& c);
     void attachWaiting();
-    void fitShape(BoxCollider2D::Impl& c);
+    void fitShape(BoxColliderImpl& c);
     void dispatch();
-    void deliver(BoxCollider2D::Impl* to, std::uint32_t toSerial, BoxCollider2D::Impl* other,
-                 std::uint32_t otherSerial);
-    bool notify(GameObject* object, BoxCollider2D::Impl* to, std::uint32_t toSerial,
-                BoxCollider2D::Impl* other, std::uint32_t otherSerial);
+    void deliver(const Party& to, const Party& other);
+    bool notify(GameObject* object, const Party& to, const Party& other);
 };
 
-// The component's Impl, made on first use.
-Rigidbody2D::Impl& implOf(Rigidbody2D& rb);
-BoxCollider2D::Impl& implOf(BoxCollider2D& c);
+// The one way into the components' private state.
+struct PhysicsAccess {
+    // Made on first use.
+    static RigidbodyImpl& implOf(Rigidbody2D& rb);
+    static BoxColliderImpl& implOf(BoxCollider2D& c);
+    // Null until first used.
+    [[nodiscard]] static RigidbodyImpl* existing(const Rigidbody2D& rb) { return rb.impl.get(); }
+    [[nodiscard]] static PhysicsWorldImpl& implOf(PhysicsWorld& w) { return *w.impl; }
+};
 
-} // namespace vl
+inline RigidbodyImpl& implOf(Rigidbody2D& rb) { return PhysicsAccess::implOf(rb); }
+inline BoxColliderImpl& implOf(BoxCollider2D& c) { return PhysicsAccess::implOf(c); }
+
+} // namespace vl::detail

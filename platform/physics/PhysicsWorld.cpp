@@ -8,6 +8,10 @@
 
 namespace vl {
 
+using detail::BoxColliderImpl;
+using detail::PhysicsWorldImpl;
+using detail::RigidbodyImpl;
+
 namespace {
 
 struct Registration {
@@ -87,7 +91,7 @@ void place(b2Body* body, const GameObject& o, bool reshaped) {
 
 // ------------------------------------------------------------- PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : impl(std::make_unique<Impl>(scene)) {
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl(std::make_unique<PhysicsWorldImpl>(scene)) {
     if (of(scene)) Log::warning("a second physics world for one scene is ignored");
     registry().push_back({&scene, this});
     scene.addSystem(this);
@@ -109,9 +113,9 @@ PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
     return nullptr;
 }
 
-// ------------------------------------------------------------------- Impl
+// ------------------------------------------------------- PhysicsWorldImpl
 
-PhysicsWorld::Impl::Impl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
+PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     world.SetAllowSleeping(false);
     world.SetContinuousPhysics(false); // sensors take no part in time of impact
     world.SetContactListener(this);
@@ -121,17 +125,17 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     contacts.reserve(1024);
 }
 
-PhysicsWorld::Impl::~Impl() { detachAll(); }
+PhysicsWorldImpl::~PhysicsWorldImpl() { detachAll(); }
 
-void PhysicsWorld::Impl::detachAll() {
+void PhysicsWorldImpl::detachAll() {
     // The Box2D objects go with the b2World; the components keep their values.
-    for (Rigidbody2D::Impl* rb : bodies) {
+    for (RigidbodyImpl* rb : bodies) {
         rb->body = nullptr;
         rb->world = nullptr;
         rb->colliders.clear();
     }
     bodies.clear();
-    for (BoxCollider2D::Impl* c : colliders) {
+    for (BoxColliderImpl* c : colliders) {
         c->world = nullptr;
         c->body = nullptr;
         c->ownBody = nullptr;
@@ -141,7 +145,7 @@ void PhysicsWorld::Impl::detachAll() {
     contacts.clear();
 }
 
-void PhysicsWorld::Impl::adopt(Scene& s) {
+void PhysicsWorldImpl::adopt(Scene& s) {
     if (!s.loaded()) return; // load() enables them later
     for (const auto& o : s.objects()) {
         for (const auto& comp : o->components()) {
@@ -157,7 +161,7 @@ void PhysicsWorld::Impl::adopt(Scene& s) {
     }
 }
 
-void PhysicsWorld::Impl::addBody(Rigidbody2D::Impl& rb) {
+void PhysicsWorldImpl::addBody(RigidbodyImpl& rb) {
     if (rb.world == this) return;
     if (rb.world) rb.world->removeBody(rb);
     rb.world = this;
@@ -166,7 +170,7 @@ void PhysicsWorld::Impl::addBody(Rigidbody2D::Impl& rb) {
     makeBody(rb);
 }
 
-void PhysicsWorld::Impl::makeBody(Rigidbody2D::Impl& rb) {
+void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
     if (world.IsLocked()) return; // made at the start of the next step
     b2BodyDef def = bodyDefAt(*rb.owner->gameObject());
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
@@ -174,9 +178,9 @@ void PhysicsWorld::Impl::makeBody(Rigidbody2D::Impl& rb) {
     rescan = true;
 }
 
-void PhysicsWorld::Impl::removeBody(Rigidbody2D::Impl& rb) {
+void PhysicsWorldImpl::removeBody(RigidbodyImpl& rb) {
     if (rb.world != this) return;
-    for (BoxCollider2D::Impl* c : rb.colliders) {
+    for (BoxColliderImpl* c : rb.colliders) {
         // Their fixtures go with the body; they wait for it to come back.
         c->fixture = nullptr;
         c->body = nullptr;
@@ -188,46 +192,47 @@ void PhysicsWorld::Impl::removeBody(Rigidbody2D::Impl& rb) {
     }
     rb.force = {0, 0}; // the velocity stays for the next time it is switched on
     rescan = true;     // its colliders may have another body to go to now
-    Rigidbody2D::Impl* last = bodies.back();
+    RigidbodyImpl* last = bodies.back();
     bodies[rb.slot] = last;
     last->slot = rb.slot;
     bodies.pop_back();
     rb.world = nullptr;
 }
 
-void PhysicsWorld::Impl::addCollider(BoxCollider2D::Impl& c) {
+void PhysicsWorldImpl::addCollider(BoxColliderImpl& c) {
     if (c.world == this) return;
     if (c.world) c.world->removeCollider(c);
     c.world = this;
+    ++c.switchOns;
     c.slot = static_cast<std::uint32_t>(colliders.size());
     colliders.push_back(&c);
     attach(c); // else it waits for its body
 }
 
-void PhysicsWorld::Impl::removeCollider(BoxCollider2D::Impl& c) {
+void PhysicsWorldImpl::removeCollider(BoxColliderImpl& c) {
     if (c.world != this) return;
     if (c.fixture) detach(c);
-    BoxCollider2D::Impl* last = colliders.back();
+    BoxColliderImpl* last = colliders.back();
     colliders[c.slot] = last;
     last->slot = c.slot;
     colliders.pop_back();
     c.world = nullptr;
 }
 
-void PhysicsWorld::Impl::forget(const BoxCollider2D::Impl& c) {
+void PhysicsWorldImpl::forget(const BoxColliderImpl& c) {
     for (Contact& k : contacts) {
-        if (k.a == &c) k.a = nullptr;
-        if (k.b == &c) k.b = nullptr;
+        if (k.a.collider == &c) k.a.collider = nullptr;
+        if (k.b.collider == &c) k.b.collider = nullptr;
     }
 }
 
-bool PhysicsWorld::Impl::attach(BoxCollider2D::Impl& c) {
+bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     if (world.IsLocked()) return false;
     BoxCollider2D& owner = *c.owner;
     b2Body* target = nullptr;
     const GameObject* bodyObject = owner.gameObject();
     if (Rigidbody2D* rb = owner.attachedRigidbody()) {
-        Rigidbody2D::Impl* ri = rb->impl.get();
+        RigidbodyImpl* ri = detail::PhysicsAccess::existing(*rb);
         if (!ri || ri->world != this || !ri->body) return false; // waits for the body
         target = ri->body;
         bodyObject = rb->gameObject();
@@ -258,12 +263,12 @@ bool PhysicsWorld::Impl::attach(BoxCollider2D::Impl& c) {
     return true;
 }
 
-void PhysicsWorld::Impl::detach(BoxCollider2D::Impl& c) {
+void PhysicsWorldImpl::detach(BoxColliderImpl& c) {
     if (c.ownBody) {
         world.DestroyBody(c.ownBody);
         c.ownBody = nullptr;
     } else if (c.body) {
-        Rigidbody2D::Impl& rb = *c.body;
+        RigidbodyImpl& rb = *c.body;
         rb.body->DestroyFixture(c.fixture);
         std::erase(rb.colliders, &c);
         c.body = nullptr;
@@ -271,10 +276,10 @@ void PhysicsWorld::Impl::detach(BoxCollider2D::Impl& c) {
     c.fixture = nullptr;
 }
 
-void PhysicsWorld::Impl::attachWaiting() {
+void PhysicsWorldImpl::attachWaiting() {
     if (!rescan) return;
     rescan = false;
-    for (BoxCollider2D::Impl* c : colliders) {
+    for (BoxColliderImpl* c : colliders) {
         if (!c->fixture) {
             attach(*c);
         } else if (c->ownBody && c->owner->attachedRigidbody()) {
@@ -285,9 +290,9 @@ void PhysicsWorld::Impl::attachWaiting() {
     }
 }
 
-void PhysicsWorld::Impl::step(float dt) {
+void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
-    for (Rigidbody2D::Impl* rb : bodies) {
+    for (RigidbodyImpl* rb : bodies) {
         if (!rb->body) makeBody(*rb);
     }
     attachWaiting();
@@ -295,7 +300,7 @@ void PhysicsWorld::Impl::step(float dt) {
     // Motion is integrated here, the way Box2D would (semi-implicit Euler, then
     // its drag), and written straight into the objects:
     //   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
-    for (Rigidbody2D::Impl* rb : bodies) {
+    for (RigidbodyImpl* rb : bodies) {
         Rigidbody2D& owner = *rb->owner;
         float mass = owner.mass > 0 ? owner.mass : 1.0f;
         Vec2 v = rb->velocity + rb->force * (h / mass);
@@ -312,7 +317,7 @@ void PhysicsWorld::Impl::step(float dt) {
     // Boxes, then bodies: setting a body's transform moves its fixtures' proxies
     // with their new boxes. Bodies that did not move and kept their boxes are
     // left alone.
-    for (BoxCollider2D::Impl* c : colliders) {
+    for (BoxColliderImpl* c : colliders) {
         if (!c->fixture) continue;
         const GameObject& o = *c->owner->gameObject();
         const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
@@ -334,7 +339,7 @@ void PhysicsWorld::Impl::step(float dt) {
             c->body->reshaped = true;
         }
     }
-    for (Rigidbody2D::Impl* rb : bodies) {
+    for (RigidbodyImpl* rb : bodies) {
         if (!rb->body) continue;
         place(rb->body, *rb->owner->gameObject(), rb->reshaped);
         rb->reshaped = false;
@@ -347,54 +352,64 @@ void PhysicsWorld::Impl::step(float dt) {
     dispatch();
 }
 
-void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
+void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     // Inside the step: only note it down.
-    auto* a = reinterpret_cast<BoxCollider2D::Impl*>(contact->GetFixtureA()->GetUserData().pointer);
-    auto* b = reinterpret_cast<BoxCollider2D::Impl*>(contact->GetFixtureB()->GetUserData().pointer);
-    if (a && b) contacts.push_back({a, b, a->serial, b->serial});
+    auto* a = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureA()->GetUserData().pointer);
+    auto* b = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureB()->GetUserData().pointer);
+    if (a && b) contacts.push_back({{a, a->serial, a->switchOns}, {b, b->serial, b->switchOns}});
 }
 
 namespace {
 
-// Still the collider the contact was found with, switched on and active.
-bool live(const BoxCollider2D::Impl* c, std::uint32_t serial) {
-    return c && c->fixture && c->serial == serial && c->owner->isActiveAndEnabled();
+// Still the collider the contact was found with, switched on and active: it may
+// hear of the contact.
+bool canHear(const PhysicsWorldImpl::Party& p) {
+    const BoxColliderImpl* c = p.collider;
+    return c && c->fixture && c->serial == p.serial && c->owner->isActiveAndEnabled();
+}
+
+// Not switched on again since the contact began. A collider switched off during
+// the delivery still counts for the other side: whatever it touched in the step
+// happened, so both knights of a mutual kill hear of the other's spear. One that
+// has come back (a pooled piece handed out again) is another thing in play.
+bool stillTheSame(const PhysicsWorldImpl::Party& p) {
+    return p.collider && p.collider->switchOns == p.switchOns;
 }
 
 } // namespace
 
-void PhysicsWorld::Impl::dispatch() {
+void PhysicsWorldImpl::dispatch() {
     if (contacts.empty()) return;
     struct Done {
-        Impl& w;
+        PhysicsWorldImpl& w;
         ~Done() { w.contacts.clear(); }
     } done{*this};
-    // No step runs while handlers run, so the queue does not grow meanwhile.
+    // The contacts are taken as they stand at the end of the step, before any
+    // handler runs; no step runs while handlers run, so the queue does not grow.
+    std::erase_if(contacts, [](const Contact& k) { return !canHear(k.a) || !canHear(k.b); });
     for (size_t i = 0; i < contacts.size(); ++i) {
-        Contact k = contacts[i];
-        deliver(k.a, k.serialA, k.b, k.serialB);
-        k = contacts[i]; // a handler may have let a collider go (forget)
-        deliver(k.b, k.serialB, k.a, k.serialA);
+        deliver(contacts[i].a, contacts[i].b);
+        // Read again: a handler may have let a collider go (forget).
+        deliver(contacts[i].b, contacts[i].a);
     }
 }
 
-void PhysicsWorld::Impl::deliver(BoxCollider2D::Impl* to, std::uint32_t toSerial, BoxCollider2D::Impl* other,
-                                 std::uint32_t otherSerial) {
-    if (!live(to, toSerial) || !live(other, otherSerial)) return;
-    GameObject* own = to->owner->gameObject();
-    GameObject* bodyObject = to->body ? to->body->owner->gameObject() : nullptr;
-    if (!notify(own, to, toSerial, other, otherSerial)) return;
-    if (bodyObject && bodyObject != own) notify(bodyObject, to, toSerial, other, otherSerial);
+void PhysicsWorldImpl::deliver(const Party& to, const Party& other) {
+    if (!canHear(to) || !stillTheSame(other)) return;
+    GameObject* own = to.collider->owner->gameObject();
+    GameObject* bodyObject = to.collider->body ? to.collider->body->owner->gameObject() : nullptr;
+    if (!notify(own, to, other)) return;
+    if (bodyObject && bodyObject != own) notify(bodyObject, to, other);
 }
 
-bool PhysicsWorld::Impl::notify(GameObject* object, BoxCollider2D::Impl* to, std::uint32_t toSerial,
-                                BoxCollider2D::Impl* other, std::uint32_t otherSerial) {
+bool PhysicsWorldImpl::notify(GameObject* object, const Party& to, const Party& other) {
     const auto& components = object->components();
     const size_t count = components.size(); // components added by a handler wait for the next contact
     for (size_t i = 0; i < count && i < components.size(); ++i) {
-        if (!live(to, toSerial) || !live(other, otherSerial)) return false;
+        // A receiver switched off by an earlier handler hears no more.
+        if (!canHear(to) || !stillTheSame(other)) return false;
         Component* c = components[i].get();
-        if (c->isActiveAndEnabled()) c->onTriggerEnter(*other->owner);
+        if (c->isActiveAndEnabled()) c->onTriggerEnter(*other.collider->owner);
     }
     return true;
 }

@@ -199,6 +199,11 @@ void Joystick::drag(Vec2 p) {
     if (RectLayout* s = childLayout(gameObject(), 1)) s->setPivotScreenPosition(centre + off);
 }
 
+bool Joystick::answersAxes() const {
+    // An idle, centred joystick leaves the axes to the keyboard and gamepad.
+    return isActiveAndEnabled() && (held || horizontal != 0 || vertical != 0);
+}
+
 void Joystick::onDisable() {
     reset();
     detail::uiElementGone(gameObject());

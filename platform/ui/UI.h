@@ -13,6 +13,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/input/InputControls.h"
 #include "platform/render/Render.h"
 
 namespace vl {
@@ -162,7 +163,7 @@ public:
 // rect (the left part of the screen) moves the base under the finger; the stick
 // follows the finger within the base radius x handleRange; axes = offset / radius
 // (clamped to unit length, y up); release resets.
-class Joystick : public Behaviour<Joystick> {
+class Joystick : public Behaviour<Joystick>, public AxisControl {
 public:
     float horizontal = 0, vertical = 0;
     float handleRange = 1; // stick travel in base radii
@@ -176,6 +177,8 @@ public:
     void awake() override;
     void onDisable() override;
     void onDestroy() override;
+    [[nodiscard]] bool answersAxes() const override;
+    [[nodiscard]] Vec2 axisValues() const override { return {horizontal, vertical}; }
 
     // Driven by the UI system.
     void beginDrag(std::int64_t pointer, Vec2 p);
@@ -190,11 +193,12 @@ private:
 
 // On-screen boost button: answers the button "Fire3" while registered; pressed
 // while a pointer is held on it.
-class BoostButtonControl : public Behaviour<BoostButtonControl> {
+class BoostButtonControl : public Behaviour<BoostButtonControl>, public ButtonControl {
 public:
     bool pressed = false;
     void onDisable() override;
     void onDestroy() override;
+    [[nodiscard]] bool buttonHeld() const override { return isActiveAndEnabled() && pressed; }
 };
 
 namespace detail {

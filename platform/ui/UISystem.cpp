@@ -365,20 +365,21 @@ void UISystem::release(PointerSlot& s, Vec2 p, bool act) {
     s.active = false;
     s.receiver = nullptr;
     if (!r || !r->activeInHierarchy()) return;
-    if (Button* b = active<Button>(r)) {
-        if (!heldByOther(r, &s)) b->pressed = false;
-        if (act && b->interactable) {
-            layoutNow();
-            if (receiverAt(p) == r) b->click();
-        }
-    }
+    if (Button* b = active<Button>(r); b && !heldByOther(r, &s)) b->pressed = false;
     if (Joystick* j = active<Joystick>(r); j && j->pointer() == s.id) j->reset();
     if (BoostButtonControl* bb = active<BoostButtonControl>(r); bb && !heldByOther(r, &s))
         bb->pressed = false;
     if (!act) return;
+    // The element hears of the release before its button acts: a click that hides
+    // the button's own panel would otherwise leave its listeners held for ever.
     for (auto& c : r->components()) {
         if (!c->isActiveAndEnabled()) continue;
         if (auto* l = dynamic_cast<PointerListener*>(c.get())) l->onPointerUp();
+    }
+    if (!r->activeInHierarchy()) return; // a listener took the element away
+    if (Button* b = active<Button>(r); b && b->interactable) {
+        layoutNow();
+        if (receiverAt(p) == r) b->click();
     }
 }
 

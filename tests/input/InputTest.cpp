@@ -308,3 +308,47 @@ TEST_F(InputFixture, SubmitComesFromEnterStartOrAForOneFrame) {
     feed(keyEvent(SDLK_SPACE, true));
     EXPECT_FALSE(input.submitPressed());
 }
+
+TEST_F(InputFixture, RegisteredControlsAnswerOnlyWhileInUse) {
+    // Stand-ins for the on-screen joystick and boost button: Input sees only the
+    // two contracts, never the UI toolkit.
+    struct Stick : AxisControl {
+        bool live = false;
+        Vec2 value;
+        bool answersAxes() const override { return live; }
+        Vec2 axisValues() const override { return value; }
+    } stick;
+    struct Boost : ButtonControl {
+        bool held = false;
+        bool buttonHeld() const override { return held; }
+    } boost;
+    input.registerJoystick(&stick);
+    input.registerBoostButton(&boost);
+    input.setRawAxes(-1, 1);
+    struct Row {
+        bool live;
+        Vec2 value;
+        bool held, engine;
+        float h, v;
+        bool fire3;
+    };
+    const Row rows[] = {
+        {false, {0.5f, 0.5f}, false, false, -1, 1, false}, // idle stick: the keys answer
+        {true, {0.25f, -0.75f}, false, false, 0.25f, -0.75f, false},
+        {true, {0, 0}, true, false, 0, 0, true}, // a held stick at the centre still answers
+        {false, {0, 0}, false, true, -1, 1, true},
+    };
+    for (const Row& r : rows) {
+        stick.live = r.live;
+        stick.value = r.value;
+        boost.held = r.held;
+        input.setEngineButton(r.engine);
+        EXPECT_EQ(input.getAxisRaw("Horizontal"), r.h) << r.live;
+        EXPECT_EQ(input.getAxisRaw("Vertical"), r.v) << r.live;
+        EXPECT_EQ(input.getButton("Fire3"), r.fire3) << r.held << r.engine;
+    }
+    input.forget(static_cast<const AxisControl*>(&stick));
+    input.forget(static_cast<const ButtonControl*>(&boost));
+    EXPECT_EQ(input.joystick(), nullptr);
+    EXPECT_EQ(input.boostButton(), nullptr);
+}

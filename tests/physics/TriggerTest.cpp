@@ -147,30 +147,60 @@ TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
     }
 }
 
-// Switches its own object's box off at the first report.
+// Switches its own object's box off at the first report, and on again at once when
+// told to (a pool handing the same object out again).
 class SwitchOffWhenHit : public Behaviour<SwitchOffWhenHit> {
 public:
+    bool backOn = false;
+    bool done = false;
     void onTriggerEnter(Collider& /*other*/) override {
-        gameObject()->getComponent<BoxCollider2D>()->setEnabled(false);
+        if (done) return;
+        done = true;
+        auto* box = gameObject()->getComponent<BoxCollider2D>();
+        box->setEnabled(false);
         if (gReports) gReports->push_back("off");
+        if (backOn) box->setEnabled(true);
     }
 };
 
-TEST(TriggerDispatch, AColliderSwitchedOffByAReportHearsAndCausesNoMore) {
-    Arena a;
-    GameObject* x = a.piece("X", {0, 0}); // its Probe hears the first report...
-    x->addComponent<SwitchOffWhenHit>();
-    x->addComponent<Probe>(); // ...this one comes after the switch and hears nothing
-    a.piece("Y", {0.6f, 0});  // Y and Z each touch X only
-    a.piece("Z", {-0.6f, 0});
-    a.scene.load();
-    a.step(3);
+TEST(TriggerDispatch, AColliderSwitchedOffByAReportHearsNoMoreButWhatItTouchedStillCounts) {
+    struct Case {
+        const char* name;
+        bool backOn;
+    };
+    const Case cases[] = {{"switched off", false}, {"switched off and on again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        GameObject* x = a.piece("X", {0, 0}); // its Probe hears the first report...
+        x->addComponent<SwitchOffWhenHit>()->backOn = c.backOn;
+        x->addComponent<Probe>(); // ...this one comes after the switch and hears nothing
+        a.piece("Y", {0.6f, 0});  // Y and Z each touch X only
+        a.piece("Z", {-0.6f, 0});
+        a.scene.load();
+        a.step();
 
-    long off = a.indexOf("off");
-    ASSERT_GE(off, 0);
-    EXPECT_EQ(a.count("X<-Y") + a.count("X<-Z"), 1);
-    for (size_t i = size_t(off) + 1; i < a.reports.size(); ++i) {
-        EXPECT_EQ(a.reports[i].find('X'), std::string::npos) << a.reports[i];
+        const long off = a.indexOf("off");
+        ASSERT_GE(off, 0);
+        EXPECT_EQ(a.count("X<-Y") + a.count("X<-Z"), 1) << "X hears nothing after the switch";
+        if (!c.backOn) {
+            // X was in play when the step ended: both of its contacts reach the others.
+            EXPECT_EQ(a.count("Y<-X"), 1);
+            EXPECT_EQ(a.count("Z<-X"), 1);
+        } else {
+            // Back on, it is a new collider: the old one's contacts are not its own.
+            for (size_t i = size_t(off) + 1; i < a.reports.size(); ++i)
+                EXPECT_EQ(a.reports[i].find('X'), std::string::npos) << a.reports[i];
+        }
+        const size_t afterFirstStep = a.reports.size();
+        const long yHeard = a.count("Y<-X"), zHeard = a.count("Z<-X");
+        a.step(2);
+        if (!c.backOn) {
+            EXPECT_EQ(a.reports.size(), afterFirstStep) << "switched off, it reports nothing more";
+        } else {
+            EXPECT_EQ(a.count("Y<-X"), yHeard + 1) << "the new collider begins its own contacts";
+            EXPECT_EQ(a.count("Z<-X"), zHeard + 1);
+        }
     }
 }
 

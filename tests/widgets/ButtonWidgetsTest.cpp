@@ -4,6 +4,10 @@
 
 #include <vector>
 
+#include "app/Game.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/ui/UI.h"
@@ -132,24 +136,33 @@ TEST(ButtonAnim, WithTheDefaultsAHalfCycleLastsHalfASecond) {
     }
 }
 
-// A button with the flag, and another element beside it, on a headless canvas.
+// A button with the flag on a panel, and another element beside it, on a headless
+// canvas. The button's click may hide its own panel, as the play button hides the
+// records screen.
 struct InputerScene {
     Scene scene;
     RenderWorld world{scene, 1280, 720};
     UISystem ui{scene, world};
+    GameObject* panel = nullptr;
     UIButtonInputer* inputer = nullptr;
+    int clicks = 0;
     static constexpr std::int64_t kFinger = 3;
 
-    InputerScene() {
+    explicit InputerScene(bool clickHidesPanel = false) {
         GameObject* canvas = scene.createObject("Canvas");
         canvas->addComponent<Canvas>();
-        inputer = element(canvas, {0, 0})->addComponent<UIButtonInputer>();
-        inputer->gameObject()->addComponent<Button>();
+        panel = scene.createObject("Panel", canvas);
+        inputer = element(panel, {0, 0})->addComponent<UIButtonInputer>();
+        auto* button = inputer->gameObject()->addComponent<Button>();
+        button->addListener([this, clickHidesPanel] {
+            ++clicks;
+            if (clickHidesPanel) panel->setActive(false);
+        });
         element(canvas, {400, 0})->addComponent<Button>();
         scene.load();
     }
-    GameObject* element(GameObject* canvas, Vec2 at) {
-        GameObject* o = scene.createObject("Element", canvas);
+    GameObject* element(GameObject* parent, Vec2 at) {
+        GameObject* o = scene.createObject("Element", parent);
         auto* r = o->addComponent<RectLayout>();
         r->anchoredPosition = at;
         r->sizeDelta = {200, 100};
@@ -165,19 +178,23 @@ TEST(UIButtonInputer, IsPressedFromAPressOnItUntilTheRelease) {
     };
     struct Case {
         const char* title;
+        bool clickHidesPanel;
         std::vector<Event> events;
         bool pressed;
+        int clicks;
     } cases[] = {
-        {"a press and its release", {{true, on}, {false, on}}, false},
-        {"a press held", {{true, on}}, true},
-        {"released away from it", {{true, on}, {false, nowhere}}, false},
-        {"a press on another element", {{true, beside}, {false, on}}, false},
-        {"a press on nothing", {{true, nowhere}}, false},
-        {"a second press held", {{true, on}, {false, on}, {true, on}}, true},
+        {"a press and its release", false, {{true, on}, {false, on}}, false, 1},
+        {"a press held", false, {{true, on}}, true, 0},
+        {"released away from it", false, {{true, on}, {false, nowhere}}, false, 0},
+        {"a press on another element", false, {{true, beside}, {false, on}}, false, 0},
+        {"a press on nothing", false, {{true, nowhere}}, false, 0},
+        {"a second press held", false, {{true, on}, {false, on}, {true, on}}, true, 1},
+        {"a click that hides its own panel", true, {{true, on}, {false, on}}, false, 1},
+        {"released away, the panel stays", true, {{true, on}, {false, nowhere}}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        InputerScene s;
+        InputerScene s(c.clickHidesPanel);
         for (const Event& e : c.events) {
             if (e.down)
                 s.ui.pointerDown(InputerScene::kFinger, e.at);
@@ -185,6 +202,44 @@ TEST(UIButtonInputer, IsPressedFromAPressOnItUntilTheRelease) {
                 s.ui.pointerUp(InputerScene::kFinger, e.at);
         }
         EXPECT_EQ(s.inputer->isPressed, c.pressed);
+        EXPECT_EQ(s.clicks, c.clicks);
+        EXPECT_EQ(s.panel->activeSelf(), !(c.clickHidesPanel && c.clicks > 0));
+    }
+}
+
+// The game's own play and bigger-start buttons: a click hides the records screen
+// the button sits on, and the flag must still let go.
+TEST(UIButtonInputer, TheGamesStartButtonsLetGoAfterAClickThatHidesTheirScreen) {
+    enum class Which { Play, BiggerStart };
+    for (const Which which : {Which::Play, Which::BiggerStart}) {
+        SCOPED_TRACE(which == Which::Play ? "play" : "bigger start");
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        UISystem ui(*game->scene, *game->render);
+        GameManager* gm = GameManager::Instance;
+        game->step(1.0f / 60);
+        ASSERT_TRUE(gm->deadScene->activeSelf()) << "the records screen comes first";
+        Button* button = which == Which::Play ? game->refs.playButton : game->refs.biggerStartButton;
+        if (which == Which::BiggerStart) {
+            // Offered as the records screen offers it after a match.
+            gm->startBiggerArea->setActive(true);
+            gm->defaultPlayButton->setActive(false);
+        }
+        auto* inputer = button->gameObject()->getComponent<UIButtonInputer>();
+        ASSERT_NE(inputer, nullptr);
+        ui.layoutNow();
+        const Vec2 at = button->gameObject()->getComponent<RectLayout>()->screenRect.centre();
+        ASSERT_EQ(ui.receiverAt(at), button->gameObject());
+
+        ui.pointerDown(UIEventSink::kMousePointer, at);
+        EXPECT_TRUE(inputer->isPressed);
+        ui.pointerUp(UIEventSink::kMousePointer, at);
+        EXPECT_FALSE(gm->deadScene->activeSelf()) << "the click started the match";
+        EXPECT_TRUE(game->refs.player->gameObject()->activeSelf());
+        EXPECT_FALSE(inputer->isPressed);
     }
 }
 
