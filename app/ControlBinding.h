@@ -8,7 +8,7 @@ class Joystick;
 class BoostButtonControl;
 
 // Registers the on-screen joystick and boost button as the answers to the axes
-// "Horizontal"/"Vertical" and the button "Fire3" for as long as the scene lives.
+// "Horizontal"/"Vertical" and the button "Boost" for as long as the scene lives.
 class ControlBinding : public Behaviour<ControlBinding> {
 public:
     Joystick* joystick = nullptr;

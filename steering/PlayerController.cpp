@@ -104,7 +104,7 @@ void PlayerController::update() {
         speedButtonImage->color = lowAlphaWhite;
     fadeBoostBarGlow(dt);
 
-    if (Input::get().getButton("Fire3") && k->boostPoint > 0) {
+    if (Input::get().getButton("Boost") && k->boostPoint > 0) {
         if (!boostButtonClicked) startBoost(type);
         setBoostFill(k->boostPoint / Knight::MAX_BOOST_POINT);
         k->boostPoint -= Knight::BOOST_DRAIN * dt;

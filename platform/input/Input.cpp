@@ -18,9 +18,9 @@ float Input::getAxisRaw(std::string_view name) const {
 }
 
 bool Input::getButton(std::string_view name) const {
-    if (name != "Fire3") return false;
+    if (name != "Boost") return false;
     if (boost_ && boost_->buttonHeld()) return true;
-    return engineFire3_;
+    return engineBoost_;
 }
 
 void Input::pointerPress(Vec2 p) {
@@ -44,7 +44,7 @@ void Input::beginFrame() {
 
 void Input::reset() {
     rawH_ = rawV_ = 0;
-    engineFire3_ = false;
+    engineBoost_ = false;
     pointerDown_ = pointerHeld_ = pointerUp_ = false;
     submit_ = false;
 }

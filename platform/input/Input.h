@@ -6,7 +6,7 @@
 // Which source answers an axis: the registered on-screen joystick while it is
 // being touched or reports a non-zero value; otherwise the raw axis (keyboard
 // WASD/arrows, else the gamepad left stick). So the keyboard keeps working while
-// the joystick sits idle. "Fire3" is held when the registered on-screen boost
+// the joystick sits idle. "Boost" is held when the registered on-screen boost
 // button is pressed or the engine button (Space, Left Shift, gamepad A) is held.
 // The on-screen controls reach Input only through InputControls.h.
 
@@ -23,7 +23,7 @@ public:
 
     // "Horizontal"/"Vertical", -1..1 (unknown names: 0).
     [[nodiscard]] float getAxisRaw(std::string_view name) const;
-    // "Fire3" (unknown names: false).
+    // "Boost" (unknown names: false).
     [[nodiscard]] bool getButton(std::string_view name) const;
 
     // Primary pointer: mouse left button or the first finger.
@@ -56,8 +56,8 @@ public:
     }
     [[nodiscard]] float rawHorizontal() const { return rawH_; }
     [[nodiscard]] float rawVertical() const { return rawV_; }
-    void setEngineButton(bool held) { engineFire3_ = held; }
-    [[nodiscard]] bool engineButton() const { return engineFire3_; }
+    void setEngineButton(bool held) { engineBoost_ = held; }
+    [[nodiscard]] bool engineButton() const { return engineBoost_; }
     // Edges are seen in the frame they are fed in (a press and release inside one
     // frame show both edges, and the pointer is not held afterwards).
     void pointerPress(Vec2 p);
@@ -72,7 +72,7 @@ private:
     const AxisControl* joystick_ = nullptr;
     const ButtonControl* boost_ = nullptr;
     float rawH_ = 0, rawV_ = 0;
-    bool engineFire3_ = false;
+    bool engineBoost_ = false;
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     Vec2 pointer_;
     bool submit_ = false;

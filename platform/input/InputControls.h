@@ -24,7 +24,7 @@ protected:
     AxisControl& operator=(const AxisControl&) = default;
 };
 
-// Holds the button "Fire3" while it is held.
+// Holds the button "Boost" while it is held.
 class ButtonControl {
 public:
     virtual ~ButtonControl() = default;

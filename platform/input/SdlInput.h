@@ -5,9 +5,9 @@
 // call handleEvent with synthetic events.
 //
 //  - Keyboard: WASD and arrows give -1/0/1 per axis (opposite keys cancel);
-//    Space and Left Shift hold the engine "Fire3".
+//    Space and Left Shift hold the engine "Boost".
 //  - Gamepad (SDL_GameController): left stick with a dead zone of 0.15 (the
-//    keyboard wins when it is non-zero), A holds "Fire3", the d-pad acts as keys.
+//    keyboard wins when it is non-zero), A holds "Boost", the d-pad acts as keys.
 //  - Mouse events synthesised from touches (which == SDL_TOUCH_MOUSEID) are
 //    dropped, so one touch never counts twice; touch positions are scaled from
 //    0..1 to drawable pixels, mouse positions from window points to pixels.

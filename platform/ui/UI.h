@@ -191,7 +191,7 @@ private:
     bool captured_ = false;
 };
 
-// On-screen boost button: answers the button "Fire3" while registered; pressed
+// On-screen boost button: answers the button "Boost" while registered; pressed
 // while a pointer is held on it.
 class BoostButtonControl : public Behaviour<BoostButtonControl>, public ButtonControl {
 public:

@@ -60,13 +60,13 @@ TEST(Controls, OnScreenJoystickAndBoostButtonAnswerTheNamedInputs) {
     Vec2 boost = p.centreOf(gm->boostButton->gameObject());
     p.ui->pointerDown(2, boost); // a second finger, while the first steers
     p.game->step(1.0f / 60);
-    EXPECT_TRUE(in.getButton("Fire3"));
+    EXPECT_TRUE(in.getButton("Boost"));
     EXPECT_GT(in.getAxisRaw("Horizontal"), 0.3f);
 
     p.ui->pointerUp(2, boost);
     p.ui->pointerUp(1, base + Vec2{80, 0});
     p.game->step(1.0f / 60);
-    EXPECT_FALSE(in.getButton("Fire3"));
+    EXPECT_FALSE(in.getButton("Boost"));
     // The thumb may land anywhere in the lower left; the middle of the screen is not a joystick.
     p.ui->pointerDown(3, {500, 320});
     p.ui->pointerMove(3, {500, 240});

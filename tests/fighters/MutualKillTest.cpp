@@ -28,13 +28,13 @@ void aimTipAt(Knight& k, float bodyDegrees, Vec2 tipAt) {
 
 // Everybody but the two knights under test far away, nobody moving, no pieces.
 struct Duel {
-    Arena a{{.physics = true}};
+    ArenaScene a{{.physics = true}};
     Knight* first = nullptr;
     Knight* second = nullptr;
 
     explicit Duel(bool withPlayer) {
         for (int i = 0; i < a.botCount(); ++i)
-            Arena::brainOf(a.bot(i)).setEnabled(false);
+            ArenaScene::brainOf(a.bot(i)).setEnabled(false);
         if (withPlayer) a.startMatch();
         a.step();
         for (int i = 0; i < a.botCount(); ++i)
@@ -160,7 +160,7 @@ TEST(MutualKill, APieceTwoKnightsReachInOneStepIsCollectedOnce) {
         const auto& list = d.a.pool().activeList;
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list.front() == piece, pieceComesBack);
-        EXPECT_EQ(list.front()->position(), Arena::contactsOf(collector).spawnPosition);
+        EXPECT_EQ(list.front()->position(), ArenaScene::contactsOf(collector).spawnPosition);
         EXPECT_FALSE(first.isDead || second.isDead);
     }
 }

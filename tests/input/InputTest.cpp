@@ -110,7 +110,7 @@ TEST_F(InputFixture, KeysGiveAxesAndOppositeKeysCancel) {
     EXPECT_EQ(input.getAxisRaw("Jump"), 0);
 }
 
-TEST_F(InputFixture, Fire3ComesFromSpaceLeftShiftOrGamepadA) {
+TEST_F(InputFixture, BoostComesFromSpaceLeftShiftOrGamepadA) {
     struct Row {
         const char* name;
         SDL_Event down, up;
@@ -120,14 +120,14 @@ TEST_F(InputFixture, Fire3ComesFromSpaceLeftShiftOrGamepadA) {
         {"left shift", keyEvent(SDLK_LSHIFT, true), keyEvent(SDLK_LSHIFT, false)},
         {"pad A", padButton(SDL_CONTROLLER_BUTTON_A, true), padButton(SDL_CONTROLLER_BUTTON_A, false)}};
     for (const Row& r : rows) {
-        EXPECT_FALSE(input.getButton("Fire3")) << r.name;
+        EXPECT_FALSE(input.getButton("Boost")) << r.name;
         feed(r.down);
-        EXPECT_TRUE(input.getButton("Fire3")) << r.name;
+        EXPECT_TRUE(input.getButton("Boost")) << r.name;
         EXPECT_FALSE(input.getButton("Fire1")) << r.name;
         feed(r.up);
     }
     feed(keyEvent(SDLK_RSHIFT, true));
-    EXPECT_FALSE(input.getButton("Fire3")) << "right shift is not a boost key";
+    EXPECT_FALSE(input.getButton("Boost")) << "right shift is not a boost key";
 }
 
 TEST_F(InputFixture, GamepadStickHasADeadZoneAndYUp) {
@@ -225,7 +225,7 @@ TEST_F(InputFixture, LosingFocusLetsEverythingGo) {
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     feed(e);
     EXPECT_EQ(input.getAxisRaw("Horizontal"), 0);
-    EXPECT_FALSE(input.getButton("Fire3"));
+    EXPECT_FALSE(input.getButton("Boost"));
     EXPECT_FALSE(input.pointerHeld());
     EXPECT_EQ(ui.log.back(), "cancel");
 }
@@ -345,7 +345,7 @@ TEST_F(InputFixture, RegisteredControlsAnswerOnlyWhileInUse) {
         input.setEngineButton(r.engine);
         EXPECT_EQ(input.getAxisRaw("Horizontal"), r.h) << r.live;
         EXPECT_EQ(input.getAxisRaw("Vertical"), r.v) << r.live;
-        EXPECT_EQ(input.getButton("Fire3"), r.fire3) << r.held << r.engine;
+        EXPECT_EQ(input.getButton("Boost"), r.fire3) << r.held << r.engine;
     }
     input.forget(static_cast<const AxisControl*>(&stick));
     input.forget(static_cast<const ButtonControl*>(&boost));

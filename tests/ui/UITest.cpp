@@ -261,14 +261,14 @@ TEST_F(UIFixture, JoystickAndBoostHeldByTwoFingersAtOnce) {
     ui.pointerDown(2, boostAt);
     EXPECT_TRUE(joy->held);
     EXPECT_TRUE(boost->pressed);
-    EXPECT_TRUE(Input::get().getButton("Fire3"));
+    EXPECT_TRUE(Input::get().getButton("Boost"));
     ui.pointerMove(1, {400, 400});
     EXPECT_NEAR(joy->horizontal, 1, 1e-4);
     ui.pointerMove(2, boostAt + Vec2{5, 5}); // the boost finger moving does not steer
     EXPECT_NEAR(joy->horizontal, 1, 1e-4);
     ui.pointerUp(2, boostAt);
     EXPECT_FALSE(boost->pressed);
-    EXPECT_FALSE(Input::get().getButton("Fire3"));
+    EXPECT_FALSE(Input::get().getButton("Boost"));
     EXPECT_TRUE(joy->held) << "the other finger still steers";
     ui.pointerDown(3, {100, 100}); // a third finger on the held joystick does nothing
     EXPECT_NEAR(joy->horizontal, 1, 1e-4);
