@@ -139,7 +139,7 @@ private:
     void setNumberText(UIText* label, long long value, std::string_view suffix = {});
     void appendNumber(long long value);
 
-    // Seams for services that are not in the tree yet; each is a no-op for now.
+    // The services behind the menu actions.
     void showAndRenewInterstitial();
     void captureAndShareScreen();
     void openFacebookPage();

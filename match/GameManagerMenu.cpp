@@ -9,7 +9,9 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
 #include "platform/sdk/ShareSheet.h"
+#include "services/MyAds.h"
 #include "services/SocialPlatformsManager.h"
+#include "services/Utils2.h"
 
 namespace vl {
 
@@ -19,9 +21,7 @@ void GameManager::ShowIncentivizedAd() {
     startGame();
 }
 
-// No ads SDK in the tree yet: the bigger start is an ordinary start until the
-// interstitial is reachable (shown when loaded, then replaced by a fresh one).
-void GameManager::showAndRenewInterstitial() {}
+void GameManager::showAndRenewInterstitial() { MyAds::showAndRenew(); }
 
 void GameManager::CloseStartBigger() {
     startBiggerArea->setActive(false);
@@ -61,8 +61,9 @@ void GameManager::likeFacebook() {
     openFacebookPage();
 }
 
-// The session and links component is not in the tree yet; opening the page waits for it.
-void GameManager::openFacebookPage() {}
+void GameManager::openFacebookPage() {
+    if (Utils2::instance) Utils2::instance->OpenFacebookPage();
+}
 
 void GameManager::getLeaderboard() {
     Services::analytics().designEvent("UI_Button_Leaderboard");

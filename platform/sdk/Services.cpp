@@ -1,6 +1,7 @@
 #include "platform/sdk/Services.h"
 
 #include "platform/sdk/Analytics.h"
+#include "platform/sdk/LocalClock.h"
 #include "platform/store/MemoryStore.h"
 
 namespace vl {
@@ -25,6 +26,10 @@ KeyValueStore* gPrefs = nullptr;
 Analytics* gAnalytics = nullptr;
 GameService* gGameService = nullptr;
 ShareSheet* gShareSheet = nullptr;
+UrlOpener* gUrlOpener = nullptr;
+AdsNetwork* gAds = nullptr;
+const LocalClock* gClock = nullptr;
+const SystemClock systemClock;
 std::string& cacheDir() {
     static std::string dir;
     return dir;
@@ -35,12 +40,18 @@ KeyValueStore& Services::prefs() { return gPrefs ? *gPrefs : fallbackStore(); }
 Analytics& Services::analytics() { return gAnalytics ? *gAnalytics : fallbackAnalytics(); }
 GameService* Services::gameService() { return gGameService; }
 ShareSheet* Services::shareSheet() { return gShareSheet; }
+UrlOpener* Services::urlOpener() { return gUrlOpener; }
+AdsNetwork* Services::ads() { return gAds; }
+const LocalClock& Services::localClock() { return gClock ? *gClock : systemClock; }
 const std::string& Services::cacheDirectory() { return cacheDir(); }
 
 void Services::setPrefs(KeyValueStore* store) { gPrefs = store; }
 void Services::setAnalytics(Analytics* analytics) { gAnalytics = analytics; }
 void Services::setGameService(GameService* service) { gGameService = service; }
 void Services::setShareSheet(ShareSheet* sheet) { gShareSheet = sheet; }
+void Services::setUrlOpener(UrlOpener* opener) { gUrlOpener = opener; }
+void Services::setAds(AdsNetwork* ads) { gAds = ads; }
+void Services::setLocalClock(const LocalClock* clock) { gClock = clock; }
 void Services::setCacheDirectory(std::string dir) { cacheDir() = std::move(dir); }
 
 } // namespace vl

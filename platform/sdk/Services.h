@@ -12,12 +12,18 @@ class KeyValueStore;
 class Analytics;
 class GameService;
 class ShareSheet;
+class UrlOpener;
+class AdsNetwork;
+class LocalClock;
 
 struct Services {
     static KeyValueStore& prefs();
     static Analytics& analytics();
     static GameService* gameService(); // may be null: no game service
     static ShareSheet* shareSheet();   // may be null: nothing to share with
+    static UrlOpener* urlOpener();     // may be null: no address is opened
+    static AdsNetwork* ads();          // may be null: no advertisements
+    static const LocalClock& localClock();
     // The temporary cache folder (files that may be thrown away); empty: none.
     static const std::string& cacheDirectory();
 
@@ -25,6 +31,9 @@ struct Services {
     static void setAnalytics(Analytics* analytics);
     static void setGameService(GameService* service);
     static void setShareSheet(ShareSheet* sheet);
+    static void setUrlOpener(UrlOpener* opener);
+    static void setAds(AdsNetwork* ads);
+    static void setLocalClock(const LocalClock* clock); // null: the system clock
     static void setCacheDirectory(std::string dir);
 };
 

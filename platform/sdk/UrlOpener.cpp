@@ -1,0 +1,64 @@
+#include "platform/sdk/UrlOpener.h"
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+namespace {
+constexpr size_t kMaxAddressLength = 2048;
+constexpr std::string_view kSchemes[] = {"https://", "http://", "market://"};
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/';
+}
+} // namespace
+
+const char* refusalOf(std::string_view address) {
+    if (address.empty()) return "empty";
+    if (address.size() > kMaxAddressLength) return "too long";
+    if (address.front() == '-') return "starts with '-'";
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7f) return "holds a space or a control character";
+    }
+    for (std::string_view scheme : kSchemes) {
+        if (startsWith(address, scheme) && address.size() > scheme.size()) return nullptr;
+    }
+    return "not a web or store address";
+}
+
+std::string folderAddress(std::string_view absolutePath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : absolutePath) {
+        if (isUnreserved(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+void UrlOpener::open(std::string_view address) {
+    if (const char* why = refusalOf(address)) {
+        // The address itself stays out of the log: it may come from outside.
+        Log::warning(std::string("address not opened: ") + why);
+        return;
+    }
+    openChecked(std::string(address));
+}
+
+void UrlOpener::openFolder(std::string_view absolutePath) {
+    if (absolutePath.empty() || absolutePath.front() != '/' || absolutePath.size() > kMaxAddressLength) {
+        Log::warning("folder not opened: not an absolute path");
+        return;
+    }
+    openChecked(folderAddress(absolutePath));
+}
+
+} // namespace vl
