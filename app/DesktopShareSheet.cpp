@@ -1,7 +1,5 @@
 #include "app/DesktopShareSheet.h"
 
-#include <SDL.h>
-
 #include <filesystem>
 
 #include "platform/engine/Log.h"
@@ -13,9 +11,7 @@ void DesktopShareSheet::share(const std::string& filePath, std::string_view, std
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(filePath, ec).parent_path();
     if (ec) return;
-    if (SDL_OpenURL(("file://" + folder.string()).c_str()) != 0) {
-        Log::warning(std::string("could not open the screenshot's folder: ") + SDL_GetError());
-    }
+    opener_.openFolder(folder.string());
 }
 
 } // namespace vl

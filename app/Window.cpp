@@ -7,6 +7,7 @@
 
 #include "app/Autopilot.h"
 #include "app/DesktopShareSheet.h"
+#include "app/DesktopUrlOpener.h"
 #include "app/Game.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -52,7 +53,9 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
-    DesktopShareSheet shareSheet;
+    DesktopUrlOpener opener;
+    Services::setUrlOpener(&opener);
+    DesktopShareSheet shareSheet(opener);
     Services::setShareSheet(&shareSheet);
     UISystem ui(*game->scene, *game->render);
     SdlInput router(Input::get(), &ui);
@@ -72,6 +75,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         dt = window.limitFrame(game->scene->time().targetFrameRate);
     }
     Services::setShareSheet(nullptr);
+    Services::setUrlOpener(nullptr);
     return 0;
 }
 

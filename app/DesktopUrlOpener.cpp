@@ -1,0 +1,14 @@
+#include "app/DesktopUrlOpener.h"
+
+#include <SDL.h>
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+void DesktopUrlOpener::openChecked(const std::string& address) {
+    if (SDL_OpenURL(address.c_str()) != 0)
+        Log::warning(std::string("could not open an address: ") + SDL_GetError());
+}
+
+} // namespace vl
