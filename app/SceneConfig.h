@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/ui/Style.h"
 #include "steering/AIState.h"
 
 namespace vl {
@@ -22,6 +23,7 @@ struct SceneConfig {
     float movementDecisionRate = 1.5f;
     AIDifficulty difficulty = AIDifficulty::Normal;
     float pieceDamping = 3;
+    UiStyle style;
 
     // Parses and validates; on failure returns nothing and sets `error` to one
     // message naming the bad or missing key.
