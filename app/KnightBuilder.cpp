@@ -14,6 +14,10 @@ namespace vl {
 
 namespace {
 
+// Where the player's steering arrow rests along the heading: the controller's
+// initialArrowPos, from which it moves out as the finger travels.
+constexpr float kArrowRest = 1.88f;
+
 // The parts are made before the knight that holds them.
 struct KnightParts {
     GameObject *body = nullptr, *spear = nullptr, *spearGlow = nullptr, *hand = nullptr, *handGlow = nullptr;
@@ -37,31 +41,33 @@ Sprite* sprite(GameObject* o, Shape shape, Vec2 size, const char* layer, int ord
 // The rotating body: the spear with its tip's hit box and glow, the hand and its
 // glow, and for the player the steering arrow.
 void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, KnightParts* k) {
+    const KnightShape& shape = cfg.knight;
+    const Vec3 grip{shape.grip.x, shape.grip.y, 0};
     GameObject* body = s.createObject("body", root);
     GameObject* spear = s.createObject("Spear", body);
     spear->setTag("Spear");
-    spear->localPosition = {-0.25f, -0.55f, 0};
-    sprite(spear, Shape::Lance, {2.0f, 0.72f}, "Knights", 0, {-1.0f, 0});
+    spear->localPosition = grip;
+    sprite(spear, Shape::Lance, shape.lance, "Knights", 0, {shape.lanceOffset, 0});
     auto* tip = spear->addComponent<BoxCollider2D>();
-    tip->size = {0.55f, 0.32f};
-    tip->offset = {-1.7f, 0};
+    tip->size = shape.spearTipBox;
+    tip->offset = {shape.spearTipOffset, 0};
     spear->localScale = {cfg.initialSpearSize, 1, 1};
 
     GameObject* spearGlow = s.createObject("SpearGlow", spear);
-    sprite(spearGlow, Shape::Glow, {2.3f, 0.9f}, "Knights", -1, {-0.95f, 0});
+    sprite(spearGlow, Shape::Glow, shape.lanceGlow, "Knights", -1, {shape.lanceGlowOffset, 0});
     spearGlow->setActive(false);
 
     GameObject* hand = s.createObject("Hand", body);
-    hand->localPosition = {-0.25f, -0.55f, 0};
-    sprite(hand, Shape::Hand, {0.42f, 0.42f}, "Knights", 2);
+    hand->localPosition = grip;
+    sprite(hand, Shape::Hand, {shape.hand, shape.hand}, "Knights", 2);
     GameObject* handGlow = s.createObject("HandGlow", hand);
-    sprite(handGlow, Shape::Glow, {1.0f, 1.0f}, "Knights", 1);
+    sprite(handGlow, Shape::Glow, {shape.handGlow, shape.handGlow}, "Knights", 1);
     handGlow->setActive(false);
 
     if (isPlayer) {
         GameObject* arrow = s.createObject("Arrow", body);
-        arrow->localPosition = {-1.88f, 0, 0};
-        sprite(arrow, Shape::Arrow, {0.7f, 0.6f}, "Effects");
+        arrow->localPosition = {-kArrowRest, 0, 0};
+        sprite(arrow, Shape::Arrow, shape.arrow, "Effects");
         arrow->setActive(false);
     }
     k->body = body;
@@ -72,19 +78,19 @@ void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, 
 }
 
 // The head with its crown slot, and the shadow under it.
-void addHead(Scene& s, GameObject* root, KnightParts* k) {
+void addHead(Scene& s, GameObject* root, const KnightShape& shape, KnightParts* k) {
     GameObject* head = s.createObject("Head", root);
     auto* headAnim = head->addComponent<Skeleton>();
-    headAnim->radius = 0.6f;
-    headAnim->slots = {{"guy", Color::white()}, {"crown", Color{1, 0.84f, 0.2f, 0}}};
+    headAnim->radius = shape.headRadius;
+    headAnim->slots = {{"guy", Color::white()}, {"crown", shape.crownColor}};
     headAnim->setSortingLayer("Knights");
     headAnim->sortingOrder = 1;
 
     GameObject* shadow = s.createObject("Shadow", root);
-    shadow->localPosition = {0.12f, -0.22f, 0};
+    shadow->localPosition = {shape.shadowOffset.x, shape.shadowOffset.y, 0};
     auto* shadowAnim = shadow->addComponent<Skeleton>();
     shadowAnim->isShadow = true;
-    shadowAnim->radius = 0.66f;
+    shadowAnim->radius = shape.shadowRadius;
     shadowAnim->setSortingLayer("Default");
     shadowAnim->sortingOrder = 0;
     k->headAnim = headAnim;
@@ -92,17 +98,17 @@ void addHead(Scene& s, GameObject* root, KnightParts* k) {
 }
 
 // The boost trail, the name label above the head and the ring of the death burst.
-void addTrailNameAndBurst(Scene& s, GameObject* root, KnightParts* k) {
+void addTrailNameAndBurst(Scene& s, GameObject* root, const KnightShape& shape, KnightParts* k) {
     auto* trail = s.createObject("Trail", root)->addComponent<Trail>();
-    trail->width = 0.55f;
+    trail->width = shape.trailWidth;
 
     GameObject* nameObj = s.createObject("Name", root);
-    nameObj->localPosition = {0, 1.25f, 0};
+    nameObj->localPosition = {0, shape.nameOffset, 0};
     auto* label = nameObj->addComponent<TextLabel>();
-    label->height = 0.62f;
+    label->height = shape.nameHeight;
 
     GameObject* dieEffect = s.createObject("dieEffect", root);
-    sprite(dieEffect, Shape::Ring, {3.2f, 3.2f}, "Effects");
+    sprite(dieEffect, Shape::Ring, {shape.burstSize, shape.burstSize}, "Effects");
     dieEffect->setActive(false);
     k->boostTrail = trail;
     k->playerName = label;
@@ -118,12 +124,12 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     auto* rb = root->addComponent<Rigidbody2D>();
     rb->linearDamping = 0;
     auto* hit = root->addComponent<BoxCollider2D>();
-    hit->size = {0.9f, 0.9f};
+    hit->size = cfg.knight.hitBox;
 
     KnightParts parts;
     addBody(s, root, isPlayer, cfg, &parts);
-    addHead(s, root, &parts);
-    addTrailNameAndBurst(s, root, &parts);
+    addHead(s, root, cfg.knight, &parts);
+    addTrailNameAndBurst(s, root, cfg.knight, &parts);
 
     auto* k = root->addComponent<Knight>();
     k->playerName = parts.playerName;
@@ -142,6 +148,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
         auto* brain = root->addComponent<Brain>();
         brain->movementDecisionRate = cfg.movementDecisionRate;
         brain->difficulty = cfg.difficulty;
+        brain->turnRateFactor = cfg.botTurnRateFactor;
     }
     return root;
 }
@@ -150,9 +157,9 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     GameObject* p = s.createObject("BoostPiece");
     p->setTag("BoostPiece");
     p->setActive(false);
-    sprite(p, Shape::Dot, {0.5f, 0.5f}, "Pieces");
+    sprite(p, Shape::Dot, {cfg.pieceSize, cfg.pieceSize}, "Pieces");
     auto* col = p->addComponent<BoxCollider2D>();
-    col->size = {0.6f, 0.6f};
+    col->size = {cfg.pieceHitBox, cfg.pieceHitBox};
     auto* rb = p->addComponent<Rigidbody2D>();
     rb->linearDamping = cfg.pieceDamping;
     p->addComponent<BoostPiece>();

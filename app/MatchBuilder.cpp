@@ -70,6 +70,12 @@ void buildCamera(SceneBuild& b) {
     auto* follow = camObj->addComponent<CameraFollow>();
     follow->arenaMin = {cfg.minX, cfg.minY};
     follow->arenaMax = {cfg.maxX, cfg.maxY};
+    follow->stiffness = cfg.camera.stiffness;
+    follow->lookAhead = cfg.camera.lookAhead;
+    follow->maxLookAhead = cfg.camera.maxLookAhead;
+    follow->leadRate = cfg.camera.leadRate;
+    follow->driftSpeed = cfg.camera.driftSpeed;
+    follow->driftReach = cfg.camera.driftReach;
     b.refs.cameraFollow = follow;
 }
 
@@ -91,6 +97,7 @@ void buildPlayer(SceneBuild& b) {
     wall->fighter = playerObj;
     wall->min = {cfg.minX, cfg.minY};
     wall->max = {cfg.maxX, cfg.maxY};
+    wall->radius = cfg.wallMargin;
     b.gm->player = player;
     b.gm->playerController = pc;
 }

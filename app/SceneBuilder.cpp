@@ -17,13 +17,14 @@ void buildCanvas(SceneBuild& b) {
     GameObject* canvasObj = b.ui.fill("Canvas", nullptr);
     b.canvas = canvasObj;
     b.refs.canvas = canvasObj->addComponent<Canvas>();
-    b.refs.canvas->referenceResolution = {1280, 720};
-    b.refs.canvas->matchWidthOrHeight = 1.0f;
+    const ScreenTuning& screens = b.config.screens;
+    b.refs.canvas->referenceResolution = screens.referenceResolution;
+    b.refs.canvas->matchWidthOrHeight = screens.matchWidthOrHeight;
     auto* capture = b.scene.createObject("CaptureScreenshot")->addComponent<CaptureScreenshot>();
     capture->cs = b.refs.canvas;
-    capture->iconTexture = CaptureScreenshot::drawLogo(160, 64);
-    capture->paddingX = 24;
-    capture->paddingY = 24;
+    capture->iconTexture = CaptureScreenshot::drawLogo(screens.logoWidth, screens.logoHeight);
+    capture->paddingX = screens.logoPaddingX;
+    capture->paddingY = screens.logoPaddingY;
     b.refs.capture = capture;
     b.gm->eventSystem = b.scene.createObject("EventSystem")->addComponent<EventSystem>();
 }

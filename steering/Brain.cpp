@@ -77,8 +77,8 @@ void Brain::update() {
 
     GameObject* body = ownerKnight->body;
     if (body) {
-        body->setRotation(
-            Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
+        body->setRotation(Quat::nlerp(body->rotation(), Quat::fromDegrees(angle),
+                                      dt * ownerKnight->rotateSpeed * turnRateFactor));
         if (rb2D) rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
     }
 

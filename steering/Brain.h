@@ -16,6 +16,7 @@ public:
     AIDifficulty difficulty = AIDifficulty::Normal;
     AIState state = AIState::Idle;
     float movementDecisionRate = 1.5f;
+    float turnRateFactor = 0.5f; // of the player's turn rate: the player can out-turn a bot
     float movementDecisionTimer = 0;
     Vec2 direction;
     Vec2 newDirection;

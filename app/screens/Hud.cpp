@@ -16,7 +16,8 @@ using Align = UIText::Align;
 void buildCounters(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* stats = ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {24, -20}, {250, 132}));
+    GameObject* stats =
+        ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {250, 132}));
     const char* captions[] = {"SCORE", "KILLS", "TIME"};
     UIText* values[3];
     for (int i = 0; i < 3; ++i) {
@@ -38,8 +39,8 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     const float size = st.textSize.small;
-    GameObject* board =
-        ui.panel("LeaderBoard", screen, Place::at(kTopRight, kTopRight, {-24, -20}, {300, 236}));
+    GameObject* board = ui.panel("LeaderBoard", screen,
+                                 Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {300, 236}));
     b.gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
         float y = -14.0f - i * 36.0f;

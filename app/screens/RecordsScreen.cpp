@@ -22,7 +22,7 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     ui.image(fieldObj, st.field, UIImage::Style::Pill);
     auto* field = fieldObj->addComponent<InputField>();
     field->placeholder = "Your name";
-    field->characterLimit = 16;
+    field->characterLimit = b.config.screens.nameLimit;
     b.gm->deadSceneInputField = field;
     b.refs.nameField = field;
 
