@@ -27,15 +27,15 @@ void CameraFollow::lateUpdate() {
         }
         float vx = (now.x - lastTarget_.x) / dt;
         float wantLead = std::clamp(vx * lookAhead, -maxLookAhead, maxLookAhead);
-        lead_ += (wantLead - lead_) * (1.0f - std::exp(-dt * 2.0f));
+        lead_ += (wantLead - lead_) * (1.0f - std::exp(-dt * leadRate));
         lastTarget_ = now;
         desired = {now.x + lead_, now.y};
         hadTarget_ = true;
     } else {
         // A slow figure of eight over the middle of the arena.
         driftPhase_ += dt * driftSpeed;
-        Vec2 mid = (arenaMin + arenaMax) * 0.5f;
-        Vec2 half = (arenaMax - arenaMin) * 0.3f;
+        const Vec2 mid = arena.centre();
+        const Vec2 half = Vec2{arena.width(), arena.height()} * driftReach;
         desired = {mid.x + half.x * float(std::sin(driftPhase_)),
                    mid.y + half.y * float(std::sin(driftPhase_ * 2.0))};
         hadTarget_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Arena.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -14,8 +15,10 @@ public:
     float stiffness = 5.0f;    // per second; higher follows tighter
     float lookAhead = 0.35f;   // seconds of x velocity to lead by
     float maxLookAhead = 3.0f; // world units
-    Vec2 arenaMin{-50, -50}, arenaMax{50, 50};
+    float leadRate = 2.0f;     // per second: how fast the lead settles
+    Arena arena{-50, 50, -50, 50};
     float driftSpeed = 0.05f; // radians of the drift path per second
+    float driftReach = 0.3f;  // of the arena's size, each way from its middle
 
     void start() override;
     void lateUpdate() override;

@@ -72,7 +72,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
     else
         g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
-    g->render->setArenaBounds(g->config.minX, g->config.minY, g->config.maxX, g->config.maxY);
+    g->render->setArenaBounds(g->config.arena.minX, g->config.arena.minY, g->config.arena.maxX,
+                              g->config.arena.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string warning;
     DeploymentSettings settings = DeploymentSettings::load(options.dataDir, warning);

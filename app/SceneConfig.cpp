@@ -1,6 +1,8 @@
 #include "app/SceneConfig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,12 @@ namespace vl {
 namespace {
 
 using json = nlohmann::json;
+
+std::string show(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
 
 struct Reader {
     const json& root;
@@ -32,104 +40,308 @@ struct Reader {
             start = dot + 1;
         }
     }
-    bool fail(const char* key, const char* what) {
+    bool fail(const char* key, const std::string& what) {
         if (error.empty()) error = std::string("scene.json: \"") + key + "\" " + what;
         return false;
     }
-    bool number(const char* key, float& out) {
+    static bool within(double v, double min, double max) { return v >= min && v <= max; } // NaN is not
+    bool number(const char* key, float& out, double min, double max) {
         const json* n = at(key);
         if (!n) return false;
-        if (!n->is_number()) return fail(key, "must be a number");
-        double v = n->get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > 1e6)
-            return fail(key, "must be a finite number of sensible size");
-        out = static_cast<float>(v);
+        if (!n->is_number() || !within(n->get<double>(), min, max))
+            return fail(key, "must be a number from " + show(min) + " to " + show(max));
+        out = static_cast<float>(n->get<double>());
         return true;
     }
-    bool positive(const char* key, float& out) {
-        if (!number(key, out)) return false;
-        return out > 0 ? true : fail(key, "must be greater than 0");
+    bool vec2(const char* key, Vec2& out, double min, double max) {
+        const json* n = at(key);
+        if (!n) return false;
+        if (!n->is_array() || n->size() != 2 || !(*n)[0].is_number() || !(*n)[1].is_number() ||
+            !within((*n)[0].get<double>(), min, max) || !within((*n)[1].get<double>(), min, max))
+            return fail(key, "must be [x, y] with each from " + show(min) + " to " + show(max));
+        out = {static_cast<float>((*n)[0].get<double>()), static_cast<float>((*n)[1].get<double>())};
+        return true;
+    }
+    bool color(const char* key, Color& out) {
+        const json* n = at(key);
+        if (!n) return false;
+        bool ok = n->is_array() && (n->size() == 3 || n->size() == 4);
+        float c[4] = {1, 1, 1, 1};
+        for (size_t i = 0; ok && i < n->size(); ++i) {
+            ok = (*n)[i].is_number() && within((*n)[i].get<double>(), 0, 1);
+            if (ok) c[i] = static_cast<float>((*n)[i].get<double>());
+        }
+        if (!ok) return fail(key, "must be [r, g, b] or [r, g, b, a] with each from 0 to 1");
+        out = {c[0], c[1], c[2], c[3]};
+        return true;
     }
     bool integer(const char* key, int& out, int min, int max) {
         const json* n = at(key);
         if (!n) return false;
-        if (!n->is_number_integer()) return fail(key, "must be a whole number");
-        long long v = n->get<long long>();
-        if (v < min || v > max) {
-            std::string what = "must be between " + std::to_string(min) + " and " + std::to_string(max);
-            if (error.empty()) error = std::string("scene.json: \"") + key + "\" " + what;
-            return false;
+        if (!n->is_number_integer() || n->get<long long>() < min || n->get<long long>() > max) {
+            if (min == max) return fail(key, "must be the whole number " + std::to_string(min));
+            return fail(key,
+                        "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
         }
-        out = static_cast<int>(v);
+        out = static_cast<int>(n->get<long long>());
         return true;
     }
 };
+
+// Ranges that keep the game sound; each says why in a word. At 60 frames a second a
+// boosted knight (1.8 times its speed) must not cross a hit box in one frame, and a
+// boosted turn (1.15 times) must not overshoot in one; spear sizes bound the pieces
+// a death scatters, the lance's length and the camera's widening.
+struct FloatKey {
+    const char* key;
+    float* out;
+    double min, max;
+};
+struct Vec2Key {
+    const char* key;
+    Vec2* out;
+    double min, max;
+};
+struct ColorKey {
+    const char* key;
+    Color* out;
+};
+
+bool readMatch(Reader& r, SceneConfig& c) {
+    const FloatKey keys[] = {
+        {"arena.min_x", &c.arena.minX, -1000, 1000},
+        {"arena.max_x", &c.arena.maxX, -1000, 1000},
+        {"arena.min_y", &c.arena.minY, -1000, 1000},
+        {"arena.max_y", &c.arena.maxY, -1000, 1000},
+        {"fighter.initialMoveSpeed", &c.initialMoveSpeed, 0.5, 30},
+        {"fighter.initialSpearSize", &c.initialSpearSize, 0.25, 10},
+        {"fighter.initialRotateSpeed", &c.initialRotateSpeed, 0.5, 50},
+        {"fighter.maxSpearSize", &c.maxSpearSize, 0.25, 20},
+        {"fighter.moveSpeedDivider", &c.moveSpeedDivider, 0.1, 1000},
+        {"fighter.rotateSpeedDivider", &c.rotateSpeedDivider, 0.1, 1000},
+    };
+    for (const FloatKey& k : keys)
+        if (!r.number(k.key, *k.out, k.min, k.max)) return false;
+    return r.integer("controllerType", c.controllerType, 0, 1) &&
+           r.number("initialZoomFactor", c.initialZoomFactor, 2, 50) &&
+           // The match fields exactly 40 bots: a copy beyond them would never play.
+           r.integer("pools.Knight", c.knightPoolSize, 40, 40) &&
+           r.integer("pools.BoostPiece", c.piecePoolSize, 100, 5000) &&
+           r.number("bot.movementDecisionRate", c.movementDecisionRate, 0.05, 60) &&
+           r.number("piece.linearDamping", c.pieceDamping, 0, 50);
+}
+
+// Matches played at the ends of the ranges: runs of 6 units stayed inside, 8 did not.
+constexpr double kMaxTurningRun = 5;
+
+// Whole-scene rules between keys.
+bool checkTogether(Reader& r, const SceneConfig& c) {
+    if (c.maxSpearSize < c.initialSpearSize)
+        return r.fail("fighter.maxSpearSize", "must not be below initialSpearSize");
+    // Spawning keeps 10 units inside the bounds, piece respawn 15, and a bot placed
+    // near the player needs room outside a 15-unit square: ask for at least 70 units.
+    if (c.arena.width() < 70) return r.fail("arena.max_x", "must be at least 70 units right of min_x");
+    if (c.arena.height() < 70) return r.fail("arena.max_y", "must be at least 70 units above min_y");
+    // The largest spear slows a knight by (max - initial) / divider: it must still move
+    // forward and still turn.
+    const double growth = c.maxSpearSize - c.initialSpearSize;
+    if (c.moveSpeedDivider <= growth / c.initialMoveSpeed)
+        return r.fail("fighter.moveSpeedDivider",
+                      "must be above " + show(growth / c.initialMoveSpeed) +
+                          ", or a knight with the largest spear stands still or backs away");
+    if (c.rotateSpeedDivider <= growth / c.initialRotateSpeed)
+        return r.fail("fighter.rotateSpeedDivider", "must be above " + show(growth / c.initialRotateSpeed) +
+                                                        ", or a knight with the largest spear cannot turn");
+    // A bot turns round inside the 12-unit edge zone by itself (only the player has a
+    // wall). Boosted it runs 1.8 times as fast and turns 1.15 times as fast; while
+    // turning it runs about speed / turn rate. Keep that within 5 units at every spear
+    // size: the ratio is largest at one end of the range.
+    auto runWhileTurning = [&](double g) {
+        const double speed = 1.8 * (c.initialMoveSpeed - g / c.moveSpeedDivider);
+        const double turn = 1.15 * (c.initialRotateSpeed - g / c.rotateSpeedDivider) * c.botTurnRateFactor;
+        return speed / turn;
+    };
+    const double run = std::max(runWhileTurning(0), runWhileTurning(growth));
+    if (run > kMaxTurningRun)
+        return r.fail("fighter.initialMoveSpeed",
+                      "is too fast for the bots' turn rate: a boosted bot runs about " + show(run) +
+                          " units while turning round at the edge, more than " + show(kMaxTurningRun));
+    const ScreenTuning& s = c.screens;
+    // The logo is blended into shared screenshots whole.
+    if (s.logoWidth + s.logoPaddingX > s.referenceResolution.x)
+        return r.fail("screens.logo.width",
+                      "with paddingX must fit in the width of screens.referenceResolution");
+    if (s.logoHeight + s.logoPaddingY > s.referenceResolution.y)
+        return r.fail("screens.logo.height",
+                      "with paddingY must fit in the height of screens.referenceResolution");
+    return true;
+}
+
+bool readColors(Reader& r, SceneConfig& c) {
+    const json* colors = r.at("colors");
+    if (!colors) return false;
+    if (!colors->is_array() || colors->empty() || colors->size() > 64)
+        return r.fail("colors", "must be a list of 1 to 64 colours");
+    for (const json& entry : *colors) {
+        Color col;
+        if (!entry.is_string() || !Color::fromHex(entry.get<std::string>().c_str(), col))
+            return r.fail("colors", "must hold \"#RRGGBB\" or \"#RRGGBBAA\" texts");
+        c.colors.push_back(col);
+    }
+    return true;
+}
+
+bool readDifficulty(Reader& r, SceneConfig& c) {
+    const json* diff = r.at("bot.difficulty");
+    if (!diff) return false;
+    static const char* const kNames[] = {"Dumb", "Easy", "Normal", "Hard", "Hunter"};
+    if (diff->is_string()) {
+        for (int i = 0; i < 5; ++i) {
+            if (diff->get<std::string>() == kNames[i]) {
+                c.difficulty = static_cast<AIDifficulty>(i);
+                return true;
+            }
+        }
+    }
+    return r.fail("bot.difficulty", "must be one of Dumb, Easy, Normal, Hard, Hunter");
+}
+
+// The knight's and the piece's shapes, the bots' turning, the wall and the camera.
+bool readWorld(Reader& r, SceneConfig& c) {
+    KnightShape& k = c.knight;
+    CameraTuning& cam = c.camera;
+    const FloatKey floats[] = {
+        {"arena.wallMargin", &c.wallMargin, 0, 5},
+        {"bot.turnRateFactor", &c.botTurnRateFactor, 0.05, 1},
+        {"piece.size", &c.pieceSize, 0.1, 3},
+        {"piece.hitBox", &c.pieceHitBox, 0.1, 3},
+        {"knight.spearTipOffset", &k.spearTipOffset, -5, 5},
+        {"knight.lanceOffset", &k.lanceOffset, -5, 5},
+        {"knight.lanceGlowOffset", &k.lanceGlowOffset, -5, 5},
+        {"knight.hand", &k.hand, 0.05, 3},
+        {"knight.handGlow", &k.handGlow, 0.05, 5},
+        {"knight.headRadius", &k.headRadius, 0.1, 3},
+        {"knight.shadowRadius", &k.shadowRadius, 0.1, 3},
+        {"knight.trailWidth", &k.trailWidth, 0.05, 3},
+        {"knight.nameHeight", &k.nameHeight, 0.1, 3},
+        {"knight.nameOffset", &k.nameOffset, 0, 5},
+        {"knight.burstSize", &k.burstSize, 0.1, 10},
+        {"camera.stiffness", &cam.stiffness, 0.1, 60},
+        {"camera.lookAhead", &cam.lookAhead, 0, 2},
+        {"camera.maxLookAhead", &cam.maxLookAhead, 0, 20},
+        {"camera.leadRate", &cam.leadRate, 0.1, 60},
+        {"camera.driftSpeed", &cam.driftSpeed, 0, 5},
+        {"camera.driftReach", &cam.driftReach, 0, 0.5},
+    };
+    const Vec2Key vecs[] = {
+        {"knight.hitBox", &k.hitBox, 0.1, 3},
+        {"knight.spearTipBox", &k.spearTipBox, 0.05, 3},
+        {"knight.grip", &k.grip, -3, 3},
+        {"knight.lance", &k.lance, 0.1, 5},
+        {"knight.lanceGlow", &k.lanceGlow, 0.1, 5},
+        {"knight.arrow", &k.arrow, 0.1, 3},
+        {"knight.shadowOffset", &k.shadowOffset, -3, 3},
+    };
+    for (const FloatKey& f : floats)
+        if (!r.number(f.key, *f.out, f.min, f.max)) return false;
+    for (const Vec2Key& v : vecs)
+        if (!r.vec2(v.key, *v.out, v.min, v.max)) return false;
+    if (!r.color("knight.crownColor", k.crownColor)) return false;
+    k.crownColor.a = 0; // the scoreboard shows the crown on the leader
+    return true;
+}
+
+// The screens: canvas, name field, logo, and the shared look.
+bool readScreens(Reader& r, SceneConfig& c) {
+    ScreenTuning& s = c.screens;
+    UiStyle& st = c.style;
+    UiStyle::TextSizes& t = st.textSize;
+    const FloatKey floats[] = {
+        {"screens.matchWidthOrHeight", &s.matchWidthOrHeight, 0, 1},
+        {"screens.panelRadius", &st.panelRadius, 0, 100},
+        {"screens.cardRadius", &st.cardRadius, 0, 100},
+        {"screens.rowRadius", &st.rowRadius, 0, 100},
+        {"screens.textSizes.caption", &t.caption, 6, 160},
+        {"screens.textSizes.small", &t.small, 6, 160},
+        {"screens.textSizes.body", &t.body, 6, 160},
+        {"screens.textSizes.row", &t.row, 6, 160},
+        {"screens.textSizes.button", &t.button, 6, 160},
+        {"screens.textSizes.value", &t.value, 6, 160},
+        {"screens.textSizes.bigButton", &t.bigButton, 6, 160},
+        {"screens.textSizes.subtitle", &t.subtitle, 6, 160},
+        {"screens.textSizes.heading", &t.heading, 6, 160},
+        {"screens.textSizes.title", &t.title, 6, 160},
+    };
+    const ColorKey colors[] = {
+        {"screens.palette.panel", &st.panel},
+        {"screens.palette.card", &st.card},
+        {"screens.palette.cardSolid", &st.cardSolid},
+        {"screens.palette.veil", &st.veil},
+        {"screens.palette.popupVeil", &st.popupVeil},
+        {"screens.palette.accent", &st.accent},
+        {"screens.palette.onAccent", &st.onAccent},
+        {"screens.palette.secondary", &st.secondary},
+        {"screens.palette.muted", &st.muted},
+        {"screens.palette.subtle", &st.subtle},
+        {"screens.palette.text", &st.text},
+        {"screens.palette.playerHighlight", &st.playerHighlight},
+        {"screens.palette.playerRow", &st.playerRow},
+        {"screens.palette.field", &st.field},
+        {"screens.palette.dismiss", &st.dismiss},
+        {"screens.palette.offer", &st.offer},
+        {"screens.palette.onOffer", &st.onOffer},
+        {"screens.palette.like", &st.like},
+        {"screens.palette.follow", &st.follow},
+        {"screens.palette.joystickBase", &st.joystickBase},
+        {"screens.palette.joystickStick", &st.joystickStick},
+        {"screens.palette.boostFace", &st.boostFace},
+        {"screens.palette.boostRing", &st.boostRing},
+        {"screens.palette.boostSpent", &st.boostSpent},
+        {"screens.palette.boostBarBack", &st.boostBarBack},
+        {"screens.palette.boostBarGlow", &st.boostBarGlow},
+    };
+    if (!r.vec2("screens.referenceResolution", s.referenceResolution, 320, 7680)) return false;
+    for (const FloatKey& f : floats)
+        if (!r.number(f.key, *f.out, f.min, f.max)) return false;
+    for (const ColorKey& k : colors)
+        if (!r.color(k.key, *k.out)) return false;
+    return r.vec2("screens.margin", st.margin, 0, 200) &&
+           r.integer("screens.nameLimit", s.nameLimit, 1, 32) &&
+           r.integer("screens.logo.width", s.logoWidth, 16, 1024) &&
+           r.integer("screens.logo.height", s.logoHeight, 16, 1024) &&
+           r.integer("screens.logo.paddingX", s.logoPaddingX, 0, 1000) &&
+           r.integer("screens.logo.paddingY", s.logoPaddingY, 0, 1000);
+}
 
 } // namespace
 
 std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error) {
     error.clear();
     json root = json::parse(jsonText, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    if (root.is_discarded()) {
+        // Parsed again only to say where it fails.
+        try {
+            const json again = json::parse(jsonText);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            error = "scene.json: not valid JSON (at byte " + std::to_string(e.byte) + ")";
+            return std::nullopt;
+        } catch (const json::exception&) {
+            // A number beyond a double's range, for one.
+        }
+        error = "scene.json: not valid JSON";
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
         error = "scene.json: not a JSON object";
         return std::nullopt;
     }
     SceneConfig c;
     Reader r{root, error};
-    bool ok = r.number("arena.min_x", c.minX) && r.number("arena.max_x", c.maxX) &&
-              r.number("arena.min_y", c.minY) && r.number("arena.max_y", c.maxY) &&
-              r.positive("fighter.initialMoveSpeed", c.initialMoveSpeed) &&
-              r.positive("fighter.initialSpearSize", c.initialSpearSize) &&
-              r.positive("fighter.initialRotateSpeed", c.initialRotateSpeed) &&
-              r.positive("fighter.maxSpearSize", c.maxSpearSize) &&
-              r.number("fighter.moveSpeedDivider", c.moveSpeedDivider) &&
-              r.number("fighter.rotateSpeedDivider", c.rotateSpeedDivider) &&
-              r.integer("controllerType", c.controllerType, 0, 1) &&
-              r.positive("initialZoomFactor", c.initialZoomFactor) &&
-              r.integer("pools.Knight", c.knightPoolSize, 40, 1000) &&
-              r.integer("pools.BoostPiece", c.piecePoolSize, 30, 100000) &&
-              r.positive("bot.movementDecisionRate", c.movementDecisionRate) &&
-              r.number("piece.linearDamping", c.pieceDamping);
-    if (!ok) return std::nullopt;
-
-    if (c.moveSpeedDivider == 0) return r.fail("fighter.moveSpeedDivider", "must not be 0"), std::nullopt;
-    if (c.rotateSpeedDivider == 0) return r.fail("fighter.rotateSpeedDivider", "must not be 0"), std::nullopt;
-    if (c.maxSpearSize < c.initialSpearSize)
-        return r.fail("fighter.maxSpearSize", "must not be below initialSpearSize"), std::nullopt;
-    // Spawning keeps 10 units inside the bounds, piece respawn 15, and a bot placed
-    // near the player needs room outside a 15-unit square: ask for at least 70 units.
-    if (c.maxX - c.minX < 70)
-        return r.fail("arena.max_x", "must be at least 70 units right of min_x"), std::nullopt;
-    if (c.maxY - c.minY < 70)
-        return r.fail("arena.max_y", "must be at least 70 units above min_y"), std::nullopt;
-    if (c.pieceDamping < 0) return r.fail("piece.linearDamping", "must not be negative"), std::nullopt;
-
-    const json* colors = r.at("colors");
-    if (!colors) return std::nullopt;
-    if (!colors->is_array() || colors->empty() || colors->size() > 64)
-        return r.fail("colors", "must be a list of 1 to 64 colours"), std::nullopt;
-    for (const json& entry : *colors) {
-        Color col;
-        if (!entry.is_string() || !Color::fromHex(entry.get<std::string>().c_str(), col))
-            return r.fail("colors", "must hold \"#RRGGBB\" or \"#RRGGBBAA\" texts"), std::nullopt;
-        c.colors.push_back(col);
-    }
-
-    const json* diff = r.at("bot.difficulty");
-    if (!diff) return std::nullopt;
-    static const char* const kNames[] = {"Dumb", "Easy", "Normal", "Hard", "Hunter"};
-    bool found = false;
-    if (diff->is_string()) {
-        for (int i = 0; i < 5; ++i) {
-            if (diff->get<std::string>() == kNames[i]) {
-                c.difficulty = static_cast<AIDifficulty>(i);
-                found = true;
-            }
-        }
-    }
-    if (!found)
-        return r.fail("bot.difficulty", "must be one of Dumb, Easy, Normal, Hard, Hunter"), std::nullopt;
-    return c;
+    if (readMatch(r, c) && readColors(r, c) && readDifficulty(r, c) && readWorld(r, c) && readScreens(r, c) &&
+        checkTogether(r, c))
+        return c;
+    return std::nullopt;
 }
 
 bool readTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes) {

@@ -14,6 +14,7 @@
 
 #if __has_include("platform/ui/UISystem.h")
 #include "platform/ui/UISystem.h"
+#include "platform/ui/Widgets.h"
 #define VL_DEMO_UI 1
 #endif
 
@@ -86,117 +87,105 @@ struct DemoHud {
     std::vector<UIText*> rows;
 };
 
-GameObject* uiObject(Scene& s, GameObject* parent, const char* name, Vec2 amin, Vec2 amax, Vec2 pivot,
-                     Vec2 pos, Vec2 size) {
-    GameObject* o = s.createObject(name, parent);
-    auto* r = o->addComponent<RectLayout>();
-    r->anchorMin = amin;
-    r->anchorMax = amax;
-    r->pivot = pivot;
-    r->anchoredPosition = pos;
-    r->sizeDelta = size;
-    return o;
-}
+using Align = UIText::Align;
 
-UIText* addText(GameObject* o, const std::string& t, float size, bool bold, UIText::Align a,
-                Color c = Color::white()) {
-    auto* x = o->addComponent<UIText>();
-    x->text = t;
-    x->fontSize = size;
-    x->bold = bold;
-    x->align = a;
-    x->color = c;
-    return x;
-}
-
-UIImage* addImage(GameObject* o, Color c, UIImage::Style st = UIImage::Style::RoundedRect,
-                  float radius = 14) {
-    auto* i = o->addComponent<UIImage>();
-    i->color = c;
-    i->style = st;
-    i->cornerRadius = radius;
-    return i;
-}
-
-// The in-match HUD: scoreboard, counters, boost bar and button, joystick.
-DemoHud buildDemoHud(Scene& s) {
-    DemoHud hud;
-    const Color panel{0.055f, 0.075f, 0.115f, 0.78f};
-    const Color accent{1.0f, 0.78f, 0.25f, 1};
-    const Color soft{0.78f, 0.83f, 0.92f, 1};
-    GameObject* canvasObj = s.createObject("HUD");
-    canvasObj->addComponent<Canvas>();
-    s.createObject("EventSystem")->addComponent<EventSystem>();
-
-    // Scoreboard, top right.
-    GameObject* board = uiObject(s, canvasObj, "board", {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {300, 262});
-    addImage(board, panel)->shadow = true;
-    GameObject* title = uiObject(s, board, "title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-36, 34});
-    addText(title, "LEADERBOARD", 20, true, UIText::Align::Left, accent);
+// Scoreboard, top right: ranks, colour dots, names and scores, the player's row apart.
+void buildDemoBoard(const Widgets& ui, GameObject* canvasObj, DemoHud& hud) {
+    const UiStyle& st = ui.style();
+    GameObject* board =
+        ui.element("board", canvasObj, Place::at(kTopRight, kTopRight, {-24, -24}, {300, 262}));
+    ui.image(board, st.panel)->shadow = true;
+    GameObject* title =
+        ui.element("title", board, Place::span(kTopLeft, kTopRight, kTop, {0, -10}, {-36, 34}));
+    ui.label(title, "LEADERBOARD", 20, true, Align::Left, st.accent);
     const char* names[6] = {"Gawain", "Sir Bolt", "Mira", "Lyra", "Oskar", "You"};
     const char* scores[6] = {"1,240", "980", "875", "610", "455", "320"};
     const Color dots[6] = {{1.0f, 0.78f, 0.25f},  {0.30f, 0.70f, 1.0f}, {0.45f, 0.85f, 0.40f},
                            {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f}, {0.95f, 0.33f, 0.33f}};
     for (int i = 0; i < 6; ++i) {
         float y = -52.0f - i * 34.0f - (i == 5 ? 10.0f : 0.0f);
-        GameObject* row = uiObject(s, board, "row", {0, 1}, {1, 1}, {0.5f, 1}, {0, y}, {-24, 30});
+        GameObject* row = ui.element("row", board, Place::span(kTopLeft, kTopRight, kTop, {0, y}, {-24, 30}));
         if (i == 5)
-            addImage(row, Color{1, 1, 1, 0.08f}, UIImage::Style::RoundedRect, 8)->raycastTarget = false;
-        GameObject* rank = uiObject(s, row, "rank", {0, 0}, {0, 1}, {0, 0.5f}, {8, 0}, {30, 0});
-        addText(rank, i == 5 ? "12" : std::to_string(i + 1), 18, true, UIText::Align::Left, soft);
-        GameObject* dot = uiObject(s, row, "dot", {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {48, 0}, {14, 14});
-        addImage(dot, dots[i], UIImage::Style::Circle)->raycastTarget = false;
-        GameObject* nm = uiObject(s, row, "name", {0, 0}, {1, 1}, {0, 0.5f}, {62, 0}, {-140, 0});
-        hud.rows.push_back(addText(nm, names[i], 19, i == 5, UIText::Align::Left));
-        GameObject* sc = uiObject(s, row, "score", {1, 0}, {1, 1}, {1, 0.5f}, {-8, 0}, {90, 0});
-        addText(sc, scores[i], 19, true, UIText::Align::Right, i == 0 ? accent : Color::white());
+            ui.image(row, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius)->raycastTarget = false;
+        GameObject* rank =
+            ui.element("rank", row, Place::span(kBottomLeft, kTopLeft, kLeft, {8, 0}, {30, 0}));
+        ui.label(rank, i == 5 ? "12" : std::to_string(i + 1), 18, true, Align::Left, st.muted);
+        GameObject* dot = ui.element("dot", row, Place::at(kLeft, kCentre, {48, 0}, {14, 14}));
+        ui.image(dot, dots[i], UIImage::Style::Circle)->raycastTarget = false;
+        GameObject* nm =
+            ui.element("name", row, Place::span(kBottomLeft, kTopRight, kLeft, {62, 0}, {-140, 0}));
+        hud.rows.push_back(ui.label(nm, names[i], 19, i == 5, Align::Left));
+        GameObject* sc =
+            ui.element("score", row, Place::span(kBottomRight, kTopRight, kRight, {-8, 0}, {90, 0}));
+        ui.label(sc, scores[i], 19, true, Align::Right, i == 0 ? st.accent : st.text);
     }
+}
 
-    // Counters, top left.
+// Counters top left and the match clock top centre.
+void buildDemoCounters(const Widgets& ui, GameObject* canvasObj) {
+    const UiStyle& st = ui.style();
     const char* labels[2] = {"SCORE", "KILLS"};
     const char* values[2] = {"320", "3"};
     for (int i = 0; i < 2; ++i) {
-        GameObject* pill =
-            uiObject(s, canvasObj, "counter", {0, 1}, {0, 1}, {0, 1}, {24.0f + i * 184.0f, -24}, {170, 64});
-        addImage(pill, panel)->shadow = true;
-        GameObject* l = uiObject(s, pill, "label", {0, 0.5f}, {1, 1}, {0.5f, 0.5f}, {0, -2}, {-28, 0});
-        addText(l, labels[i], 15, true, UIText::Align::Left, soft);
-        GameObject* v = uiObject(s, pill, "value", {0, 0}, {1, 0.62f}, {0.5f, 0.5f}, {0, 4}, {-28, 0});
-        addText(v, values[i], 28, true, UIText::Align::Left);
+        GameObject* pill = ui.element(
+            "counter", canvasObj, Place::at(kTopLeft, kTopLeft, {st.margin.x + i * 184.0f, -24}, {170, 64}));
+        ui.image(pill, st.panel)->shadow = true;
+        GameObject* l = ui.element("label", pill, Place::span(kLeft, kTopRight, kCentre, {0, -2}, {-28, 0}));
+        ui.label(l, labels[i], 15, true, Align::Left, st.muted);
+        GameObject* v = ui.element("value", pill, Place::span({0, 0}, {1, 0.62f}, kCentre, {0, 4}, {-28, 0}));
+        ui.label(v, values[i], 28, true, Align::Left);
     }
-    // Match clock, top centre.
-    GameObject* clock = uiObject(s, canvasObj, "clock", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -24}, {132, 48});
-    addImage(clock, panel, UIImage::Style::Pill)->shadow = true;
-    addText(clock, "02:15", 26, true, UIText::Align::Center);
+    GameObject* clock = ui.element("clock", canvasObj, Place::at(kTop, kTop, {0, -24}, {132, 48}));
+    ui.image(clock, st.panel, UIImage::Style::Pill)->shadow = true;
+    ui.label(clock, "02:15", 26, true, Align::Center);
+}
 
-    // Boost: bar and button, bottom right.
-    GameObject* bar = uiObject(s, canvasObj, "boostBarBack", {1, 0}, {1, 0}, {1, 0}, {-200, 72}, {240, 22});
-    addImage(bar, Color{0.05f, 0.07f, 0.11f, 0.8f}, UIImage::Style::Pill);
-    GameObject* fill = uiObject(s, bar, "fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-6, -6});
-    hud.boostBar = addImage(fill, accent, UIImage::Style::Pill);
+// Boost bar and button bottom right, the joystick bottom left.
+void buildDemoControls(const Widgets& ui, GameObject* canvasObj, DemoHud& hud) {
+    const UiStyle& st = ui.style();
+    GameObject* bar =
+        ui.element("boostBarBack", canvasObj, Place::at(kBottomRight, kBottomRight, {-200, 72}, {240, 22}));
+    ui.image(bar, Color{0.05f, 0.07f, 0.11f, 0.8f}, UIImage::Style::Pill);
+    GameObject* fill = ui.element("fill", bar, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {-6, -6}));
+    hud.boostBar = ui.image(fill, st.accent, UIImage::Style::Pill);
     hud.boostBar->fillAmount = 0.65f;
-    GameObject* bt = uiObject(s, canvasObj, "boostButton", {1, 0}, {1, 0}, {1, 0}, {-40, 40}, {136, 136});
-    addImage(bt, Color{0.93f, 0.36f, 0.24f, 0.95f}, UIImage::Style::Circle)->shadow = true;
+    GameObject* bt =
+        ui.element("boostButton", canvasObj, Place::at(kBottomRight, kBottomRight, {-40, 40}, {136, 136}));
+    ui.image(bt, Color{0.93f, 0.36f, 0.24f, 0.95f}, UIImage::Style::Circle)->shadow = true;
     hud.boostButton = bt->addComponent<Button>();
     bt->addComponent<BoostButtonControl>();
-    GameObject* ring = uiObject(s, bt, "ring", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-10, -10});
-    addImage(ring, Color{1, 1, 1, 0.35f}, UIImage::Style::Ring)->raycastTarget = false;
-    GameObject* icon = uiObject(s, bt, "icon", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 12}, {48, 48});
-    auto* ic = addImage(icon, Color::white(), UIImage::Style::Icon);
+    GameObject* ring = ui.element("ring", bt, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {-10, -10}));
+    ui.image(ring, Color{1, 1, 1, 0.35f}, UIImage::Style::Ring)->raycastTarget = false;
+    GameObject* icon = ui.element("icon", bt, Place::at(kCentre, kCentre, {0, 12}, {48, 48}));
+    auto* ic = ui.image(icon, Color::white(), UIImage::Style::Icon);
     ic->icon = Shape::Arrow;
     ic->raycastTarget = false;
-    GameObject* btText = uiObject(s, bt, "label", {0, 0}, {1, 0}, {0.5f, 0}, {0, 26}, {0, 26});
-    addText(btText, "BOOST", 18, true, UIText::Align::Center);
+    GameObject* btText =
+        ui.element("label", bt, Place::span(kBottomLeft, kBottomRight, kBottom, {0, 26}, {0, 26}));
+    ui.label(btText, "BOOST", 18, true, Align::Center);
 
-    // Joystick: the left half of the screen; base and stick, bottom left.
-    GameObject* joy = uiObject(s, canvasObj, "joystick", {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    GameObject* joy =
+        ui.element("joystick", canvasObj, Place::span({0, 0}, {0.5f, 1}, kCentre, {0, 0}, {0, 0}));
     joy->addComponent<Joystick>();
-    GameObject* base = uiObject(s, joy, "base", {0, 0}, {0, 0}, {0.5f, 0.5f}, {150, 150}, {200, 200});
-    addImage(base, Color{0.05f, 0.07f, 0.11f, 0.45f}, UIImage::Style::Circle)->raycastTarget = false;
-    GameObject* baseRing = uiObject(s, base, "ring", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    addImage(baseRing, Color{1, 1, 1, 0.22f}, UIImage::Style::Ring)->raycastTarget = false;
-    GameObject* stick = uiObject(s, joy, "stick", {0, 0}, {0, 0}, {0.5f, 0.5f}, {150, 150}, {84, 84});
-    addImage(stick, Color{0.92f, 0.94f, 1.0f, 0.9f}, UIImage::Style::Circle)->shadow = true;
+    GameObject* base = ui.element("base", joy, Place::at(kBottomLeft, kCentre, {150, 150}, {200, 200}));
+    ui.image(base, Color{0.05f, 0.07f, 0.11f, 0.45f}, UIImage::Style::Circle)->raycastTarget = false;
+    GameObject* baseRing = ui.element("ring", base, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {0, 0}));
+    ui.image(baseRing, Color{1, 1, 1, 0.22f}, UIImage::Style::Ring)->raycastTarget = false;
+    GameObject* stick = ui.element("stick", joy, Place::at(kBottomLeft, kCentre, {150, 150}, {84, 84}));
+    ui.image(stick, Color{0.92f, 0.94f, 1.0f, 0.9f}, UIImage::Style::Circle)->shadow = true;
+}
+
+// The in-match HUD in the game's style: scoreboard, counters, boost bar and button, joystick.
+DemoHud buildDemoHud(Scene& s) {
+    static const UiStyle style;
+    const Widgets ui(s, style);
+    DemoHud hud;
+    GameObject* canvasObj = s.createObject("HUD");
+    canvasObj->addComponent<Canvas>();
+    s.createObject("EventSystem")->addComponent<EventSystem>();
+    buildDemoBoard(ui, canvasObj, hud);
+    buildDemoCounters(ui, canvasObj);
+    buildDemoControls(ui, canvasObj, hud);
     return hud;
 }
 #endif

@@ -76,8 +76,8 @@ void Brain::update() {
     if (angle > 360) angle -= 360;
 
     GameObject* body = ownerKnight->body;
-    body->setRotation(
-        Quat::nlerp(body->rotation(), Quat::fromDegrees(angle), dt * ownerKnight->rotateSpeed * 0.5f));
+    body->setRotation(Quat::nlerp(body->rotation(), Quat::fromDegrees(angle),
+                                  dt * ownerKnight->rotateSpeed * turnRateFactor));
     rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
 
     checkBoundaries();

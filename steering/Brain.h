@@ -14,6 +14,7 @@ class Rigidbody2D;
 class Brain : public Behaviour<Brain>, public BotSteering {
 public:
     float movementDecisionRate = 1.5f;
+    float turnRateFactor = 0.5f; // of the player's turn rate: the player can out-turn a bot
     float movementDecisionTimer = 0;
     Vec2 direction;
     Vec2 newDirection;

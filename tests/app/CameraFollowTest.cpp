@@ -13,8 +13,7 @@ struct Rig {
     CameraFollow* follow = cam->addComponent<CameraFollow>();
     Rig() {
         follow->target = target;
-        follow->arenaMin = {-60, -60};
-        follow->arenaMax = {60, 60};
+        follow->arena = Arena{-60, 60, -60, 60};
         scene.load();
     }
     void run(float seconds, Vec2 velocity) {

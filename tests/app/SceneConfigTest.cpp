@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "app/Autopilot.h"
+#include "app/Game.h"
+#include "app/MatchStats.h"
 #include "app/SceneConfig.h"
 
 using namespace vl;
@@ -12,17 +16,37 @@ using nlohmann::json;
 
 namespace {
 
+// The shipped scene with two colours and the hunting bots: every key present and valid.
 json validScene() {
-    return json::parse(R"({
-      "arena": {"min_x": -60, "max_x": 60, "min_y": -60, "max_y": 60},
-      "fighter": {"initialMoveSpeed": 6, "initialSpearSize": 1, "initialRotateSpeed": 6,
-                  "maxSpearSize": 10, "moveSpeedDivider": 2.5, "rotateSpeedDivider": 3},
-      "controllerType": 0, "initialZoomFactor": 10,
-      "colors": ["#E69F00", "#56B4E9"],
-      "pools": {"Knight": 40, "BoostPiece": 600},
-      "bot": {"movementDecisionRate": 1.5, "difficulty": "Hunter"},
-      "piece": {"linearDamping": 3}
-    })");
+    std::string text, error;
+    EXPECT_TRUE(readTextFile(VL_ASSETS_DIR "/scene.json", text, error)) << error;
+    json scene = json::parse(text);
+    scene["colors"] = {"#E69F00", "#56B4E9"};
+    scene["bot"]["difficulty"] = "Hunter";
+    return scene;
+}
+
+// `scene` changed at `pointer` (a JSON pointer) to `value`; a null value removes the key.
+std::string changed(json scene, const std::string& pointer, const json& value) {
+    json::json_pointer p(pointer);
+    if (value.is_null())
+        scene[p.parent_pointer()].erase(p.back());
+    else
+        scene[p] = value;
+    return scene.dump();
+}
+
+// Every key of the scene that holds a number or a list of numbers, as a JSON pointer
+// and as the dotted name the messages use.
+void numericKeys(const json& node, const std::string& pointer, const std::string& dotted,
+                 std::vector<std::pair<std::string, std::string>>& out) {
+    if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end(); ++it)
+            numericKeys(it.value(), pointer + "/" + it.key(),
+                        dotted.empty() ? it.key() : dotted + "." + it.key(), out);
+    } else if (node.is_number() || (node.is_array() && !node.empty() && node[0].is_number())) {
+        out.emplace_back(pointer, dotted);
+    }
 }
 
 } // namespace
@@ -35,7 +59,7 @@ TEST(SceneConfig, TheShippedSceneAndAValidOneLoad) {
 
     auto c = SceneConfig::parse(validScene().dump(), error);
     ASSERT_TRUE(c) << error;
-    EXPECT_EQ(c->minX, -60);
+    EXPECT_EQ(c->arena.minX, -60);
     EXPECT_EQ(c->rotateSpeedDivider, 3);
     EXPECT_EQ(c->difficulty, AIDifficulty::Hunter);
     ASSERT_EQ(c->colors.size(), 2u);
@@ -83,6 +107,164 @@ TEST(SceneConfig, ABadOrMissingValueStopsWithOneMessageNamingTheKey) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(SceneConfig::load("/nonexistent/scene.json", error));
     EXPECT_NE(error.find("/nonexistent/scene.json"), std::string::npos);
+}
+
+TEST(SceneConfig, EveryNumberIsRequiredAndHeldWithinItsRange) {
+    // No key of the shipped scene is optional or unbounded: without it, or far outside
+    // any sound value either way, the scene is refused with a message naming it.
+    std::vector<std::pair<std::string, std::string>> keys;
+    numericKeys(validScene(), "", "", keys);
+    ASSERT_GT(keys.size(), 60u);
+    for (const auto& [pointer, dotted] : keys) {
+        const json original = validScene()[json::json_pointer(pointer)];
+        for (double far : {1e9, -1e9}) {
+            json value = far;
+            if (original.is_array()) {
+                value = original;
+                value[0] = far;
+            }
+            std::string error;
+            EXPECT_FALSE(SceneConfig::parse(changed(validScene(), pointer, value), error))
+                << pointer << " = " << far;
+            EXPECT_NE(error.find("\"" + dotted + "\""), std::string::npos) << pointer << " gave: " << error;
+        }
+        std::string error;
+        EXPECT_FALSE(SceneConfig::parse(changed(validScene(), pointer, nullptr), error)) << pointer;
+        EXPECT_NE(error.find("\"" + dotted + "\" is missing"), std::string::npos) << error;
+    }
+}
+
+TEST(SceneConfig, ValuesThatWouldBreakAMatchAreRefusedNamingTheKeyAndItsRange) {
+    struct Case {
+        const char* pointer;
+        json value;
+        const char* key;
+        const char* says; // the range or the rule the message gives
+    };
+    const Case cases[] = {
+        // Fighters outside the arena: far too fast, or slowed by a near-zero divider
+        // into running backwards.
+        {"/fighter/initialMoveSpeed", 1e6, "fighter.initialMoveSpeed", "from 0.5 to 30"},
+        {"/fighter/moveSpeedDivider", 1e-30, "fighter.moveSpeedDivider", "from 0.1 to 1000"},
+        {"/fighter/moveSpeedDivider", -2.5, "fighter.moveSpeedDivider", "from 0.1 to 1000"},
+        {"/fighter/rotateSpeedDivider", -3, "fighter.rotateSpeedDivider", "from 0.1 to 1000"},
+        // In range, but the largest spear (9 units of growth at 6 units/s) would stop the knight.
+        {"/fighter/moveSpeedDivider", 1.5, "fighter.moveSpeedDivider", "above 1.5"},
+        {"/fighter/rotateSpeedDivider", 1.2, "fighter.rotateSpeedDivider", "above 1.5"},
+        // Fast knights that turn slowly would run out of the arena before turning round.
+        {"/bot/turnRateFactor", 0.05, "fighter.initialMoveSpeed", "while turning round"},
+        // Huge spears: a death scatters spear size + 1 pieces, the lance fills the arena.
+        {"/fighter/initialSpearSize", 1e6, "fighter.initialSpearSize", "from 0.25 to 10"},
+        {"/fighter/maxSpearSize", 1e6, "fighter.maxSpearSize", "from 0.25 to 20"},
+        {"/knight/lance", {1e6, 0.72}, "knight.lance", "[x, y] with each from 0.1 to 5"},
+        {"/knight/spearTipBox", {0, 0.32}, "knight.spearTipBox", "from 0.05 to 3"},
+        {"/knight/hitBox", {0.9}, "knight.hitBox", "[x, y]"},
+        {"/knight/hitBox", "big", "knight.hitBox", "[x, y]"},
+        // Pools a frame cannot afford to fill, or too small for a match.
+        {"/pools/BoostPiece", 1000000, "pools.BoostPiece", "from 100 to 5000"},
+        {"/pools/BoostPiece", 30, "pools.BoostPiece", "from 100 to 5000"},
+        {"/pools/Knight", 41, "pools.Knight", "must be the whole number 40"},
+        // A camera that never follows, a wall inside out.
+        {"/camera/stiffness", 0, "camera.stiffness", "from 0.1 to 60"},
+        {"/arena/wallMargin", -1, "arena.wallMargin", "from 0 to 5"},
+        // Screens.
+        {"/screens/palette/accent", {2, 0, 0}, "screens.palette.accent", "each from 0 to 1"},
+        {"/screens/palette/accent", {0, 0}, "screens.palette.accent", "[r, g, b] or [r, g, b, a]"},
+        {"/screens/textSizes/title", 0, "screens.textSizes.title", "from 6 to 160"},
+        {"/screens/nameLimit", 16.5, "screens.nameLimit", "whole number from 1 to 32"},
+        {"/screens/logo/paddingY", 700, "screens.logo.height", "must fit in the height of"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(SceneConfig::parse(changed(validScene(), c.pointer, c.value), error)) << c.pointer;
+        EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos)
+            << c.pointer << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.pointer << ": " << error;
+    }
+    // A number too large for a double is no JSON number.
+    std::string text = validScene().dump(), error;
+    const std::string zoom = "\"initialZoomFactor\":10";
+    ASSERT_NE(text.find(zoom), std::string::npos);
+    text.replace(text.find(zoom), zoom.size(), "\"initialZoomFactor\":1e400");
+    EXPECT_FALSE(SceneConfig::parse(text, error));
+    EXPECT_EQ(error, "scene.json: not valid JSON");
+    EXPECT_FALSE(SceneConfig::parse("{\"arena\": {", error));
+    EXPECT_EQ(error, "scene.json: not valid JSON (at byte 12)");
+}
+
+TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {
+    // Scenes at the far ends of what validation lets through, played by the autopilot
+    // for a minute: no fighter leaves the arena, no position stops being a number, no
+    // pool copy goes astray.
+    struct Corner {
+        const char* name;
+        std::vector<std::pair<const char*, json>> values;
+    };
+    const Corner corners[] = {
+        {"fast and large",
+         {{"/fighter/initialMoveSpeed", 30},
+          {"/fighter/initialRotateSpeed", 50},
+          {"/fighter/initialSpearSize", 0.25},
+          {"/fighter/maxSpearSize", 20},
+          {"/fighter/moveSpeedDivider", 0.7},
+          {"/fighter/rotateSpeedDivider", 0.42},
+          {"/bot/turnRateFactor", 1},
+          {"/bot/movementDecisionRate", 0.05},
+
+          {"/pools/BoostPiece", 5000},
+          {"/initialZoomFactor", 50},
+          {"/piece/linearDamping", 0},
+          {"/knight/spearTipBox", {3, 3}},
+          {"/knight/hitBox", {3, 3}},
+          {"/camera/stiffness", 60},
+          {"/arena/wallMargin", 5}}},
+        {"fast with the slowest turn allowed",
+         {{"/fighter/initialMoveSpeed", 30},
+          {"/fighter/initialRotateSpeed", 10},
+          {"/fighter/moveSpeedDivider", 1000},
+          {"/fighter/rotateSpeedDivider", 1000},
+          {"/bot/turnRateFactor", 0.94}}},
+        {"slow and small",
+         {{"/fighter/initialMoveSpeed", 0.5},
+          {"/fighter/initialRotateSpeed", 0.5},
+          {"/fighter/initialSpearSize", 0.25},
+          {"/fighter/maxSpearSize", 0.25},
+          {"/bot/turnRateFactor", 0.32},
+          {"/bot/movementDecisionRate", 60},
+          {"/pools/BoostPiece", 100},
+          {"/initialZoomFactor", 2},
+          {"/piece/linearDamping", 50},
+          {"/knight/spearTipBox", {0.05, 0.05}},
+          {"/camera/stiffness", 0.1}}},
+    };
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vl-corner-assets";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VL_ASSETS_DIR "/nickNames.txt", dir / "nickNames.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const Corner& corner : corners) {
+        json scene = validScene();
+        for (const auto& [pointer, value] : corner.values)
+            scene[json::json_pointer(pointer)] = value;
+        std::string error;
+        ASSERT_TRUE(SceneConfig::parse(scene.dump(), error)) << corner.name << ": " << error;
+        { std::ofstream(dir / "scene.json") << scene.dump(); }
+
+        GameOptions opt;
+        opt.assetsDir = dir.string();
+        opt.seed = 5;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << corner.name << ": " << error;
+        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(11u);
+        pilot->playButton = game->refs.playButton;
+        pilot->biggerStartButton = game->refs.biggerStartButton;
+        for (int frame = 0; frame < 3600; ++frame)
+            game->step(1.0f / 60);
+        EXPECT_EQ(game->stats->outOfBounds, 0u) << corner.name;
+        EXPECT_EQ(game->stats->notFinite, 0u) << corner.name;
+        EXPECT_EQ(game->stats->poolProblems(), "") << corner.name;
+        EXPECT_GT(pilot->matchesStarted, 0) << corner.name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SceneConfig, OversizedOrNonRegularFilesAreRefusedWithoutReadingThemWhole) {

@@ -42,8 +42,7 @@ struct ArenaOptions {
 
 inline SceneConfig arenaConfig(const ArenaOptions& o) {
     SceneConfig c;
-    c.minX = c.minY = -o.halfSize;
-    c.maxX = c.maxY = o.halfSize;
+    c.arena = Arena{-o.halfSize, o.halfSize, -o.halfSize, o.halfSize};
     c.initialMoveSpeed = 7;
     c.initialSpearSize = 1;
     c.initialRotateSpeed = o.initialRotateSpeed;

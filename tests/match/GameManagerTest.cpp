@@ -31,10 +31,7 @@ TEST_F(MatchTest, PiecesAndBotsSpawnInsideTheMarginAtDepthOne) {
     const auto& cfg = m.config;
     auto inside = [&](const GameObject* o) {
         const Vec3 p = o->position();
-        EXPECT_GE(p.x, cfg.minX + 10) << o->name();
-        EXPECT_LE(p.x, cfg.maxX - 10) << o->name();
-        EXPECT_GE(p.y, cfg.minY + 10) << o->name();
-        EXPECT_LE(p.y, cfg.maxY - 10) << o->name();
+        EXPECT_TRUE(cfg.arena.contains(p.xy(), 10)) << o->name() << " at " << p.x << "," << p.y;
         EXPECT_EQ(p.z, 1.0f) << o->name();
     };
     ASSERT_EQ(m.refs.poolManager->activeList.size(), 30u);

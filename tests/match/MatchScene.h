@@ -26,10 +26,7 @@ inline constexpr float kDt = 1.0f / 60;
 
 inline SceneConfig matchConfig() {
     SceneConfig c;
-    c.minX = -50;
-    c.maxX = 50;
-    c.minY = -40;
-    c.maxY = 40;
+    c.arena = Arena{-50, 50, -40, 40};
     c.initialMoveSpeed = 7;
     c.initialSpearSize = 1;
     c.initialRotateSpeed = 6;

@@ -1,0 +1,169 @@
+// One knight as the scene holds it: the physics body and hit box on the root, the
+// rotating body with spear, hand and glows, the head and its shadow, the trail, the
+// name label and the death burst; and the piece. Only the tip of the spear kills.
+
+#include "app/SceneParts.h"
+#include "fighters/BoostPiece.h"
+#include "fighters/CollisionManager.h"
+#include "fighters/Knight.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
+#include "steering/Brain.h"
+
+namespace vl {
+
+namespace {
+
+// Where the player's steering arrow rests along the heading: the controller's
+// initialArrowPos, from which it moves out as the finger travels.
+constexpr float kArrowRest = 1.88f;
+
+// The parts are made before the knight that holds them.
+struct KnightParts {
+    GameObject *body = nullptr, *spear = nullptr, *spearGlow = nullptr, *hand = nullptr, *handGlow = nullptr;
+    GameObject* dieEffect = nullptr;
+    Skeleton *headAnim = nullptr, *shadowAnim = nullptr;
+    Trail* boostTrail = nullptr;
+    TextLabel* playerName = nullptr;
+};
+
+Sprite* sprite(GameObject* o, Shape shape, Vec2 size, const char* layer, int order = 0,
+               Vec2 offset = {0, 0}) {
+    auto* sp = o->addComponent<Sprite>();
+    sp->shape = shape;
+    sp->size = size;
+    sp->offset = offset;
+    sp->setSortingLayer(layer);
+    sp->sortingOrder = order;
+    return sp;
+}
+
+// The rotating body: the spear with its tip's hit box and glow, the hand and its
+// glow, and for the player the steering arrow.
+void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, KnightParts* k) {
+    const KnightShape& shape = cfg.knight;
+    const Vec3 grip{shape.grip.x, shape.grip.y, 0};
+    GameObject* body = s.createObject("body", root);
+    GameObject* spear = s.createObject("Spear", body);
+    spear->setTag("Spear");
+    spear->localPosition = grip;
+    sprite(spear, Shape::Lance, shape.lance, "Knights", 0, {shape.lanceOffset, 0});
+    auto* tip = spear->addComponent<BoxCollider2D>();
+    tip->size = shape.spearTipBox;
+    tip->offset = {shape.spearTipOffset, 0};
+    spear->localScale = {cfg.initialSpearSize, 1, 1};
+
+    GameObject* spearGlow = s.createObject("SpearGlow", spear);
+    sprite(spearGlow, Shape::Glow, shape.lanceGlow, "Knights", -1, {shape.lanceGlowOffset, 0});
+    spearGlow->setActive(false);
+
+    GameObject* hand = s.createObject("Hand", body);
+    hand->localPosition = grip;
+    sprite(hand, Shape::Hand, {shape.hand, shape.hand}, "Knights", 2);
+    GameObject* handGlow = s.createObject("HandGlow", hand);
+    sprite(handGlow, Shape::Glow, {shape.handGlow, shape.handGlow}, "Knights", 1);
+    handGlow->setActive(false);
+
+    if (isPlayer) {
+        GameObject* arrow = s.createObject("Arrow", body);
+        arrow->localPosition = {-kArrowRest, 0, 0};
+        sprite(arrow, Shape::Arrow, shape.arrow, "Effects");
+        arrow->setActive(false);
+    }
+    k->body = body;
+    k->spear = spear;
+    k->spearGlow = spearGlow;
+    k->hand = hand;
+    k->handGlow = handGlow;
+}
+
+// The head with its crown slot, and the shadow under it.
+void addHead(Scene& s, GameObject* root, const KnightShape& shape, KnightParts* k) {
+    GameObject* head = s.createObject("Head", root);
+    auto* headAnim = head->addComponent<Skeleton>();
+    headAnim->radius = shape.headRadius;
+    headAnim->slots = {{"guy", Color::white()}, {"crown", shape.crownColor}};
+    headAnim->setSortingLayer("Knights");
+    headAnim->sortingOrder = 1;
+
+    GameObject* shadow = s.createObject("Shadow", root);
+    shadow->localPosition = {shape.shadowOffset.x, shape.shadowOffset.y, 0};
+    auto* shadowAnim = shadow->addComponent<Skeleton>();
+    shadowAnim->isShadow = true;
+    shadowAnim->radius = shape.shadowRadius;
+    shadowAnim->setSortingLayer("Default");
+    shadowAnim->sortingOrder = 0;
+    k->headAnim = headAnim;
+    k->shadowAnim = shadowAnim;
+}
+
+// The boost trail, the name label above the head and the ring of the death burst.
+void addTrailNameAndBurst(Scene& s, GameObject* root, const KnightShape& shape, KnightParts* k) {
+    auto* trail = s.createObject("Trail", root)->addComponent<Trail>();
+    trail->width = shape.trailWidth;
+
+    GameObject* nameObj = s.createObject("Name", root);
+    nameObj->localPosition = {0, shape.nameOffset, 0};
+    auto* label = nameObj->addComponent<TextLabel>();
+    label->height = shape.nameHeight;
+
+    GameObject* dieEffect = s.createObject("dieEffect", root);
+    sprite(dieEffect, Shape::Ring, {shape.burstSize, shape.burstSize}, "Effects");
+    dieEffect->setActive(false);
+    k->boostTrail = trail;
+    k->playerName = label;
+    k->dieEffect = dieEffect;
+}
+
+} // namespace
+
+GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg) {
+    GameObject* root = s.createObject(name);
+    root->setTag("Knight");
+    root->setActive(false);
+    auto* rb = root->addComponent<Rigidbody2D>();
+    rb->linearDamping = 0;
+    auto* hit = root->addComponent<BoxCollider2D>();
+    hit->size = cfg.knight.hitBox;
+
+    KnightParts parts;
+    addBody(s, root, isPlayer, cfg, &parts);
+    addHead(s, root, cfg.knight, &parts);
+    addTrailNameAndBurst(s, root, cfg.knight, &parts);
+
+    auto* k = root->addComponent<Knight>();
+    k->playerName = parts.playerName;
+    k->dieEffect = parts.dieEffect;
+    k->hand = parts.hand;
+    k->handGlow = parts.handGlow;
+    k->spearGlow = parts.spearGlow;
+    k->headAnim = parts.headAnim;
+    k->shadowAnim = parts.shadowAnim;
+    k->body = parts.body;
+    k->spear = parts.spear;
+    k->boostTrail = parts.boostTrail;
+    k->nameColor = Color::white();
+    root->addComponent<CollisionManager>();
+    if (!isPlayer) {
+        auto* brain = root->addComponent<Brain>();
+        brain->movementDecisionRate = cfg.movementDecisionRate;
+        brain->difficulty = cfg.difficulty;
+        brain->turnRateFactor = cfg.botTurnRateFactor;
+    }
+    return root;
+}
+
+GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
+    GameObject* p = s.createObject("BoostPiece");
+    p->setTag("BoostPiece");
+    p->setActive(false);
+    sprite(p, Shape::Dot, {cfg.pieceSize, cfg.pieceSize}, "Pieces");
+    auto* col = p->addComponent<BoxCollider2D>();
+    col->size = {cfg.pieceHitBox, cfg.pieceHitBox};
+    auto* rb = p->addComponent<Rigidbody2D>();
+    rb->linearDamping = cfg.pieceDamping;
+    p->addComponent<BoostPiece>();
+    return p;
+}
+
+} // namespace vl

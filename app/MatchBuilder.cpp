@@ -1,0 +1,100 @@
+// The world of the scene: the match manager, the pools with their templates, the
+// registries, the camera and the player's knight.
+
+#include "app/ArenaWall.h"
+#include "app/CameraFollow.h"
+#include "app/SceneParts.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/render/Render.h"
+#include "services/SocialPlatformsManager.h"
+#include "steering/PlayerController.h"
+
+namespace vl {
+
+namespace {
+
+void setMatchValues(GameManager* gm, const SceneConfig& cfg, const std::string& nickNames) {
+    gm->arena = cfg.arena;
+    gm->initialMoveSpeed = cfg.initialMoveSpeed;
+    gm->initialSpearSize = cfg.initialSpearSize;
+    gm->initialRotateSpeed = cfg.initialRotateSpeed;
+    gm->maxSpearSize = cfg.maxSpearSize;
+    gm->moveSpeedDivider = cfg.moveSpeedDivider;
+    gm->rotateSpeedDivider = cfg.rotateSpeedDivider;
+    gm->controllerType = cfg.controllerType;
+    gm->colorList = cfg.colors;
+    gm->nickNamesText = nickNames;
+}
+
+PoolManager::ObjectPool pool(GameObject* prefab, int size, const char* name) {
+    PoolManager::ObjectPool p;
+    p.prefab = prefab;
+    p.maximumInstances = size;
+    p.poolName = name;
+    return p;
+}
+
+} // namespace
+
+void buildMatch(SceneBuild& b, const std::string& nickNames) {
+    Scene& s = b.scene;
+    b.gm = s.createObject("GameManager")->addComponent<GameManager>();
+    b.refs.gameManager = b.gm;
+    setMatchValues(b.gm, b.config, nickNames);
+
+    // Templates, inactive: the pools copy them.
+    b.refs.knightTemplate = buildKnight(s, "Knight", false, b.config);
+    b.refs.pieceTemplate = buildPiece(s, b.config);
+
+    auto* pm = s.createObject("PoolManager")->addComponent<PoolManager>();
+    b.refs.poolManager = pm;
+    pm->pools = {pool(b.refs.knightTemplate, b.config.knightPoolSize, "Knight"),
+                 pool(b.refs.pieceTemplate, b.config.piecePoolSize, "BoostPiece")};
+
+    b.refs.aiManager = s.createObject("AIManager")->addComponent<AIManager>();
+    b.refs.social = s.createObject("SocialPlatformsManager")->addComponent<SocialPlatformsManager>();
+}
+
+void buildCamera(SceneBuild& b) {
+    const SceneConfig& cfg = b.config;
+    GameObject* camObj = b.scene.createObject("Main Camera");
+    auto* cam = camObj->addComponent<Camera>();
+    cam->orthographicSize = cfg.initialZoomFactor;
+    b.refs.camera = cam;
+    auto* follow = camObj->addComponent<CameraFollow>();
+    follow->arena = cfg.arena;
+    follow->stiffness = cfg.camera.stiffness;
+    follow->lookAhead = cfg.camera.lookAhead;
+    follow->maxLookAhead = cfg.camera.maxLookAhead;
+    follow->leadRate = cfg.camera.leadRate;
+    follow->driftSpeed = cfg.camera.driftSpeed;
+    follow->driftReach = cfg.camera.driftReach;
+    b.refs.cameraFollow = follow;
+}
+
+// The player's knight, inactive until a match starts, and the wall that keeps it in.
+void buildPlayer(SceneBuild& b) {
+    const SceneConfig& cfg = b.config;
+    GameObject* playerObj = buildKnight(b.scene, "Player", true, cfg);
+    auto* player = playerObj->getComponent<Knight>();
+    auto* pc = playerObj->addComponent<PlayerController>();
+    pc->gameCamera = b.refs.camera;
+    pc->initialZoomFactor = cfg.initialZoomFactor;
+    pc->playerKnight = player;
+    pc->controllerArrow = playerObj->findChild("Arrow");
+    b.refs.player = player;
+    b.refs.playerController = pc;
+    b.refs.cameraFollow->target = playerObj;
+
+    auto* wall = b.scene.createObject("ArenaWall")->addComponent<ArenaWall>();
+    wall->fighter = playerObj;
+    wall->arena = cfg.arena;
+    wall->radius = cfg.wallMargin;
+    b.gm->player = player;
+    b.gm->playerController = pc;
+}
+
+} // namespace vl

@@ -1,0 +1,45 @@
+#pragma once
+
+// The parts of the game scene, each built by its own function. buildGameScene
+// (SceneBuilder.cpp) calls them in a fixed order: the order in which objects are
+// created is the order in which they run every frame, so it is part of a seeded
+// match and must not change.
+
+#include <string>
+
+#include "app/SceneBuilder.h"
+#include "app/SceneConfig.h"
+#include "platform/ui/Widgets.h"
+
+namespace vl {
+
+// What every part builder reads and fills in.
+struct SceneBuild {
+    Scene& scene;
+    const SceneConfig& config;
+    GameSceneRefs& refs;
+    Widgets ui;
+    GameManager* gm = nullptr;
+    GameObject* canvas = nullptr;
+
+    SceneBuild(Scene& s, const SceneConfig& c, GameSceneRefs& r)
+        : scene(s), config(c), refs(r), ui(s, c.style) {}
+};
+
+// The world (MatchBuilder.cpp): the match manager with the knight and piece
+// templates, pools and registries; the camera; the player's knight and its wall.
+void buildMatch(SceneBuild& b, const std::string& nickNames);
+void buildCamera(SceneBuild& b);
+void buildPlayer(SceneBuild& b);
+
+// One knight, inactive: the pool's template (a bot) or the player's (KnightBuilder.cpp).
+GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg);
+GameObject* buildPiece(Scene& s, const SceneConfig& cfg);
+
+// The screens, each on the canvas (screens/*.cpp).
+void buildHud(SceneBuild& b);
+void buildRecordsScreen(SceneBuild& b);
+void buildScreenshotPopup(SceneBuild& b);
+void buildRankings(SceneBuild& b);
+
+} // namespace vl

@@ -1,0 +1,123 @@
+// The in-match screen: the player's counters top left, the scoreboard top right,
+// the joystick's zone in the lower left and the boost button and bar lower right.
+
+#include "app/ControlBinding.h"
+#include "app/SceneParts.h"
+#include "match/GameManager.h"
+#include "steering/PlayerController.h"
+
+namespace vl {
+
+namespace {
+
+using Align = UIText::Align;
+
+// Score, kills and survival time: captions left, values right.
+void buildCounters(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* stats =
+        ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {250, 132}));
+    const char* captions[] = {"SCORE", "KILLS", "TIME"};
+    UIText* values[3];
+    for (int i = 0; i < 3; ++i) {
+        float y = -16.0f - i * 38.0f;
+        ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {110, 34}), captions[i],
+                st.textSize.caption, false, Align::Left, st.muted);
+        values[i] = ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {120, 34}), "0",
+                            st.textSize.body, true, Align::Right);
+    }
+    b.gm->playerScoreText = values[0];
+    b.gm->playerKillText = values[1];
+    b.gm->playerSurviveTimeText = values[2];
+    values[2]->text = "0 s";
+}
+
+// Five rows of name and score, then the player's own row for a rank below fifth:
+// the match manager finds the rows as the panel's first children, in this order.
+void buildScoreboard(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    const float size = st.textSize.small;
+    GameObject* board = ui.panel("LeaderBoard", screen,
+                                 Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {300, 236}));
+    b.gm->leaderBoard = board;
+    for (int i = 0; i < 5; ++i) {
+        float y = -14.0f - i * 36.0f;
+        auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {210, 34}), "", size, true,
+                             Align::Left);
+        ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {60, 34}), "0", size, true,
+                Align::Right);
+    }
+    GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -196}, {300, 36});
+    ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);
+    b.gm->leaderBoardPlayerNameText = ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {210, 34}),
+                                              "", size, true, Align::Left, st.playerHighlight);
+    b.gm->leaderBoardPlayerScoreText =
+        ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {60, 34}), "0", size, true,
+                Align::Right, st.playerHighlight);
+    b.gm->leaderboardPlayerArea = playerRow;
+    playerRow->setActive(false);
+}
+
+// The joystick's touch zone is the lower left of the screen: the base comes to
+// wherever the thumb lands there, and rests at the corner. Its first child is the
+// base, its second the stick (the match manager sets the stick's position).
+Joystick* buildJoystick(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    GameObject* joyObj =
+        ui.element("Joystick", screen, Place::span({0, 0}, {0.45f, 0.75f}, kCentre, {0, 0}, {0, 0}));
+    auto* joy = joyObj->addComponent<Joystick>();
+    GameObject* base = ui.element("Base", joyObj, kBottomLeft, kCentre, {170, 150}, {220, 220});
+    ui.image(base, ui.style().joystickBase, UIImage::Style::Circle);
+    GameObject* stick = ui.element("Stick", joyObj, kBottomLeft, kCentre, {170, 150}, {96, 96});
+    ui.image(stick, ui.style().joystickStick, UIImage::Style::Circle);
+    b.gm->joyStick = joy;
+    return joy;
+}
+
+// The boost button under the right thumb, the binding of both controls to the
+// input, and the boost bar beside the button.
+void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    PlayerController* pc = b.refs.playerController;
+    GameObject* boostObj = ui.element("BoostButton", screen, kBottomRight, kCentre, {-150, 140}, {150, 150});
+    auto* boostCtl = boostObj->addComponent<BoostButtonControl>();
+    GameObject* ring = ui.element("SpeedImage", boostObj, kCentre, kCentre, {0, 0}, {150, 150});
+    pc->speedButtonImage = ui.image(ring, st.boostRing, UIImage::Style::Ring);
+    GameObject* hover = ui.element("SpeedHoverImage", boostObj, kCentre, kCentre, {0, 0}, {160, 160});
+    pc->speedButtonHoverImage = ui.image(hover, st.accent, UIImage::Style::Circle);
+    hover->setActive(false);
+    GameObject* face = ui.element("Face", boostObj, kCentre, kCentre, {0, 0}, {132, 132});
+    ui.image(face, st.boostFace, UIImage::Style::Circle)->raycastTarget = false;
+    ui.text("Label", boostObj, Place::at(kCentre, kCentre, {0, 0}, {150, 40}), "BOOST", st.textSize.body,
+            true, Align::Center);
+    b.gm->boostButton = boostCtl;
+    auto* binding = b.scene.createObject("ControlBinding")->addComponent<ControlBinding>();
+    binding->joystick = joy;
+    binding->boostButton = boostCtl;
+
+    GameObject* bar = ui.element("BoostBar", screen, kBottomRight, kRight, {-240, 140}, {200, 22});
+    ui.image(bar, st.boostBarBack, UIImage::Style::Pill);
+    GameObject* fill = ui.element("Fill", bar, kLeft, kLeft, {0, 0}, {200, 22});
+    pc->boostBarCursorImage = ui.image(fill, Color::white(), UIImage::Style::Pill);
+    GameObject* glow = ui.element("Glow", bar, kLeft, kLeft, {0, 0}, {200, 22});
+    pc->boostGlowImage = ui.image(glow, st.boostBarGlow, UIImage::Style::Pill);
+    glow->setActive(false);
+    pc->boostBarGlow = glow;
+    pc->lowAlphaWhite = st.boostSpent;
+}
+
+} // namespace
+
+void buildHud(SceneBuild& b) {
+    GameObject* screen = b.ui.fill("InGameScene", b.canvas);
+    b.gm->inGameScene = screen;
+    buildCounters(b, screen);
+    buildScoreboard(b, screen);
+    Joystick* joy = buildJoystick(b, screen);
+    buildBoostControls(b, screen, joy);
+}
+
+} // namespace vl

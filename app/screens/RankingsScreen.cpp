@@ -1,0 +1,37 @@
+// The desktop game service's rankings: the best five of each board in three
+// columns, on a popup card.
+
+#include "app/LeaderboardScreen.h"
+#include "app/SceneParts.h"
+
+namespace vl {
+
+void buildRankings(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* ranks = ui.veil("RankingsScreen", b.canvas, st.popupVeil);
+    GameObject* card = ui.card(ranks, {760, 440}, st.cardSolid);
+    ui.text("Title", card, Place::at(kTop, kTop, {0, -24}, {700, 60}), "RANKINGS", st.textSize.heading, true,
+            UIText::Align::Center, st.accent);
+    auto* screen = b.scene.createObject("Rankings")->addComponent<LeaderboardScreen>();
+    screen->panel = ranks;
+    const char* boardNames[] = {"SCORE", "TIME", "KILLS"};
+    for (int board = 0; board < LeaderboardScreen::kBoards; ++board) {
+        float x = -240.0f + board * 240.0f;
+        ui.text("Board", card, Place::at(kTop, kTop, {x, -96}, {220, 36}), boardNames[board],
+                st.textSize.body, true, UIText::Align::Center, st.muted);
+        for (int r = 0; r < LeaderboardScreen::kRows; ++r) {
+            // The leader of each board in bold.
+            screen->cells[board][r] =
+                ui.text("Cell", card, Place::at(kTop, kTop, {x, -140.0f - r * 40.0f}, {220, 36}), "",
+                        st.textSize.row, r == 0, UIText::Align::Center);
+        }
+    }
+    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 24}, {180, 52}), "CLOSE",
+                            st.textSize.small, st.subtle);
+    close->addListener([screen] { screen->hide(); });
+    ranks->setActive(false);
+    b.refs.rankings = screen;
+}
+
+} // namespace vl

@@ -1,0 +1,139 @@
+// The records screen: a card over the dimmed, live arena with the title, the name
+// field and colour selector, last and best records in two columns, the play button
+// (after a death the bigger-start offer in its place) and the menu buttons.
+
+#include "app/SceneParts.h"
+#include "match/GameManager.h"
+#include "widgets/ButtonAnim.h"
+#include "widgets/ColorSelector.h"
+#include "widgets/UIButtonInputer.h"
+
+namespace vl {
+
+namespace {
+
+using Align = UIText::Align;
+
+// The player's name and colour, side by side under the title.
+void buildIdentity(SceneBuild& b, GameObject* card) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-70, -112}, {340, 56});
+    ui.image(fieldObj, st.field, UIImage::Style::Pill);
+    auto* field = fieldObj->addComponent<InputField>();
+    field->placeholder = "Your name";
+    field->characterLimit = b.config.screens.nameLimit;
+    b.gm->deadSceneInputField = field;
+    b.refs.nameField = field;
+
+    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {200, -112}, {150, 56});
+    GameObject* preview = ui.element("Preview", selObj, kCentre, kCentre, {0, 0}, {48, 48});
+    UIImage* previewImage = ui.image(preview, Color::white(), UIImage::Style::Circle);
+    auto* selector = selObj->addComponent<ColorSelector>();
+    selector->bodyColor = previewImage;
+    const float arrow = st.textSize.row;
+    auto* prev = ui.button("Prev", selObj, Place::at(kLeft, kLeft, {0, 0}, {44, 44}), "<", arrow, st.subtle);
+    auto* next =
+        ui.button("Next", selObj, Place::at(kRight, kRight, {0, 0}, {44, 44}), ">", arrow, st.subtle);
+    prev->addListener([selector] { selector->getPrevColor(); });
+    next->addListener([selector] { selector->getNextColor(); });
+}
+
+// LAST and BEST columns of kills, score and time.
+void buildRecords(SceneBuild& b, GameObject* card) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    auto at = [](float x, float y, Vec2 size) { return Place::at(kTop, kTop, {x, y}, size); };
+    ui.text("LastHeader", card, at(20, -190, {160, 36}), "LAST", st.textSize.small, true, Align::Center,
+            st.muted);
+    ui.text("BestHeader", card, at(190, -190, {160, 36}), "BEST", st.textSize.small, true, Align::Center,
+            st.accent);
+    const char* rowNames[] = {"Kills", "Score", "Time"};
+    UIText* last[3];
+    UIText* best[3];
+    for (int i = 0; i < 3; ++i) {
+        float y = -232.0f - i * 46.0f;
+        ui.text("RowName", card, at(-190, y, {200, 40}), rowNames[i], st.textSize.row, false, Align::Left,
+                st.muted);
+        last[i] = ui.text("Last", card, at(20, y, {160, 40}), "0", st.textSize.value, true, Align::Center);
+        best[i] = ui.text("Best", card, at(190, y, {160, 40}), "0", st.textSize.value, true, Align::Center,
+                          st.accent);
+    }
+    GameManager* gm = b.gm;
+    gm->lastKillText = last[0];
+    gm->lastPlayerScoreText = last[1];
+    gm->lastSurviveTimeText = last[2];
+    gm->bestKillText = best[0];
+    gm->bestPlayerScoreText = best[1];
+    gm->bestSurviveTimeText = best[2];
+}
+
+// The play button, and in its place after a death the bigger-start offer with its
+// close control. Both pulse and keep a pressed flag.
+void buildPlayButtons(SceneBuild& b, GameObject* card) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 92}, {340, 84}), "PLAY",
+                             st.textSize.heading, st.accent, st.onAccent);
+    b.refs.playButton = play;
+    gm->defaultPlayButton = play->gameObject();
+    play->gameObject()->addComponent<ButtonAnim>();
+    play->gameObject()->addComponent<UIButtonInputer>();
+    play->addListener([gm] { gm->startGame(); });
+
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 92}, {420, 84});
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {0, 0}, {380, 84}),
+                              "START BIGGER", st.textSize.bigButton, st.offer, st.onOffer);
+    b.refs.biggerStartButton = start;
+    start->addListener([gm] { gm->ShowIncentivizedAd(); });
+    start->gameObject()->addComponent<ButtonAnim>();
+    start->gameObject()->addComponent<UIButtonInputer>();
+    b.refs.closeBiggerButton = ui.button("Close", bigger, Place::at(kTopRight, kCentre, {-6, -6}, {40, 40}),
+                                         "x", st.textSize.small, st.dismiss);
+    b.refs.closeBiggerButton->addListener([gm] { gm->CloseStartBigger(); });
+    gm->startBiggerArea = bigger;
+    bigger->setActive(false);
+}
+
+// Rankings and share in the bottom corners, like or follow between them.
+void buildMenuButtons(SceneBuild& b, GameObject* card) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    const float size = st.textSize.small;
+    b.refs.leaderboardButton =
+        ui.button("LeaderboardButton", card, Place::at(kBottomLeft, kBottomLeft, {28, 24}, {180, 52}),
+                  "RANKINGS", size, st.secondary);
+    b.refs.leaderboardButton->addListener([gm] { gm->getLeaderboard(); });
+    b.refs.shareButton =
+        ui.button("ShareButton", card, Place::at(kBottomRight, kBottomRight, {-28, 24}, {180, 52}), "SHARE",
+                  size, st.secondary);
+    b.refs.shareButton->addListener([gm] { gm->getScreenshotScreen(); });
+    auto* like =
+        ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "LIKE", size, st.like);
+    like->addListener([gm] { gm->likeFacebook(); });
+    auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "FOLLOW",
+                             size, st.follow);
+    follow->addListener([gm] { gm->followTwitter(); });
+    gm->facebookLikeButton = like->gameObject();
+    gm->twitterLikeButton = follow->gameObject();
+}
+
+} // namespace
+
+void buildRecordsScreen(SceneBuild& b) {
+    const UiStyle& st = b.ui.style();
+    GameObject* screen = b.ui.veil("DeadScene", b.canvas, st.veil);
+    screen->getComponent<UIImage>()->raycastTarget = false; // the veil only dims; it takes no pointer
+    b.gm->deadScene = screen;
+    GameObject* card = b.ui.card(screen, {620, 600}, st.card);
+    b.ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {560, 70}), "VORLANCE", st.textSize.title, true,
+              UIText::Align::Center, st.accent);
+    buildIdentity(b, card);
+    buildRecords(b, card);
+    buildPlayButtons(b, card);
+    buildMenuButtons(b, card);
+}
+
+} // namespace vl

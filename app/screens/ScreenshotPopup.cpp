@@ -1,0 +1,29 @@
+// The popup that offers to share a screenshot of the run.
+
+#include "app/SceneParts.h"
+#include "match/GameManager.h"
+
+namespace vl {
+
+void buildScreenshotPopup(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    GameObject* popup = ui.veil("ScreenShotPopUp", b.canvas, st.popupVeil);
+    GameObject* card = ui.card(popup, {520, 300}, st.cardSolid);
+    ui.text("Title", card, Place::at(kTop, kTop, {0, -28}, {480, 60}), "SHARE YOUR RUN", st.textSize.subtitle,
+            true, UIText::Align::Center, st.accent);
+    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, -20}, {200, 64}), "SHARE",
+                            st.textSize.button, st.accent, st.onAccent);
+    share->addListener([gm] { gm->shareScreenShotFacebook(); });
+    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, -20}, {200, 64}), "POST",
+                           st.textSize.button, st.secondary);
+    post->addListener([gm] { gm->shareScreenShotTwitter(); });
+    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 22}, {160, 48}), "CLOSE",
+                            st.textSize.small, st.subtle);
+    close->addListener([gm] { gm->closeScreenShotScreen(); });
+    gm->screenShotPopUp = popup;
+    popup->setActive(false);
+}
+
+} // namespace vl
