@@ -3,6 +3,7 @@
 
 #include "app/ArenaWall.h"
 #include "app/CameraFollow.h"
+#include "app/NickNames.h"
 #include "app/SceneParts.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
@@ -26,7 +27,9 @@ void setMatchValues(GameManager* gm, const SceneConfig& cfg, const std::string& 
     gm->rotateSpeedDivider = cfg.rotateSpeedDivider;
     gm->controllerType = cfg.controllerType;
     gm->colorList = cfg.colors;
-    gm->nickNamesText = nickNames;
+    // The names go in read and checked; the manager's own reading of a text is left empty.
+    gm->pNames = parseNickNames(nickNames);
+    gm->nickNamesText.clear();
 }
 
 PoolManager::ObjectPool pool(GameObject* prefab, int size, const char* name) {

@@ -57,8 +57,9 @@ struct ScreenTuning {
     int logoPaddingY = 24;
 };
 
-// The scene's tuning values, read from assets/scene.json. The defaults are the
-// shipped values; the file must still give every one.
+// The scene's tuning values, read from assets/scene.json, which must give every one.
+// The defaults of the shapes, the camera and the screens are the shipped values, for
+// tests and tools that build a scene without the file.
 struct SceneConfig {
     Arena arena;
     float wallMargin = 0.6f; // how far the player's centre stays from the bounds

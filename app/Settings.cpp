@@ -27,6 +27,31 @@ void fromEnv(const char* name, std::string& out) {
 }
 } // namespace
 
+DeploymentSettings DeploymentSettings::parse(const std::string& text, std::string& warning) {
+    DeploymentSettings d;
+    warning.clear();
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        warning = "settings.json ignored: not a JSON object";
+        return d;
+    }
+    DeploymentSettings read = d;
+    const std::pair<const char*, std::string*> keys[] = {
+        {"scoreLeaderboardId", &read.scoreLeaderboardId},
+        {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId},
+        {"killCountLeaderboardId", &read.killCountLeaderboardId},
+    };
+    for (auto& [key, field] : keys) {
+        if (!j.contains(key)) continue;
+        if (!j[key].is_string() || !plausibleId(j[key].get<std::string>())) {
+            warning = std::string("settings.json ignored: \"") + key + "\" must be a short text";
+            return d;
+        }
+        *field = j[key].get<std::string>();
+    }
+    return read;
+}
+
 DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::string& warning) {
     DeploymentSettings d;
     warning.clear();
@@ -35,29 +60,10 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) {
             std::string text, error;
-            if (!readTextFile(file.string(), text, error, 64 * 1024)) {
+            if (!readTextFile(file.string(), text, error, 64 * 1024))
                 warning = "settings.json ignored: " + error;
-            } else {
-                auto j = nlohmann::json::parse(text, nullptr, false);
-                DeploymentSettings read = d;
-                bool ok = j.is_object();
-                const std::pair<const char*, std::string*> keys[] = {
-                    {"scoreLeaderboardId", &read.scoreLeaderboardId},
-                    {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId},
-                    {"killCountLeaderboardId", &read.killCountLeaderboardId},
-                };
-                for (auto& [key, field] : keys) {
-                    if (!ok || !j.contains(key)) continue;
-                    if (!j[key].is_string() || !plausibleId(j[key].get<std::string>())) {
-                        warning = std::string("settings.json ignored: \"") + key + "\" must be a short text";
-                        ok = false;
-                        break;
-                    }
-                    *field = j[key].get<std::string>();
-                }
-                if (!j.is_object()) warning = "settings.json ignored: not a JSON object";
-                if (ok) d = read;
-            }
+            else
+                d = parse(text, warning);
         }
     }
     fromEnv("VORLANCE_SCORE_LEADERBOARD", d.scoreLeaderboardId);

@@ -15,6 +15,9 @@ struct DeploymentSettings {
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.
     static DeploymentSettings load(const std::string& dataDir, std::string& warning);
+    // The values of one settings.json text over the defaults, without the environment;
+    // a bad text leaves the defaults and says why in `warning`.
+    static DeploymentSettings parse(const std::string& text, std::string& warning);
 };
 
 } // namespace vl

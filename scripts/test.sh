@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the game needs, checks the formatting, builds it and runs every test: the normal build,
 # then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a headless match.
+# then a short run of each fuzz target, then a headless match.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +16,8 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON -DVL_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+bash scripts/fuzz.sh 15
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
