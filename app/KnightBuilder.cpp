@@ -148,7 +148,6 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
         auto* brain = root->addComponent<Brain>();
         brain->movementDecisionRate = cfg.movementDecisionRate;
         brain->difficulty = cfg.difficulty;
-        brain->turnRateFactor = cfg.botTurnRateFactor;
     }
     return root;
 }

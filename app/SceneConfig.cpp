@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "steering/Brain.h"
+
 namespace vl {
 
 namespace {
@@ -158,7 +160,8 @@ bool checkTogether(Reader& r, const SceneConfig& c) {
     // size: the ratio is largest at one end of the range.
     auto runWhileTurning = [&](double g) {
         const double speed = 1.8 * (c.initialMoveSpeed - g / c.moveSpeedDivider);
-        const double turn = 1.15 * (c.initialRotateSpeed - g / c.rotateSpeedDivider) * c.botTurnRateFactor;
+        const double turn =
+            1.15 * (c.initialRotateSpeed - g / c.rotateSpeedDivider) * Brain::TURN_RATE_FACTOR;
         return speed / turn;
     };
     const double run = std::max(runWhileTurning(0), runWhileTurning(growth));
@@ -212,7 +215,6 @@ bool readWorld(Reader& r, SceneConfig& c) {
     CameraTuning& cam = c.camera;
     const FloatKey floats[] = {
         {"arena.wallMargin", &c.wallMargin, 0, 5},
-        {"bot.turnRateFactor", &c.botTurnRateFactor, 0.05, 1},
         {"piece.size", &c.pieceSize, 0.1, 3},
         {"piece.hitBox", &c.pieceHitBox, 0.1, 3},
         {"knight.spearTipOffset", &k.spearTipOffset, -5, 5},

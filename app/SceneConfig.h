@@ -72,7 +72,6 @@ struct SceneConfig {
     int piecePoolSize = 400;
     float movementDecisionRate = 1.5f;
     AIDifficulty difficulty = AIDifficulty::Normal;
-    float botTurnRateFactor = 0.5f; // of the player's turn rate
     float pieceDamping = 3;
     float pieceSize = 0.5f;   // the piece's art
     float pieceHitBox = 0.6f; // square

@@ -77,7 +77,7 @@ void Brain::update() {
 
     GameObject* body = ownerKnight->body;
     body->setRotation(Quat::nlerp(body->rotation(), Quat::fromDegrees(angle),
-                                  dt * ownerKnight->rotateSpeed * turnRateFactor));
+                                  dt * ownerKnight->rotateSpeed * TURN_RATE_FACTOR));
     rb2D->setVelocity(body->rotation().rotate({-1, 0}) * ownerKnight->moveSpeed);
 
     checkBoundaries();

@@ -13,8 +13,10 @@ class Rigidbody2D;
 // and boosts on a cool-down.
 class Brain : public Behaviour<Brain>, public BotSteering {
 public:
+    // A bot turns at half the player's rate, so the player can out-turn it.
+    static constexpr float TURN_RATE_FACTOR = 0.5f;
+
     float movementDecisionRate = 1.5f;
-    float turnRateFactor = 0.5f; // of the player's turn rate: the player can out-turn a bot
     float movementDecisionTimer = 0;
     Vec2 direction;
     Vec2 newDirection;
