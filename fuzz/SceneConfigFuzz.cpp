@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const vl::SceneConfig& c = *config;
     require(error.empty());
-    require(c.maxX - c.minX >= 70 && c.maxY - c.minY >= 70);
+    require(c.arena.width() >= 70 && c.arena.height() >= 70);
     require(c.initialMoveSpeed > 0 && c.initialRotateSpeed > 0 && c.initialSpearSize > 0);
     require(c.maxSpearSize >= c.initialSpearSize && c.maxSpearSize <= 20);
     const float growth = c.maxSpearSize - c.initialSpearSize;
