@@ -293,11 +293,11 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
     if (spearSize > gm->maxSpearSize) spearSize = gm->maxSpearSize;
     tempSpearSize.x = spearSize;
     if (spear) spear->localScale = tempSpearSize;
-    score += static_cast<int>(enemySize * 50.0f);
+    score = addSaturated(score, truncSaturated(enemySize * 50.0f));
     moveSpeed = gm->initialMoveSpeed - (spearSize - gm->initialSpearSize) / gm->moveSpeedDivider;
     rotateSpeed = gm->initialRotateSpeed - (spearSize - gm->initialSpearSize) / gm->rotateSpeedDivider;
     if (isPlayer()) {
-        gm->playerKillCount += 1;
+        gm->playerKillCount = addSaturated(gm->playerKillCount, 1);
         gm->playerScore = score;
     }
     if (!isFirstGain) {
@@ -309,7 +309,7 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
 }
 
 void Knight::gainBoostScore() {
-    score += 3;
+    score = addSaturated(score, 3);
     if (isPlayer()) GameManager::Instance->playerScore = score;
 }
 
