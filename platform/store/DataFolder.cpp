@@ -104,6 +104,7 @@ DataFolder DataFolder::claim(const std::string& dir) {
         }
         f.fd_ = fd;
         f.status_ = Status::Owned;
+        if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
         const std::string pid = std::to_string(::getpid()) + "\n";
         if (::ftruncate(fd, 0) == 0) {
             [[maybe_unused]] ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);

@@ -172,6 +172,9 @@ Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Co
     // journal files SQLite makes later copy this mode. O_EXCL: never through a link.
     if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
         ::close(fd);
+    } else if (struct stat st{}; ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                 st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+        ::chmod(path.c_str(), st.st_mode & 0700); // a file an older build made 0644
     }
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,

@@ -363,7 +363,16 @@ TEST(GameProcess, ANewDataFolderAndItsFilesArePrivate) {
     EXPECT_EQ(mode(dir.path() / "new"), 0700);
     EXPECT_EQ(mode(data), 0700);
     EXPECT_EQ(mode(data / "cache"), 0700);
-    for (const char* file : {"prefs.db", "analytics.jsonl", "vorlance.log", "vorlance.lock"}) {
+    const char* const files[] = {"prefs.db", "analytics.jsonl", "vorlance.log", "vorlance.lock"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(mode(data / file), 0600);
+        fs::permissions(data / file, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    }
+    // Files an older build left readable by others are narrowed on the next run.
+    GameProcess again({"--headless", "--autopilot", "--matches", "1", "--data-dir", data.string()});
+    ASSERT_EQ(again.wait().exitCode, 0);
+    for (const char* file : files) {
         SCOPED_TRACE(file);
         EXPECT_EQ(mode(data / file), 0600);
     }
