@@ -5,13 +5,16 @@
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
+#include "base/PrefKeys.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PrivateFiles.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
 #include "platform/sdk/LocalGameService.h"
 #include "platform/sdk/RecordingGameService.h"
 #include "platform/sdk/Services.h"
+#include "platform/store/DataFolder.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "services/SocialPlatformsManager.h"
@@ -33,6 +36,36 @@ std::string defaultAssetsDir(const char* argv0) {
     return VL_SOURCE_ASSETS_DIR;
 }
 
+int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& message) {
+    auto folder = std::make_shared<DataFolder>(DataFolder::claim(dir));
+    if (!folder->owned()) {
+        message = folder->message();
+        return folder->status() == DataFolder::Status::InUse ? kExitDataFolderInUse : 1;
+    }
+    // Only now: the folder exists, and this game is the one that writes in it.
+    Log::setFile(folder->file("vorlance.log"));
+    out = std::move(folder);
+    return 0;
+}
+
+namespace {
+
+// The kind each stored key holds: a value of the other kind in the file is not ours.
+SqliteStore::Options storeOptions() {
+    SqliteStore::Options o;
+    for (const char* key :
+         {PrefKeys::TutorialSeen, PrefKeys::IsFirstPlay, PrefKeys::RatePopUpShowed, PrefKeys::SessionCount,
+          PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
+          PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
+          PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
+          PrefKeys::Logedin})
+        o.kinds.emplace(key, SqliteStore::Kind::Int);
+    o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
+    return o;
+}
+
+} // namespace
+
 std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
     std::unique_ptr<Game> g(new Game());
     std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
@@ -46,21 +79,27 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->prefs = std::make_unique<MemoryStore>();
         g->gameService = std::make_unique<RecordingGameService>();
     } else {
-        std::error_code ec;
-        fs::create_directories(options.dataDir, ec);
-        if (ec) {
-            error = "cannot create the data directory " + options.dataDir + ": " + ec.message();
+        g->folder = options.folder;
+        if (!g->folder) g->folder = std::make_shared<DataFolder>(DataFolder::claim(options.dataDir));
+        if (!g->folder->owned()) {
+            error = g->folder->message();
             return nullptr;
         }
-        std::string db = (fs::path(options.dataDir) / "prefs.db").string();
+        const DataFolder& folder = *g->folder;
+        std::string db = folder.file("prefs.db");
         // The store opens first, so a damaged file is kept aside before the game service holds it.
-        g->prefs = std::make_unique<SqliteStore>(db);
+        g->prefs = std::make_unique<SqliteStore>(db, storeOptions());
         g->gameService = std::make_unique<LocalGameService>(db);
-        g->analytics =
-            std::make_unique<JsonLinesAnalytics>((fs::path(options.dataDir) / "analytics.jsonl").string());
-        fs::path cache = fs::path(options.dataDir) / "cache";
-        fs::create_directories(cache, ec);
-        if (!ec) Services::setCacheDirectory(cache.string());
+        g->analytics = std::make_unique<JsonLinesAnalytics>(folder.file("analytics.jsonl"));
+        const std::string cache = folder.file("cache");
+        std::string cacheError;
+        if (files::isSymlink(cache)) {
+            Log::warning("'" + cache + "' is a symbolic link, which the game never follows; no screenshots");
+        } else if (files::makePrivateDirectories(cache, cacheError)) {
+            Services::setCacheDirectory(cache);
+        } else {
+            Log::warning("No cache folder: " + cacheError);
+        }
     }
     Services::setPrefs(g->prefs.get());
     Services::setAnalytics(g->analytics.get());
@@ -101,6 +140,11 @@ Game::~Game() {
 void Game::step(float dt) {
     if (gameService) gameService->poll();
     scene->step(dt);
+    commit();
+}
+
+void Game::commit() {
+    if (prefs) prefs->commit();
 }
 
 } // namespace vl

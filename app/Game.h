@@ -12,15 +12,21 @@ struct SDL_Renderer;
 namespace vl {
 
 class PhysicsWorld;
+class DataFolder;
 class KeyValueStore;
 class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
 
+// The exit code of a game that finds its data folder held by another one.
+inline constexpr int kExitDataFolderInUse = 4;
+
 struct GameOptions {
     std::string assetsDir; // holds scene.json and nickNames.txt
     std::string dataDir;   // everything the game stores; empty: nothing touches the disk
+    // The data folder, already claimed (claimDataFolder); null: create() claims it.
+    std::shared_ptr<DataFolder> folder;
     std::uint64_t seed = 1;
     SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
     int screenWidth = 1280, screenHeight = 720; // headless screen
@@ -35,10 +41,15 @@ public:
     static std::unique_ptr<Game> create(const GameOptions& options, std::string& error);
     ~Game();
 
-    // One frame: the game service's results, then the scene's frame.
+    // One frame: the game service's results, the scene's frame, then one commit of
+    // everything the frame wrote to the store, so a frame's writes land together.
     void step(float dt);
+    // Commits the store's writes now (the window calls it after a pause).
+    void commit();
 
-    // Services first: they outlive the scene that uses them.
+    // The data folder first: it is held until everything in it is closed.
+    std::shared_ptr<DataFolder> folder;
+    // Services next: they outlive the scene that uses them.
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<Analytics> analytics;
     std::unique_ptr<GameService> gameService;
@@ -52,6 +63,11 @@ public:
 private:
     Game() = default;
 };
+
+// Claims `dir` for this run (DataFolder::claim: created 0700, locked) and starts
+// the log file in it. Returns 0, or the exit code to stop with after showing
+// `message` (kExitDataFolderInUse when another game holds the folder).
+int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& message);
 
 // Where the game looks for its assets when none are named: next to the binary,
 // then the source tree it was built from.

@@ -6,6 +6,7 @@
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Math.h"
 #include "steering/Brain.h"
 
 namespace vl {
@@ -81,7 +82,14 @@ void MatchStats::lateUpdate() {
         }
     }
     bool playerActive = gm->player && gm->player->gameObject()->activeInHierarchy();
-    if (playerWasActive_ && !playerActive) ++matchesEnded;
+    // The game over zeroes the time alive before this step sees the knight gone.
+    if (playerActive) survived_ = gm->playerDieTime;
+    if (playerWasActive_ && !playerActive) {
+        ++matchesEnded;
+        lastKills = gm->playerKillCount;
+        lastScore = gm->playerScore;
+        lastSeconds = truncSaturated(survived_);
+    }
     playerWasActive_ = playerActive;
     if (PoolManager* pm = PoolManager::Instance) {
         if (pm->activeList.size() > mostPiecesInPlay) mostPiecesInPlay = pm->activeList.size();

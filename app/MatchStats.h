@@ -25,6 +25,8 @@ public:
     std::uint64_t outOfBounds = 0; // fighter-frames outside the arena bounds
     std::uint64_t notFinite = 0;   // fighter- or piece-frames with a non-finite position
     std::uint64_t matchesEnded = 0;
+    // The records of the match that ended last, as its game over stored them.
+    int lastKills = 0, lastScore = 0, lastSeconds = 0;
     float largestSpear = 0;
     std::size_t mostPiecesInPlay = 0;
     double simulatedSeconds = 0;
@@ -44,6 +46,7 @@ private:
     std::vector<Knight*> fighters_;
     std::vector<Seen> seen_;
     bool playerWasActive_ = false;
+    float survived_ = 0; // the player's time alive this match, seen while it played
 };
 
 } // namespace vl

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <memory>
 
 #include "app/Autopilot.h"
 #include "app/DesktopShareSheet.h"
@@ -15,6 +17,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
 #include "platform/sdk/Services.h"
+#include "platform/store/DataFolder.h"
 #include "platform/ui/UISystem.h"
 
 namespace vl {
@@ -27,12 +30,37 @@ std::string userDataDir() {
     SDL_free(p);
     return dir;
 }
+
+// A message box needs a real display; with none (or SDL's offscreen and dummy
+// drivers) the line on standard error is all there is.
+bool canShowWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
 } // namespace
 
 int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot,
               int width, int height) {
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
-    if (!dataDir.empty()) Log::setFile((std::filesystem::path(dataDir) / "vorlance.log").string());
+    std::shared_ptr<DataFolder> folder;
+    if (!dataDir.empty()) {
+        std::string message;
+        if (int rc = claimDataFolder(dataDir, folder, message); rc != 0) {
+            std::fprintf(stderr, "vorlance: %s\n", message.c_str());
+            if (canShowWindow()) {
+                std::string text = message;
+                if (!text.empty())
+                    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+                SDL_ShowSimpleMessageBox(rc == kExitDataFolderInUse ? SDL_MESSAGEBOX_INFORMATION
+                                                                    : SDL_MESSAGEBOX_ERROR,
+                                         "Vorlance", (text + ".").c_str(), nullptr);
+            }
+            return rc;
+        }
+    }
 
     WindowConfig config;
     config.width = width;
@@ -45,6 +73,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     GameOptions opt;
     opt.assetsDir = assetsDir;
     opt.dataDir = dataDir;
+    opt.folder = folder;
     opt.seed = seed;
     opt.renderer = window.renderer();
     std::string error;
@@ -69,7 +98,9 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     float dt = 1.0f / 60.0f;
     for (;;) {
         Input::get().beginFrame();
-        if (!window.pumpEvents(router)) break;
+        const bool open = window.pumpEvents(router);
+        game->commit(); // what a pause wrote is saved before the app may be stopped
+        if (!open) break;
         game->step(dt);
         window.present();
         dt = window.limitFrame(game->scene->time().targetFrameRate);

@@ -1,10 +1,12 @@
 // vorlance: the game in a window, or headless on a fixed clock.
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/Autopilot.h"
@@ -16,6 +18,7 @@
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/Log.h"
+#include "platform/store/DataFolder.h"
 
 namespace {
 
@@ -23,19 +26,24 @@ const char* kUsage =
     "usage: vorlance [options]\n"
     "  (no options)       play in a window\n"
     "  --headless         run the scene with no window on a fixed 1/60 s clock and print a summary\n"
-    "  --frames N         frames to run headless (default 600)\n"
+    "  --frames N         frames to run headless (default 600; no limit with --matches alone)\n"
     "  --minutes M        minutes of game time to run headless (overrides --frames)\n"
     "  --seed S           seed of the match's random source (default 1)\n"
     "  --autopilot        press play and steer the player's knight with a seeded script\n"
-    "  --matches N        with --autopilot: stop after N matches have ended\n"
+    "  --matches N        with --autopilot: play until N matches have ended (or --frames or --minutes\n"
+    "                     run out, when given)\n"
     "  --data-dir DIR     keep preferences, logs and analytics in DIR instead of the user's data folder\n"
     "                     (headless runs without it store nothing, so they never touch a player's records)\n"
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
     "  --size WxH         window size in points (default 1280x720)\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "exit codes: 0 done; 1 cannot start; 2 bad command line; 3 a headless check failed;\n"
+    "            4 the data folder is in use by another Vorlance (one game per data folder)\n";
 
+// A whole decimal number within [min, max]; anything else (signs, spaces,
+// overflow, trailing text) is refused rather than wrapped or cut.
 bool parseCount(const char* text, long long min, long long max, long long& out) {
-    if (!text || !*text) return false;
+    if (!text || !*text || !(std::isdigit(static_cast<unsigned char>(*text)) || *text == '-')) return false;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(text, &end, 10);
@@ -44,10 +52,25 @@ bool parseCount(const char* text, long long min, long long max, long long& out) 
     return true;
 }
 
+// WIDTHxHEIGHT, each part checked on its own.
+bool parseSize(const char* text, int& w, int& h) {
+    const std::string s = text ? text : "";
+    const std::size_t x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    long long pw = 0, ph = 0;
+    if (!parseCount(s.substr(0, x).c_str(), 320, 8192, pw) ||
+        !parseCount(s.substr(x + 1).c_str(), 240, 8192, ph))
+        return false;
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
+
 struct Args {
     bool headless = false;
     bool autopilot = false;
     long long frames = 600;
+    bool framesGiven = false;
     long long minutes = -1;
     long long seed = 1;
     long long matches = -1;
@@ -87,41 +110,55 @@ int parseArgs(int argc, char** argv, Args& a) {
                              f.c_str(), min, max, v);
                 return 2;
             }
+            if (f == "--frames") a.framesGiven = true;
         } else if (f == "--size") {
             const char* v = value("--size");
             if (!v) return 2;
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 320 ||
-                h < 240 || w > 8192 || h > 8192) {
+            if (!parseSize(v, a.width, a.height)) {
                 std::fprintf(
                     stderr, "vorlance: --size wants WIDTHxHEIGHT between 320x240 and 8192x8192, not \"%s\"\n",
                     v);
                 return 2;
             }
-            a.width = w;
-            a.height = h;
         } else if (f == "--data-dir" || f == "--assets") {
             const char* v = value(f.c_str());
             if (!v) return 2;
+            if (!*v) {
+                std::fprintf(stderr, "vorlance: %s wants a folder\n", f.c_str());
+                return 2;
+            }
             (f == "--data-dir" ? a.dataDir : a.assetsDir) = v;
         } else {
             std::fprintf(stderr, "vorlance: unknown option \"%s\"\n%s", f.c_str(), kUsage);
             return 2;
         }
     }
+    if (a.matches > 0 && !a.autopilot) {
+        // Nobody would press play: the run would never end.
+        std::fprintf(stderr, "vorlance: --matches needs --autopilot\n");
+        return 2;
+    }
     return -1;
 }
 
+// Ctrl-C or a polite kill ends a headless run between frames, so its last
+// frame's writes are committed and the summary is printed.
+volatile std::sig_atomic_t gStop = 0;
+extern "C" void onStopSignal(int) { gStop = 1; }
+
 int runHeadless(const Args& a) {
+    std::shared_ptr<vl::DataFolder> folder;
     if (!a.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(a.dataDir, ec);
-        vl::Log::setFile((std::filesystem::path(a.dataDir) / "vorlance.log").string());
+        std::string message;
+        if (int rc = vl::claimDataFolder(a.dataDir, folder, message); rc != 0) {
+            std::fprintf(stderr, "vorlance: %s\n", message.c_str());
+            return rc;
+        }
     }
     vl::GameOptions opt;
     opt.assetsDir = a.assetsDir;
     opt.dataDir = a.dataDir;
+    opt.folder = folder;
     opt.seed = static_cast<std::uint64_t>(a.seed);
     std::string error;
     auto game = vl::Game::create(opt, error);
@@ -140,10 +177,24 @@ int runHeadless(const Args& a) {
     const size_t piecesAtStart = vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0;
     const size_t botsAtStart = vl::GameManager::Instance ? vl::GameManager::Instance->knights.size() : 0;
     const float dt = 1.0f / 60.0f;
-    long long frames = a.minutes > 0 ? a.minutes * 60 * 60 : a.frames;
-    for (long long i = 0; i < frames; ++i) {
+    // --matches alone runs until that many matches have ended (-1: no frame limit).
+    const long long frames = a.minutes > 0                     ? a.minutes * 60 * 60
+                             : a.framesGiven || a.matches <= 0 ? a.frames
+                                                               : -1;
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    std::uint64_t reported = 0;
+    for (long long i = 0; (frames < 0 || i < frames) && !gStop; ++i) {
         game->step(dt);
-        if (a.matches > 0 && game->stats->matchesEnded >= static_cast<std::uint64_t>(a.matches)) break;
+        const vl::MatchStats& s = *game->stats;
+        if (s.matchesEnded != reported) {
+            // One line per match, out at once: a script watching a run reads them as they come.
+            reported = s.matchesEnded;
+            std::printf("match %llu ended: kills %d, score %d, survived %d s\n",
+                        static_cast<unsigned long long>(reported), s.lastKills, s.lastScore, s.lastSeconds);
+            std::fflush(stdout);
+        }
+        if (a.matches > 0 && s.matchesEnded >= static_cast<std::uint64_t>(a.matches)) break;
     }
 
     const vl::MatchStats& s = *game->stats;

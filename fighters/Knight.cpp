@@ -293,7 +293,7 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
     if (spearSize > setup.maxSpearSize) spearSize = setup.maxSpearSize;
     setSpearLength();
     // Points saturate rather than overflow, however long a knight lives.
-    score = addSaturated(score, static_cast<int>(enemySize * 50.0f));
+    score = addSaturated(score, truncSaturated(enemySize * 50.0f));
     moveSpeed = setup.moveSpeedFor(spearSize);
     rotateSpeed = setup.rotateSpeedFor(spearSize);
     if (isPlayer()) match().playerScored(score, true);

@@ -18,7 +18,7 @@ Routine GameManager::getDeadSceneCoroutine() {
     Analytics& analytics = Services::analytics();
     const int kills = playerKillCount;
     const int score = playerScore;
-    const int seconds = static_cast<int>(playerDieTime);
+    const int seconds = truncSaturated(playerDieTime);
 
     deadSceneInputField->setText(prefs.getString(PrefKeys::PlayerName));
     analytics.designEvent("GD_playSessionTime", playerDieTime);

@@ -1,5 +1,9 @@
 #include "platform/engine/Log.h"
 
+#include "platform/engine/PrivateFiles.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace vl {
@@ -47,12 +51,24 @@ Log::Sink Log::setSink(Sink sink) {
     return old;
 }
 
-void Log::setFile(const std::string& path) {
+bool Log::setFile(const std::string& path) {
     if (gFile) {
         std::fclose(gFile);
         gFile = nullptr;
     }
-    if (!path.empty()) gFile = std::fopen(path.c_str(), "a");
+    if (path.empty()) return true;
+    std::string error;
+    const int fd = files::openForAppend(path, error);
+    if (fd >= 0) {
+        gFile = ::fdopen(fd, "a");
+        if (!gFile) ::close(fd);
+    }
+    if (!gFile) {
+        if (error.empty()) error = "cannot open '" + path + "'";
+        Log::warning("No log file: " + error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace vl

@@ -25,8 +25,10 @@ public:
     static LogLevel threshold();
     // Replaces the sink; an empty sink restores standard error. Returns the old one.
     static Sink setSink(Sink sink);
-    // Also appends every message to this file (empty path: stop). Best effort.
-    static void setFile(const std::string& path);
+    // Also appends every message to this file (empty path: stop). The file is
+    // created 0600 and never reached through a link (see files::openForAppend);
+    // when it cannot be opened, one warning says why and false is returned.
+    static bool setFile(const std::string& path);
 
     static const char* levelName(LogLevel level);
 };

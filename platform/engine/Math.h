@@ -111,4 +111,13 @@ inline std::int32_t addSaturated(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(sum);
 }
 
+// v truncated toward zero and held within the 32-bit range (NaN gives 0): a
+// float time or score that becomes a stored integer.
+inline std::int32_t truncSaturated(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
+
 } // namespace vl

@@ -1,5 +1,7 @@
 #include "platform/render/Capture.h"
 
+#include "platform/engine/PrivateFiles.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -90,12 +92,10 @@ std::vector<std::uint8_t> encodePng(const Image& img) {
 }
 
 bool savePng(const Image& img, const std::string& path) {
-    if (img.empty()) return false;
-    SDL_Surface* s = surfaceOf(img);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    const std::vector<std::uint8_t> bytes = encodePng(img);
+    if (bytes.empty()) return false;
+    std::string error;
+    return files::replaceFile(path, bytes.data(), bytes.size(), error);
 }
 
 Image decodePng(const std::vector<std::uint8_t>& bytes) {

@@ -17,6 +17,8 @@ enum class ScaleMode { Point, Bilinear, Trilinear };
 
 // PNG bytes of an RGB or RGBA image (empty on failure).
 std::vector<std::uint8_t> encodePng(const Image& img);
+// Writes the PNG whole or not at all: a temporary file beside `path`, renamed
+// over it (a link at `path` is replaced, never followed; the file is 0600).
 bool savePng(const Image& img, const std::string& path);
 // Decodes PNG bytes into RGBA (empty image on failure).
 Image decodePng(const std::vector<std::uint8_t>& bytes);

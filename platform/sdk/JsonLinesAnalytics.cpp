@@ -1,6 +1,10 @@
 #include "platform/sdk/JsonLinesAnalytics.h"
 
 #include "platform/engine/Log.h"
+#include "platform/engine/PrivateFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -38,17 +42,18 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path) : JsonLinesAnalytics(st
 JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
     : path_(std::move(path)), capacity_(std::max<std::size_t>(options.queueCapacity, 1)) {
     try {
-        file_ = std::fopen(path_.c_str(), "ab");
-        if (!file_) {
-            Log::error("Cannot open analytics file '" + path_ + "': " + std::strerror(errno) +
-                       "; design events will be dropped");
+        std::string error;
+        fd_ = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
+        if (fd_ < 0) {
+            Log::error("Cannot open analytics file: " + error + "; design events will be dropped");
             return;
         }
+        cutHalfLine();
         queue_.reserve(capacity_);
         writer_ = std::thread([this] { run(); });
     } catch (const std::exception& e) {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
                    "; design events will be dropped");
     }
@@ -63,7 +68,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
         wake_.notify_one();
         writer_.join();
     }
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
     try {
         reportWriteFailure();
         if (dropped_ > 0) {
@@ -79,7 +84,7 @@ void JsonLinesAnalytics::designEvent(std::string_view name) { enqueue(name, std:
 void JsonLinesAnalytics::designEvent(std::string_view name, float value) { enqueue(name, value); }
 
 void JsonLinesAnalytics::enqueue(std::string_view name, std::optional<float> value) {
-    if (!file_) return;
+    if (fd_ < 0) return;
     try {
         reportWriteFailure();
         Event event{std::string(name), value, unixMillisNow()};
@@ -109,6 +114,81 @@ void JsonLinesAnalytics::reportWriteFailure() {
     if (writeFailureLogged_ || !writeFailed_.load(std::memory_order_relaxed)) return;
     writeFailureLogged_ = true;
     Log::error("Cannot write to analytics file '" + path_ + "'; some design events were lost");
+}
+
+// Runs before the writer starts: a crash or a full disk in an earlier run may
+// have left the file ending inside a line.
+void JsonLinesAnalytics::cutHalfLine() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    off_t end = st.st_size;
+    char last = '\n';
+    if (end == 0 || (::pread(fd_, &last, 1, end - 1) == 1 && last == '\n')) {
+        wholeSize_ = static_cast<std::uint64_t>(end);
+        return;
+    }
+    char buf[4096];
+    off_t keep = 0;
+    for (off_t pos = end; pos > 0 && keep == 0;) {
+        const off_t from = pos > static_cast<off_t>(sizeof buf) ? pos - static_cast<off_t>(sizeof buf) : 0;
+        const ssize_t n = ::pread(fd_, buf, static_cast<std::size_t>(pos - from), from);
+        if (n <= 0) return;
+        for (ssize_t i = n; i > 0; --i) {
+            if (buf[i - 1] == '\n') {
+                keep = from + i;
+                break;
+            }
+        }
+        pos = from;
+    }
+    if (::ftruncate(fd_, keep) == 0) {
+        wholeSize_ = static_cast<std::uint64_t>(keep);
+        Log::warning("Analytics file '" + path_ +
+                     "' ended inside a line; cut it back to its last whole line");
+    } else {
+        tailBroken_ = true;
+        wholeSize_ = static_cast<std::uint64_t>(end);
+    }
+}
+
+void JsonLinesAnalytics::writeWhole(const std::string& text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    std::string withBreak;
+    if (tailBroken_) {
+        withBreak = "\n" + text;
+        data = withBreak.data();
+        size = withBreak.size();
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done == size) {
+        wholeSize_ += size;
+        tailBroken_ = false;
+        return;
+    }
+    writeFailed_.store(true, std::memory_order_relaxed);
+    // Keep the lines that went out whole; the rest of this batch is lost.
+    std::size_t keep = 0;
+    for (std::size_t i = done; i > 0; --i) {
+        if (data[i - 1] == '\n') {
+            keep = i;
+            break;
+        }
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(wholeSize_ + keep)) == 0) {
+        wholeSize_ += keep;
+        tailBroken_ = false;
+    } else {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) wholeSize_ = static_cast<std::uint64_t>(st.st_size);
+        tailBroken_ = done > keep || (tailBroken_ && done == 0);
+    }
 }
 
 void JsonLinesAnalytics::run() {
@@ -142,11 +222,7 @@ void JsonLinesAnalytics::run() {
             }
         }
         batch.clear();
-        if (!text.empty() &&
-            (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)) {
-            writeFailed_.store(true, std::memory_order_relaxed);
-            std::clearerr(file_);
-        }
+        if (!text.empty()) writeWhole(text);
         lock.lock();
     }
 }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +27,12 @@ namespace vl {
 // cannot be opened, that is logged once and events are dropped. The
 // destructor writes everything still queued, then stops the writer. Nothing
 // throws. Logging happens only on the calling thread, never on the writer.
+//
+// The file only ever holds whole lines: a write cut short (a full disk) is
+// cut back with ftruncate to its last whole line before anything else is
+// written, and a half line left at the end by an earlier run is cut off when
+// the file is opened. The file is created 0600 and never reached through a
+// symbolic link (files::openForAppend).
 class JsonLinesAnalytics final : public Analytics {
 public:
     struct Options {
@@ -45,7 +50,7 @@ public:
 
     const std::string& path() const { return path_; }
     // False when the file could not be opened: events are being dropped.
-    bool isWriting() const { return file_ != nullptr; }
+    bool isWriting() const { return fd_ >= 0; }
     // Events dropped because the queue was full.
     std::uint64_t droppedCount() const { return dropped_; }
 
@@ -59,10 +64,14 @@ private:
     void enqueue(std::string_view name, std::optional<float> value);
     void reportWriteFailure();
     void run();
+    void cutHalfLine();
+    void writeWhole(const std::string& text);
 
     std::string path_;
     std::size_t capacity_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::uint64_t wholeSize_ = 0; // the file's size up to its last whole line (writer only)
+    bool tailBroken_ = false;     // a cut-back failed: the next write starts a new line
 
     std::mutex mutex_;
     std::condition_variable wake_;

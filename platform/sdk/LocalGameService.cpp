@@ -84,7 +84,7 @@ Check renameAside(sqlite3* db, const TableLayout& table, std::string& keptAs) {
     return {Health::Unavailable, std::string("no free name to set ") + table.name + " aside"};
 }
 
-Check setupTables(sqlite3* db, const std::string& defaultName, Loaded& out) {
+Check setupTablesInTransaction(sqlite3* db, const std::string& defaultName, Loaded& out) {
     out = Loaded{};
     for (const TableLayout& table : tables()) {
         bool exists = false;
@@ -133,6 +133,20 @@ Check setupTables(sqlite3* db, const std::string& defaultName, Loaded& out) {
     }
     if (rc != SQLITE_DONE) return sqlite::classify(rc, db, "reading achievements");
     return {};
+}
+
+// One transaction for the whole set-up: a look at the schema and the tables made
+// after it can never be split by another connection making them in between.
+Check setupTables(sqlite3* db, const std::string& defaultName, Loaded& out) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlite::classify(rc, db, "setting up the game service tables");
+    Check c = setupTablesInTransaction(db, defaultName, out);
+    if (c.ok()) {
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) c = sqlite::classify(rc, db, "setting up the game service tables");
+    }
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return c;
 }
 
 } // namespace

@@ -12,7 +12,9 @@ namespace vl {
 
 // The desktop game service: a local player, leaderboards and achievements
 // kept in an SQLite file (the app passes the stored preferences' file; the
-// tables here are gs_scores, gs_achievements and gs_player).
+// tables here are gs_scores, gs_achievements and gs_player). The tables are
+// checked and created in one transaction, by the game that holds the data
+// folder (DataFolder), so two starts never race to create them.
 //
 // - Sign-in of the local player succeeds unless it is set to fail (tests).
 //   The signed-in state and the player's name are saved in the file, so a

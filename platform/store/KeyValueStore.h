@@ -11,6 +11,10 @@ namespace vl {
 // replaces both its value and its kind. Reading a key as the other kind gives
 // the default (0 or the empty string), as does reading an absent key; hasKey()
 // tells an absent key from one holding 0 or "". Keys are compared byte for byte.
+// A write is seen by every later read at once; it reaches permanent storage
+// with the next commit(), together with every other write since the last
+// one, as a whole or not at all. The game commits once at the end of each
+// frame, so what one frame writes (a game over's records, say) lands together.
 // Implementations are used from one thread and never throw.
 class KeyValueStore {
 public:
@@ -21,6 +25,9 @@ public:
     virtual std::string getString(std::string_view key) const = 0; // "" when absent
     virtual void setString(std::string_view key, std::string_view value) = 0;
     virtual bool hasKey(std::string_view key) const = 0;
+    // Saves the writes since the last commit as one transaction. False when they
+    // could not be saved: they are kept, and tried again by a later commit.
+    virtual bool commit() { return true; }
 };
 
 } // namespace vl

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,9 +41,30 @@ Check schemaCheck(const Statement& s, sqlite3* db) {
     return c;
 }
 
-// Creates the table if needed and reads every row into `rows`.
-Check loadPrefs(sqlite3* db, std::vector<std::pair<std::string, MemoryStore::Value>>& rows) {
-    rows.clear();
+const char* kindName(SqliteStore::Kind k) {
+    return k == SqliteStore::Kind::Int ? "a whole number" : "a text";
+}
+
+// What a value read back looks like in a log line: short, one line.
+std::string shown(const sqlite::Statement& all) {
+    if (all.columnType(1) == SQLITE_BLOB) return "binary data";
+    std::string text = all.columnText(1);
+    const bool cut = text.size() > 40;
+    if (cut) text.resize(40);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return all.columnType(1) == SQLITE_TEXT ? "\"" + text + (cut ? "...\"" : "\"") : text;
+}
+
+struct Loaded {
+    std::vector<std::pair<std::string, MemoryStore::Value>> rows;
+    std::vector<std::pair<std::string, std::string>> rejected; // key, why
+};
+
+// Creates the table if needed and reads every row into `out`.
+Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, Loaded& out) {
+    out = Loaded{};
     bool exists = false;
     if (Check c = sqlite::schemaHas(db, "prefs", exists); !c.ok()) return c;
     int rc = SQLITE_OK;
@@ -56,21 +78,37 @@ Check loadPrefs(sqlite3* db, std::vector<std::pair<std::string, MemoryStore::Val
     sqlite::ResetGuard guard(all);
     while ((rc = all.step()) == SQLITE_ROW) {
         std::string key = all.columnText(0);
+        std::optional<MemoryStore::Value> value;
+        std::string why;
         switch (all.columnType(1)) {
         case SQLITE_INTEGER: {
-            int64_t v = all.columnInt64(1);
-            // Only this code writes the file; a value out of range was not
-            // written by it and is left out rather than bent into range.
+            const int64_t v = all.columnInt64(1);
             if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-                rows.emplace_back(std::move(key), static_cast<int32_t>(v));
+                value = static_cast<int32_t>(v);
+            } else {
+                why = "is " + std::to_string(v) + ", outside the 32-bit range";
             }
             break;
         }
         case SQLITE_TEXT:
-            rows.emplace_back(std::move(key), all.columnText(1));
+            value = all.columnText(1);
             break;
-        default:
-            break; // REAL, BLOB: not a kind this store has
+        default: // REAL, BLOB: kinds this store never writes
+            why = "is " + shown(all) + ", neither a whole number nor a text";
+            break;
+        }
+        if (value) {
+            auto expected = options.kinds.find(key);
+            const bool isInt = std::holds_alternative<int32_t>(*value);
+            if (expected != options.kinds.end() && isInt != (expected->second == SqliteStore::Kind::Int)) {
+                why = "is " + shown(all) + ", not " + kindName(expected->second);
+                value.reset();
+            }
+        }
+        if (value) {
+            out.rows.emplace_back(std::move(key), std::move(*value));
+        } else {
+            out.rejected.emplace_back(std::move(key), std::move(why));
         }
     }
     if (rc != SQLITE_DONE) return sqlite::classify(rc, db, "reading preferences");
@@ -90,12 +128,27 @@ SqliteStore::SqliteStore(std::string path, Options options) : path_(std::move(pa
     }
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+    try {
+        if (!dirty_.empty()) saveDirty(); // the last try, failing or not
+    } catch (...) {
+    }
+}
 
 bool SqliteStore::connect(bool atStartup) {
-    std::vector<std::pair<std::string, MemoryStore::Value>> rows;
-    sqlite::OpenResult opened = sqlite::openDatabase(path_, options_.busyTimeoutMs,
-                                                     [&rows](sqlite3* db) { return loadPrefs(db, rows); });
+    Loaded loaded;
+    sqlite::OpenResult opened = sqlite::openDatabase(
+        path_, options_.busyTimeoutMs, [&](sqlite3* db) { return loadPrefs(db, options_, loaded); });
+    std::vector<std::pair<std::string, MemoryStore::Value>>& rows = loaded.rows;
+
+    if (!opened.repairs.empty()) {
+        std::string what;
+        for (const std::string& r : opened.repairs)
+            what += (what.empty() ? "" : "; ") + r;
+        Log::warning("Preferences file '" + path_ + "': mended what an earlier run left beside it (" + what +
+                     ")");
+    }
+    reportRejected(loaded.rejected);
 
     if (!opened.keptAsidePath.empty()) {
         keptAside_ = opened.keptAsidePath;
@@ -128,6 +181,16 @@ bool SqliteStore::connect(bool atStartup) {
     return true;
 }
 
+void SqliteStore::reportRejected(const std::vector<std::pair<std::string, std::string>>& rejected) {
+    for (const auto& [key, why] : rejected) {
+        // A value of ours never looks like this: it is left in the file, unread, until
+        // the game writes that key again, and is said once.
+        if (dirty_.contains(key) || !rejectedLogged_.insert(key).second) continue;
+        Log::warning("Preferences file '" + path_ + "': the value stored under \"" + key + "\" " + why +
+                     "; it is treated as absent");
+    }
+}
+
 void SqliteStore::mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Value>>& rows) {
     // Values written while the file was out of reach win over what it holds.
     for (auto& [key, value] : rows) {
@@ -136,6 +199,7 @@ void SqliteStore::mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Va
 }
 
 bool SqliteStore::saveDirty() {
+    writtenSinceFailure_ = false;
     if (!db_ && !connect(/*atStartup=*/false)) return false;
     if (dirty_.empty()) {
         noteSuccess();
@@ -167,7 +231,7 @@ bool SqliteStore::saveDirty() {
     std::string why = sqlite3_errmsg(raw);
     if (!sqlite3_get_autocommit(raw)) db.rollback.run();
     noteFailure("Cannot save preferences to '" + path_ + "': " + why +
-                "; keeping them in memory and trying again on the next change");
+                "; keeping them in memory and trying again after the next change");
     // Start over on the next write: a fresh connection also recovers from a
     // file that was read-only or replaced.
     db_.reset();
@@ -188,9 +252,22 @@ void SqliteStore::write(std::string_view key, MemoryStore::Value value) {
     try {
         values_.set(key, std::move(value));
         dirty_.emplace(key);
-        saveDirty();
+        writtenSinceFailure_ = true;
     } catch (...) {
         failing_ = true; // out of memory: the value may be lost, but nothing escapes
+    }
+}
+
+bool SqliteStore::commit() {
+    if (dirty_.empty()) return true;
+    // After a failure, only a new write is worth another try: every frame would
+    // otherwise reopen a file that is known to be out of reach.
+    if (failing_ && !writtenSinceFailure_) return false;
+    try {
+        return saveDirty();
+    } catch (...) {
+        failing_ = true;
+        return false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/MemoryStore.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,26 +15,41 @@ namespace vl {
 // Preferences kept in one SQLite file, one row per key.
 //
 // Reads come from a copy loaded into memory when the store opens, so they
-// never touch the disk. Each write updates that copy, then commits to the file
-// in its own transaction and is on disk when it returns.
+// never touch the disk. Each write updates that copy at once; commit() saves
+// every write made since the last commit in one transaction, which is on disk
+// when it returns (the game commits at the end of each frame, and the store
+// commits what is left when it closes).
 //
 // Nothing here throws, and the user's file is never deleted:
-//  - A damaged file (not a database, corrupt, cut off, wrong schema) is moved
-//    aside under a new name (see sqlite::keepAside), one warning naming it is
-//    logged, and the store starts empty on a fresh file.
-//  - When the file cannot be opened or a write fails (missing folder, disk
+//  - A damaged file (not a database, corrupt, cut off, wrong schema, or a
+//    symbolic link, which is never followed) is moved aside under a new name
+//    (see sqlite::keepAside), one warning naming it is logged, and the store
+//    starts empty on a fresh file.
+//  - What an earlier run left beside the file (a read-only -shm or -wal after
+//    the file itself was read-only for a while) is mended before opening, with
+//    one line in the log (see sqlite::repairCompanions).
+//  - A stored value that is not a 32-bit integer or a text, or of the other
+//    kind than Options::kinds says its key holds, is logged once with its key
+//    and treated as absent; it is not bent into range.
+//  - When the file cannot be opened or a commit fails (missing folder, disk
 //    full, read-only, locked by another program) the values still hold in
-//    memory; one error is logged per run of failures, and every later write
-//    tries again to save everything not yet saved.
+//    memory; one error is logged per run of failures, and the next commit that
+//    has a new write (or the store's closing) tries again to save everything
+//    not yet saved.
 //
 // The file may be shared with other owners of their own tables (the local
 // game service); open the store first so that a damaged file is kept aside
 // before anyone else holds it open.
 class SqliteStore final : public KeyValueStore {
 public:
+    enum class Kind { Int, String };
+
     struct Options {
         // How long a write waits for another connection to the file.
         int busyTimeoutMs = 250;
+        // The kind of value each of the owner's keys holds; keys not named here
+        // may hold either.
+        std::map<std::string, Kind, std::less<>> kinds;
     };
 
     explicit SqliteStore(std::string path);
@@ -47,11 +63,13 @@ public:
     std::string getString(std::string_view key) const override;
     void setString(std::string_view key, std::string_view value) override;
     bool hasKey(std::string_view key) const override;
+    bool commit() override;
 
     const std::string& path() const { return path_; }
-    // False while some values live only in memory (the last attempt to open
-    // or write the file failed).
+    // False while the last attempt to open or write the file failed.
     bool isPersisting() const { return !failing_; }
+    // Writes not yet saved to the file.
+    bool hasUncommitted() const { return !dirty_.empty(); }
     // Where a damaged file found at open was moved; empty when none was.
     const std::string& keptAsidePath() const { return keptAside_; }
 
@@ -61,6 +79,7 @@ private:
     void write(std::string_view key, MemoryStore::Value value);
     bool connect(bool atStartup);
     void mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Value>>& rows);
+    void reportRejected(const std::vector<std::pair<std::string, std::string>>& rejected);
     bool saveDirty();
     void noteFailure(const std::string& what);
     void noteSuccess();
@@ -69,8 +88,10 @@ private:
     Options options_;
     MemoryStore values_;
     std::set<std::string, std::less<>> dirty_; // written in memory, not yet saved
+    std::set<std::string, std::less<>> rejectedLogged_;
     std::unique_ptr<Db> db_;
     bool failing_ = false;
+    bool writtenSinceFailure_ = false;
     std::string keptAside_;
 };
 

@@ -1,10 +1,17 @@
 #include "platform/store/SqliteSupport.h"
 
+#include "platform/engine/PrivateFiles.h"
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -154,10 +161,28 @@ Check integrityCheck(sqlite3* db) {
     return {};
 }
 
+// The file is never reached through a link: whatever a link at this name
+// points to (another program's database, a file of the player's) is not ours
+// to write. The caller keeps the link aside like a damaged file.
+const char* const kLinkRefused = "it is a symbolic link, which the game never follows";
+
 Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Connection& out) {
+    if (files::isSymlink(path)) return {Health::Damaged, kLinkRefused};
+    // SQLite would create the file 0644; the player's records are theirs alone. The
+    // journal files SQLite makes later copy this mode. O_EXCL: never through a link.
+    if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+        ::close(fd);
+    } else if (struct stat st{}; ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                 st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+        ::chmod(path.c_str(), st.st_mode & 0700); // a file an older build made 0644
+    }
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection conn(raw); // SQLite hands back a handle to close even when opening fails
+    if (rc != SQLITE_OK && raw && sqlite3_extended_errcode(raw) == SQLITE_CANTOPEN_SYMLINK) {
+        return {Health::Damaged, kLinkRefused};
+    }
     if (rc != SQLITE_OK) return classify(rc, raw, "opening the file");
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, busyTimeoutMs);
@@ -210,10 +235,19 @@ std::string fileUri(const std::string& path) {
 // Reads a file that cannot be opened for writing. "immutable" lets SQLite read
 // a WAL-mode file without creating its -shm companion, which a read-only
 // folder does not allow; nothing is written.
+// A write-ahead log that may hold committed transactions the main file lacks.
+bool hasLog(const std::string& path) {
+    struct stat st {};
+    return ::lstat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 Check tryReadOnly(const std::string& path, const Setup& setup) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // With a log beside it the file must be read through the log (which needs the
+    // -shm index, created if missing: the next writable open repairs it).
+    const std::string uri = hasLog(path) ? fileUri(path) : fileUri(path) + "?immutable=1";
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     Connection conn(raw);
     if (rc != SQLITE_OK) return classify(rc, raw, "opening the file to read");
     sqlite3_extended_result_codes(raw, 1);
@@ -301,9 +335,98 @@ std::string keepAside(const std::string& path, std::chrono::system_clock::time_p
     return {};
 }
 
+namespace {
+
+bool writable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+bool readWritable(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+// A regular file that exists but that this process may not write.
+bool readOnlyFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path);
+}
+
+// Puts a writable copy of a read-only file in its place, byte for byte.
+bool rewriteWritable(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read it";
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read it";
+        return false;
+    }
+    return files::replaceFile(path, bytes.data(), bytes.size(), error);
+}
+
+} // namespace
+
+std::vector<std::string> repairCompanions(const std::string& path) {
+    std::vector<std::string> done;
+    struct stat db {};
+    // Only beside a main file this process can write: a read-only store is left as
+    // it is, and is read without writing anything (tryReadOnly).
+    const bool mainWritable = ::lstat(path.c_str(), &db) == 0 && S_ISREG(db.st_mode) && writable(path);
+    bool logRewritten = false;
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const std::string companion = path + suffix;
+        const std::string name = std::filesystem::path(companion).filename().string();
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            // Never something SQLite made, and SQLite would write through it; removing
+            // the link leaves its target alone.
+            if (::unlink(companion.c_str()) == 0) done.push_back("removed the link " + name);
+            continue;
+        }
+        if (!mainWritable || !S_ISREG(st.st_mode)) continue; // a folder or device: opening reports it
+        const bool isIndex = std::string_view(suffix) == "-shm";
+        if (readWritable(companion) && !(isIndex && logRewritten)) continue;
+        if (isIndex) {
+            // The -shm index holds nothing durable: SQLite rebuilds it from the log when
+            // the first connection opens the file, and none is open while the folder is ours.
+            if (::unlink(companion.c_str()) == 0) done.push_back("removed the read-only index " + name);
+            continue;
+        }
+        if (st.st_size == 0) {
+            if (::unlink(companion.c_str()) == 0) done.push_back("removed the empty read-only " + name);
+            continue;
+        }
+        // A log or journal with content may hold committed transactions: it is never
+        // deleted, only made writable again (its own mode, or a copy in its place).
+        if (::chmod(companion.c_str(), db.st_mode & 0666) == 0) {
+            done.push_back("made " + name + " writable again");
+            logRewritten = true;
+            continue;
+        }
+        std::string error;
+        if (rewriteWritable(companion, error)) {
+            done.push_back("replaced the read-only " + name + " by a writable copy");
+            logRewritten = true;
+        } else {
+            done.push_back("could not make " + name + " writable (" + error + ")");
+        }
+    }
+    return done;
+}
+
 OpenResult openDatabase(const std::string& path, int busyTimeoutMs, const Setup& setup) {
     OpenResult result;
     try {
+        result.repairs = repairCompanions(path);
+        if (readOnlyFile(path)) {
+            // Opening it for writing would have SQLite make its -wal and -shm with the
+            // file's read-only mode, and those would outlive a later fix of the mode.
+            Check read = tryReadOnly(path, setup);
+            result.readOnly = read.ok();
+            result.error = read.ok() ? "the file is read-only" : "the file is read-only and " + read.detail;
+            return result;
+        }
         Check first = tryOpen(path, busyTimeoutMs, setup, result.connection);
         if (first.ok()) return result;
         if (first.health == Health::Unavailable) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -118,15 +119,30 @@ struct OpenResult {
     // The file could not be opened for writing but could still be read: the
     // setup ran on a read-only snapshot, and `connection` is empty.
     bool readOnly = false;
+    // What repairCompanions() fixed before opening, one phrase each.
+    std::vector<std::string> repairs;
 };
 
-// Opens (creating if needed) the database at `path` with the settings every
-// owner shares: extended result codes, a busy timeout (several connections
-// may share one file), an integrity check, write-ahead logging and
-// synchronous=FULL. A damaged file is moved aside with keepAside() and a
-// fresh database is opened in its place. A file that can be read but not
-// written (read-only file or folder) is read once, unchanged, through a
-// read-only snapshot (see OpenResult::readOnly). Never throws.
+// Mends what an earlier run left beside a main file this process can write,
+// before SQLite opens them. SQLite's rules decide what is safe: the -shm index
+// holds nothing durable (it is rebuilt from the log on the first open), so a
+// read-only one is removed; a -wal or -journal may hold committed transactions,
+// so it is only removed when empty, and otherwise made writable again (its
+// mode, or a byte-for-byte copy renamed into its place). A link at any of
+// these names is removed; its target is left alone. Call it only while no
+// connection to the file is open anywhere: the game holds its data folder's
+// lock (DataFolder) for that. Returns a phrase for each change.
+std::vector<std::string> repairCompanions(const std::string& path);
+
+// Opens (creating if needed, 0600) the database at `path` with the settings
+// every owner shares: extended result codes, a busy timeout (several
+// connections may share one file), an integrity check, write-ahead logging
+// and synchronous=FULL. Leftovers of earlier runs are mended first
+// (repairCompanions). A damaged file is moved aside with keepAside() and a
+// fresh database is opened in its place; a symbolic link at `path` counts as
+// damaged (it is moved aside, its target never opened). A file that can be
+// read but not written (read-only file or folder) is read once, unchanged,
+// through a read-only snapshot (see OpenResult::readOnly). Never throws.
 OpenResult openDatabase(const std::string& path, int busyTimeoutMs, const Setup& setup);
 
 // Moves `path` (with its -wal, -shm and -journal companions, if any) to

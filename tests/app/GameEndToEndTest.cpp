@@ -2,9 +2,12 @@
 // the play buttons; the records survive a relaunch; a damaged store is kept aside.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
@@ -174,4 +177,79 @@ TEST(GameEndToEnd, SharingWritesTheRecordsScreenAsAPngAndHandsItToTheShareSheet)
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// A link at the screenshot's name is replaced by the new file, never written
+// through, whether it points at someone's file or at nothing; the file appears
+// whole (a temporary file renamed over the name) and nothing else is left.
+TEST(GameEndToEnd, SharingReplacesALinkAtTheScreenshotNameWithoutFollowingIt) {
+    DataDir dir("vl-share-link");
+    auto game = launch(dir.path, 2);
+    ASSERT_TRUE(game);
+    GameManager* gm = GameManager::Instance;
+    const fs::path shot = dir.path / "cache" / "shared img.png";
+    const fs::path victim = dir.path / "victim.txt";
+    const fs::path nowhere = dir.path / "nowhere.png";
+    { std::ofstream(victim) << "keep me"; }
+    for (const fs::path& target : {victim, nowhere}) {
+        SCOPED_TRACE(target.string());
+        fs::remove(shot);
+        fs::create_symlink(target, shot);
+        game->refs.shareButton->click();
+        gm->screenShotPopUp->findChild("ShareShot")->getComponent<Button>()->click();
+        game->step(1.0f / 60);
+
+        ASSERT_FALSE(fs::is_symlink(shot));
+        std::ifstream png(shot, std::ios::binary);
+        char magic[8] = {};
+        png.read(magic, 8);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+        EXPECT_EQ(fs::status(shot).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        std::vector<std::string> inCache;
+        for (const auto& e : fs::directory_iterator(shot.parent_path()))
+            inCache.push_back(e.path().filename().string());
+        EXPECT_EQ(inCache, std::vector<std::string>{"shared img.png"}) << "no temporary file is left";
+    }
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    EXPECT_FALSE(fs::exists(nowhere)) << "a dangling link's target is not created";
+}
+
+// The counters a game over stores keep their 32-bit kind: a score, a kill count
+// or a kill total at the top of the range stays there instead of wrapping.
+TEST(GameEndToEnd, RecordsHoldAtTheTopOfTheir32BitRange) {
+    DataDir dir("vl-saturate");
+    { SqliteStore((dir.path / "prefs.db").string()).setInt(PrefKeys::TotalKillCount, INT32_MAX - 1); }
+    auto game = launch(dir.path, 4);
+    ASSERT_TRUE(game);
+    GameManager* gm = GameManager::Instance;
+    auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(4);
+    pilot->playButton = game->refs.playButton;
+    pilot->biggerStartButton = game->refs.biggerStartButton;
+    pilot->matchesToPlay = 1;
+    Knight* player = game->refs.player;
+    for (int i = 0; i < 60 * 60 && !player->gameObject()->activeSelf(); ++i)
+        game->step(1.0f / 60);
+    ASSERT_TRUE(player->gameObject()->activeSelf());
+
+    player->score = INT32_MAX - 2;
+    gm->playerKillCount = INT32_MAX;
+    player->gainScore(10, false);
+    player->gainBoostScore();
+    EXPECT_EQ(player->score, INT32_MAX);
+    EXPECT_EQ(gm->playerScore, INT32_MAX);
+    EXPECT_EQ(gm->playerKillCount, INT32_MAX);
+
+    for (int i = 0; i < 60 * 60 * 5 && game->stats->matchesEnded < 1; ++i)
+        game->step(1.0f / 60);
+    ASSERT_EQ(game->stats->matchesEnded, 1u);
+    KeyValueStore& prefs = *game->prefs;
+    EXPECT_EQ(prefs.getInt(PrefKeys::LastScore), INT32_MAX);
+    EXPECT_EQ(prefs.getInt(PrefKeys::BestScore), INT32_MAX);
+    EXPECT_EQ(prefs.getInt(PrefKeys::LastKill), INT32_MAX);
+    EXPECT_EQ(prefs.getInt(PrefKeys::TotalKillCount), INT32_MAX);
+    Input::get().setRawAxes(0, 0);
+    Input::get().setEngineButton(false);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 using namespace std::string_literals;
+namespace fs = std::filesystem;
 
 TEST(RecordingAnalyticsTest, KeepsEventsInOrderWithTheirValues) {
     RecordingAnalytics analytics;
@@ -226,6 +228,88 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     auto warnings = log_.atLeast(LogLevel::Warning);
     ASSERT_THAT(warnings, SizeIs(1));
     EXPECT_EQ(warnings[0].level, LogLevel::Warning);
+}
+
+// Every line of the file is a whole JSON object, and the file ends with a line break.
+void expectWholeLines(const std::string& path) {
+    const std::string bytes = test::readFile(path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n') << "the file ends inside a line";
+    for (const std::string& line : test::readLines(path)) {
+        EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded())
+            << "not a whole line: " << line;
+    }
+}
+
+// A real full disk: a small tmpfs filled up. The batch that meets the end of the
+// disk is written in part; what went out of it is cut back to its last whole
+// line before anything else is written, so the next event starts a line.
+TEST_F(JsonLinesAnalyticsTest, AShortWriteOnAFullDiskIsCutBackToTheLastWholeLine) {
+    test::SmallDisk disk(64 * 1024);
+    if (!disk.ok()) GTEST_SKIP() << disk.skipReason();
+    const std::string file = disk.file("analytics.jsonl");
+    { JsonLinesAnalytics(file).designEvent("GD_Before", 1.0f); }
+    const std::string filler = disk.fill();
+
+    const std::string longName = "GD_Survivetime_" + std::string(100, 'x');
+    {
+        JsonLinesAnalytics analytics(file);
+        for (int i = 0; i < 200; ++i) // far more than the room left in the file's last page
+            analytics.designEvent(longName, static_cast<float>(i));
+    }
+    expectWholeLines(file);
+    auto errors = log_.atLeast(LogLevel::Error);
+    ASSERT_THAT(errors, SizeIs(1)) << "the lost events are reported once";
+    EXPECT_THAT(errors[0].text, HasSubstr("Cannot write to analytics file"));
+
+    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    { JsonLinesAnalytics(file).designEvent("GD_Kills", 2.0f); }
+    expectWholeLines(file);
+    auto lines = parseLines(file);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().at("event"), "GD_Before");
+    EXPECT_EQ(lines.back().at("event"), "GD_Kills") << "the next event is a line of its own";
+}
+
+// An earlier run stopped inside a line (killed, or a disk that filled while it
+// was away): opening the file cuts that half line off once, with a warning.
+TEST_F(JsonLinesAnalyticsTest, AHalfLineLeftByAnEarlierRunIsCutOffAtOpen) {
+    test::writeFile(path(), "{\"event\":\"GD_Score\",\"t\":1}\n{\"event\":\"GD_Surviv");
+    { JsonLinesAnalytics(path()).designEvent("GD_Kills", 3.0f); }
+    auto lines = parseLines(path());
+    ASSERT_THAT(lines, SizeIs(2));
+    EXPECT_EQ(lines[0].at("event"), "GD_Score");
+    EXPECT_EQ(lines[1].at("event"), "GD_Kills");
+    EXPECT_THAT(log_.atLeast(LogLevel::Warning), SizeIs(1));
+}
+
+// The file is the player's alone, and a link at its name is never written through.
+TEST_F(JsonLinesAnalyticsTest, IsCreatedPrivateAndNeverFollowsALink) {
+    {
+        JsonLinesAnalytics analytics(path());
+        analytics.designEvent("GD_Start");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string victim = dir_.file("victim.txt");
+    const std::string link = dir_.file("linked.jsonl");
+    const std::string dangling = dir_.file("dangling.jsonl");
+    test::writeFile(victim, "someone else's file\n");
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(dir_.file("nowhere.txt").c_str(), dangling.c_str()), 0);
+    log_.clear();
+    for (const std::string& at : {link, dangling}) {
+        JsonLinesAnalytics analytics(at);
+        EXPECT_FALSE(analytics.isWriting());
+        analytics.designEvent("GD_Start");
+    }
+    EXPECT_EQ(test::readFile(victim), "someone else's file\n");
+    EXPECT_FALSE(fs::exists(dir_.file("nowhere.txt"))) << "a dangling link's target is not created";
+    auto errors = log_.atLeast(LogLevel::Error);
+    ASSERT_THAT(errors, SizeIs(2));
+    EXPECT_THAT(errors[0].text, HasSubstr("symbolic link"));
 }
 
 } // namespace

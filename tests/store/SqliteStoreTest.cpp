@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -206,12 +207,14 @@ TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemoryUntilItAppears) {
 
         store.setInt("a", 1);
         store.setString("b", "two");
+        EXPECT_FALSE(store.commit());
         EXPECT_EQ(store.getInt("a"), 1);
         EXPECT_EQ(store.getString("b"), "two");
         EXPECT_THAT(log_.atLeast(LogLevel::Warning), SizeIs(1)) << "one error per run of failures";
 
         fs::create_directory(folder);
         store.setInt("c", 3);
+        EXPECT_TRUE(store.commit());
         EXPECT_TRUE(store.isPersisting());
     }
     SqliteStore reopened(file);
@@ -223,14 +226,16 @@ TEST_F(SqliteStoreTest, MissingFolderKeepsValuesInMemoryUntilItAppears) {
 
 TEST_F(SqliteStoreTest, FailedWritesHoldInMemoryAndAreRetried) {
     {
-        SqliteStore store(path(), SqliteStore::Options{.busyTimeoutMs = 0});
+        SqliteStore store(path(), SqliteStore::Options{.busyTimeoutMs = 0, .kinds = {}});
         store.setInt("before", 1);
+        EXPECT_TRUE(store.commit());
         {
             RawDb other(path());
             other.exec("BEGIN IMMEDIATE"); // another program holds the write lock
 
             store.setInt("during", 2);
             store.setString("during2", "x");
+            EXPECT_FALSE(store.commit());
             EXPECT_FALSE(store.isPersisting());
             EXPECT_EQ(store.getInt("before"), 1);
             EXPECT_EQ(store.getInt("during"), 2);
@@ -242,12 +247,14 @@ TEST_F(SqliteStoreTest, FailedWritesHoldInMemoryAndAreRetried) {
             other.exec("ROLLBACK");
         }
         store.setInt("after", 3);
+        EXPECT_TRUE(store.commit());
         EXPECT_TRUE(store.isPersisting());
 
         // A new run of failures is reported again.
         RawDb other(path());
         other.exec("BEGIN IMMEDIATE");
         store.setInt("late", 4);
+        EXPECT_FALSE(store.commit());
         EXPECT_THAT(log_.atLeast(LogLevel::Warning), SizeIs(2));
         other.exec("ROLLBACK");
     }
@@ -256,7 +263,7 @@ TEST_F(SqliteStoreTest, FailedWritesHoldInMemoryAndAreRetried) {
     EXPECT_EQ(reopened.getInt("during"), 2);
     EXPECT_EQ(reopened.getString("during2"), "x");
     EXPECT_EQ(reopened.getInt("after"), 3);
-    EXPECT_FALSE(reopened.hasKey("late")) << "nothing saved it after its failure";
+    EXPECT_EQ(reopened.getInt("late"), 4) << "closing the store tries once more";
 }
 
 struct ReadOnlyCase {
@@ -295,6 +302,202 @@ TEST_P(SqliteStoreReadOnly, FileIsReadAndWritesHoldInMemory) {
 INSTANTIATE_TEST_SUITE_P(Permissions, SqliteStoreReadOnly,
                          ::testing::Values(ReadOnlyCase{"File", false}, ReadOnlyCase{"FileAndFolder", true}),
                          [](const auto& info) { return info.param.name; });
+
+// Runs a query on its own connection and returns the first column of each row.
+std::vector<std::string> column(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> out;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_exec(
+        db, sql,
+        [](void* rows, int, char** row, char**) {
+            static_cast<std::vector<std::string>*>(rows)->push_back(row[0] ? row[0] : "NULL");
+            return 0;
+        },
+        &out, nullptr);
+    sqlite3_close_v2(db);
+    return out;
+}
+
+TEST_F(SqliteStoreTest, WritesWaitForTheCommitAndLandTogether) {
+    SqliteStore store(path(), SqliteStore::Options{.busyTimeoutMs = 0, .kinds = {}});
+    store.setInt("TotalKillCount", 4);
+    store.setInt("LastKill", 4);
+    store.setString("PlayerName", "Ada");
+    EXPECT_EQ(store.getInt("LastKill"), 4) << "a read sees a write at once";
+    EXPECT_THAT(column(path(), "SELECT key FROM prefs"), IsEmpty())
+        << "nothing is in the file before the commit";
+
+    {
+        RawDb other(path());
+        other.exec("BEGIN IMMEDIATE");
+        EXPECT_FALSE(store.commit());
+        other.exec("ROLLBACK");
+    }
+    EXPECT_THAT(column(path(), "SELECT key FROM prefs"), IsEmpty()) << "a failed commit leaves none of it";
+    EXPECT_TRUE(store.hasUncommitted());
+
+    store.setInt("BestKill", 4);
+    EXPECT_TRUE(store.commit());
+    EXPECT_FALSE(store.hasUncommitted());
+    EXPECT_THAT(column(path(), "SELECT key FROM prefs ORDER BY key"),
+                ::testing::ElementsAre("BestKill", "LastKill", "PlayerName", "TotalKillCount"));
+}
+
+struct ForeignValue {
+    std::string name;
+    std::string sql; // the row as another program left it
+    std::string key;
+    std::string logged; // part of the one warning
+};
+
+void PrintTo(const ForeignValue& v, std::ostream* os) { *os << v.name; }
+
+class SqliteStoreForeignValue : public ::testing::TestWithParam<ForeignValue> {
+protected:
+    test::TempDir dir_;
+    test::LogCapture log_;
+};
+
+// A value this game never writes is neither bent into range nor replaced
+// without a word: it is said once, with its key, and read as absent.
+TEST_P(SqliteStoreForeignValue, IsLoggedOnceWithItsKeyAndTreatedAsAbsent) {
+    const ForeignValue& v = GetParam();
+    const std::string path = dir_.file("prefs.db");
+    const SqliteStore::Options kinds{
+        .busyTimeoutMs = 250,
+        .kinds = {{"BestKill", SqliteStore::Kind::Int}, {"PlayerName", SqliteStore::Kind::String}}};
+    {
+        SqliteStore(path).setInt("LastKill", 2);
+        RawDb raw(path);
+        raw.exec(v.sql.c_str());
+    }
+    log_.clear();
+    {
+        SqliteStore store(path, kinds);
+        EXPECT_FALSE(store.hasKey(v.key));
+        EXPECT_EQ(store.getInt(v.key), 0);
+        EXPECT_EQ(store.getString(v.key), "");
+        EXPECT_EQ(store.getInt("LastKill"), 2) << "the other keys are read as usual";
+        store.setInt("LastKill", 3);
+        EXPECT_TRUE(store.commit());
+        auto logged = log_.atLeast(LogLevel::Warning);
+        ASSERT_THAT(logged, SizeIs(1));
+        EXPECT_THAT(logged[0].text, HasSubstr("\"" + v.key + "\""));
+        EXPECT_THAT(logged[0].text, HasSubstr(v.logged));
+    }
+    EXPECT_THAT(column(path, ("SELECT count(*) FROM prefs WHERE key = '" + v.key + "'").c_str()),
+                ::testing::ElementsAre("1"))
+        << "the row stays in the file until the game writes that key";
+    // The game's next write of that key replaces it, with its own kind.
+    const bool text = v.key == "PlayerName";
+    {
+        SqliteStore store(path, kinds);
+        text ? store.setString(v.key, "Ada") : store.setInt(v.key, 5);
+    }
+    log_.clear();
+    SqliteStore store(path, kinds);
+    EXPECT_EQ(text ? store.getString(v.key) : std::to_string(store.getInt(v.key)), text ? "Ada" : "5");
+    EXPECT_THAT(log_.entries(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SqliteStoreForeignValue,
+    ::testing::Values(
+        ForeignValue{"BeyondThirtyTwoBits", "INSERT INTO prefs VALUES ('BestKill', 99999999999999)",
+                     "BestKill", "99999999999999, outside the 32-bit range"},
+        ForeignValue{"BelowThirtyTwoBits", "INSERT INTO prefs VALUES ('BestKill', -2147483649)", "BestKill",
+                     "outside the 32-bit range"},
+        ForeignValue{"TextWhereANumberBelongs", "INSERT INTO prefs VALUES ('BestKill', '12')", "BestKill",
+                     "not a whole number"},
+        ForeignValue{"NumberWhereATextBelongs", "INSERT INTO prefs VALUES ('PlayerName', 7)", "PlayerName",
+                     "not a text"},
+        ForeignValue{"Real", "INSERT INTO prefs VALUES ('BestKill', 1.5)", "BestKill",
+                     "neither a whole number nor a text"},
+        ForeignValue{"Blob", "INSERT INTO prefs VALUES ('Other', x'00ff')", "Other", "binary data"}),
+    [](const auto& info) { return info.param.name; });
+
+// A link at the file's name is never opened: whatever it points to (another
+// program's database, or nothing yet) is left as it is, the link is kept aside
+// like a damaged file, and the store starts fresh on a file of its own.
+TEST_F(SqliteStoreTest, ALinkAtTheFileIsKeptAsideAndItsTargetLeftAlone) {
+    const std::string theirs = dir_.file("theirs.db");
+    {
+        RawDb other(theirs);
+        other.exec("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine');");
+    }
+    const std::string theirBytes = test::readFile(theirs);
+    const std::string nowhere = dir_.file("nowhere.db");
+    for (const std::string& target : {theirs, nowhere}) {
+        SCOPED_TRACE(target);
+        fs::remove(path());
+        ASSERT_EQ(::symlink(target.c_str(), path().c_str()), 0);
+        log_.clear();
+        {
+            SqliteStore store(path());
+            store.setInt("BestKill", 1);
+            EXPECT_TRUE(store.commit());
+            ASSERT_FALSE(store.keptAsidePath().empty());
+            EXPECT_TRUE(fs::is_symlink(store.keptAsidePath())) << "the link itself is kept aside";
+            auto logged = log_.atLeast(LogLevel::Warning);
+            ASSERT_THAT(logged, SizeIs(1));
+            EXPECT_THAT(logged[0].text, HasSubstr("symbolic link"));
+        }
+        EXPECT_FALSE(fs::is_symlink(path()));
+        EXPECT_EQ(SqliteStore(path()).getInt("BestKill"), 1);
+    }
+    EXPECT_TRUE(test::readFile(theirs) == theirBytes) << "the other database is untouched";
+    EXPECT_FALSE(fs::exists(nowhere)) << "a dangling link's target is not created";
+}
+
+TEST_F(SqliteStoreTest, IsCreatedPrivateAndRemovesALinkAtItsLog) {
+    const std::string victim = dir_.file("victim.txt");
+    test::writeFile(victim, "keep");
+    ASSERT_EQ(::symlink(victim.c_str(), (path() + "-wal").c_str()), 0);
+    {
+        SqliteStore store(path());
+        store.setInt("BestScore", 9);
+        EXPECT_TRUE(store.commit());
+        struct stat st {};
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::lstat((path() + "-wal").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "SQLite's own log, not the link";
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(test::readFile(victim), "keep");
+    EXPECT_EQ(SqliteStore(path()).getInt("BestScore"), 9);
+    EXPECT_THAT(log_.atLeast(LogLevel::Warning), SizeIs(1)) << "the removed link is said once";
+}
+
+// A real full disk (a small tmpfs): a commit that cannot be written leaves the
+// file as it was, the values hold in memory, and once there is room again the
+// next commit saves all of them together.
+TEST_F(SqliteStoreTest, AFullDiskKeepsTheWritesInMemoryAndLandsThemWholeLater) {
+    test::SmallDisk disk(256 * 1024);
+    if (!disk.ok()) GTEST_SKIP() << disk.skipReason();
+    const std::string file = disk.file("prefs.db");
+    SqliteStore store(file);
+    store.setInt("BestKill", 1);
+    ASSERT_TRUE(store.commit());
+    const std::string filler = disk.fill();
+
+    for (int i = 0; i < 40; ++i) // pages more than the disk has left
+        store.setString("big" + std::to_string(i), std::string(4000, static_cast<char>('a' + i % 26)));
+    store.setInt("BestKill", 2);
+    EXPECT_FALSE(store.commit());
+    EXPECT_EQ(store.getInt("BestKill"), 2);
+    EXPECT_THAT(column(file, "SELECT value FROM prefs WHERE key = 'BestKill'"), ::testing::ElementsAre("1"));
+    EXPECT_THAT(column(file, "SELECT count(*) FROM prefs"), ::testing::ElementsAre("1"))
+        << "none of the batch";
+    EXPECT_THAT(column(file, "PRAGMA integrity_check"), ::testing::ElementsAre("ok"));
+
+    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    store.setInt("LastKill", 2);
+    EXPECT_TRUE(store.commit());
+    EXPECT_THAT(column(file, "SELECT count(*) FROM prefs"), ::testing::ElementsAre("42"));
+    EXPECT_THAT(column(file, "SELECT value FROM prefs WHERE key = 'BestKill'"), ::testing::ElementsAre("2"));
+}
 
 } // namespace
 } // namespace vl

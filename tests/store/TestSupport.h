@@ -5,7 +5,14 @@
 
 #include "platform/engine/Log.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +55,59 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A tiny file system of its own (tmpfs) mounted on a fresh folder, so a test
+// can fill it up: a real full disk, not a fake. It lives in a mount namespace
+// private to this process, so nothing outside sees it and nothing outlives
+// the process. Needs the right to mount (root, as in CI); `skipReason` says
+// why not otherwise.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::size_t bytes) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            skipReason_ = std::string("cannot make a private mount namespace: ") + std::strerror(errno);
+            return;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            skipReason_ = std::string("cannot make mounts private: ") + std::strerror(errno);
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            skipReason_ = std::string("cannot mount a small tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool ok() const { return mounted_; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+    // Writes a filler file until the disk refuses another byte; returns its path.
+    std::string fill() const {
+        const std::string filler = file("filler");
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        std::vector<char> chunk(65536, 'f');
+        for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+            while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        }
+        ::close(fd);
+        return filler;
+    }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string skipReason_;
 };
 
 inline std::string readFile(const std::filesystem::path& p) {

@@ -1,0 +1,116 @@
+#include "platform/engine/PrivateFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vl::files {
+
+namespace {
+
+std::string reason(const std::string& what, const std::string& path, int err) {
+    return what + " '" + path + "': " + std::strerror(err);
+}
+
+} // namespace
+
+bool makePrivateDirectories(const std::string& dir, std::string& error) {
+    if (dir.empty()) {
+        error = "no folder named";
+        return false;
+    }
+    // Every prefix that ends before a '/', then the whole path.
+    for (std::size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') continue;
+        if (dir[i - 1] == '/') continue; // "a//b" or a trailing slash
+        const std::string prefix = dir.substr(0, i);
+        if (::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        error = reason("cannot create the folder", prefix, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        error = reason("cannot reach the folder", dir, errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "'" + dir + "' is not a folder";
+        return false;
+    }
+    return true;
+}
+
+int openForAppend(const std::string& path, std::string& error, AppendOptions options) {
+    // O_NONBLOCK: a FIFO put at this name must not hang the game while it opens.
+    const int access = options.readToo ? O_RDWR : O_WRONLY;
+    int fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        error = err == ELOOP ? "'" + path + "' is a symbolic link; it is not followed"
+                             : reason("cannot open", path, err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (options.pipeToo && S_ISFIFO(st.st_mode)))) {
+        ::close(fd);
+        error = "'" + path + "' is not a regular file";
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+    return fd;
+}
+
+bool replaceFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix); // with its terminating zero
+    // mkostemp: a new name, created 0600, never an existing file or link.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = reason("cannot create a temporary file beside", path, errno);
+        return false;
+    }
+    const std::string temp(name.data());
+    auto fail = [&](const char* what) {
+        error = reason(what, temp, errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    const char* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return fail("cannot write");
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("cannot sync");
+    if (::close(fd) != 0) {
+        error = reason("cannot write", temp, errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = reason("cannot put the new file at", path, errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isSymlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace vl::files
