@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace vl::files {
@@ -65,10 +66,31 @@ int openForAppend(const std::string& path, std::string& error, AppendOptions opt
     return fd;
 }
 
+namespace {
+constexpr char kTempSuffix[] = ".tmp-XXXXXX";
+
+// Temporary files of an earlier run that died between writing and renaming. Only the
+// folder's one owner writes there, so none of them is in use.
+void removeLeftoverTemps(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    const std::size_t length = prefix.size() + sizeof kTempSuffix - 1 - 5;
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == length && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlink(it->path().c_str());
+    }
+}
+} // namespace
+
 bool replaceFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
+    removeLeftoverTemps(path);
     std::vector<char> name(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix); // with its terminating zero
+    const char* suffix = kTempSuffix;
+    name.insert(name.end(), suffix, suffix + sizeof kTempSuffix); // with its terminating zero
     // mkostemp: a new name, created 0600, never an existing file or link.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {

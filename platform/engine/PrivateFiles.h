@@ -30,7 +30,8 @@ int openForAppend(const std::string& path, std::string& error, AppendOptions opt
 
 // Replaces `path` with exactly these bytes, or leaves it as it was: they go to
 // a temporary file in the same folder, are synced, and the file is renamed
-// over `path`. A link at `path` is replaced itself, never followed.
+// over `path`. A link at `path` is replaced itself, never followed. Temporary files
+// that an earlier run left at `path` when it died mid-write are removed first.
 bool replaceFile(const std::string& path, const void* data, std::size_t size, std::string& error);
 
 // True when `path` names a symbolic link (dangling or not).

@@ -195,6 +195,8 @@ TEST(GameEndToEnd, SharingReplacesALinkAtTheScreenshotNameWithoutFollowingIt) {
         SCOPED_TRACE(target.string());
         fs::remove(shot);
         fs::create_symlink(target, shot);
+        // What a run killed between writing and renaming leaves behind.
+        { std::ofstream(shot.parent_path() / "shared img.png.tmp-Ab12Cd") << "half a png"; }
         game->refs.shareButton->click();
         gm->screenShotPopUp->findChild("ShareShot")->getComponent<Button>()->click();
         game->step(1.0f / 60);
