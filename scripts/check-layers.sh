@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a layer above its own.
 # Each line of the graph: a folder, then every folder it may include (its own is implied).
+#   check-layers.sh [--root DIR]   (default: this checkout)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--root" ]; then cd "$2"; fi
 
 graph='
 platform/engine
