@@ -31,7 +31,7 @@ void LeaderboardScreen::show() {
     if (!panel) return;
     if (service && social) {
         const std::string* ids[kBoards] = {&social->scoreLeaderboardID, &social->surviveTimeLeaderboardID,
-                                           &social->killCountboardID};
+                                           &social->killCountLeaderboardID};
         for (int b = 0; b < kBoards; ++b) {
             auto entries = service->bestEntries(*ids[b], kRows);
             for (int r = 0; r < kRows; ++r) {

@@ -76,7 +76,7 @@ void MatchStats::lateUpdate() {
             int st = static_cast<int>(b->state);
             if (st != s.state) {
                 if (b->state == AIState::Farming) ++farmingEntries;
-                if (b->state == AIState::Targetting) ++targettingEntries;
+                if (b->state == AIState::Targeting) ++targettingEntries;
             }
             s.state = st;
         }

@@ -117,7 +117,7 @@ void Knight::onEnable() {
 
     // 12.-13. Periodic routines after a spread-out delay; the player-hunting roll.
     startRoutine(coroutineStarter(random().range(0.0f, 2.0f)));
-    rollPlayerTargetting();
+    rollPlayerTargeting();
 }
 
 void Knight::showParts(bool shown) {
@@ -221,7 +221,7 @@ void Knight::placeBot() {
     gameObject()->setPosition({spot.x, spot.y, 0});
 }
 
-void Knight::rollPlayerTargetting() {
+void Knight::rollPlayerTargeting() {
     const float t = match().playerSurvivalTime();
     if (t < 20)
         playerTargetter = false;
@@ -448,7 +448,7 @@ Routine Knight::getNearestKnight() {
         // A bot close to the living player always turns on it.
         if (playerInPlay && Vec2::distance(playerObject->position().xy(), position2D()) <= kPlayerProximity) {
             nearestKnight = playerObject;
-            if (brain) brain->state = AIState::Targetting;
+            if (brain) brain->state = AIState::Targeting;
             continue;
         }
 
@@ -462,9 +462,9 @@ Routine Knight::getNearestKnight() {
         if (!nearestKnight || !brain) continue;
         if (playerInPlay && nearestKnight->activeInHierarchy() &&
             nearestKnight->name() == playerObject->name()) {
-            brain->state = AIState::Targetting;
+            brain->state = AIState::Targeting;
         }
-        if (brain->state != AIState::Targetting && nearestPiece &&
+        if (brain->state != AIState::Targeting && nearestPiece &&
             Vec2::distance(nearestPiece->position().xy(), position2D()) < kFarmingDistance) {
             brain->state = AIState::Farming;
         }

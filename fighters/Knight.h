@@ -119,7 +119,7 @@ private:
     SpawnSearch searchPlayerSpawn();
     void placePlayer();
     void placeBot();
-    void rollPlayerTargetting();
+    void rollPlayerTargeting();
     void colourParts();
     void setTrailColours();
     void setSpearLength();

@@ -21,9 +21,9 @@ bool SocialPlatformsManager::IsAuthenticated() const {
     return gs && gs->isAuthenticated();
 }
 
-bool SocialPlatformsManager::isLogedin() const { return Services::prefs().getInt(PrefKeys::Logedin) == 1; }
+bool SocialPlatformsManager::isLoggedIn() const { return Services::prefs().getInt(PrefKeys::Logedin) == 1; }
 
-void SocialPlatformsManager::setIsLogedin(bool value) {
+void SocialPlatformsManager::setLoggedIn(bool value) {
     Services::prefs().setInt(PrefKeys::Logedin, value ? 1 : 0);
 }
 
@@ -40,11 +40,11 @@ void SocialPlatformsManager::start() {
     if (instance != this) return; // a duplicate on its way out
     scoreLeaderboardID.clear();
     surviveTimeLeaderboardID.clear();
-    killCountboardID.clear();
+    killCountLeaderboardID.clear();
     scoreLeaderboardID = settings.scoreLeaderboardID;
     surviveTimeLeaderboardID = settings.surviveTimeLeaderboardID;
-    killCountboardID = settings.killCountboardID;
-    if (isLogedin()) Authenticate();
+    killCountLeaderboardID = settings.killCountLeaderboardID;
+    if (isLoggedIn()) Authenticate();
 }
 
 void SocialPlatformsManager::onDestroy() {
@@ -55,7 +55,7 @@ void SocialPlatformsManager::onDestroy() {
 void SocialPlatformsManager::onApplicationPause(bool paused) {
     // Without a service there is no sign-in state to take: keep what was stored.
     if (!paused || !service() || instance != this) return;
-    setIsLogedin(IsAuthenticated());
+    setLoggedIn(IsAuthenticated());
 }
 
 void SocialPlatformsManager::Authenticate(Callback callback) {
@@ -64,7 +64,7 @@ void SocialPlatformsManager::Authenticate(Callback callback) {
     std::weak_ptr<int> alive = alive_;
     gs->authenticate([this, alive, callback = std::move(callback)](bool ok) {
         if (alive.expired()) return;
-        if (ok) setIsLogedin(true);
+        if (ok) setLoggedIn(true);
         if (callback) callback(ok);
     });
 }
@@ -81,7 +81,7 @@ void SocialPlatformsManager::SendBestSurviveTime(int surviveTime, Callback) {
 }
 
 void SocialPlatformsManager::SendKillCount(int killCount, Callback) {
-    sendScore(killCountboardID, killCount);
+    sendScore(killCountLeaderboardID, killCount);
 }
 
 void SocialPlatformsManager::SendDatasToStore() {
@@ -119,9 +119,9 @@ void SocialPlatformsManager::ShowAchievements() {
     });
 }
 
-void SocialPlatformsManager::ReportProgress(const std::string& achievemetId, float progress) {
+void SocialPlatformsManager::ReportProgress(const std::string& achievementId, float progress) {
     if (!IsAuthenticated()) return;
-    service()->reportProgress(achievemetId, static_cast<double>(progress), [](bool ok) {
+    service()->reportProgress(achievementId, static_cast<double>(progress), [](bool ok) {
         Log::info(ok ? "achivement progress : SUCCESS" : "achivement progress : FAIL");
     });
 }

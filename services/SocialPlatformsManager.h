@@ -23,21 +23,21 @@ public:
 
     std::string scoreLeaderboardID;
     std::string surviveTimeLeaderboardID;
-    std::string killCountboardID;
+    std::string killCountLeaderboardID;
 
     // The real leaderboard ids belong to the deployment: the app fills these before the
     // scene starts, and the start step takes them after clearing the ids.
     struct Settings {
         std::string scoreLeaderboardID;
         std::string surviveTimeLeaderboardID;
-        std::string killCountboardID;
+        std::string killCountLeaderboardID;
     };
     Settings settings;
 
     [[nodiscard]] bool IsAuthenticated() const;
     // The stored "Logedin" flag: true only when it holds exactly 1.
-    [[nodiscard]] bool isLogedin() const;
-    void setIsLogedin(bool value);
+    [[nodiscard]] bool isLoggedIn() const;
+    void setLoggedIn(bool value);
 
     void awake() override;
     void start() override;
@@ -52,7 +52,7 @@ public:
     void SendDatasToStore();
     void ShowLeaderboard();
     void ShowAchievements();
-    void ReportProgress(const std::string& achievemetId, float progress);
+    void ReportProgress(const std::string& achievementId, float progress);
     void ReportListedAchievements(const std::vector<std::pair<std::string, int>>& dict, int count);
 
 private:

@@ -88,7 +88,7 @@ void Brain::update() {
             stateTimer = 0;
             Vec2 me = gameObject()->position().xy();
             switch (state) {
-            case AIState::Targetting:
+            case AIState::Targeting:
                 if (ownerKnight->nearestKnight) TargetAI(ownerKnight->nearestKnight->position().xy() - me);
                 break;
             case AIState::Farming:

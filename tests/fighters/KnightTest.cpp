@@ -453,9 +453,9 @@ TEST(KnightTracking, PlayerWithinFifteenIsAlwaysTheTarget) {
     a.stepSeconds(3);
     ASSERT_FALSE(atEdge.playerTargetter);
     EXPECT_EQ(atEdge.nearestKnight, a.player().gameObject());
-    EXPECT_EQ(ArenaScene::brainOf(atEdge).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(atEdge).state, AIState::Targeting);
     EXPECT_EQ(beyond.nearestKnight, a.bot(3).gameObject());
-    EXPECT_NE(ArenaScene::brainOf(beyond).state, AIState::Targetting);
+    EXPECT_NE(ArenaScene::brainOf(beyond).state, AIState::Targeting);
 }
 
 TEST(KnightTracking, PlayerHunterKeepsItsTargetWhileThePlayerDies) {
@@ -472,7 +472,7 @@ TEST(KnightTracking, PlayerHunterKeepsItsTargetWhileThePlayerDies) {
     hunter.playerTargetter = true;
     a.stepSeconds(3);
     EXPECT_EQ(hunter.nearestKnight, a.player().gameObject()); // across the arena
-    EXPECT_EQ(ArenaScene::brainOf(hunter).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(hunter).state, AIState::Targeting);
 
     ArenaScene::contactsOf(a.player()).onTriggerEnter(ArenaScene::spearOf(killer));
     ASSERT_TRUE(a.player().isDead);
@@ -553,7 +553,7 @@ TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
     ASSERT_FALSE(chaser.playerTargetter);
     EXPECT_EQ(chaser.nearestKnight, impostor.gameObject());
     EXPECT_EQ(chaser.nearestPiece, piece);
-    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targeting);
 
     // An ordinary bot becomes the nearest: the state neither clears nor turns to farming.
     impostor.SetName("NotThePlayer");
@@ -561,7 +561,7 @@ TEST(KnightTracking, TargetNamedLikeThePlayerIsChasedForTheRestOfTheLife) {
     place(other, {10, 0});
     a.stepSeconds(2);
     EXPECT_EQ(chaser.nearestKnight, other.gameObject());
-    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targetting);
+    EXPECT_EQ(ArenaScene::brainOf(chaser).state, AIState::Targeting);
 }
 
 TEST(KnightTracking, NearPieceMakesAnUntargetedBotFarm) {

@@ -83,7 +83,7 @@ TEST_F(SocialTest, TheIdsComeFromTheDeploymentSettings) {
     launch();
     EXPECT_EQ(social->scoreLeaderboardID, "lb.score");
     EXPECT_EQ(social->surviveTimeLeaderboardID, "lb.time");
-    EXPECT_EQ(social->killCountboardID, "lb.kills");
+    EXPECT_EQ(social->killCountLeaderboardID, "lb.kills");
     EXPECT_EQ(SocialPlatformsManager::instance, social);
 }
 
@@ -126,7 +126,7 @@ TEST_F(SocialTest, TheSignInIsRememberedAcrossAPauseAndARelaunch) {
     launch();
     frames();
     EXPECT_TRUE(service.calls.empty());
-    EXPECT_FALSE(social->isLogedin());
+    EXPECT_FALSE(social->isLoggedIn());
 }
 
 TEST_F(SocialTest, OnlyAStoredOneCountsAsSignedIn) {

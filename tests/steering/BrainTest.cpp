@@ -236,7 +236,7 @@ TEST(BotBrain, EveryLifeStartsIdleAndBoostsFirstFourOrFiveSecondsIn) {
     std::set<float> coolDowns;
     for (int i = 0; i < 100; ++i) {
         // However the last life ended.
-        brain.state = i % 2 ? AIState::Targetting : AIState::Farming;
+        brain.state = i % 2 ? AIState::Targeting : AIState::Farming;
         brain.boostTimer = 3;
         brain.isOnEdge = true;
         a.pool().Despawn(k.gameObject());
