@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/DesktopTelemetry.h"
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
@@ -17,6 +18,7 @@
 #include "platform/store/DataFolder.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
+#include "services/AttributionHandler.h"
 #include "services/SocialPlatformsManager.h"
 
 #ifndef VL_SOURCE_ASSETS_DIR
@@ -121,6 +123,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
                                 settings.killCountLeaderboardId};
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
+    g->telemetry =
+        std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
+    g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
     g->scene->load();
     return g;
@@ -139,6 +144,7 @@ Game::~Game() {
 
 void Game::step(float dt) {
     if (gameService) gameService->poll();
+    if (telemetry) telemetry->poll();
     scene->step(dt);
     commit();
 }

@@ -18,6 +18,7 @@ class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
+class DesktopTelemetry;
 
 // The exit code of a game that finds its data folder held by another one.
 inline constexpr int kExitDataFolderInUse = 4;
@@ -30,6 +31,7 @@ struct GameOptions {
     std::uint64_t seed = 1;
     SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
     int screenWidth = 1280, screenHeight = 720; // headless screen
+    std::string appLink; // the address the game was opened with (--open-url), unchecked
 };
 
 // The whole game without its window: the scene with its physics, the stored
@@ -41,7 +43,8 @@ public:
     static std::unique_ptr<Game> create(const GameOptions& options, std::string& error);
     ~Game();
 
-    // One frame: the game service's results, the scene's frame, then one commit of
+    // One frame: the game service's results, the social network's answers and the
+    // notifications that arrived, the scene's frame, then one commit of
     // everything the frame wrote to the store, so a frame's writes land together.
     void step(float dt);
     // Commits the store's writes now (the window calls it after a pause).
@@ -53,6 +56,7 @@ public:
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<Analytics> analytics;
     std::unique_ptr<GameService> gameService;
+    std::unique_ptr<DesktopTelemetry> telemetry;
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<RenderWorld> render;

@@ -5,7 +5,10 @@
 #include "match/GameManager.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
+#include "services/AttributionHandler.h"
 #include "services/CaptureScreenshot.h"
+#include "services/FacebookAnalytic.h"
+#include "services/NotificationHandler.h"
 
 namespace vl {
 
@@ -39,6 +42,14 @@ void buildMenuShortcuts(SceneBuild& b) {
     shortcuts->rankings = b.refs.rankings;
 }
 
+// The social network, install attribution and push notifications: last, so the
+// objects of a seeded match keep their order.
+void buildTelemetry(SceneBuild& b) {
+    b.scene.createObject("FacebookAnalytic")->addComponent<FacebookAnalytic>();
+    b.refs.attribution = b.scene.createObject("AttributionHandler")->addComponent<AttributionHandler>();
+    b.scene.createObject("NotificationHandler")->addComponent<NotificationHandler>();
+}
+
 } // namespace
 
 GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string& nickNames) {
@@ -55,6 +66,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     buildScreenshotPopup(b);
     buildRankings(b);
     buildMenuShortcuts(b);
+    buildTelemetry(b);
     return refs;
 }
 

@@ -22,6 +22,7 @@ class SocialPlatformsManager;
 class UIText;
 class LeaderboardScreen;
 class CaptureScreenshot;
+class AttributionHandler;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -44,6 +45,7 @@ struct GameSceneRefs {
     InputField* nameField = nullptr;
     LeaderboardScreen* rankings = nullptr;
     CaptureScreenshot* capture = nullptr;
+    AttributionHandler* attribution = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

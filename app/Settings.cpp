@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/SceneConfig.h"
+#include "platform/sdk/Attribution.h"
 
 namespace vl {
 
@@ -49,6 +50,14 @@ DeploymentSettings DeploymentSettings::parse(const std::string& text, std::strin
         }
         *field = j[key].get<std::string>();
     }
+    if (j.contains("attributionKey")) {
+        // The message never holds the key: it is a secret even when mistyped.
+        if (!j["attributionKey"].is_string() || !isAttributionKey(j["attributionKey"].get<std::string>())) {
+            warning = "settings.json ignored: \"attributionKey\" must be 32 upper-case letters and digits";
+            return d;
+        }
+        read.attributionKey = j["attributionKey"].get<std::string>();
+    }
     return read;
 }
 
@@ -69,6 +78,12 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
     fromEnv("VORLANCE_SCORE_LEADERBOARD", d.scoreLeaderboardId);
     fromEnv("VORLANCE_SURVIVE_TIME_LEADERBOARD", d.surviveTimeLeaderboardId);
     fromEnv("VORLANCE_KILL_COUNT_LEADERBOARD", d.killCountLeaderboardId);
+    if (const char* key = std::getenv("VORLANCE_ATTRIBUTION_KEY"); key && *key) {
+        if (isAttributionKey(key))
+            d.attributionKey = key;
+        else if (warning.empty())
+            warning = "VORLANCE_ATTRIBUTION_KEY ignored: it must be 32 upper-case letters and digits";
+    }
     return d;
 }
 

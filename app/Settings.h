@@ -11,6 +11,9 @@ struct DeploymentSettings {
     std::string scoreLeaderboardId = "vorlance.score";
     std::string surviveTimeLeaderboardId = "vorlance.survive_time";
     std::string killCountLeaderboardId = "vorlance.kill_count";
+    // The install-attribution account's key ("attributionKey", VORLANCE_ATTRIBUTION_KEY):
+    // 32 upper-case letters and digits. Empty: no attribution.
+    std::string attributionKey;
 
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.

@@ -43,7 +43,7 @@ bool canShowWindow() {
 } // namespace
 
 int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot,
-              int width, int height) {
+              int width, int height, const std::string& appLink) {
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
     std::shared_ptr<DataFolder> folder;
     if (!dataDir.empty()) {
@@ -76,6 +76,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     opt.folder = folder;
     opt.seed = seed;
     opt.renderer = window.renderer();
+    opt.appLink = appLink;
     std::string error;
     auto game = Game::create(opt, error);
     if (!game) {

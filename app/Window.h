@@ -5,8 +5,9 @@
 
 namespace vl {
 
-// Plays the game in a window until it is closed; returns the exit code.
+// Plays the game in a window until it is closed; returns the exit code. `appLink`: the
+// address the game was opened with (--open-url), unchecked.
 int runWindow(const std::string& assetsDir, const std::string& dataDir, std::uint64_t seed, bool autopilot,
-              int width = 1280, int height = 720);
+              int width = 1280, int height = 720, const std::string& appLink = {});
 
 } // namespace vl

@@ -12,6 +12,7 @@
 #include "app/Autopilot.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
+#include "app/NotifyCommand.h"
 #include "app/Window.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
@@ -36,6 +37,10 @@ const char* kUsage =
     "                     (headless runs without it store nothing, so they never touch a player's records)\n"
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
     "  --size WxH         window size in points (default 1280x720)\n"
+    "  --open-url ADDRESS start as opened through the link ADDRESS (vorlance:...), as a desktop link\n"
+    "                     handler does; with nothing after it, no link\n"
+    "  --notify JSON      hand one notification ({\"title\":...,\"body\":...,\"additionalData\":{...}})\n"
+    "                     to the game running on the data folder (--data-dir, or the user's), and exit\n"
     "  --help             show this text\n"
     "exit codes: 0 done; 1 cannot start; 2 bad command line; 3 a headless check failed;\n"
     "            4 the data folder is in use by another Vorlance (one game per data folder)\n";
@@ -77,6 +82,10 @@ struct Args {
     std::string dataDir;
     std::string assetsDir;
     int width = 1280, height = 720;
+    std::string openUrl;
+    bool notify = false;
+    std::string notification;
+    bool playFlags = false; // any flag of a game to run, which --notify does not start
 };
 
 int parseArgs(int argc, char** argv, Args& a) {
@@ -89,9 +98,19 @@ int parseArgs(int argc, char** argv, Args& a) {
             }
             return argv[++i];
         };
+        if (f != "--help" && f != "-h" && f != "--data-dir" && f != "--notify") a.playFlags = true;
         if (f == "--help" || f == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (f == "--open-url") {
+            // A desktop launcher opening the game with no address drops its %u and leaves
+            // the flag last; anything after it is the address, checked when the game starts.
+            if (i + 1 < argc) a.openUrl = argv[++i];
+        } else if (f == "--notify") {
+            const char* v = value("--notify");
+            if (!v) return 2;
+            a.notify = true;
+            a.notification = v;
         } else if (f == "--headless") {
             a.headless = true;
         } else if (f == "--autopilot") {
@@ -133,6 +152,10 @@ int parseArgs(int argc, char** argv, Args& a) {
             return 2;
         }
     }
+    if (a.notify && a.playFlags) {
+        std::fprintf(stderr, "vorlance: --notify sends a notification and exits; it takes only --data-dir\n");
+        return 2;
+    }
     if (a.matches > 0 && !a.autopilot) {
         // Nobody would press play: the run would never end.
         std::fprintf(stderr, "vorlance: --matches needs --autopilot\n");
@@ -160,6 +183,7 @@ int runHeadless(const Args& a) {
     opt.dataDir = a.dataDir;
     opt.folder = folder;
     opt.seed = static_cast<std::uint64_t>(a.seed);
+    opt.appLink = a.openUrl;
     std::string error;
     auto game = vl::Game::create(opt, error);
     if (!game) {
@@ -236,8 +260,9 @@ int main(int argc, char** argv) {
     Args a;
     int rc = parseArgs(argc, argv, a);
     if (rc >= 0) return rc;
+    if (a.notify) return vl::sendNotification(a.notification, a.dataDir);
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
     if (a.headless) return runHeadless(a);
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
-                         a.height);
+                         a.height, a.openUrl);
 }

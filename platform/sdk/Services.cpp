@@ -29,6 +29,9 @@ ShareSheet* gShareSheet = nullptr;
 UrlOpener* gUrlOpener = nullptr;
 AdsNetwork* gAds = nullptr;
 const LocalClock* gClock = nullptr;
+SocialNetwork* gSocial = nullptr;
+InstallAttribution* gAttribution = nullptr;
+PushClient* gPush = nullptr;
 const SystemClock systemClock;
 std::string& cacheDir() {
     static std::string dir;
@@ -44,6 +47,9 @@ UrlOpener* Services::urlOpener() { return gUrlOpener; }
 AdsNetwork* Services::ads() { return gAds; }
 const LocalClock& Services::localClock() { return gClock ? *gClock : systemClock; }
 const std::string& Services::cacheDirectory() { return cacheDir(); }
+SocialNetwork* Services::social() { return gSocial; }
+InstallAttribution* Services::attribution() { return gAttribution; }
+PushClient* Services::push() { return gPush; }
 
 void Services::setPrefs(KeyValueStore* store) { gPrefs = store; }
 void Services::setAnalytics(Analytics* analytics) { gAnalytics = analytics; }
@@ -53,5 +59,8 @@ void Services::setUrlOpener(UrlOpener* opener) { gUrlOpener = opener; }
 void Services::setAds(AdsNetwork* ads) { gAds = ads; }
 void Services::setLocalClock(const LocalClock* clock) { gClock = clock; }
 void Services::setCacheDirectory(std::string dir) { cacheDir() = std::move(dir); }
+void Services::setSocial(SocialNetwork* social) { gSocial = social; }
+void Services::setAttribution(InstallAttribution* attribution) { gAttribution = attribution; }
+void Services::setPush(PushClient* push) { gPush = push; }
 
 } // namespace vl

@@ -15,6 +15,9 @@ class ShareSheet;
 class UrlOpener;
 class AdsNetwork;
 class LocalClock;
+class SocialNetwork;
+class InstallAttribution;
+class PushClient;
 
 struct Services {
     static KeyValueStore& prefs();
@@ -24,6 +27,9 @@ struct Services {
     static UrlOpener* urlOpener();     // may be null: no address is opened
     static AdsNetwork* ads();          // may be null: no advertisements
     static const LocalClock& localClock();
+    static SocialNetwork* social();           // may be null: no social network
+    static InstallAttribution* attribution(); // may be null: no attribution
+    static PushClient* push();                // may be null: no push notifications
     // The temporary cache folder (files that may be thrown away); empty: none.
     static const std::string& cacheDirectory();
 
@@ -34,6 +40,9 @@ struct Services {
     static void setUrlOpener(UrlOpener* opener);
     static void setAds(AdsNetwork* ads);
     static void setLocalClock(const LocalClock* clock); // null: the system clock
+    static void setSocial(SocialNetwork* social);
+    static void setAttribution(InstallAttribution* attribution);
+    static void setPush(PushClient* push);
     static void setCacheDirectory(std::string dir);
 };
 

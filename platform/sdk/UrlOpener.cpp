@@ -7,6 +7,7 @@ namespace vl {
 namespace {
 constexpr size_t kMaxAddressLength = 2048;
 constexpr std::string_view kSchemes[] = {"https://", "http://", "market://"};
+constexpr const char* kOtherScheme = "not an address of an allowed kind";
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -17,16 +18,21 @@ bool isUnreserved(unsigned char c) {
 } // namespace
 
 const char* refusalOf(std::string_view address) {
+    const char* why = refusalOf(address, kSchemes);
+    return why == kOtherScheme ? "not a web or store address" : why;
+}
+
+const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes) {
     if (address.empty()) return "empty";
     if (address.size() > kMaxAddressLength) return "too long";
     if (address.front() == '-') return "starts with '-'";
     for (unsigned char c : address) {
         if (c <= 0x20 || c == 0x7f) return "holds a space or a control character";
     }
-    for (std::string_view scheme : kSchemes) {
+    for (std::string_view scheme : schemes) {
         if (startsWith(address, scheme) && address.size() > scheme.size()) return nullptr;
     }
-    return "not a web or store address";
+    return kOtherScheme;
 }
 
 std::string folderAddress(std::string_view absolutePath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@ namespace vl {
 // mistaken for anything else by the program that opens them: no leading "-", no
 // spaces or control characters, nothing absurdly long.
 [[nodiscard]] const char* refusalOf(std::string_view address);
+// The same checks with other schemes allowed, each written with its ":" ("vorlance:").
+[[nodiscard]] const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes);
 
 // A folder on this machine as a file:// address, every byte outside the unreserved set
 // percent-encoded (a space, "#" or "?" in a folder name would otherwise break it).

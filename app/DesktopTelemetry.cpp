@@ -1,0 +1,41 @@
+#include "app/DesktopTelemetry.h"
+
+#include "platform/engine/Log.h"
+#include "platform/sdk/Services.h"
+
+namespace vl {
+
+namespace {
+std::string checkedLink(const std::string& address) {
+    if (address.empty()) return {};
+    // The address comes from whatever page was clicked: only the reason is logged.
+    if (const char* why = appLinkRefusal(address)) {
+        Log::warning(std::string("app link ignored: ") + why);
+        return {};
+    }
+    return address;
+}
+} // namespace
+
+DesktopTelemetry::DesktopTelemetry(const std::string& dataDir, const std::string& appLink,
+                                   const std::string& attributionKey)
+    : social(std::make_unique<DesktopSocialNetwork>(checkedLink(appLink))) {
+    if (!attributionKey.empty()) attribution = std::make_unique<DesktopAttribution>();
+    if (!dataDir.empty()) push = std::make_unique<DesktopPushClient>(dataDir);
+    Services::setSocial(social.get());
+    Services::setAttribution(attribution.get());
+    Services::setPush(push.get());
+}
+
+DesktopTelemetry::~DesktopTelemetry() {
+    Services::setPush(nullptr);
+    Services::setAttribution(nullptr);
+    Services::setSocial(nullptr);
+}
+
+void DesktopTelemetry::poll() {
+    social->poll();
+    if (push) push->poll();
+}
+
+} // namespace vl

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace vl {
+
+// `vorlance --notify JSON [--data-dir DIR]`: hands one notification to the game that
+// runs on DIR (the user's data folder when empty), or to the next one that starts
+// there, without touching the folder's lock. Returns the exit code: 0 sent, 1 the
+// folder cannot take it, 2 not a notification; a refusal prints one line.
+int sendNotification(const std::string& json, const std::string& dataDir);
+
+} // namespace vl

@@ -1,0 +1,140 @@
+#include "platform/sdk/DesktopPushClient.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+namespace {
+// Notifications taken out of the folder per look, and waiting for the main thread at
+// most: a flood is handed over a few at a time and the rest stays on disk.
+constexpr std::size_t kPerLook = 16;
+constexpr std::size_t kMaxWaiting = 64;
+
+NotificationDisplayType shownAs(InFocusDisplay display) {
+    switch (display) {
+    case InFocusDisplay::None:
+        return NotificationDisplayType::None;
+    case InFocusDisplay::InAppAlert:
+        return NotificationDisplayType::InAppAlert;
+    case InFocusDisplay::Notification:
+        return NotificationDisplayType::Notification;
+    }
+    return NotificationDisplayType::None;
+}
+
+template <typename F> void runGuarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::error(std::string("notification handler failed: ") + e.what());
+    } catch (...) {
+        Log::error("notification handler failed");
+    }
+}
+} // namespace
+
+DesktopPushClient::DesktopPushClient(const std::string& dataDir) : DesktopPushClient(dataDir, Options{}) {}
+
+DesktopPushClient::DesktopPushClient(const std::string& dataDir, Options options)
+    : options_(options), folder_(std::make_unique<NotificationFolder>(dataDir)) {
+    if (!folder_->ok()) Log::warning("No notifications from outside: " + folder_->error());
+}
+
+DesktopPushClient::~DesktopPushClient() {
+    if (watcher_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
+    }
+}
+
+PushBuilder& DesktopPushClient::startInit(const std::string&, const std::string&) { return *this; }
+
+PushBuilder& DesktopPushClient::inFocusDisplaying(InFocusDisplay display) {
+    inFocus_ = display;
+    return *this;
+}
+
+PushBuilder& DesktopPushClient::handleNotificationReceived(ReceivedHandler handler) {
+    received_ = std::move(handler);
+    return *this;
+}
+
+PushBuilder& DesktopPushClient::handleNotificationOpened(OpenedHandler handler) {
+    opened_ = std::move(handler);
+    return *this;
+}
+
+void DesktopPushClient::endInit() {
+    if (started_) return;
+    started_ = true;
+    if (!options_.watch || !folder_->ok()) return;
+    try {
+        watcher_ = std::thread([this] { run(); });
+    } catch (const std::exception& e) {
+        Log::error(std::string("No notifications from outside: cannot start the watcher: ") + e.what());
+    }
+}
+
+void DesktopPushClient::look() {
+    {
+        std::lock_guard lock(mutex_);
+        if (found_.size() >= kMaxWaiting) return;
+    }
+    std::vector<NotificationFolder::Item> items = folder_->take(kPerLook);
+    if (items.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (NotificationFolder::Item& item : items)
+        found_.push_back(std::move(item));
+    pending_.store(true, std::memory_order_release);
+}
+
+void DesktopPushClient::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        lock.unlock();
+        try {
+            look();
+        } catch (...) {
+            // Out of memory: this look found nothing; the files wait for the next.
+        }
+        lock.lock();
+        wake_.wait_for(lock, options_.period, [this] { return stopping_; });
+    }
+}
+
+void DesktopPushClient::checkNow() {
+    if (watcher_.joinable() || !started_ || !folder_->ok()) return;
+    look();
+}
+
+void DesktopPushClient::poll() {
+    if (!pending_.load(std::memory_order_acquire)) return;
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        delivering_.swap(found_);
+        pending_.store(false, std::memory_order_relaxed);
+    }
+    for (NotificationFolder::Item& item : delivering_)
+        deliver(item);
+    delivering_.clear();
+}
+
+void DesktopPushClient::deliver(NotificationFolder::Item& item) {
+    if (!item.notification) {
+        Log::warning("notification dropped: " + item.dropped);
+        return;
+    }
+    item.notification->displayType = shownAs(inFocus_);
+    if (received_) runGuarded([&] { received_(*item.notification); });
+    if (opened_) runGuarded([&] { opened_(PushOpenedResult{std::move(*item.notification)}); });
+}
+
+} // namespace vl

@@ -1,0 +1,278 @@
+#include "platform/sdk/NotificationFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "platform/engine/PrivateFiles.h"
+
+namespace vl {
+
+namespace {
+
+// A flood of files is taken a screenful at a time: the rest wait for the next look.
+constexpr std::size_t kMaxListed = 1024;
+
+std::string reason(const std::string& what, const std::string& path, int err) {
+    return what + " '" + path + "': " + std::strerror(err);
+}
+
+// Containers opened and not yet closed, outside strings; the parser itself would
+// take any depth the text has.
+bool depthWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool hasControl(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7f;
+    });
+}
+
+// Milliseconds first, zero-padded, so names sort in the order they were sent; the
+// process and a random part keep two senders in the same millisecond apart.
+std::string freshName() {
+    using namespace std::chrono;
+    const long long ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    std::random_device random;
+    char name[80];
+    std::snprintf(name, sizeof name, "%016lld-%ld-%08x.json", ms, static_cast<long>(::getpid()),
+                  static_cast<unsigned>(random()));
+    return name;
+}
+
+} // namespace
+
+bool NotificationFolder::parse(std::string_view bytes, PushNotification& out, std::string& why) {
+    try {
+        if (bytes.size() > kMaxBytes) {
+            why = "larger than " + std::to_string(kMaxBytes) + " bytes";
+            return false;
+        }
+        if (!depthWithin(bytes, kMaxDepth)) {
+            why = "nested more than " + std::to_string(kMaxDepth) + " deep";
+            return false;
+        }
+        const nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (j.is_discarded()) {
+            why = "not JSON";
+            return false;
+        }
+        if (!j.is_object()) {
+            why = "not a JSON object";
+            return false;
+        }
+        PushNotification n;
+        for (const auto& [key, value] : j.items()) {
+            if (key == "title" || key == "body") {
+                if (!value.is_string()) {
+                    why = "\"" + key + "\" must be a text";
+                    return false;
+                }
+                const auto& text = value.get_ref<const std::string&>();
+                if (hasControl(text)) {
+                    why = "\"" + key + "\" holds a control character";
+                    return false;
+                }
+                (key == "title" ? n.title : n.body) = text;
+            } else if (key == "additionalData") {
+                if (value.is_null()) continue;
+                if (!value.is_object()) {
+                    why = "\"additionalData\" must be an object";
+                    return false;
+                }
+                n.additionalData = value;
+            } else {
+                // The member's name stays out of the message: it comes from outside.
+                why = "holds a member other than \"title\", \"body\" and \"additionalData\"";
+                return false;
+            }
+        }
+        out = std::move(n);
+        return true;
+    } catch (...) {
+        why = "cannot be read (out of memory)";
+        return false;
+    }
+}
+
+bool NotificationFolder::drop(const std::string& dataDir, std::string_view json, std::string& error) {
+    try {
+        PushNotification n;
+        std::string why;
+        if (!parse(json, n, why)) {
+            error = "not a notification: " + why;
+            return false;
+        }
+        struct stat st {};
+        if (dataDir.empty() || ::stat(dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "no data folder at '" + dataDir + "'";
+            return false;
+        }
+        const std::string folder = dataDir + "/" + kFolderName;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = reason("cannot create the folder", folder, errno);
+            return false;
+        }
+        if (::lstat(folder.c_str(), &st) != 0) {
+            error = reason("cannot reach the folder", folder, errno);
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            error = "'" + folder + "' is a symbolic link, which is never followed";
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            error = "'" + folder + "' is not a folder";
+            return false;
+        }
+        // Whole or absent: written under a temporary name, synced, then renamed.
+        return files::replaceFile(folder + "/" + freshName(), json.data(), json.size(), error);
+    } catch (...) {
+        error = "out of memory";
+        return false;
+    }
+}
+
+NotificationFolder::NotificationFolder(const std::string& dataDir) : path_(dataDir + "/" + kFolderName) {
+    if (::mkdir(path_.c_str(), 0700) != 0 && errno != EEXIST) {
+        error_ = reason("cannot create the folder", path_, errno);
+        return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        error_ = err == ELOOP     ? "'" + path_ + "' is a symbolic link, which the game never follows"
+                 : err == ENOTDIR ? "'" + path_ + "' is not a folder"
+                                  : reason("cannot open the folder", path_, err);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        error_ = "'" + path_ + "' belongs to another account";
+        return;
+    }
+    // Only the player may drop notifications here.
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0700);
+    dirFd_ = fd;
+}
+
+NotificationFolder::~NotificationFolder() {
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+std::vector<NotificationFolder::Item> NotificationFolder::take(std::size_t max) {
+    std::vector<Item> items;
+    if (dirFd_ < 0 || max == 0) return items;
+    try {
+        const int listFd = ::fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
+        if (listFd < 0) return items;
+        DIR* dir = ::fdopendir(listFd);
+        if (!dir) {
+            ::close(listFd);
+            return items;
+        }
+        ::rewinddir(dir);
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name.empty() || name.front() == '.' || !name.ends_with(".json") || e->d_type == DT_DIR)
+                continue;
+            std::string owned(name);
+            if (stuck_.count(owned) != 0) continue;
+            names.push_back(std::move(owned));
+            if (names.size() >= kMaxListed) break;
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (items.size() >= max) break;
+            if (std::optional<Item> item = takeOne(name)) items.push_back(std::move(*item));
+        }
+    } catch (...) {
+        // Out of memory: what was taken so far is handed on, the rest waits.
+    }
+    return items;
+}
+
+std::optional<NotificationFolder::Item> NotificationFolder::takeOne(const std::string& name) {
+    auto removed = [&](std::string why) -> std::optional<Item> {
+        if (::unlinkat(dirFd_, name.c_str(), 0) != 0 && errno != ENOENT) stuck_.insert(name);
+        return Item{std::nullopt, std::move(why)};
+    };
+    const int fd = ::openat(dirFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) return std::nullopt;
+        return removed(err == ELOOP ? "a symbolic link, which is never followed" : "cannot be read");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return removed(S_ISREG(st.st_mode) ? "not the player's own file" : "not a regular file");
+    }
+    // Removed before it is read: a file that cannot be removed would come back every look.
+    if (::unlinkat(dirFd_, name.c_str(), 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == ENOENT) return std::nullopt;
+        stuck_.insert(name);
+        return Item{std::nullopt, "cannot be removed from the folder, so it is left there unread"};
+    }
+    if (st.st_size > static_cast<off_t>(kMaxBytes)) {
+        ::close(fd);
+        return Item{std::nullopt, "larger than " + std::to_string(kMaxBytes) + " bytes"};
+    }
+    std::string bytes(kMaxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > kMaxBytes) return Item{std::nullopt, "larger than " + std::to_string(kMaxBytes) + " bytes"};
+    bytes.resize(got);
+    Item item;
+    PushNotification n;
+    if (parse(bytes, n, item.dropped))
+        item.notification = std::move(n);
+    else if (item.dropped.empty())
+        item.dropped = "cannot be read";
+    return item;
+}
+
+} // namespace vl

@@ -1,0 +1,77 @@
+#pragma once
+
+// The desktop's way to push a notification to a running game: `vorlance --notify JSON`
+// drops one file into the folder "notifications" of the data folder, and the game
+// takes it out. The folder is the player's alone (0700, files 0600, owned by the
+// player), nothing in it is reached through a link, and each file is written under a
+// temporary name and renamed, so the game only ever sees whole notifications. Sending
+// never touches the data folder's lock: the game that owns the folder is the one the
+// notification is for.
+//
+// A notification is one JSON object of at most 4096 bytes (the push services' own
+// payload limit), nested at most 16 deep, with only these members:
+//   "title"           text, optional
+//   "body"            text, optional
+//   "additionalData"  object or null, optional
+// Titles and bodies hold no control characters: they are written to the log.
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sdk/Push.h"
+
+namespace vl {
+
+class NotificationFolder {
+public:
+    static constexpr const char* kFolderName = "notifications";
+    static constexpr std::size_t kMaxBytes = 4096;
+    static constexpr int kMaxDepth = 16;
+
+    // One file taken out of the folder: a notification, or why it was dropped.
+    struct Item {
+        std::optional<PushNotification> notification;
+        std::string dropped; // one line, never the file's content
+    };
+
+    // Reads one notification; false with a one-line reason. Never throws.
+    static bool parse(std::string_view bytes, PushNotification& out, std::string& why);
+
+    // Drops `json` into the folder of the data folder `dataDir`, creating the folder
+    // (0700) when it is missing; the data folder itself must exist. The text is checked
+    // with parse() first. False with a one-line reason. Never throws.
+    static bool drop(const std::string& dataDir, std::string_view json, std::string& error);
+
+    // Opens the folder in `dataDir`, creating it when missing and narrowing it to 0700
+    // when it is wider. See ok() and error().
+    explicit NotificationFolder(const std::string& dataDir);
+    ~NotificationFolder();
+    NotificationFolder(const NotificationFolder&) = delete;
+    NotificationFolder& operator=(const NotificationFolder&) = delete;
+
+    [[nodiscard]] bool ok() const { return dirFd_ >= 0; }
+    // Why the folder cannot be watched (one line).
+    [[nodiscard]] const std::string& error() const { return error_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+    // Takes at most `max` files ending in ".json" out of the folder, in name order
+    // (the sender names them by time), each removed as it is read, so none is seen
+    // twice. Files being written (temporary names) and folders are left alone. Does not
+    // log and never throws: it runs on a watcher thread.
+    std::vector<Item> take(std::size_t max);
+
+private:
+    std::optional<Item> takeOne(const std::string& name);
+
+    std::string path_;
+    std::string error_;
+    int dirFd_ = -1;
+    // Files that could not be removed: reported once, then left alone.
+    std::set<std::string> stuck_;
+};
+
+} // namespace vl

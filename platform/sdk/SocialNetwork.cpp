@@ -1,0 +1,53 @@
+#include <algorithm>
+#include <span>
+
+#include "platform/sdk/SocialNetwork.h"
+#include "platform/sdk/UrlOpener.h"
+
+namespace vl {
+
+const char* appLinkRefusal(std::string_view address) {
+    if (!address.empty() && !address.starts_with(kAppLinkScheme)) return "not a vorlance: address";
+    const std::string_view schemes[] = {kAppLinkScheme};
+    if (const char* why = refusalOf(address, schemes)) return why;
+    for (unsigned char c : address) {
+        if (c >= 0x80) return "holds a byte outside printable ASCII";
+    }
+    return nullptr;
+}
+
+void RecordingSocialNetwork::init(InitCallback onInitComplete) {
+    calls.push_back("init");
+    pendingInits_.push_back(std::move(onInitComplete));
+}
+
+void RecordingSocialNetwork::getAppLink(LinkCallback callback) {
+    calls.push_back("getAppLink");
+    if (callback) callback(AppLinkResult{appLink});
+}
+
+void RecordingSocialNetwork::fetchDeferredAppLinkData(LinkCallback callback) {
+    calls.push_back("fetchDeferredAppLinkData");
+    if (callback) callback(AppLinkResult{deferredLink});
+}
+
+void RecordingSocialNetwork::logAppEvent(const std::string& name, std::optional<float> valueToSum,
+                                         const AppEventParameters& parameters) {
+    calls.push_back("logAppEvent " + name);
+    appEvents.push_back({name, valueToSum, parameters});
+}
+
+void RecordingSocialNetwork::completeInit() {
+    initialized = true;
+    std::vector<InitCallback> done;
+    done.swap(pendingInits_);
+    for (InitCallback& callback : done) {
+        if (callback) callback();
+    }
+}
+
+std::size_t RecordingSocialNetwork::count(std::string_view call) const {
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+} // namespace vl
