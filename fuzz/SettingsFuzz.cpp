@@ -1,11 +1,13 @@
 // Any text as settings.json: the identifiers that come out are short printable texts,
-// a refused file leaves the defaults and says so, and nothing crashes.
+// an attribution key has its one shape, a refused file leaves the defaults and says so,
+// and nothing crashes.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/Settings.h"
+#include "platform/sdk/Attribution.h"
 
 namespace {
 void require(bool holds) {
@@ -25,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vl::DeploymentSettings d = vl::DeploymentSettings::parse(text, warning);
     require(plausible(d.scoreLeaderboardId) && plausible(d.surviveTimeLeaderboardId) &&
             plausible(d.killCountLeaderboardId));
+    require(d.attributionKey.empty() || vl::isAttributionKey(d.attributionKey));
     if (!warning.empty()) {
         const vl::DeploymentSettings defaults;
         require(d.scoreLeaderboardId == defaults.scoreLeaderboardId &&
                 d.surviveTimeLeaderboardId == defaults.surviveTimeLeaderboardId &&
-                d.killCountLeaderboardId == defaults.killCountLeaderboardId);
+                d.killCountLeaderboardId == defaults.killCountLeaderboardId && d.attributionKey.empty());
         require(warning.find('\n') == std::string::npos);
     }
     return 0;

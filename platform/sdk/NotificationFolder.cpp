@@ -169,9 +169,10 @@ NotificationFolder::NotificationFolder(const std::string& dataDir) : path_(dataD
     const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        error_ = err == ELOOP     ? "'" + path_ + "' is a symbolic link, which the game never follows"
-                 : err == ENOTDIR ? "'" + path_ + "' is not a folder"
-                                  : reason("cannot open the folder", path_, err);
+        // A link to a folder gives ENOTDIR here, not ELOOP.
+        error_ = files::isSymlink(path_) ? "'" + path_ + "' is a symbolic link, which the game never follows"
+                 : err == ENOTDIR        ? "'" + path_ + "' is not a folder"
+                                         : reason("cannot open the folder", path_, err);
         return;
     }
     struct stat st {};

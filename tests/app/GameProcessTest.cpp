@@ -347,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"AnalyticsDangling", "analytics.jsonl", false, 0, "symbolic link"},
                       LinkCase{"LogToAFile", "vorlance.log", true, 0, "symbolic link"},
                       LinkCase{"LogDangling", "vorlance.log", false, 0, "symbolic link"},
-                      LinkCase{"LockFile", "vorlance.lock", true, 1, "is a symbolic link"}),
+                      LinkCase{"LockFile", "vorlance.lock", true, 1, "is a symbolic link"},
+                      LinkCase{"NotificationsToAFile", "notifications", true, 0, "symbolic link"},
+                      LinkCase{"NotificationsDangling", "notifications", false, 0, "symbolic link"}),
     [](const auto& info) { return info.param.name; });
 
 // A folder the game makes is the player's alone, and so is every file in it.
@@ -363,6 +365,7 @@ TEST(GameProcess, ANewDataFolderAndItsFilesArePrivate) {
     EXPECT_EQ(mode(dir.path() / "new"), 0700);
     EXPECT_EQ(mode(data), 0700);
     EXPECT_EQ(mode(data / "cache"), 0700);
+    EXPECT_EQ(mode(data / "notifications"), 0700);
     const char* const files[] = {"prefs.db", "analytics.jsonl", "vorlance.log", "vorlance.lock"};
     for (const char* file : files) {
         SCOPED_TRACE(file);

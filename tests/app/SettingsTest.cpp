@@ -50,3 +50,39 @@ TEST(DeploymentSettings, ABadFileIsIgnoredWholeWithAWarning) {
         EXPECT_EQ(d.killCountLeaderboardId, "vorlance.kill_count") << text;
     }
 }
+
+// The attribution key is a secret: taken only in its one shape, from the file or the
+// environment (which wins), and never repeated in a warning, even when mistyped.
+TEST(DeploymentSettings, TheAttributionKeyIsTakenOnlyWellFormedAndNeverRepeated) {
+    const std::string key = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    const std::string other = "VUTSRQPONMLKJIHGFEDCBA9876543210";
+    struct Case {
+        std::string file;
+        const char* env;
+        std::string taken;
+        bool warned;
+    } cases[] = {
+        {"{}", nullptr, "", false},
+        {R"({"attributionKey": ")" + key + "\"}", nullptr, key, false},
+        {R"({"attributionKey": ")" + key + "\"}", other.c_str(), other, false},
+        {"{}", other.c_str(), other, false},
+        {R"({"attributionKey": "0123456789abcdefghijklmnopqrstuv"})", nullptr, "", true},
+        {R"({"attributionKey": ")" + key + "X\"}", nullptr, "", true},
+        {R"({"attributionKey": 5})", nullptr, "", true},
+        {R"({"attributionKey": ")" + key + "\"}", "not-a-key-but-a-secret", key, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.env ? std::string(" + env ") + c.env : ""));
+        TempDir dir;
+        dir.write(c.file);
+        if (c.env) setenv("VORLANCE_ATTRIBUTION_KEY", c.env, 1);
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        unsetenv("VORLANCE_ATTRIBUTION_KEY");
+        EXPECT_EQ(d.attributionKey, c.taken);
+        EXPECT_EQ(!warning.empty(), c.warned) << warning;
+        for (const char* secret : {"0123456789", "abcdefghij", "not-a-key"}) {
+            EXPECT_EQ(warning.find(secret), std::string::npos) << warning;
+        }
+    }
+}

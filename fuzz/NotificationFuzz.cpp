@@ -1,0 +1,44 @@
+// Any bytes as a notification sent from outside: an accepted one is within the limit,
+// its title and body and the compact text of its additional data hold no line break
+// (they are written to the log, one line each), and written back as JSON it reads the
+// same; a refused one gets a one-line reason. Nothing crashes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/sdk/NotificationFolder.h"
+
+namespace {
+void require(bool holds) {
+    if (!holds) __builtin_trap();
+}
+bool oneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    vl::PushNotification n;
+    std::string why;
+    if (!vl::NotificationFolder::parse(bytes, n, why)) {
+        require(!why.empty() && oneLine(why));
+        return 0;
+    }
+    require(why.empty() && size <= vl::NotificationFolder::kMaxBytes);
+    require(oneLine(n.title) && oneLine(n.body));
+    nlohmann::json again = nlohmann::json::object();
+    if (!n.title.empty()) again["title"] = n.title;
+    if (!n.body.empty()) again["body"] = n.body;
+    if (n.additionalData) {
+        require(n.additionalData->is_object());
+        require(oneLine(n.additionalData->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        again["additionalData"] = *n.additionalData;
+    }
+    vl::PushNotification back;
+    const std::string text = again.dump();
+    if (text.size() <= vl::NotificationFolder::kMaxBytes) {
+        require(vl::NotificationFolder::parse(text, back, why));
+        require(back.title == n.title && back.body == n.body && back.additionalData == n.additionalData);
+    }
+    return 0;
+}

@@ -1,0 +1,216 @@
+// The built game opened through a link as a desktop launcher opens it, and sent
+// notifications from outside while it runs, on real data folders: what it logs and
+// what reaches its analytics file are read back from the folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/store/TestSupport.h"
+#include "tests/support/GameProcess.h"
+
+#ifndef VL_DESKTOP_ENTRY
+#error "VL_DESKTOP_ENTRY names packaging/vorlance.desktop"
+#endif
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using test::Clock;
+using test::GameProcess;
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::size_t events(const fs::path& analytics, const std::string& name) {
+    std::size_t n = 0;
+    for (const std::string& line : test::readLines(analytics)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << line;
+        if (!j.is_discarded() && j.value("event", "") == name) ++n;
+    }
+    return n;
+}
+
+// The arguments the shipped desktop entry's Exec line gives the game for `address`
+// (none: the launcher drops %u), after the program's own name.
+std::vector<std::string> launcherArguments(const std::optional<std::string>& address) {
+    std::ifstream in(VL_DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(in, line) && line.rfind("Exec=", 0) != 0) {
+    }
+    std::istringstream words(line.substr(5));
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) {
+        if (w == "%u") {
+            if (address) args.push_back(*address);
+        } else {
+            args.push_back(w);
+        }
+    }
+    EXPECT_FALSE(args.empty()) << "no Exec line in " << VL_DESKTOP_ENTRY;
+    if (!args.empty()) args.erase(args.begin());
+    return args;
+}
+
+struct LinkCase {
+    std::string name;
+    std::optional<std::string> address;
+    std::size_t linkEvents; // each of "GetLinkCallback" and "FromDeepLink"
+    std::string logged;     // in the log, or empty: nothing logged
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class TelemetryProcessLinks : public ::testing::TestWithParam<LinkCase> {};
+
+// Opened as the link handler opens it, the game reports the link through both events,
+// and nothing of the address itself goes anywhere; a refused address is one line.
+TEST_P(TelemetryProcessLinks, ReachTheAnalyticsAsTheirEventsOnly) {
+    const LinkCase& c = GetParam();
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    std::vector<std::string> args{"--headless", "--frames", "30", "--data-dir", data.string()};
+    for (const std::string& a : launcherArguments(c.address))
+        args.push_back(a);
+    GameProcess game(args);
+    const test::Finished f = game.wait(seconds(60));
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(events(data / "analytics.jsonl", "GetLinkCallback"), c.linkEvents);
+    EXPECT_EQ(events(data / "analytics.jsonl", "FromDeepLink"), c.linkEvents);
+    const std::string log = test::readFile(data / "vorlance.log");
+    if (c.logged.empty()) {
+        EXPECT_EQ(log, "");
+    } else {
+        EXPECT_EQ(countOf(log, "\n"), 1u) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    const std::string analytics = test::readFile(data / "analytics.jsonl");
+    for (const std::string& text : {log, analytics, f.out}) {
+        EXPECT_EQ(text.find("promo"), std::string::npos) << "the address went out: " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, TelemetryProcessLinks,
+                         ::testing::Values(LinkCase{"ALink", "vorlance://promo?id=7&from=mail", 1, ""},
+                                           LinkCase{"NoAddress", std::nullopt, 0, ""},
+                                           LinkCase{"AWebAddress", "https://vorlance.example/promo", 0,
+                                                    "app link ignored"},
+                                           LinkCase{"TooLong", "vorlance://promo/" + std::string(3000, 'a'),
+                                                    0, "app link ignored: too long"},
+                                           LinkCase{"ASpace", "vorlance://promo now", 0, "app link ignored"},
+                                           LinkCase{"AFlag", "--promo", 0, "app link ignored"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Written as a careless sender would, straight into the folder but whole (a rename).
+void dropRaw(const fs::path& data, const std::string& name, const std::string& bytes) {
+    const fs::path folder = data / "notifications";
+    test::writeFile(folder / (name + ".partial"), bytes);
+    fs::rename(folder / (name + ".partial"), folder / name);
+}
+
+bool logHolds(GameProcess& game, const fs::path& log, const std::string& what, std::size_t times) {
+    const auto deadline = Clock::now() + seconds(30);
+    while (Clock::now() < deadline) {
+        if (countOf(test::readFile(log), what) >= times) return true;
+        game.readFor(milliseconds(50));
+    }
+    return false;
+}
+
+// One notification sent while no game runs waits for the next to start; one sent to
+// the running game arrives while it plays. Each is logged line by line and reported
+// once; the bad ones are one line each; none is left behind and the sender never
+// waited for the folder's lock.
+TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const fs::path log = data / "vorlance.log";
+    auto send = [&](const std::string& json) {
+        GameProcess sender({"--notify", json, "--data-dir", data.string()});
+        return sender.wait(seconds(30));
+    };
+    test::Finished sent = send(R"({"body":"early"})");
+    EXPECT_EQ(sent.exitCode, 1) << "no data folder yet: " << sent.err;
+    fs::create_directories(data);
+    sent = send(R"({"title":"Vorlance","body":"early","additionalData":{"k":"v"}})");
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(sent.out + sent.err, "");
+
+    GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});
+    ASSERT_TRUE(
+        logHolds(game, log, "[HandleNotificationReceived] message early, additionalData: {\"k\":\"v\"}", 1))
+        << game.err() << test::readFile(log);
+
+    sent = send(R"({"body":"while playing"})");
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    dropRaw(data, "9-malformed.json", R"({"body":"cut short)");
+    dropRaw(data, "9-oversized.json", R"({"body":")" + std::string(5000, 'x') + R"("})");
+    ASSERT_TRUE(logHolds(game, log, "[HandleNotificationReceived] Additional Data == null", 1))
+        << test::readFile(log);
+    ASSERT_TRUE(logHolds(game, log, "notification dropped", 2)) << test::readFile(log);
+    game.signal(SIGTERM);
+    const test::Finished f = game.wait();
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+
+    const std::string text = test::readFile(log);
+    const std::string early =
+        "[info] GameControllerExample:HandleNotificationReceived: early\n"
+        "[info] displayType: None\n"
+        "[info] [HandleNotificationReceived] message early, additionalData: {\"k\":\"v\"}\n";
+    const std::string playing = "[info] GameControllerExample:HandleNotificationReceived: while playing\n"
+                                "[info] displayType: None\n"
+                                "[info] [HandleNotificationReceived] Additional Data == null\n";
+    EXPECT_EQ(countOf(text, early), 1u) << text;
+    EXPECT_EQ(countOf(text, playing), 1u) << text;
+    EXPECT_EQ(countOf(text, "[warning] notification dropped: "), 2u) << text;
+    EXPECT_EQ(countOf(text, "\n"), 8u) << "nothing else was logged:\n" << text;
+    EXPECT_EQ(text.find("cut short"), std::string::npos) << "a dropped file's content stays out of the log";
+    EXPECT_EQ(events(data / "analytics.jsonl", "ApplicationOpenedWithNotification"), 2u);
+    EXPECT_TRUE(fs::is_empty(data / "notifications"));
+}
+
+// The sender checks what it is given and writes nothing it refuses.
+TEST(TelemetryProcess, TheSenderRefusesWhatIsNotANotification) {
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--notify", R"({"body":5})"}, 2},
+        {{"--notify", "hello"}, 2},
+        {{"--notify", R"({"body":"a\nb"})"}, 2},
+        {{"--notify", R"({"body":")" + std::string(5000, 'x') + "\"}"}, 2},
+        {{"--notify", R"({"body":"B"})", "--headless"}, 2},
+        {{"--notify"}, 2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.args.back().substr(0, 40));
+        c.args.push_back("--data-dir");
+        c.args.push_back(data.string());
+        GameProcess sender(c.args);
+        const test::Finished f = sender.wait(seconds(30));
+        EXPECT_EQ(f.exitCode, c.exitCode) << f.err;
+        EXPECT_EQ(f.err.rfind("vorlance: ", 0), 0u) << f.err;
+    }
+    EXPECT_FALSE(fs::exists(data / "notifications") && !fs::is_empty(data / "notifications"));
+}
+
+} // namespace
+} // namespace vl

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sdk/NotificationFolder.h"
+#include "tests/store/TestSupport.h"
+
+using namespace vl;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(NotificationFolder, ParsesOnlyBoundedObjectsOfTheKnownMembers) {
+    const std::string filler(NotificationFolder::kMaxBytes - std::string(R"({"body":""})").size(), 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"everything", R"({"title":"T","body":"B","additionalData":{"k":"v","n":[1,{"d":null}]}})", true},
+        {"empty object", "{}", true},
+        {"null data", R"({"body":"B","additionalData":null})", true},
+        {"exactly the limit", R"({"body":")" + filler + R"("})", true},
+        {"one byte over", R"({"body":"x)" + filler + R"("})", false},
+        {"data nested to the limit", R"({"additionalData":{"a":)" + nested(14) + "}}", true},
+        {"data nested too deep", R"({"additionalData":{"a":)" + nested(15) + "}}", false},
+        {"brackets inside a text do not count", R"({"body":")" + std::string(40, '[') + R"("})", true},
+        {"not JSON", R"({"body":"B")", false},
+        {"trailing bytes", R"({"body":"B"} x)", false},
+        {"an array", R"([{"body":"B"}])", false},
+        {"a text", R"("B")", false},
+        {"empty", "", false},
+        {"unknown member", R"({"body":"B","sound":"x"})", false},
+        {"body a number", R"({"body":5})", false},
+        {"title an object", R"({"title":{}})", false},
+        {"data an array", R"({"additionalData":["k"]})", false},
+        {"data a text", R"({"additionalData":"k"})", false},
+        {"line break in the body", R"({"body":"a\nb"})", false},
+        {"escape in the title", R"({"title":"a\u001bb"})", false},
+        {"not UTF-8", "{\"body\":\"\xff\"}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushNotification n;
+        std::string why;
+        EXPECT_EQ(NotificationFolder::parse(c.bytes, n, why), c.taken) << why;
+        EXPECT_EQ(why.empty(), c.taken);
+        EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+    PushNotification n;
+    std::string why;
+    ASSERT_TRUE(NotificationFolder::parse(R"({"title":"T","body":"B","additionalData":{"k":"v"}})", n, why));
+    EXPECT_EQ(n.title, "T");
+    EXPECT_EQ(n.body, "B");
+    EXPECT_EQ(n.additionalData, (nlohmann::json{{"k", "v"}}));
+    ASSERT_TRUE(NotificationFolder::parse(R"({"body":"B","additionalData":null})", n, why));
+    EXPECT_FALSE(n.additionalData.has_value());
+}
+
+class FolderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    fs::path data = dir.path() / "data";
+    fs::path folder = data / NotificationFolder::kFolderName;
+    void SetUp() override { fs::create_directories(data); }
+    static int mode(const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+    }
+};
+
+TEST_F(FolderTest, WhatIsDroppedIsTakenOnceInTheOrderSent) {
+    NotificationFolder watched(data.string());
+    ASSERT_TRUE(watched.ok()) << watched.error();
+    EXPECT_EQ(mode(folder), 0700);
+    std::string error;
+    for (const char* body : {"first", "second", "third"}) {
+        ASSERT_TRUE(
+            NotificationFolder::drop(data.string(), std::string(R"({"body":")") + body + "\"}", error))
+            << error;
+        ::usleep(2000); // names carry the millisecond they were sent in
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(mode(entry.path()), 0600);
+    test::writeFile(folder / "half.json.tmp-AbC123", R"({"body":"being written)");
+
+    std::vector<NotificationFolder::Item> items = watched.take(2);
+    ASSERT_EQ(items.size(), 2u);
+    items.push_back(std::move(watched.take(10).at(0)));
+    std::vector<std::string> bodies;
+    for (const auto& item : items) {
+        ASSERT_TRUE(item.notification) << item.dropped;
+        bodies.push_back(item.notification->body);
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_TRUE(watched.take(10).empty());
+    EXPECT_TRUE(fs::exists(folder / "half.json.tmp-AbC123")) << "a file being written is left alone";
+}
+
+TEST_F(FolderTest, LinksAndOddFilesAreDroppedNeverFollowed) {
+    NotificationFolder watched(data.string());
+    ASSERT_TRUE(watched.ok());
+    const fs::path theirs = dir.path() / "theirs.json";
+    test::writeFile(theirs, R"({"body":"someone else's"})");
+    fs::create_symlink(theirs, folder / "1-link.json");
+    ASSERT_EQ(::mkfifo((folder / "2-pipe.json").c_str(), 0600), 0);
+    test::writeFile(folder / "3-big.json", std::string(NotificationFolder::kMaxBytes + 1, ' '));
+    fs::create_directory(folder / "4-folder.json");
+
+    const std::vector<NotificationFolder::Item> items = watched.take(10);
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : items) {
+        EXPECT_FALSE(item.notification);
+        EXPECT_FALSE(item.dropped.empty());
+    }
+    EXPECT_NE(items[0].dropped.find("symbolic link"), std::string::npos) << items[0].dropped;
+    EXPECT_EQ(test::readFile(theirs), R"({"body":"someone else's"})") << "the link's target is untouched";
+    EXPECT_TRUE(fs::exists(theirs));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "1-link.json")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "2-pipe.json")));
+    EXPECT_FALSE(fs::exists(folder / "3-big.json"));
+    EXPECT_TRUE(fs::is_directory(folder / "4-folder.json"));
+    EXPECT_TRUE(watched.take(10).empty());
+}
+
+TEST_F(FolderTest, AFolderThatIsALinkIsNeitherWatchedNorWrittenThrough) {
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+    NotificationFolder watched(data.string());
+    EXPECT_FALSE(watched.ok());
+    EXPECT_NE(watched.error().find("symbolic link"), std::string::npos) << watched.error();
+    std::string error;
+    EXPECT_FALSE(NotificationFolder::drop(data.string(), R"({"body":"B"})", error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(FolderTest, AWideFolderIsNarrowedAndNothingIsDroppedWithoutADataFolder) {
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    NotificationFolder watched(data.string());
+    ASSERT_TRUE(watched.ok());
+    EXPECT_EQ(mode(folder), 0700);
+
+    std::string error;
+    EXPECT_FALSE(NotificationFolder::drop((dir.path() / "nowhere").string(), R"({"body":"B"})", error));
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+    EXPECT_FALSE(NotificationFolder::drop(data.string(), R"({"body":5})", error));
+    EXPECT_TRUE(fs::is_empty(folder)) << "a bad notification is refused before anything is written";
+}
+
+} // namespace
