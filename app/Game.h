@@ -17,6 +17,7 @@ class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
+class DesktopAds;
 
 struct GameOptions {
     std::string assetsDir; // holds scene.json and nickNames.txt
@@ -35,13 +36,16 @@ public:
     static std::unique_ptr<Game> create(const GameOptions& options, std::string& error);
     ~Game();
 
-    // One frame: the game service's results, then the scene's frame.
+    // One frame: the game service's results, then the scene's frame, which holds
+    // still (no game time passes) while the advertisement covers the screen.
     void step(float dt);
+    [[nodiscard]] bool heldStill() const;
 
     // Services first: they outlive the scene that uses them.
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<Analytics> analytics;
     std::unique_ptr<GameService> gameService;
+    std::unique_ptr<DesktopAds> ads; // null when the settings switch advertising off
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<RenderWorld> render;
