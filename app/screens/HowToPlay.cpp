@@ -39,9 +39,9 @@ void buildHowToCard(SceneBuild& b) {
         const Lesson& l = lessons[i];
         GameObject* icon = ui.element("Icon", card, kTopLeft, kCentre, {88, y - 34}, l.iconSize);
         ui.image(icon, iconColors[i], UIImage::Style::Icon)->icon = l.icon;
-        ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {150, y}, {600, 36}), l.heading,
+        ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {164, y}, {590, 36}), l.heading,
                 st.textSize.row, true, UIText::Align::Left);
-        ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {150, y - 36}, {600, 32}), l.detail,
+        ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {164, y - 36}, {590, 32}), l.detail,
                 st.textSize.small, false, UIText::Align::Left, st.muted);
         y -= 96;
     }
