@@ -105,8 +105,6 @@ std::unique_ptr<Interstitial> DesktopAds::createInterstitial(const std::string&)
 
 void DesktopAds::setCard(AdCard* card) { state_->card = card; }
 
-bool DesktopAds::started() const { return state_->started; }
-
 int DesktopAds::shownCount() const { return state_->shown; }
 
 } // namespace vl

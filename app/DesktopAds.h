@@ -26,7 +26,6 @@ public:
 
     // Where advertisements are shown; without one, a shown advertisement shows nothing.
     void setCard(AdCard* card);
-    [[nodiscard]] bool started() const;
     [[nodiscard]] int shownCount() const;
 
 private:

@@ -35,7 +35,6 @@ public:
     void update() override;
     void remapReferences(const ReferenceMap& m) override;
     [[nodiscard]] bool showing() const;
-    [[nodiscard]] float age() const { return age_; }
 
 private:
     void setOpacity(float k);
