@@ -1,5 +1,6 @@
 #include "app/Autopilot.h"
 
+#include "app/AdCard.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
@@ -20,6 +21,16 @@ void Autopilot::update() {
     float dt = deltaTime();
     GameObject* playerObj = gm->player->gameObject();
 
+    if (AdCard* ad = AdCard::onScreen()) {
+        input.setRawAxes(0, 0);
+        input.setEngineButton(false);
+        if (++adTimer_ < adFrames) return;
+        adTimer_ = 0;
+        if (ad->closeButton) ad->closeButton->click();
+        ++adsClosed;
+        return;
+    }
+
     if (!playerObj->activeInHierarchy()) {
         input.setRawAxes(0, 0);
         input.setEngineButton(false);
@@ -28,7 +39,8 @@ void Autopilot::update() {
         menuTimer_ += dt;
         if (menuTimer_ < menuDelay) return;
         menuTimer_ = 0;
-        // Whichever play button the records screen shows.
+        // Read, the how-to card goes; then whichever play button the records screen shows.
+        if (gm->tutorialScene && gm->tutorialScene->activeInHierarchy()) gm->CloseTutorial();
         Button* b = nullptr;
         if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy())
             b = biggerStartButton;

@@ -37,6 +37,7 @@ void buildMenuShortcuts(SceneBuild& b) {
     shortcuts->playButton = b.refs.playButton;
     shortcuts->biggerStartButton = b.refs.biggerStartButton;
     shortcuts->rankings = b.refs.rankings;
+    shortcuts->gameManager = b.gm;
 }
 
 } // namespace
@@ -52,8 +53,12 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     // The screens, back to front: a later screen draws over an earlier one.
     buildHud(b);
     buildRecordsScreen(b);
+    buildSettingsCard(b);
+    buildHowToCard(b);
     buildScreenshotPopup(b);
     buildRankings(b);
+    buildToast(b);
+    buildAdCard(b);
     buildMenuShortcuts(b);
     return refs;
 }

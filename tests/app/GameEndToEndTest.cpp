@@ -77,6 +77,8 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
             game->step(1.0f / 60);
         ASSERT_EQ(game->stats->matchesEnded, 3u);
         EXPECT_EQ(pilot->matchesStarted, 3);
+        EXPECT_GE(pilot->adsClosed, 1) << "the bigger starts showed advertisements, and each was closed";
+        EXPECT_FALSE(game->heldStill());
 
         // Back on the records screen, with the bigger start offered.
         EXPECT_FALSE(game->refs.player->gameObject()->activeSelf());
