@@ -1,5 +1,7 @@
 #include "app/Autopilot.h"
 
+#include "app/Game.h"
+
 #include "app/AdCard.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
@@ -77,6 +79,14 @@ void Autopilot::update() {
             if (gm->player->boostPoint > 3) boostHold_ = rng_.range(0.3f, 1.0f);
         }
     }
+}
+
+Autopilot* addAutopilot(Game& game, std::uint64_t seed, int matchesToPlay) {
+    auto* pilot = game.scene->createObject("Autopilot")->addComponent<Autopilot>(seed);
+    pilot->playButton = game.refs.playButton;
+    pilot->biggerStartButton = game.refs.biggerStartButton;
+    pilot->matchesToPlay = matchesToPlay;
+    return pilot;
 }
 
 } // namespace vl

@@ -8,6 +8,8 @@
 
 namespace vl {
 
+class Game;
+
 class Button;
 
 // Plays the game through the same named axes and button a person uses: closes the
@@ -39,5 +41,8 @@ private:
     float boostHold_ = 0;
     Vec2 wish_{0, 1};
 };
+
+// An autopilot on the game's scene, pressing the game's play and bigger-start buttons.
+Autopilot* addAutopilot(Game& game, std::uint64_t seed, int matchesToPlay = -1);
 
 } // namespace vl

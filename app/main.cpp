@@ -184,11 +184,8 @@ int runHeadless(const Args& a) {
     }
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
-        pilot = game->scene->createObject("Autopilot")
-                    ->addComponent<vl::Autopilot>(static_cast<std::uint64_t>(a.seed) * 7919u + 17u);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
-        if (a.matches > 0) pilot->matchesToPlay = static_cast<int>(a.matches);
+        pilot = vl::addAutopilot(*game, static_cast<std::uint64_t>(a.seed) * 7919u + 17u,
+                                 a.matches > 0 ? static_cast<int>(a.matches) : -1);
     }
     const size_t piecesAtStart = vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0;
     const size_t botsAtStart = vl::GameManager::Instance ? vl::GameManager::Instance->knights.size() : 0;

@@ -254,9 +254,7 @@ TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {
         opt.seed = 5;
         auto game = Game::create(opt, error);
         ASSERT_TRUE(game) << corner.name << ": " << error;
-        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(11u);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
+        auto* pilot = addAutopilot(*game, 11u);
         for (int frame = 0; frame < 3600; ++frame)
             game->step(1.0f / 60);
         EXPECT_EQ(game->stats->outOfBounds, 0u) << corner.name;
