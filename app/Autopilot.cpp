@@ -1,5 +1,8 @@
 #include "app/Autopilot.h"
 
+#include "app/Game.h"
+
+#include "app/AdCard.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
@@ -20,6 +23,16 @@ void Autopilot::update() {
     float dt = deltaTime();
     GameObject* playerObj = gm->player->gameObject();
 
+    if (AdCard* ad = AdCard::onScreen()) {
+        input.setRawAxes(0, 0);
+        input.setEngineButton(false);
+        if (++adTimer_ < adFrames) return;
+        adTimer_ = 0;
+        if (ad->closeButton) ad->closeButton->click();
+        ++adsClosed;
+        return;
+    }
+
     if (!playerObj->activeInHierarchy()) {
         input.setRawAxes(0, 0);
         input.setEngineButton(false);
@@ -28,7 +41,8 @@ void Autopilot::update() {
         menuTimer_ += dt;
         if (menuTimer_ < menuDelay) return;
         menuTimer_ = 0;
-        // Whichever play button the records screen shows.
+        // Read, the how-to card goes; then whichever play button the records screen shows.
+        if (gm->tutorialScene && gm->tutorialScene->activeInHierarchy()) gm->CloseTutorial();
         Button* b = nullptr;
         if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy())
             b = biggerStartButton;
@@ -65,6 +79,14 @@ void Autopilot::update() {
             if (gm->player->boostPoint > 3) boostHold_ = rng_.range(0.3f, 1.0f);
         }
     }
+}
+
+Autopilot* addAutopilot(Game& game, std::uint64_t seed, int matchesToPlay) {
+    auto* pilot = game.scene->createObject("Autopilot")->addComponent<Autopilot>(seed);
+    pilot->playButton = game.refs.playButton;
+    pilot->biggerStartButton = game.refs.biggerStartButton;
+    pilot->matchesToPlay = matchesToPlay;
+    return pilot;
 }
 
 } // namespace vl

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "app/AdCard.h"
+#include "app/DesktopAds.h"
 #include "app/DesktopTelemetry.h"
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
@@ -19,7 +21,9 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "services/AttributionHandler.h"
+#include "services/MyAds.h"
 #include "services/SocialPlatformsManager.h"
+#include "services/Utils2.h"
 
 #ifndef VL_SOURCE_ASSETS_DIR
 #define VL_SOURCE_ASSETS_DIR "assets"
@@ -121,6 +125,17 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     if (!warning.empty()) Log::warning(warning);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
+    g->refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,
+                               settings.appIdentifier};
+    g->refs.myAds->applicationId = settings.adsApplicationId;
+    g->refs.myAds->interstitialUnitId = settings.adsInterstitialUnitId;
+    if (settings.adsEnabled) {
+        // Loads are timed on the game's clock, as the tests and the window step it.
+        Scene* scene = g->scene.get();
+        g->ads = std::make_unique<DesktopAds>([scene] { return scene->time().time; }, settings.adLoadSeconds);
+        g->ads->setCard(g->refs.adCard);
+    }
+    Services::setAds(g->ads.get());
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
@@ -135,6 +150,7 @@ Game::~Game() {
     render.reset();
     physics.reset();
     scene.reset();
+    Services::setAds(nullptr);
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});
@@ -142,10 +158,13 @@ Game::~Game() {
     Services::setPrefs(nullptr);
 }
 
+bool Game::heldStill() const { return refs.adCard && refs.adCard->showing(); }
+
 void Game::step(float dt) {
     if (gameService) gameService->poll();
     if (telemetry) telemetry->poll();
-    scene->step(dt);
+    // The player cannot see the match under the advertisement, so it waits for them.
+    scene->step(heldStill() ? 0.0f : dt);
     commit();
 }
 

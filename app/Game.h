@@ -18,6 +18,7 @@ class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
+class DesktopAds;
 class DesktopTelemetry;
 
 // The exit code of a game that finds its data folder held by another one.
@@ -44,9 +45,11 @@ public:
     ~Game();
 
     // One frame: the game service's results, the social network's answers and the
-    // notifications that arrived, the scene's frame, then one commit of
+    // notifications that arrived, the scene's frame, which holds still (no game time
+    // passes) while the advertisement covers the screen, then one commit of
     // everything the frame wrote to the store, so a frame's writes land together.
     void step(float dt);
+    [[nodiscard]] bool heldStill() const;
     // Commits the store's writes now (the window calls it after a pause).
     void commit();
 
@@ -56,6 +59,7 @@ public:
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<Analytics> analytics;
     std::unique_ptr<GameService> gameService;
+    std::unique_ptr<DesktopAds> ads; // null when the settings switch advertising off
     std::unique_ptr<DesktopTelemetry> telemetry;
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;

@@ -10,7 +10,9 @@
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/render/Render.h"
+#include "services/MyAds.h"
 #include "services/SocialPlatformsManager.h"
+#include "services/Utils2.h"
 #include "steering/PlayerController.h"
 
 namespace vl {
@@ -59,6 +61,9 @@ void buildMatch(SceneBuild& b, const std::string& nickNames) {
 
     b.refs.aiManager = s.createObject("AIManager")->addComponent<AIManager>();
     b.refs.social = s.createObject("SocialPlatformsManager")->addComponent<SocialPlatformsManager>();
+    // Their deployment settings are the app's to fill in before the scene loads.
+    b.refs.utils = s.createObject("Utils2")->addComponent<Utils2>();
+    b.refs.myAds = s.createObject("MyAds")->addComponent<MyAds>();
 }
 
 void buildCamera(SceneBuild& b) {

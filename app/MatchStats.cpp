@@ -54,6 +54,8 @@ void MatchStats::lateUpdate() {
     GameManager* gm = GameManager::Instance;
     if (!gm) return;
     ++frames;
+    // A frame held still (under the advertisement) plays nothing to watch.
+    if (deltaTime() <= 0) return;
     simulatedSeconds += deltaTime();
     for (size_t i = 0; i < fighters_.size(); ++i) {
         Knight* k = fighters_[i];

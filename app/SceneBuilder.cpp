@@ -40,6 +40,7 @@ void buildMenuShortcuts(SceneBuild& b) {
     shortcuts->playButton = b.refs.playButton;
     shortcuts->biggerStartButton = b.refs.biggerStartButton;
     shortcuts->rankings = b.refs.rankings;
+    shortcuts->gameManager = b.gm;
 }
 
 // The social network, install attribution and push notifications: last, so the
@@ -63,8 +64,12 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     // The screens, back to front: a later screen draws over an earlier one.
     buildHud(b);
     buildRecordsScreen(b);
+    buildSettingsCard(b);
+    buildHowToCard(b);
     buildScreenshotPopup(b);
     buildRankings(b);
+    buildToast(b);
+    buildAdCard(b);
     buildMenuShortcuts(b);
     buildTelemetry(b);
     return refs;

@@ -22,6 +22,12 @@ class SocialPlatformsManager;
 class UIText;
 class LeaderboardScreen;
 class CaptureScreenshot;
+class Utils2;
+class MyAds;
+class AdCard;
+class Toast;
+class HudControls;
+class SettingsCard;
 class AttributionHandler;
 
 // What the app and the tests reach after building the scene.
@@ -45,6 +51,22 @@ struct GameSceneRefs {
     InputField* nameField = nullptr;
     LeaderboardScreen* rankings = nullptr;
     CaptureScreenshot* capture = nullptr;
+    Utils2* utils = nullptr;
+    MyAds* myAds = nullptr;
+    // The records screen's other buttons, its settings and how-to cards.
+    Button* likeButton = nullptr;
+    Button* rateButton = nullptr;
+    Button* settingsButton = nullptr;
+    Button* shareShotButton = nullptr; // in the screenshot popup
+    Button* postShotButton = nullptr;
+    SettingsCard* settingsCard = nullptr;
+    Button* settingsCloseButton = nullptr;
+    Button* howToPlayButton = nullptr; // on the settings card
+    Button* howToCloseButton = nullptr;
+    HudControls* hudControls = nullptr;
+    // Over every screen: the message toast and the advertisement card.
+    Toast* toast = nullptr;
+    AdCard* adCard = nullptr;
     AttributionHandler* attribution = nullptr;
 };
 

@@ -39,7 +39,13 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg);
 // The screens, each on the canvas (screens/*.cpp).
 void buildHud(SceneBuild& b);
 void buildRecordsScreen(SceneBuild& b);
+// Cards over the records screen, hidden with it (SettingsScreen.cpp, HowToPlay.cpp).
+void buildSettingsCard(SceneBuild& b);
+void buildHowToCard(SceneBuild& b);
 void buildScreenshotPopup(SceneBuild& b);
 void buildRankings(SceneBuild& b);
+// Over every screen: the message toast, then the advertisement card (Overlays.cpp).
+void buildToast(SceneBuild& b);
+void buildAdCard(SceneBuild& b);
 
 } // namespace vl

@@ -1,12 +1,15 @@
 #include "app/Settings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/SceneConfig.h"
 #include "platform/sdk/Attribution.h"
+#include "platform/sdk/UrlOpener.h"
 
 namespace vl {
 
@@ -20,10 +23,124 @@ bool plausibleId(const std::string& s) {
     return true;
 }
 
-void fromEnv(const char* name, std::string& out) {
-    if (const char* v = std::getenv(name)) {
-        std::string s = v;
-        if (plausibleId(s)) out = s;
+// A store identifier ends up in an address: letters, digits, '.', '_' only.
+bool plausibleAppId(const std::string& s) {
+    if (s.empty() || s.size() > 128) return false;
+    for (unsigned char c : s) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+enum class Kind { Id, Address, OptionalAddress, AppId, AttributionKey, Seconds, Flag };
+
+// One setting: its name in settings.json, its environment variable, and where it goes.
+struct Key {
+    const char* name;
+    const char* env;
+    Kind kind;
+    std::string* text = nullptr;
+    double* number = nullptr;
+    bool* flag = nullptr;
+};
+
+std::vector<Key> keysOf(DeploymentSettings& d) {
+    return {
+        {"scoreLeaderboardId", "VORLANCE_SCORE_LEADERBOARD", Kind::Id, &d.scoreLeaderboardId},
+        {"surviveTimeLeaderboardId", "VORLANCE_SURVIVE_TIME_LEADERBOARD", Kind::Id,
+         &d.surviveTimeLeaderboardId},
+        {"killCountLeaderboardId", "VORLANCE_KILL_COUNT_LEADERBOARD", Kind::Id, &d.killCountLeaderboardId},
+        {"socialPageAddress", "VORLANCE_SOCIAL_PAGE", Kind::OptionalAddress, &d.socialPageAddress},
+        {"storeWebPrefix", "VORLANCE_STORE_WEB_PREFIX", Kind::Address, &d.storeWebPrefix},
+        {"storeAppPrefix", "VORLANCE_STORE_APP_PREFIX", Kind::Address, &d.storeAppPrefix},
+        {"appIdentifier", "VORLANCE_APP_ID", Kind::AppId, &d.appIdentifier},
+        {"adsApplicationId", "VORLANCE_ADS_APP_ID", Kind::Id, &d.adsApplicationId},
+        {"adsInterstitialUnitId", "VORLANCE_ADS_INTERSTITIAL_UNIT", Kind::Id, &d.adsInterstitialUnitId},
+        {"adLoadSeconds", "VORLANCE_AD_LOAD_SECONDS", Kind::Seconds, nullptr, &d.adLoadSeconds},
+        {"adsEnabled", "VORLANCE_ADS_ENABLED", Kind::Flag, nullptr, nullptr, &d.adsEnabled},
+        {"attributionKey", "VORLANCE_ATTRIBUTION_KEY", Kind::AttributionKey, &d.attributionKey},
+    };
+}
+
+// What a text setting must be, as the warning says it.
+const char* textRule(Kind kind) {
+    switch (kind) {
+    case Kind::Id:
+        return "must be a short text";
+    case Kind::Address:
+        return "must be a web or store address";
+    case Kind::OptionalAddress:
+        return "must be empty or a web address";
+    case Kind::AttributionKey:
+        // Never the value: a mistyped key is still a secret.
+        return "must be 32 upper-case letters and digits";
+    default:
+        return "must be letters, digits, dots and underscores";
+    }
+}
+
+bool textFits(Kind kind, const std::string& s) {
+    switch (kind) {
+    case Kind::Id:
+        return plausibleId(s);
+    case Kind::Address:
+        return refusalOf(s) == nullptr;
+    case Kind::OptionalAddress:
+        return s.empty() || refusalOf(s) == nullptr;
+    case Kind::AttributionKey:
+        return isAttributionKey(s);
+    default:
+        return plausibleAppId(s);
+    }
+}
+
+bool secondsInRange(double v) {
+    return std::isfinite(v) && v >= 0 && v <= DeploymentSettings::MAX_AD_LOAD_SECONDS;
+}
+
+// Reads one key of the file into its field; the reason when its value is refused.
+std::string readKey(const nlohmann::json& j, const Key& key) {
+    const nlohmann::json& v = j[key.name];
+    const std::string why = std::string("\"") + key.name + "\" ";
+    switch (key.kind) {
+    case Kind::Seconds:
+        if (!v.is_number() || !secondsInRange(v.get<double>()))
+            return why + "must be a number of seconds from 0 to 600";
+        *key.number = v.get<double>();
+        return {};
+    case Kind::Flag:
+        if (!v.is_boolean()) return why + "must be true or false";
+        *key.flag = v.get<bool>();
+        return {};
+    default:
+        if (!v.is_string() || !textFits(key.kind, v.get<std::string>())) return why + textRule(key.kind);
+        *key.text = v.get<std::string>();
+        return {};
+    }
+}
+
+// The environment wins over the file; a value it would refuse is left out.
+void readEnv(const Key& key) {
+    const char* v = std::getenv(key.env);
+    if (!v) return;
+    const std::string s = v;
+    switch (key.kind) {
+    case Kind::Seconds: {
+        char* end = nullptr;
+        const double seconds = std::strtod(s.c_str(), &end);
+        if (!s.empty() && end && *end == '\0' && secondsInRange(seconds)) *key.number = seconds;
+        return;
+    }
+    case Kind::Flag:
+        if (s == "1" || s == "true") *key.flag = true;
+        if (s == "0" || s == "false") *key.flag = false;
+        return;
+    default:
+        // An empty variable is not a setting: an unset social page is the default anyway.
+        if (!s.empty() && textFits(key.kind, s)) *key.text = s;
+        return;
     }
 }
 } // namespace
@@ -37,26 +154,13 @@ DeploymentSettings DeploymentSettings::parse(const std::string& text, std::strin
         return d;
     }
     DeploymentSettings read = d;
-    const std::pair<const char*, std::string*> keys[] = {
-        {"scoreLeaderboardId", &read.scoreLeaderboardId},
-        {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId},
-        {"killCountLeaderboardId", &read.killCountLeaderboardId},
-    };
-    for (auto& [key, field] : keys) {
-        if (!j.contains(key)) continue;
-        if (!j[key].is_string() || !plausibleId(j[key].get<std::string>())) {
-            warning = std::string("settings.json ignored: \"") + key + "\" must be a short text";
+    for (const Key& key : keysOf(read)) {
+        if (!j.contains(key.name)) continue;
+        const std::string refused = readKey(j, key);
+        if (!refused.empty()) {
+            warning = "settings.json ignored: " + refused;
             return d;
         }
-        *field = j[key].get<std::string>();
-    }
-    if (j.contains("attributionKey")) {
-        // The message never holds the key: it is a secret even when mistyped.
-        if (!j["attributionKey"].is_string() || !isAttributionKey(j["attributionKey"].get<std::string>())) {
-            warning = "settings.json ignored: \"attributionKey\" must be 32 upper-case letters and digits";
-            return d;
-        }
-        read.attributionKey = j["attributionKey"].get<std::string>();
     }
     return read;
 }
@@ -75,15 +179,8 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
                 d = parse(text, warning);
         }
     }
-    fromEnv("VORLANCE_SCORE_LEADERBOARD", d.scoreLeaderboardId);
-    fromEnv("VORLANCE_SURVIVE_TIME_LEADERBOARD", d.surviveTimeLeaderboardId);
-    fromEnv("VORLANCE_KILL_COUNT_LEADERBOARD", d.killCountLeaderboardId);
-    if (const char* key = std::getenv("VORLANCE_ATTRIBUTION_KEY"); key && *key) {
-        if (isAttributionKey(key))
-            d.attributionKey = key;
-        else if (warning.empty())
-            warning = "VORLANCE_ATTRIBUTION_KEY ignored: it must be 32 upper-case letters and digits";
-    }
+    for (const Key& key : keysOf(d))
+        readEnv(key);
     return d;
 }
 

@@ -4,7 +4,7 @@
 
 namespace vl {
 
-// Deployment settings: identifiers of outside services. They come from
+// Deployment settings: identifiers and addresses of outside services. They come from
 // <data dir>/settings.json and the environment (which wins), never from the source,
 // and are never written to the log.
 struct DeploymentSettings {
@@ -14,6 +14,23 @@ struct DeploymentSettings {
     // The install-attribution account's key ("attributionKey", VORLANCE_ATTRIBUTION_KEY):
     // 32 upper-case letters and digits. Empty: no attribution.
     std::string attributionKey;
+
+    // The maker's page on the social network; empty: the like button has no page to open.
+    std::string socialPageAddress;
+    // The store's details page as a web address and as a store-app link; the app's
+    // identifier appended completes either.
+    std::string storeWebPrefix = "https://play.google.com/store/apps/details?id=";
+    std::string storeAppPrefix = "market://details?id=";
+    // The game's identifier in the store; empty: the rate button has no page to open.
+    std::string appIdentifier;
+
+    // The advertising account. On the desktop the network is the game's own card, and
+    // an advertisement takes `adLoadSeconds` of game time to load.
+    std::string adsApplicationId = "vorlance-desktop";
+    std::string adsInterstitialUnitId = "vorlance-desktop-interstitial";
+    double adLoadSeconds = 2;
+    bool adsEnabled = true;
+    static constexpr double MAX_AD_LOAD_SECONDS = 600;
 
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.

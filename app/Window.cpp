@@ -91,9 +91,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     SdlInput router(Input::get(), &ui);
     window.attachScene(game->scene.get());
     if (autopilot) {
-        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(seed * 7919u + 17u);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
+        addAutopilot(*game, seed * 7919u + 17u);
     }
 
     float dt = 1.0f / 60.0f;

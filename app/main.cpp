@@ -19,7 +19,10 @@
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/LocalClock.h"
+#include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
+#include "services/Utils2.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ const char* kUsage =
     "  --minutes M        minutes of game time to run headless (overrides --frames)\n"
     "  --seed S           seed of the match's random source (default 1)\n"
     "  --autopilot        press play and steer the player's knight with a seeded script\n"
+    "  --away SECONDS     headless: after each match the app spends this long in the background\n"
+    "                     (local time), as a phone's player leaves and comes back\n"
     "  --matches N        with --autopilot: play until N matches have ended (or --frames or --minutes\n"
     "                     run out, when given)\n"
     "  --data-dir DIR     keep preferences, logs and analytics in DIR instead of the user's data folder\n"
@@ -79,6 +84,7 @@ struct Args {
     long long minutes = -1;
     long long seed = 1;
     long long matches = -1;
+    double away = -1; // seconds in the background after each match; negative: none
     std::string dataDir;
     std::string assetsDir;
     int width = 1280, height = 720;
@@ -130,6 +136,16 @@ int parseArgs(int argc, char** argv, Args& a) {
                 return 2;
             }
             if (f == "--frames") a.framesGiven = true;
+        } else if (f == "--away") {
+            const char* v = value("--away");
+            if (!v) return 2;
+            char* end = nullptr;
+            errno = 0;
+            a.away = std::strtod(v, &end);
+            if (!*v || !end || *end != '\0' || errno != 0 || !(a.away >= 0 && a.away <= 1e7)) {
+                std::fprintf(stderr, "vorlance: --away wants seconds from 0 to 10000000, not \"%s\"\n", v);
+                return 2;
+            }
         } else if (f == "--size") {
             const char* v = value("--size");
             if (!v) return 2;
@@ -192,11 +208,8 @@ int runHeadless(const Args& a) {
     }
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
-        pilot = game->scene->createObject("Autopilot")
-                    ->addComponent<vl::Autopilot>(static_cast<std::uint64_t>(a.seed) * 7919u + 17u);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
-        if (a.matches > 0) pilot->matchesToPlay = static_cast<int>(a.matches);
+        pilot = vl::addAutopilot(*game, static_cast<std::uint64_t>(a.seed) * 7919u + 17u,
+                                 a.matches > 0 ? static_cast<int>(a.matches) : -1);
     }
     const size_t piecesAtStart = vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0;
     const size_t botsAtStart = vl::GameManager::Instance ? vl::GameManager::Instance->knights.size() : 0;
@@ -205,6 +218,8 @@ int runHeadless(const Args& a) {
     const long long frames = a.minutes > 0                     ? a.minutes * 60 * 60
                              : a.framesGiven || a.matches <= 0 ? a.frames
                                                                : -1;
+    vl::OffsetClock clock;
+    vl::Services::setLocalClock(&clock);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     std::uint64_t reported = 0;
@@ -217,6 +232,12 @@ int runHeadless(const Args& a) {
             std::printf("match %llu ended: kills %d, score %d, survived %d s\n",
                         static_cast<unsigned long long>(reported), s.lastKills, s.lastScore, s.lastSeconds);
             std::fflush(stdout);
+            if (a.away >= 0) {
+                game->scene->applicationPause(true);
+                clock.offset += a.away;
+                game->scene->applicationPause(false);
+                game->commit();
+            }
         }
         if (a.matches > 0 && s.matchesEnded >= static_cast<std::uint64_t>(a.matches)) break;
     }
@@ -249,6 +270,9 @@ int runHeadless(const Args& a) {
                     static_cast<unsigned long long>(s.matchesEnded), gm ? gm->playerScore : 0,
                     gm ? gm->playerKillCount : 0);
     }
+    if (a.away >= 0 && vl::Utils2::instance)
+        std::printf("app sessions: %d\n", vl::Utils2::instance->SessionCount());
+    vl::Services::setLocalClock(nullptr);
     std::string pools = s.poolProblems();
     std::printf("pools: %s\n", pools.empty() ? "every copy accounted for" : pools.c_str());
     return (s.outOfBounds == 0 && s.notFinite == 0 && pools.empty()) ? 0 : 3;

@@ -11,6 +11,7 @@ inline constexpr const char* SessionCount = "SessionCount";
 inline constexpr const char* AppSessionCount = "AppSessionCount";
 inline constexpr const char* GameRated = "GameRated";
 inline constexpr const char* FacebookLiked = "FacebookLiked";
+// The player's control layout (ControlChoice in match/ControlScheme.h).
 inline constexpr const char* ControllerId = "ControllerId";
 inline constexpr const char* PlayerColorId = "PlayerColorId";
 inline constexpr const char* LastKill = "LastKill";
@@ -20,6 +21,9 @@ inline constexpr const char* BestKill = "BestKill";
 inline constexpr const char* BestScore = "BestScore";
 inline constexpr const char* BestSurviveTime = "BestSurviveTime";
 inline constexpr const char* TotalKillCount = "TotalKillCount";
+// Set once the player has closed the how-to-play card; "TutorialSeen" cannot tell,
+// since the match manager stores it at every start-up.
+inline constexpr const char* HowToPlaySeen = "HowToPlaySeen";
 // Spelled so in every store written so far; renaming it would sign every player out.
 inline constexpr const char* Logedin = "Logedin";
 

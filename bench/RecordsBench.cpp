@@ -41,9 +41,7 @@ void BM_GameOverFrame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(7);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
+        addAutopilot(*game, 7);
         for (auto _ : state) {
             const auto ended = game->stats->matchesEnded;
             for (;;) {

@@ -293,10 +293,11 @@ void Knight::gainScore(float enemySize, bool isFirstGain) {
     if (spearSize > setup.maxSpearSize) spearSize = setup.maxSpearSize;
     setSpearLength();
     // Points saturate rather than overflow, however long a knight lives.
-    score = addSaturated(score, truncSaturated(enemySize * 50.0f));
+    score = addSaturated(score, truncSaturated(enemySize * POINTS_PER_SPEAR_UNIT));
     moveSpeed = setup.moveSpeedFor(spearSize);
     rotateSpeed = setup.rotateSpeedFor(spearSize);
-    if (isPlayer()) match().playerScored(score, true);
+    // A head start grows like a kill but kills no one.
+    if (isPlayer()) match().playerScored(score, !isFirstGain);
     if (!isFirstGain) {
         glowColor_ = Color::white();
         isSpearGlowing = true;

@@ -44,6 +44,8 @@ public:
     static constexpr float BOOST_TRAIL_TIME = 0.75f; // seconds of trail
     static constexpr float BOOST_DRAIN = 4;          // reserve per second
     static constexpr float MAX_BOOST_POINT = 10;
+    // A kill is worth this many points per unit of the victim's spear.
+    static constexpr float POINTS_PER_SPEAR_UNIT = 50;
 
     // Scene references and values.
     TextLabel* playerName = nullptr;

@@ -8,6 +8,7 @@
 #include "base/PrefKeys.h"
 #include "fighters/AIManager.h"
 #include "fighters/Knight.h"
+#include "match/ControlScheme.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
@@ -121,8 +122,11 @@ void GameManager::start() {
         deadScene->setActive(false);
     }
 
-    // The steering scheme comes from `controllerType`; the stored choice is read and unused.
-    (void)prefs.getInt(PrefKeys::ControllerId);
+    // The steering scheme comes from `controllerType`; the stored choice lays out the on-screen controls.
+    if (controls) controls->applyControls(ControlChoice::fromId(prefs.getInt(PrefKeys::ControllerId)));
+
+    // How to play, over the records screen, until the player has closed it once.
+    if (tutorialScene && prefs.getInt(PrefKeys::HowToPlaySeen) == 0) getTutorialScene(1);
 }
 
 void GameManager::update() {
@@ -197,6 +201,9 @@ void GameManager::remapReferences(const ReferenceMap& map) {
     map(bestSurviveTimeText);
     map(leaderBoardPlayerNameText);
     map(leaderBoardPlayerScoreText);
+    map(settingsScene);
+    map(tutorialScene);
+    // `feedback` and `controls` are the app's, never inside a copied tree.
     for (GameObject*& k : knights)
         map(k);
     for (Knight*& k : botKnights_)

@@ -13,6 +13,8 @@
 namespace vl {
 
 class Knight;
+class MenuFeedback;
+class ControlScheme;
 class PlayerController;
 class UIText;
 class InputField;
@@ -61,6 +63,12 @@ public:
     UIText* bestSurviveTimeText = nullptr;
     UIText* leaderBoardPlayerNameText = nullptr;
     UIText* leaderBoardPlayerScoreText = nullptr;
+    // The records screen's cards; a scene without them has no settings or how-to card.
+    GameObject* settingsScene = nullptr;
+    GameObject* tutorialScene = nullptr;
+    // The app's message line and control layout; either may be missing.
+    MenuFeedback* feedback = nullptr;
+    ControlScheme* controls = nullptr;
 
     // Match state.
     std::vector<GameObject*> knights;
@@ -118,16 +126,23 @@ public:
     void likeFacebook();
     void getLeaderboard();
     void SendAnalyticEvent(const std::string& eventName);
-    // The tutorial, rating and settings screens are not in this game: their buttons do nothing.
-    void changeController(int) {}
-    void getTutorialScene(int) {}
-    void CloseTutorial() {}
-    void rateGame(int) {}
-    void followTwitter() {}
+    // Stores the control layout (a ControlChoice id) and applies it at once.
+    void changeController(int id);
+    // The how-to-play card, shown by itself on the first launch and from the settings card.
+    void getTutorialScene(int isFirstTuto);
+    void CloseTutorial();
+    // Opens the game's page in the store.
+    void rateGame(int isDeadMenu);
+    // The game has no page on that network: the button only says so.
+    void followTwitter();
+    // Rating opens the store page directly; there is no rating popup to close.
     void closeRatePopup() {}
-    void getSettingsScene() {}
-    void closeSettingsScene() {}
+    void getSettingsScene();
+    void closeSettingsScene();
     Routine TakeSSAndShare();
+
+    // What the bigger start grants, in points (shown on its button).
+    [[nodiscard]] static constexpr int headStartPoints() { return startBiggerTreshold; }
 
 private:
     static constexpr int startBiggerTreshold = 300;
@@ -143,6 +158,10 @@ private:
     void showAndRenewInterstitial();
     void captureAndShareScreen();
     void openFacebookPage();
+    // The bigger start's head start: the player's knight begins as if it had already
+    // scored `startBiggerTreshold` points with one kill, spear and speeds included.
+    void grantHeadStart();
+    void say(std::string_view message);
 
     std::vector<Knight*> botKnights_;
     std::string textScratch_;

@@ -1,7 +1,12 @@
 #include "match/GameManager.h"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "base/PrefKeys.h"
+#include "fighters/Knight.h"
+#include "match/ControlScheme.h"
+#include "match/MenuFeedback.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Capture.h"
@@ -9,19 +14,60 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Services.h"
 #include "platform/sdk/ShareSheet.h"
+#include "platform/sdk/UrlOpener.h"
+#include "platform/store/KeyValueStore.h"
 #include "services/MyAds.h"
 #include "services/SocialPlatformsManager.h"
 #include "services/Utils2.h"
 
 namespace vl {
 
+namespace {
+constexpr const char* kOpeningPage = "Opening the page\u2026";
+constexpr const char* kOpeningStore = "Opening the store page\u2026";
+constexpr const char* kNoPage = "No page set up";
+constexpr const char* kNoPosting = "Posting is not available: use SHARE";
+constexpr const char* kNotSaved = "Screenshot not saved";
+constexpr size_t kShownFolderLength = 44;
+
+// A folder as the player reads it in one line: the home folder as "~", a long
+// path cut from the left at a character boundary.
+std::string shownFolder(const std::string& path) {
+    std::string shown = path;
+    const char* home = std::getenv("HOME");
+    const std::string_view h = home ? home : "";
+    if (h.size() > 1 && shown.size() > h.size() && shown.compare(0, h.size(), h) == 0 &&
+        shown[h.size()] == '/')
+        shown = "~" + shown.substr(h.size());
+    if (shown.size() > kShownFolderLength) {
+        size_t cut = shown.size() - kShownFolderLength;
+        while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            ++cut;
+        shown = "\u2026" + shown.substr(cut);
+    }
+    return shown;
+}
+} // namespace
+
+void GameManager::say(std::string_view message) {
+    if (feedback) feedback->say(message);
+}
+
 void GameManager::ShowIncentivizedAd() {
     Services::analytics().designEvent("UI_Button_StartBigger_Play");
     showAndRenewInterstitial();
     startGame();
+    grantHeadStart();
 }
 
 void GameManager::showAndRenewInterstitial() { MyAds::showAndRenew(); }
+
+void GameManager::grantHeadStart() {
+    if (!player->gameObject()->activeSelf()) return;
+    // No glow: nothing was killed.
+    player->gainScore(static_cast<float>(startBiggerTreshold) / Knight::POINTS_PER_SPEAR_UNIT, true);
+    say("+" + std::to_string(startBiggerTreshold) + " head start");
+}
 
 void GameManager::CloseStartBigger() {
     startBiggerArea->setActive(false);
@@ -49,6 +95,7 @@ void GameManager::shareScreenShotFacebook() {
 void GameManager::shareScreenShotTwitter() {
     Services::analytics().designEvent("UI_Button_Twitter_Screenshot");
     closeScreenShotScreen();
+    say(kNoPosting);
 }
 
 void GameManager::shareGame() {
@@ -59,10 +106,48 @@ void GameManager::shareGame() {
 void GameManager::likeFacebook() {
     Services::analytics().designEvent("UI_Button_facebook_like");
     openFacebookPage();
+    say(Utils2::instance && Utils2::instance->hasSocialPage() ? kOpeningPage : kNoPage);
 }
 
 void GameManager::openFacebookPage() {
     if (Utils2::instance) Utils2::instance->OpenFacebookPage();
+}
+
+void GameManager::followTwitter() { say(kNoPage); }
+
+void GameManager::rateGame(int) {
+    const std::string page = Utils2::instance ? Utils2::instance->storePageAddress() : std::string();
+    if (page.empty()) {
+        say(kNoPage);
+        return;
+    }
+    if (UrlOpener* opener = Services::urlOpener()) opener->open(page);
+    say(kOpeningStore);
+}
+
+void GameManager::getSettingsScene() {
+    if (settingsScene) settingsScene->setActive(true);
+}
+
+void GameManager::closeSettingsScene() {
+    if (settingsScene) settingsScene->setActive(false);
+}
+
+void GameManager::changeController(int id) {
+    const ControlChoice choice = ControlChoice::fromId(id);
+    Services::prefs().setInt(PrefKeys::ControllerId, choice.id());
+    if (controls) controls->applyControls(choice);
+}
+
+void GameManager::getTutorialScene(int) {
+    // One card for the first launch and for a later look: the settings card makes way.
+    if (settingsScene) settingsScene->setActive(false);
+    if (tutorialScene) tutorialScene->setActive(true);
+}
+
+void GameManager::CloseTutorial() {
+    if (tutorialScene) tutorialScene->setActive(false);
+    Services::prefs().setInt(PrefKeys::HowToPlaySeen, 1);
 }
 
 void GameManager::getLeaderboard() {
@@ -85,17 +170,23 @@ Routine GameManager::TakeSSAndShare() {
 void GameManager::captureAndShareScreen() {
     RenderWorld* world = RenderWorld::of(scene());
     const std::string& cache = Services::cacheDirectory();
-    if (!world || cache.empty()) return;
+    if (!world || cache.empty()) {
+        say(kNotSaved);
+        return;
+    }
     const std::string path = (std::filesystem::path(cache) / "shared img.png").string();
     {
         const Image shot = world->captureFrame();
         if (!savePng(shot, path)) {
             Log::warning("the screenshot could not be written to " + path);
+            say(kNotSaved);
             return;
         }
     }
     if (ShareSheet* sheet = Services::shareSheet())
         sheet->share(path, "Play us game", "Can you beat my score!");
+    // Said after the capture, so the message is not in the picture.
+    say("Saved to " + shownFolder(cache));
 }
 
 } // namespace vl

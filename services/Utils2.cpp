@@ -79,10 +79,17 @@ void Utils2::openSocialPage() {
     UrlOpener* opener = Services::urlOpener();
     if (!opener) return;
     if (settings.socialPageAddress.empty()) {
-        Log::info("no social page is set up; the like button opens nothing");
+        // Once a launch: the routine asks twice a press, and a player may press often.
+        if (!toldNoSocialPage_) Log::info("no social page is set up; the like button opens nothing");
+        toldNoSocialPage_ = true;
         return;
     }
     opener->open(settings.socialPageAddress);
+}
+
+std::string Utils2::storePageAddress() const {
+    if (storePageURL.empty() || settings.appIdentifier.empty()) return {};
+    return storePageURL + settings.appIdentifier;
 }
 
 } // namespace vl

@@ -23,11 +23,13 @@ public:
     static std::string storePageURLRate;
 
     // Deployment settings, set by the app before the scene starts. An empty social page
-    // address leaves the like action without a page to open.
+    // address leaves the like action without a page to open; an empty app identifier
+    // leaves the store page unknown.
     struct Settings {
         std::string socialPageAddress;
         std::string storeWebPrefix;
         std::string storeAppPrefix;
+        std::string appIdentifier;
     };
     Settings settings;
 
@@ -39,6 +41,10 @@ public:
     [[nodiscard]] int SessionCount() const;
     [[nodiscard]] static const std::string& StorePageURL() { return storePageURL; }
     [[nodiscard]] static const std::string& StorePageURLRate() { return storePageURLRate; }
+    [[nodiscard]] bool hasSocialPage() const { return !settings.socialPageAddress.empty(); }
+    // The game's page in the store's web site; empty when the prefix or the app's
+    // identifier is not set up.
+    [[nodiscard]] std::string storePageAddress() const;
 
     void awake() override;
     void start() override;
@@ -53,6 +59,8 @@ public:
 private:
     void setSessionCount(int count);
     void openSocialPage();
+
+    bool toldNoSocialPage_ = false;
 };
 
 } // namespace vl

@@ -1,7 +1,9 @@
 // The in-match screen: the player's counters top left, the scoreboard top right,
-// the joystick's zone in the lower left and the boost button and bar lower right.
+// the joystick's zone in the lower left and the boost button and bar lower right
+// (mirrored for the left-handed, see HudControls).
 
 #include "app/ControlBinding.h"
+#include "app/HudControls.h"
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
 #include "steering/PlayerController.h"
@@ -107,6 +109,17 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     glow->setActive(false);
     pc->boostBarGlow = glow;
     pc->lowAlphaWhite = st.boostSpent;
+
+    // The player's choice of layout moves these; as built they are the right-handed one.
+    auto* layout = b.scene.createObject("HudControls")->addComponent<HudControls>();
+    layout->joystick = joy;
+    layout->zone = joy->gameObject()->getComponent<RectLayout>();
+    layout->base = joy->gameObject()->child(0)->getComponent<RectLayout>();
+    layout->stick = joy->gameObject()->child(1)->getComponent<RectLayout>();
+    layout->boostButton = boostObj->getComponent<RectLayout>();
+    layout->boostBar = bar->getComponent<RectLayout>();
+    b.refs.hudControls = layout;
+    b.gm->controls = layout;
 }
 
 } // namespace

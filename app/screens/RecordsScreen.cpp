@@ -1,6 +1,9 @@
-// The records screen: a card over the dimmed, live arena with the title, the name
-// field and colour selector, last and best records in two columns, the play button
-// (after a death the bigger-start offer in its place) and the menu buttons.
+// The records screen: a card over the dimmed, live arena with the title between the
+// rate and settings buttons, the name field and colour selector, last and best
+// records in two columns, the play button (after a death the bigger-start offer in
+// its place, showing what it grants) and the menu buttons.
+
+#include <string>
 
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
@@ -82,9 +85,10 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
 
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 92}, {420, 84});
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {0, 0}, {380, 84}),
-                              "START BIGGER", st.textSize.bigButton, st.offer, st.onOffer);
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 92}, {440, 84});
+    const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {0, 0}, {400, 84}), caption,
+                              st.textSize.button, st.offer, st.onOffer);
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });
     start->gameObject()->addComponent<ButtonAnim>();
@@ -113,11 +117,27 @@ void buildMenuButtons(SceneBuild& b, GameObject* card) {
     auto* like =
         ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "LIKE", size, st.like);
     like->addListener([gm] { gm->likeFacebook(); });
+    b.refs.likeButton = like;
     auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "FOLLOW",
                              size, st.follow);
     follow->addListener([gm] { gm->followTwitter(); });
     gm->facebookLikeButton = like->gameObject();
     gm->twitterLikeButton = follow->gameObject();
+}
+
+// Round icon buttons in the card's top corners: rate the game, and the settings.
+void buildCornerButtons(SceneBuild& b, GameObject* card) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    const Vec2 size{60, 60};
+    b.refs.rateButton = ui.button("RateButton", card, Place::at(kTopLeft, kTopLeft, {24, -24}, size),
+                                  "\u2605", st.textSize.value, st.subtle, st.accent);
+    b.refs.rateButton->addListener([gm] { gm->rateGame(1); });
+    b.refs.settingsButton =
+        ui.button("SettingsButton", card, Place::at(kTopRight, kTopRight, {-24, -24}, size), "\u2699",
+                  st.textSize.subtitle, st.subtle);
+    b.refs.settingsButton->addListener([gm] { gm->getSettingsScene(); });
 }
 
 } // namespace
@@ -134,6 +154,7 @@ void buildRecordsScreen(SceneBuild& b) {
     buildRecords(b, card);
     buildPlayButtons(b, card);
     buildMenuButtons(b, card);
+    buildCornerButtons(b, card);
 }
 
 } // namespace vl

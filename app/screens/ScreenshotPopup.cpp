@@ -16,9 +16,11 @@ void buildScreenshotPopup(SceneBuild& b) {
     auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, -20}, {200, 64}), "SHARE",
                             st.textSize.button, st.accent, st.onAccent);
     share->addListener([gm] { gm->shareScreenShotFacebook(); });
+    b.refs.shareShotButton = share;
     auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, -20}, {200, 64}), "POST",
                            st.textSize.button, st.secondary);
     post->addListener([gm] { gm->shareScreenShotTwitter(); });
+    b.refs.postShotButton = post;
     auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 22}, {160, 48}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([gm] { gm->closeScreenShotScreen(); });

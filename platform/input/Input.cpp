@@ -40,6 +40,7 @@ void Input::beginFrame() {
     pointerDown_ = false;
     pointerUp_ = false;
     submit_ = false;
+    cancel_ = false;
 }
 
 void Input::reset() {
@@ -47,6 +48,7 @@ void Input::reset() {
     engineBoost_ = false;
     pointerDown_ = pointerHeld_ = pointerUp_ = false;
     submit_ = false;
+    cancel_ = false;
 }
 
 } // namespace vl

@@ -35,6 +35,10 @@ public:
     // "Submit": Enter or the gamepad's Start or A, pressed this frame (menus).
     [[nodiscard]] bool submitPressed() const { return submit_; }
     void pressSubmit() { submit_ = true; }
+    // "Cancel": Escape, the phone's back key or the gamepad's B, pressed this frame
+    // (closes the card on top).
+    [[nodiscard]] bool cancelPressed() const { return cancel_; }
+    void pressCancel() { cancel_ = true; }
 
     void registerJoystick(const AxisControl* j) { joystick_ = j; }
     void registerBoostButton(const ButtonControl* b) { boost_ = b; }
@@ -76,6 +80,7 @@ private:
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     Vec2 pointer_;
     bool submit_ = false;
+    bool cancel_ = false;
 };
 
 } // namespace vl

@@ -58,6 +58,10 @@ void SdlInput::key(SDL_Keycode k, bool down) {
     case SDLK_KP_ENTER:
         if (down) input_.pressSubmit();
         break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+        if (down) input_.pressCancel();
+        break;
     case SDLK_LSHIFT:
         shift_ = down;
         break;
@@ -226,6 +230,9 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
             break;
         case SDL_CONTROLLER_BUTTON_START:
             if (down) input_.pressSubmit();
+            return;
+        case SDL_CONTROLLER_BUTTON_B:
+            if (down) input_.pressCancel();
             return;
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
             padLeft_ = down;

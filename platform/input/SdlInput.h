@@ -5,9 +5,11 @@
 // call handleEvent with synthetic events.
 //
 //  - Keyboard: WASD and arrows give -1/0/1 per axis (opposite keys cancel);
-//    Space and Left Shift hold the engine "Boost".
+//    Space and Left Shift hold the engine "Boost"; Enter presses "Submit",
+//    Escape and the phone's back key "Cancel".
 //  - Gamepad (SDL_GameController): left stick with a dead zone of 0.15 (the
-//    keyboard wins when it is non-zero), A holds "Boost", the d-pad acts as keys.
+//    keyboard wins when it is non-zero), A holds "Boost" and presses "Submit" with
+//    Start, B presses "Cancel", the d-pad acts as keys.
 //  - Mouse events synthesised from touches (which == SDL_TOUCH_MOUSEID) are
 //    dropped, so one touch never counts twice; touch positions are scaled from
 //    0..1 to drawable pixels, mouse positions from window points to pixels.

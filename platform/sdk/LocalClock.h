@@ -16,6 +16,17 @@ public:
     [[nodiscard]] double nowSeconds() const override;
 };
 
+// The system clock moved on by `offset` seconds: headless runs use it to stand for
+// time the app spent in the background.
+class OffsetClock final : public LocalClock {
+public:
+    double offset = 0;
+    [[nodiscard]] double nowSeconds() const override { return system_.nowSeconds() + offset; }
+
+private:
+    SystemClock system_;
+};
+
 // A clock a test sets by hand.
 class ManualClock final : public LocalClock {
 public:

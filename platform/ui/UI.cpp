@@ -162,7 +162,9 @@ RectLayout* childLayout(GameObject* o, size_t i) {
 }
 } // namespace
 
-void Joystick::awake() {
+void Joystick::awake() { rememberRest(); }
+
+void Joystick::rememberRest() {
     if (RectLayout* b = childLayout(gameObject(), 0)) baseStart_ = b->anchoredPosition;
     if (RectLayout* s = childLayout(gameObject(), 1)) stickStart_ = s->anchoredPosition;
     captured_ = true;
@@ -180,9 +182,13 @@ void Joystick::reset() {
 void Joystick::beginDrag(std::int64_t pointer, Vec2 p) {
     pointer_ = pointer;
     held = true;
+    horizontal = vertical = 0;
+    if (!floating) {
+        drag(p);
+        return;
+    }
     if (RectLayout* b = childLayout(gameObject(), 0)) b->setPivotScreenPosition(p);
     if (RectLayout* s = childLayout(gameObject(), 1)) s->setPivotScreenPosition(p);
-    horizontal = vertical = 0;
 }
 
 void Joystick::drag(Vec2 p) {

@@ -160,16 +160,21 @@ public:
 
 // On-screen joystick: answers the axes "Horizontal" and "Vertical" while registered.
 // Its first child is the base, its second child the stick. A press on its own
-// rect (the left part of the screen) moves the base under the finger; the stick
-// follows the finger within the base radius x handleRange; axes = offset / radius
-// (clamped to unit length, y up); release resets.
+// rect (a lower corner of the screen) moves the base under the finger when the
+// joystick floats; a fixed one keeps its base where it rests and steers from the
+// press at once. The stick follows the finger within the base radius x
+// handleRange; axes = offset / radius (clamped to unit length, y up); release resets.
 class Joystick : public Behaviour<Joystick>, public AxisControl {
 public:
     float horizontal = 0, vertical = 0;
     float handleRange = 1; // stick travel in base radii
     bool held = false;     // a pointer is on it
+    bool floating = true;  // the base comes to the finger
     // Puts stick and base back at their initial places and zeroes the axes.
     void reset();
+    // Takes the base's and the stick's present places as the ones reset() returns
+    // to (after the layout moved them); done once at creation.
+    void rememberRest();
     void setAxisValues(float h, float v) {
         horizontal = h;
         vertical = v;

@@ -113,6 +113,15 @@ TEST(Controls, SubmitPressesTheShownPlayButtonAndClosesTheRankings) {
     GameManager* gm = GameManager::Instance;
     Input& in = Input::get();
 
+    // A first launch: the how-to card lies over the records screen, and Submit closes it first.
+    game->step(1.0f / 60);
+    ASSERT_TRUE(gm->tutorialScene->activeInHierarchy());
+    in.beginFrame();
+    in.pressSubmit();
+    game->step(1.0f / 60);
+    EXPECT_FALSE(gm->tutorialScene->activeInHierarchy());
+    EXPECT_FALSE(gm->player->gameObject()->activeSelf());
+
     game->refs.rankings->show();
     in.beginFrame();
     in.pressSubmit();

@@ -68,15 +68,14 @@ TEST(GameEndToEnd, MatchesEndInTheGameOverSequenceAndTheRecordsSurviveARelaunch)
         auto game = launch(dir.path, 11);
         ASSERT_TRUE(game);
         GameManager* gm = GameManager::Instance;
-        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(3);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
-        pilot->matchesToPlay = 3;
+        auto* pilot = addAutopilot(*game, 3, 3);
         const int maxFrames = 60 * 60 * 15;
         for (int i = 0; i < maxFrames && game->stats->matchesEnded < 3; ++i)
             game->step(1.0f / 60);
         ASSERT_EQ(game->stats->matchesEnded, 3u);
         EXPECT_EQ(pilot->matchesStarted, 3);
+        EXPECT_GE(pilot->adsClosed, 1) << "the bigger starts showed advertisements, and each was closed";
+        EXPECT_FALSE(game->heldStill());
 
         // Back on the records screen, with the bigger start offered.
         EXPECT_FALSE(game->refs.player->gameObject()->activeSelf());
@@ -227,10 +226,7 @@ TEST(GameEndToEnd, RecordsHoldAtTheTopOfTheir32BitRange) {
     auto game = launch(dir.path, 4);
     ASSERT_TRUE(game);
     GameManager* gm = GameManager::Instance;
-    auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(4);
-    pilot->playButton = game->refs.playButton;
-    pilot->biggerStartButton = game->refs.biggerStartButton;
-    pilot->matchesToPlay = 1;
+    addAutopilot(*game, 4, 1);
     Knight* player = game->refs.player;
     for (int i = 0; i < 60 * 60 && !player->gameObject()->activeSelf(); ++i)
         game->step(1.0f / 60);

@@ -113,6 +113,20 @@ struct Records {
     }
 };
 
+// The records a run of game overs leaves, starting from `before`.
+Records recordsAfter(const std::vector<GameOver>& ended, Records before = {}) {
+    for (const GameOver& g : ended)
+        before = before.after(g);
+    return before;
+}
+
+// A healthy store holding exactly the records of the printed game overs.
+void expectStoreHolds(const StoreView& s, const std::vector<GameOver>& ended) {
+    const Records expected = recordsAfter(ended);
+    EXPECT_EQ(s.integrity, "ok");
+    EXPECT_EQ(Records::of(s), expected) << Records::of(s).text() << " vs " << expected.text();
+}
+
 // The kill can land after a game over was committed but before its line went
 // out: then the file holds one complete game over more than was printed.
 bool wholeGameOvers(const Records& stored, const Records& printed) {
@@ -176,9 +190,7 @@ TEST(GameProcess, KilledAtRandomMomentsItNeverLosesOrSplitsAGameOver) {
         }
         const std::vector<GameOver> ended = test::gameOvers(f.out);
         printed += static_cast<int>(ended.size());
-        Records expected = before;
-        for (const GameOver& g : ended)
-            expected = expected.after(g);
+        const Records expected = recordsAfter(ended, before);
         const Records stored = Records::of(s);
         const bool extra = stored != expected && stored == expected.after(stored.last());
         committedUnprinted += extra;
@@ -259,12 +271,8 @@ TEST_P(GameProcessSecondStart, RefusesWhileTheFirstRunsAndNothingIsLost) {
     ASSERT_EQ(done.exitCode, 0) << done.err;
     const std::vector<GameOver> ended = test::gameOvers(done.out);
     ASSERT_GE(ended.size(), 2u);
-    Records expected;
-    for (const GameOver& g : ended)
-        expected = expected.after(g);
     const StoreView s = test::readStore((data / "prefs.db").string());
-    EXPECT_EQ(s.integrity, "ok");
-    EXPECT_EQ(Records::of(s), expected) << Records::of(s).text() << " vs " << expected.text();
+    expectStoreHolds(s, ended);
     EXPECT_EQ(s.integer("SessionCount"), 1) << "the refused game counted no session";
     const std::string log = test::readFile(data / "vorlance.log");
     EXPECT_EQ(log.find("already exists"), std::string::npos) << log;
@@ -522,12 +530,8 @@ TEST(GameProcess, SoakKeepsItsInvariants) {
     EXPECT_NE(f.out.find("pools: every copy accounted for"), std::string::npos) << f.out;
     const std::vector<GameOver> ended = test::gameOvers(f.out);
     ASSERT_FALSE(ended.empty());
-    Records expected;
-    for (const GameOver& g : ended)
-        expected = expected.after(g);
     const StoreView s = test::readStore((data / "prefs.db").string());
-    EXPECT_EQ(s.integrity, "ok");
-    EXPECT_EQ(Records::of(s), expected) << Records::of(s).text() << " vs " << expected.text();
+    expectStoreHolds(s, ended);
     EXPECT_EQ(s.integer("SessionCount"), 1);
     int scores = 0;
     for (const std::string& line : test::readLines(data / "analytics.jsonl")) {

@@ -20,9 +20,7 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     auto game = Game::create(opt, error);
     ASSERT_TRUE(game) << error;
     UISystem ui(*game->scene, *game->render);
-    auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(5);
-    pilot->playButton = game->refs.playButton;
-    pilot->biggerStartButton = game->refs.biggerStartButton;
+    addAutopilot(*game, 5);
 
     // Warm up through several matches: every pool copy, routine size and text used once.
     for (int i = 0; i < 60 * 240; ++i)

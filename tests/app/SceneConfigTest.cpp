@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -234,7 +235,9 @@ TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {
           {"/knight/spearTipBox", {0.05, 0.05}},
           {"/camera/stiffness", 0.1}}},
     };
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vl-corner-assets";
+    // One folder per process: two test runs at once must not share it.
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("vl-corner-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(VL_ASSETS_DIR "/nickNames.txt", dir / "nickNames.txt",
                                std::filesystem::copy_options::overwrite_existing);
@@ -251,9 +254,7 @@ TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {
         opt.seed = 5;
         auto game = Game::create(opt, error);
         ASSERT_TRUE(game) << corner.name << ": " << error;
-        auto* pilot = game->scene->createObject("Autopilot")->addComponent<Autopilot>(11u);
-        pilot->playButton = game->refs.playButton;
-        pilot->biggerStartButton = game->refs.biggerStartButton;
+        auto* pilot = addAutopilot(*game, 11u);
         for (int frame = 0; frame < 3600; ++frame)
             game->step(1.0f / 60);
         EXPECT_EQ(game->stats->outOfBounds, 0u) << corner.name;
@@ -266,7 +267,7 @@ TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {
 
 TEST(SceneConfig, OversizedOrNonRegularFilesAreRefusedWithoutReadingThemWhole) {
     const std::string dir = ::testing::TempDir();
-    const std::string big = dir + "/vl-big-scene.json";
+    const std::string big = dir + "/vl-big-scene-" + std::to_string(::getpid()) + ".json";
     {
         std::ofstream out(big, std::ios::binary);
         out << std::string(2 * 1024 * 1024, ' ');

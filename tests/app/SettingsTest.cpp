@@ -51,6 +51,82 @@ TEST(DeploymentSettings, ABadFileIsIgnoredWholeWithAWarning) {
     }
 }
 
+TEST(DeploymentSettings, TheServicesPagesAndAdvertisingFromTheFileAndTheEnvironment) {
+    TempDir dir;
+    std::string warning;
+    DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+    EXPECT_EQ(d.socialPageAddress, "") << "no social page unless one is set up";
+    EXPECT_EQ(d.storeWebPrefix, "https://play.google.com/store/apps/details?id=");
+    EXPECT_EQ(d.storeAppPrefix, "market://details?id=");
+    EXPECT_EQ(d.appIdentifier, "");
+    EXPECT_TRUE(d.adsEnabled);
+    EXPECT_EQ(d.adLoadSeconds, 2);
+
+    dir.write(R"({"socialPageAddress": "https://social.example/vorlance", "appIdentifier": "io.vorlance.game",
+                  "adsApplicationId": "ads-app", "adsInterstitialUnitId": "ads-unit",
+                  "adLoadSeconds": 0.5, "adsEnabled": false})");
+    d = DeploymentSettings::load(dir.path.string(), warning);
+    EXPECT_TRUE(warning.empty()) << warning;
+    EXPECT_EQ(d.socialPageAddress, "https://social.example/vorlance");
+    EXPECT_EQ(d.appIdentifier, "io.vorlance.game");
+    EXPECT_EQ(d.adsApplicationId, "ads-app");
+    EXPECT_EQ(d.adsInterstitialUnitId, "ads-unit");
+    EXPECT_EQ(d.adLoadSeconds, 0.5);
+    EXPECT_FALSE(d.adsEnabled);
+
+    struct Env {
+        const char* name;
+        const char* value;
+    } env[] = {{"VORLANCE_SOCIAL_PAGE", "https://social.example/other"},
+               {"VORLANCE_APP_ID", "io.vorlance.env"},
+               {"VORLANCE_AD_LOAD_SECONDS", "3.5"},
+               {"VORLANCE_ADS_ENABLED", "1"},
+               {"VORLANCE_STORE_WEB_PREFIX", "not an address"}};
+    for (const Env& e : env)
+        setenv(e.name, e.value, 1);
+    d = DeploymentSettings::load(dir.path.string(), warning);
+    for (const Env& e : env)
+        unsetenv(e.name);
+    EXPECT_EQ(d.socialPageAddress, "https://social.example/other");
+    EXPECT_EQ(d.appIdentifier, "io.vorlance.env");
+    EXPECT_EQ(d.adLoadSeconds, 3.5);
+    EXPECT_TRUE(d.adsEnabled);
+    EXPECT_EQ(d.storeWebPrefix, "https://play.google.com/store/apps/details?id=")
+        << "a refused value is left out";
+}
+
+TEST(DeploymentSettings, ABadServiceValueIsNamedButNeverRepeated) {
+    struct Case {
+        const char* json;
+        const char* key;
+        const char* secret; // must not reach the warning
+    } cases[] = {
+        {R"j({"socialPageAddress": "javascript:alert(1)"})j", "socialPageAddress", "javascript"},
+        {R"({"socialPageAddress": "-https://x.example"})", "socialPageAddress", "x.example"},
+        {R"({"storeWebPrefix": ""})", "storeWebPrefix", ""},
+        {R"({"appIdentifier": "io.vorlance game"})", "appIdentifier", "vorlance game"},
+        {R"({"appIdentifier": "io.x&id=evil"})", "appIdentifier", "evil"},
+        {R"({"adsApplicationId": 12})", "adsApplicationId", "12"},
+        {R"({"adLoadSeconds": -1})", "adLoadSeconds", "-1"},
+        {R"({"adLoadSeconds": 601})", "adLoadSeconds", "601"},
+        {R"({"adLoadSeconds": "2"})", "adLoadSeconds", "\"2\""},
+        {R"({"adsEnabled": "no"})", "adsEnabled", "\"no\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        TempDir dir;
+        dir.write(std::string(R"({"appIdentifier": "io.kept.before", )") + (c.json + 1));
+        std::string warning;
+        DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_NE(warning.find(std::string("\"") + c.key + "\""), std::string::npos) << warning;
+        if (*c.secret) {
+            EXPECT_EQ(warning.find(c.secret), std::string::npos) << warning;
+        }
+        EXPECT_EQ(d.appIdentifier, "") << "the whole file is ignored";
+        EXPECT_TRUE(d.adsEnabled);
+    }
+}
+
 // The attribution key is a secret: taken only in its one shape, from the file or the
 // environment (which wins), and never repeated in a warning, even when mistyped.
 TEST(DeploymentSettings, TheAttributionKeyIsTakenOnlyWellFormedAndNeverRepeated) {
@@ -69,7 +145,8 @@ TEST(DeploymentSettings, TheAttributionKeyIsTakenOnlyWellFormedAndNeverRepeated)
         {R"({"attributionKey": "0123456789abcdefghijklmnopqrstuv"})", nullptr, "", true},
         {R"({"attributionKey": ")" + key + "X\"}", nullptr, "", true},
         {R"({"attributionKey": 5})", nullptr, "", true},
-        {R"({"attributionKey": ")" + key + "\"}", "not-a-key-but-a-secret", key, true},
+        // The environment's refused value is left out, as every other one is.
+        {R"({"attributionKey": ")" + key + "\"}", "not-a-key-but-a-secret", key, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + (c.env ? std::string(" + env ") + c.env : ""));

@@ -309,6 +309,32 @@ TEST_F(InputFixture, SubmitComesFromEnterStartOrAForOneFrame) {
     EXPECT_FALSE(input.submitPressed());
 }
 
+TEST_F(InputFixture, CancelComesFromEscapeBackOrBForOneFrameButNotWhileTyping) {
+    struct Case {
+        const char* title;
+        SDL_Event press;
+        bool typing;
+        bool cancels;
+    } cases[] = {
+        {"Escape", keyEvent(SDLK_ESCAPE, true), false, true},
+        {"the phone's back key", keyEvent(SDLK_AC_BACK, true), false, true},
+        {"gamepad B", padButton(SDL_CONTROLLER_BUTTON_B, true), false, true},
+        {"Escape released", keyEvent(SDLK_ESCAPE, false), false, false},
+        {"gamepad A", padButton(SDL_CONTROLLER_BUTTON_A, true), false, false},
+        {"Escape while a name is typed leaves the field", keyEvent(SDLK_ESCAPE, true), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ui.typing = c.typing;
+        input.beginFrame();
+        feed(c.press);
+        EXPECT_EQ(input.cancelPressed(), c.cancels);
+        EXPECT_FALSE(input.submitPressed() && c.cancels) << "a cancel is no submit";
+        input.beginFrame();
+        EXPECT_FALSE(input.cancelPressed()) << "a press is this frame's only";
+    }
+}
+
 TEST_F(InputFixture, RegisteredControlsAnswerOnlyWhileInUse) {
     // Stand-ins for the on-screen joystick and boost button: Input sees only the
     // two contracts, never the UI toolkit.

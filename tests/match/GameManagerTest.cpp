@@ -695,7 +695,7 @@ TEST_F(MatchTest, MenuHandlers) {
     }
 }
 
-TEST_F(MatchTest, TheBiggerStartStartsAnOrdinaryMatch) {
+TEST_F(MatchTest, TheBiggerStartSendsItsEventThenStartsTheMatchWithItsHeadStart) {
     m.launch();
     m.analytics.clear();
     m.gm->ShowIncentivizedAd();
@@ -704,6 +704,9 @@ TEST_F(MatchTest, TheBiggerStartStartsAnOrdinaryMatch) {
     EXPECT_EQ(m.analytics.events()[1].name, "UI_Button_play");
     EXPECT_TRUE(m.playerObject()->activeSelf());
     EXPECT_TRUE(m.gm->inGameScene->activeSelf());
+    EXPECT_EQ(m.refs.player->score, GameManager::headStartPoints());
+    EXPECT_EQ(m.gm->playerScore, GameManager::headStartPoints());
+    EXPECT_EQ(m.gm->playerKillCount, 0);
 }
 
 TEST_F(MatchTest, TheLeaderboardButtonSignsInFirst) {

@@ -6,6 +6,7 @@
 
 #include "base/PrefKeys.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
@@ -143,6 +144,44 @@ TEST_F(SessionTest, AShortAbsenceIsConsumedByTheNextOpening) {
     utils->OpenFacebookPage();
     steps(1.1f);
     EXPECT_EQ(opener.opened.size(), 1u);
+}
+
+TEST_F(SessionTest, WithoutASocialPageNothingOpensAndTheLogSaysSoOnce) {
+    std::vector<std::string> lines;
+    auto old = Log::setSink([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+    utils->settings.socialPageAddress.clear();
+    scene.load();
+    EXPECT_FALSE(utils->hasSocialPage());
+    for (int press = 0; press < 3; ++press) {
+        utils->OpenFacebookPage();
+        steps(1.1f); // each press asks twice: at once and after the wait
+    }
+    Log::setSink(old);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{"no social page is set up; the like button opens nothing"}));
+}
+
+TEST_F(SessionTest, TheStorePageIsTheWebPrefixAndTheAppsIdentifier) {
+    struct Case {
+        const char* prefix;
+        const char* app;
+        const char* page;
+    } cases[] = {
+        {"https://play.google.com/store/apps/details?id=", "io.vorlance.game",
+         "https://play.google.com/store/apps/details?id=io.vorlance.game"},
+        {"https://play.google.com/store/apps/details?id=", "", ""},
+        {"", "io.vorlance.game", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " + " + c.app);
+        Scene s{1};
+        auto* u = s.createObject("Utils2")->addComponent<Utils2>();
+        u->settings.storeWebPrefix = c.prefix;
+        u->settings.storeAppPrefix = "market://details?id=";
+        u->settings.appIdentifier = c.app;
+        s.load(); // the prefixes are taken at the start
+        EXPECT_EQ(u->storePageAddress(), c.page);
+    }
 }
 
 TEST_F(SessionTest, ASecondCopyRemovesItsObjectAndTheFirstStays) {

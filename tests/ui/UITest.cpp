@@ -247,6 +247,56 @@ TEST_F(UIFixture, JoystickFollowsTheFingerWithinTheBaseAndResets) {
     Input::get().reset();
 }
 
+TEST_F(UIFixture, AFixedJoystickKeepsItsBaseAndSteersFromThePress) {
+    GameObject* area = element(nullptr, {0, 0}, {0, 0}, {0, 0}, {0.5f, 1});
+    auto* joy = area->addComponent<Joystick>();
+    joy->floating = false;
+    GameObject* base = element(area, {150, 150}, {200, 200}, {0, 0}, {0, 0});
+    GameObject* stick = element(area, {150, 150}, {80, 80}, {0, 0}, {0, 0});
+    scene.load();
+    ui.layoutNow();
+    auto* baseLayout = base->getComponent<RectLayout>();
+    const Vec2 centre = baseLayout->screenRect.centre(); // (150, 570)
+    struct Row {
+        Vec2 press, move;
+        float h, v; // at the press, before any move
+        float mh, mv;
+    };
+    const Row rows[] = {
+        {{50, 0}, {0, -100}, 0.5f, 0, 0, 1},
+        {{-100, 0}, {-300, 0}, -1, 0, -1, 0},
+        {{0, 0}, {60, 80}, 0, 0, 0.6f, -0.8f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "press at " << r.press.x << "," << r.press.y);
+        ui.pointerDown(7, centre + r.press);
+        ui.layoutNow();
+        EXPECT_TRUE(joy->held);
+        EXPECT_NEAR(joy->horizontal, r.h, 1e-4) << "steering from the press itself";
+        EXPECT_NEAR(joy->vertical, r.v, 1e-4);
+        EXPECT_NEAR(baseLayout->screenRect.centre().x, centre.x, 1e-3) << "the base stays";
+        EXPECT_NEAR(baseLayout->screenRect.centre().y, centre.y, 1e-3);
+        ui.pointerMove(7, centre + r.move);
+        EXPECT_NEAR(joy->horizontal, r.mh, 1e-4);
+        EXPECT_NEAR(joy->vertical, r.mv, 1e-4);
+        ui.pointerUp(7, centre + r.move);
+        EXPECT_EQ(joy->horizontal, 0);
+        EXPECT_EQ(stick->getComponent<RectLayout>()->anchoredPosition, (Vec2{150, 150}));
+    }
+
+    // Moved by a new layout, the rest is where it now sits.
+    baseLayout->anchoredPosition = {300, 150};
+    stick->getComponent<RectLayout>()->anchoredPosition = {300, 150};
+    joy->rememberRest();
+    joy->floating = true;
+    ui.layoutNow();
+    ui.pointerDown(7, {500, 300});
+    EXPECT_NE(baseLayout->anchoredPosition, (Vec2{300, 150})) << "floating: the base came to the finger";
+    ui.pointerUp(7, {500, 300});
+    EXPECT_EQ(baseLayout->anchoredPosition, (Vec2{300, 150}));
+    EXPECT_EQ(stick->getComponent<RectLayout>()->anchoredPosition, (Vec2{300, 150}));
+}
+
 TEST_F(UIFixture, JoystickAndBoostHeldByTwoFingersAtOnce) {
     GameObject* area = element(nullptr, {0, 0}, {0, 0}, {0, 0}, {0.5f, 1});
     auto* joy = area->addComponent<Joystick>();

@@ -222,6 +222,13 @@ TEST(UIButtonInputer, TheGamesStartButtonsLetGoAfterAClickThatHidesTheirScreen) 
         GameManager* gm = GameManager::Instance;
         game->step(1.0f / 60);
         ASSERT_TRUE(gm->deadScene->activeSelf()) << "the records screen comes first";
+        // Under the how-to card of a first launch, closed as a new player closes it.
+        ui.layoutNow();
+        const Vec2 gotIt =
+            game->refs.howToCloseButton->gameObject()->getComponent<RectLayout>()->screenRect.centre();
+        ui.pointerDown(UIEventSink::kMousePointer, gotIt);
+        ui.pointerUp(UIEventSink::kMousePointer, gotIt);
+        ASSERT_FALSE(gm->tutorialScene->activeInHierarchy());
         Button* button = which == Which::Play ? game->refs.playButton : game->refs.biggerStartButton;
         if (which == Which::BiggerStart) {
             // Offered as the records screen offers it after a match.

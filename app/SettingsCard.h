@@ -1,0 +1,36 @@
+#pragma once
+
+#include "match/ControlScheme.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+class Button;
+class UIImage;
+class UIText;
+
+// The settings card's control choice: two pairs of options (the joystick floating or
+// fixed; the standard or the left-handed layout), the chosen one of each lit in the
+// accent colour. It sits on the card's own object and shows the stored choice each
+// time the card opens.
+class SettingsCard : public Behaviour<SettingsCard> {
+public:
+    enum Option { Floating, Fixed, Standard, LeftHanded, kOptions };
+    Button* options[kOptions] = {};
+    Color chosenFill, chosenText, otherFill, otherText;
+
+    void onEnable() override;
+    // Lights the options of `choice`.
+    void show(ControlChoice choice);
+    // The choice with `option` taken and the other pair kept.
+    [[nodiscard]] static ControlChoice with(ControlChoice choice, Option option);
+    [[nodiscard]] bool lit(Option option) const;
+    [[nodiscard]] ControlChoice shown() const { return shown_; }
+    void remapReferences(const ReferenceMap& m) override;
+
+private:
+    ControlChoice shown_;
+};
+
+} // namespace vl

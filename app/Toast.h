@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string_view>
+
+#include "match/MenuFeedback.h"
+#include "platform/engine/Component.h"
+
+namespace vl {
+
+class UIText;
+class UIImage;
+class RectLayout;
+
+// A short message in a small rounded label near the bottom of the screen: shown at
+// once, held, then faded out and switched off. The label keeps room for a message,
+// so saying one of ordinary length allocates nothing; switched off between messages,
+// the toast costs no frame anything.
+class Toast : public Behaviour<Toast>, public MenuFeedback {
+public:
+    static constexpr size_t ROOM = 128; // bytes of message kept ready
+
+    // Scene references, on the toast's own object; `backAlpha` is the pill's opacity.
+    UIText* label = nullptr;
+    UIImage* back = nullptr;
+    RectLayout* layout = nullptr;
+    float backAlpha = 1;
+    float holdSeconds = 2.0f; // fully shown
+    float fadeSeconds = 0.4f; // then fading out
+    // The pill's width follows the message: an average glyph's width in font sizes,
+    // and the room on either side, in reference units.
+    float glyphWidth = 0.6f;
+    float padding = 32;
+
+    void say(std::string_view message) override;
+    void update() override;
+    void remapReferences(const ReferenceMap& m) override;
+    [[nodiscard]] bool showing() const;
+
+private:
+    void setOpacity(float k);
+    float age_ = 0;
+};
+
+} // namespace vl

@@ -1,0 +1,57 @@
+// The how-to-play card over the records screen: steer, boost, kill with the tip,
+// collect pieces. Shown by itself on the first launch until the player closes it,
+// and from the settings card at any time.
+
+#include "app/SceneParts.h"
+#include "match/GameManager.h"
+
+namespace vl {
+
+namespace {
+
+struct Lesson {
+    Shape icon;
+    Vec2 iconSize;
+    const char* heading;
+    const char* detail;
+};
+
+} // namespace
+
+void buildHowToCard(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    GameObject* veil = ui.veil("HowToPlayScene", gm->deadScene, st.popupVeil);
+    GameObject* card = ui.card(veil, {780, 560}, st.cardSolid);
+    ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {720, 60}), "HOW TO PLAY", st.textSize.subtitle,
+            true, UIText::Align::Center, st.accent);
+
+    const Lesson lessons[] = {
+        {Shape::Arrow, {56, 56}, "Steer", "Drag the joystick, or WASD, arrows, left stick"},
+        {Shape::Ring, {60, 60}, "Boost", "Hold BOOST, Space or A while the bar lasts"},
+        {Shape::Lance, {112, 30}, "Kill with the tip", "Only your spear's tip kills; each kill grows it"},
+        {Shape::Dot, {44, 44}, "Collect pieces", "They add points and refill your boost"},
+    };
+    const Color iconColors[] = {st.text, st.accent, st.accent, st.offer};
+    float y = -104;
+    for (int i = 0; i < 4; ++i) {
+        const Lesson& l = lessons[i];
+        GameObject* icon = ui.element("Icon", card, kTopLeft, kCentre, {88, y - 34}, l.iconSize);
+        ui.image(icon, iconColors[i], UIImage::Style::Icon)->icon = l.icon;
+        ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {164, y}, {590, 36}), l.heading,
+                st.textSize.row, true, UIText::Align::Left);
+        ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {164, y - 36}, {590, 32}), l.detail,
+                st.textSize.small, false, UIText::Align::Left, st.muted);
+        y -= 96;
+    }
+
+    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 24}, {240, 60}), "GOT IT",
+                              st.textSize.button, st.accent, st.onAccent);
+    close->addListener([gm] { gm->CloseTutorial(); });
+    gm->tutorialScene = veil;
+    b.refs.howToCloseButton = close;
+    veil->setActive(false);
+}
+
+} // namespace vl

@@ -1,0 +1,56 @@
+// What draws over every screen: the message toast near the bottom, and above it the
+// desktop's advertisement card.
+
+#include "app/AdCard.h"
+#include "app/SceneParts.h"
+#include "app/Toast.h"
+#include "match/GameManager.h"
+
+namespace vl {
+
+void buildToast(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    // Low, clear of the records card's buttons and of the thumbs' controls in a match.
+    GameObject* pill = ui.element("Toast", b.canvas, kBottom, kBottom, {0, 14}, {320, 48});
+    UIImage* back = ui.image(pill, st.cardSolid, UIImage::Style::Pill);
+    back->raycastTarget = false; // a message takes no press
+    back->shadow = true;
+    UIText* label = ui.label(pill, "", st.textSize.small, true, UIText::Align::Center);
+    label->text.reserve(Toast::ROOM);
+    auto* toast = pill->addComponent<Toast>();
+    toast->label = label;
+    toast->back = back;
+    toast->layout = pill->getComponent<RectLayout>();
+    toast->backAlpha = back->color.a;
+    pill->setActive(false);
+    b.refs.toast = toast;
+    b.gm->feedback = toast;
+}
+
+void buildAdCard(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* veil = ui.veil("AdScene", b.canvas, st.popupVeil.withAlpha(0.94f));
+    auto* ad = veil->addComponent<AdCard>();
+    GameObject* card = ui.card(veil, {680, 440}, st.cardSolid);
+    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {32, -24}, {300, 32}), "ADVERTISEMENT",
+            st.textSize.caption, true, UIText::Align::Left, st.muted);
+    ad->closeButton = ui.button("Close", card, Place::at(kTopRight, kTopRight, {-18, -18}, {52, 52}),
+                                "\u2715", st.textSize.body, st.subtle);
+    ad->closeButton->addListener([ad] { ad->close(); });
+
+    // The house advertisement: the game itself.
+    GameObject* lance = ui.element("Lance", card, kCentre, kCentre, {0, 92}, {300, 38});
+    ui.image(lance, st.accent, UIImage::Style::Icon)->icon = Shape::Lance;
+    ui.text("Name", card, Place::at(kCentre, kCentre, {0, 18}, {600, 76}), "VORLANCE", st.textSize.title,
+            true, UIText::Align::Center, st.accent);
+    ui.text("Line", card, Place::at(kCentre, kCentre, {0, -48}, {600, 40}),
+            "Sharpen your spear. Rule the arena.", st.textSize.row, false, UIText::Align::Center);
+    ui.text("Hint", card, Place::at(kBottom, kBottom, {0, 30}, {600, 32}), "Close it to play on",
+            st.textSize.caption, false, UIText::Align::Center, st.muted);
+    veil->setActive(false);
+    b.refs.adCard = ad;
+}
+
+} // namespace vl

@@ -1,0 +1,104 @@
+// The settings card over the records screen: the control choice (the joystick
+// floating or fixed, the standard or left-handed layout), applied as it is
+// pressed, and the keyboard and gamepad bindings.
+
+#include "app/SceneParts.h"
+#include "app/SettingsCard.h"
+#include "match/GameManager.h"
+
+namespace vl {
+
+namespace {
+
+using Align = UIText::Align;
+
+// A caption and two options side by side; a press stores and applies the choice.
+void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y, const char* caption,
+                    SettingsCard::Option first, const char* firstName, SettingsCard::Option second,
+                    const char* secondName) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {40, y}, {190, 52}), caption, st.textSize.row,
+            false, Align::Left, st.muted);
+    const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
+    float x = 10;
+    for (const auto& [option, name] : options) {
+        Button* button = ui.button("Option", card, Place::at(kTop, kTop, {x, y}, {196, 52}), name,
+                                   st.textSize.small, st.subtle);
+        button->addListener([gm, settings, option] {
+            const ControlChoice choice = SettingsCard::with(settings->shown(), option);
+            gm->changeController(choice.id());
+            settings->show(choice);
+        });
+        settings->options[option] = button;
+        x += 206;
+    }
+}
+
+// What every key and button does, as the README's table says.
+void buildBindings(SceneBuild& b, GameObject* card, float top) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* rule = ui.element("Rule", card, kTop, kTop, {0, top}, {580, 2});
+    ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
+    const float keysX = -10, padX = 210;
+    ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {250, 32}), "KEYBOARD",
+            st.textSize.caption, true, Align::Center, st.muted);
+    ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {180, 32}), "GAMEPAD",
+            st.textSize.caption, true, Align::Center, st.muted);
+    const char* rows[][3] = {
+        {"Steer", "WASD or arrows", "left stick"},
+        {"Boost", "Space or Left Shift", "A"},
+        {"Play", "Enter", "Start or A"},
+        {"Close a card", "Escape", "B"},
+        {"Fullscreen", "F11 or Alt+Enter", "\u2014"},
+    };
+    float y = top - 60;
+    for (const auto& row : rows) {
+        ui.text("Action", card, Place::at(kTopLeft, kTopLeft, {40, y}, {200, 34}), row[0],
+                st.textSize.caption, false, Align::Left, st.muted);
+        ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {250, 34}), row[1], st.textSize.caption, true,
+                Align::Center);
+        ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {180, 34}), row[2], st.textSize.caption, true,
+                Align::Center);
+        y -= 36;
+    }
+}
+
+} // namespace
+
+void buildSettingsCard(SceneBuild& b) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameManager* gm = b.gm;
+    GameObject* veil = ui.veil("SettingsScene", gm->deadScene, st.popupVeil);
+    auto* settings = veil->addComponent<SettingsCard>();
+    settings->chosenFill = st.accent;
+    settings->chosenText = st.onAccent;
+    settings->otherFill = st.subtle;
+    settings->otherText = st.text;
+    GameObject* card = ui.card(veil, {660, 560}, st.cardSolid);
+    ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {600, 60}), "SETTINGS", st.textSize.subtitle, true,
+            Align::Center, st.accent);
+    buildChoiceRow(b, card, settings, -104, "Joystick", SettingsCard::Floating, "FLOATING",
+                   SettingsCard::Fixed, "FIXED");
+    buildChoiceRow(b, card, settings, -168, "Layout", SettingsCard::Standard, "STANDARD",
+                   SettingsCard::LeftHanded, "LEFT-HANDED");
+    buildBindings(b, card, -236);
+
+    Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-110, 24}, {200, 52}),
+                              "HOW TO PLAY", st.textSize.small, st.secondary);
+    howTo->addListener([gm] { gm->getTutorialScene(0); });
+    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {110, 24}, {200, 52}), "CLOSE",
+                              st.textSize.small, st.subtle);
+    close->addListener([gm] { gm->closeSettingsScene(); });
+
+    gm->settingsScene = veil;
+    b.refs.settingsCard = settings;
+    b.refs.settingsCloseButton = close;
+    b.refs.howToPlayButton = howTo;
+    veil->setActive(false);
+}
+
+} // namespace vl

@@ -1,0 +1,455 @@
+// The records screen's buttons and cards on the whole game, pressed as a player
+// presses them (a pointer down and up through the UI system): the bigger start and
+// what it grants, the advertisement that holds the match still, the message every
+// button answers with, the control choice and the how-to-play card.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/AdCard.h"
+#include "app/DesktopAds.h"
+#include "app/Game.h"
+#include "app/HudControls.h"
+#include "app/SettingsCard.h"
+#include "app/Toast.h"
+#include "base/PrefKeys.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/sdk/RecordingAnalytics.h"
+#include "platform/sdk/Services.h"
+#include "platform/sdk/ShareSheet.h"
+#include "platform/sdk/UrlOpener.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/UI.h"
+#include "platform/ui/UISystem.h"
+
+using namespace vl;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+struct DataDir {
+    fs::path path;
+    explicit DataDir(const std::string& name)
+        : path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~DataDir() { fs::remove_all(path); }
+    void settings(const std::string& json) const { std::ofstream(path / "settings.json") << json; }
+};
+
+// The game on a data folder, with the UI system a window would have, and the
+// services a player would see the effects of recorded.
+struct Menus {
+    RecordingAnalytics analytics;
+    RecordingUrlOpener opener;
+    RecordingShareSheet sheet;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<UISystem> ui;
+    GameManager* gm = nullptr;
+
+    explicit Menus(const fs::path& dir, std::uint64_t seed = 21) {
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.dataDir = dir.string();
+        opt.seed = seed;
+        std::string error;
+        game = Game::create(opt, error);
+        EXPECT_TRUE(game) << error;
+        ui = std::make_unique<UISystem>(*game->scene, *game->render);
+        Services::setAnalytics(&analytics);
+        Services::setUrlOpener(&opener);
+        Services::setShareSheet(&sheet);
+        gm = GameManager::Instance;
+        step();
+    }
+    ~Menus() {
+        ui.reset();
+        game.reset();
+        Services::setUrlOpener(nullptr);
+        Input::get().reset();
+    }
+    const GameSceneRefs& refs() const { return game->refs; }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            Input::get().beginFrame();
+            game->step(kDt);
+        }
+    }
+    Vec2 centreOf(const GameObject* o) const { return o->getComponent<RectLayout>()->screenRect.centre(); }
+    // A press and release on the button, where it is drawn; false when something lies over it.
+    bool click(Button* button) {
+        ui->layoutNow();
+        const Vec2 at = centreOf(button->gameObject());
+        if (ui->receiverAt(at) != button->gameObject()) return false;
+        ui->pointerDown(UIEventSink::kMousePointer, at);
+        ui->pointerUp(UIEventSink::kMousePointer, at);
+        return true;
+    }
+    void press(void (Input::*key)()) {
+        Input::get().beginFrame();
+        (Input::get().*key)();
+        game->step(kDt);
+    }
+    bool shown(const GameObject* o) const { return o->activeInHierarchy(); }
+    std::string toast() const { return refs().toast->showing() ? refs().toast->label->text : std::string(); }
+    // The player's knight killed, and the records screen back after its death effect.
+    void dieAndWait() {
+        Knight* player = gm->player;
+        if (player->gameObject()->activeSelf() && !player->isDead) player->die(); // unless a bot was first
+
+        for (int i = 0; i < 200 && !shown(gm->deadScene); ++i)
+            step();
+        ASSERT_TRUE(shown(gm->deadScene));
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const RecordedEvent& e : analytics.events())
+            names.push_back(e.name);
+        return names;
+    }
+};
+
+std::string labelOf(Button* b) { return b->gameObject()->findChild("Label")->getComponent<UIText>()->text; }
+
+} // namespace
+
+TEST(Menus, TheBiggerStartGrantsItsHeadStartAndPlayDoesNot) {
+    struct Case {
+        const char* title;
+        bool bigger;
+        int score;
+        float spear; // shipped tuning: initial 1, maximum 10
+        const char* toast;
+    } cases[] = {
+        {"play after closing the offer", false, 0, 1.0f, ""},
+        // A kill's growth for 300 points: 1 + (300 / 50 - 1) x 0.25 + 0.1.
+        {"the bigger start", true, 300, 2.35f, "+300 head start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        DataDir dir("vl-menus-grant");
+        dir.settings(R"({"adsEnabled": false})");
+        Menus m(dir.path);
+        GameManager* gm = m.gm;
+        EXPECT_EQ(m.game->ads, nullptr) << "no network when switched off";
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        m.step(150); // long past any advertisement's load
+        ASSERT_TRUE(m.click(m.refs().playButton));
+        m.dieAndWait();
+        ASSERT_TRUE(m.shown(gm->startBiggerArea));
+        EXPECT_EQ(labelOf(m.refs().biggerStartButton), "START BIGGER  +300");
+
+        if (c.bigger) {
+            ASSERT_TRUE(m.click(m.refs().biggerStartButton));
+        } else {
+            ASSERT_TRUE(m.click(m.refs().closeBiggerButton));
+            ASSERT_TRUE(m.click(m.refs().playButton));
+        }
+        m.step();
+        Knight* player = gm->player;
+        ASSERT_TRUE(player->gameObject()->activeSelf());
+        EXPECT_EQ(AdCard::onScreen(), nullptr);
+        EXPECT_FALSE(m.game->heldStill());
+        EXPECT_EQ(player->score, c.score);
+        EXPECT_EQ(gm->playerScore, c.score);
+        EXPECT_EQ(gm->playerKillCount, 0) << "a head start kills no one";
+        EXPECT_NEAR(player->spearSize, c.spear, 1e-4f);
+        EXPECT_EQ(gm->playerScoreText->text, std::to_string(c.score));
+        EXPECT_EQ(gm->leaderBoardPlayerScoreText->text, std::to_string(c.score));
+        EXPECT_EQ(m.toast(), c.toast);
+        // A longer lance shows more of the arena, as after any kill.
+        m.step(60);
+        const float zoom = m.refs().camera->orthographicSize;
+        if (c.bigger) {
+            EXPECT_GT(zoom, m.game->config.initialZoomFactor + 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(zoom, m.game->config.initialZoomFactor);
+        }
+    }
+}
+
+TEST(Menus, TheAdvertisementHoldsTheMatchStillUntilThePlayerClosesIt) {
+    enum class Close { Click, Escape };
+    for (const Close how : {Close::Click, Close::Escape}) {
+        SCOPED_TRACE(how == Close::Click ? "closed by a click" : "closed by Escape");
+        DataDir dir("vl-menus-ad");
+        Menus m(dir.path);
+        GameManager* gm = m.gm;
+        ASSERT_NE(m.game->ads, nullptr);
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        m.step(150); // the first advertisement loads in 2 s of game time
+        ASSERT_TRUE(m.click(m.refs().playButton));
+        m.dieAndWait();
+
+        ASSERT_TRUE(m.click(m.refs().biggerStartButton));
+        AdCard* ad = AdCard::onScreen();
+        ASSERT_EQ(ad, m.refs().adCard);
+        EXPECT_EQ(m.game->ads->shownCount(), 1);
+        ASSERT_TRUE(gm->player->gameObject()->activeSelf()) << "the match starts beneath the card";
+        EXPECT_EQ(gm->player->score, 300);
+
+        // Held: no game time passes, nothing moves, whatever the controls say.
+        GameObject* bot = gm->knights[0];
+        const double time = m.game->scene->time().time;
+        const Vec3 playerAt = gm->player->gameObject()->position(), botAt = bot->position();
+        Input::get().setRawAxes(1, 0);
+        const Vec2 stickAt = m.centreOf(gm->joyStick->gameObject()->child(0));
+        m.ui->pointerDown(7, stickAt);
+        EXPECT_FALSE(gm->joyStick->held) << "the card takes the press";
+        m.ui->pointerUp(7, stickAt);
+        m.step(90);
+        EXPECT_TRUE(m.game->heldStill());
+        EXPECT_EQ(m.game->scene->time().time, time);
+        EXPECT_EQ(gm->player->gameObject()->position(), playerAt);
+        EXPECT_EQ(bot->position(), botAt);
+        EXPECT_EQ(gm->playerDieTime, 0);
+        EXPECT_EQ(m.toast(), "+300 head start") << "the message waits beneath the card";
+
+        if (how == Close::Click)
+            ASSERT_TRUE(m.click(ad->closeButton));
+        else
+            m.press(&Input::pressCancel);
+        EXPECT_EQ(AdCard::onScreen(), nullptr);
+        m.step(10);
+        EXPECT_NEAR(m.game->scene->time().time, time + 10 * kDt, 1e-4);
+        EXPECT_NE(gm->player->gameObject()->position(), playerAt);
+        EXPECT_NEAR(gm->playerDieTime, 10 * kDt, 1e-4);
+        Input::get().setRawAxes(0, 0);
+
+        // Dead again before the renewed advertisement has loaded: nothing to show, the match goes on.
+        m.dieAndWait();
+        ASSERT_TRUE(m.click(m.refs().biggerStartButton));
+        EXPECT_EQ(AdCard::onScreen(), nullptr);
+        EXPECT_EQ(m.game->ads->shownCount(), 1);
+        m.step(150);
+        EXPECT_FALSE(m.game->heldStill());
+        // ... and once it has, the next bigger start shows it.
+        m.dieAndWait();
+        ASSERT_TRUE(m.click(m.refs().biggerStartButton));
+        EXPECT_NE(AdCard::onScreen(), nullptr);
+        EXPECT_EQ(m.game->ads->shownCount(), 2);
+    }
+}
+
+TEST(Menus, EveryButtonAnswersOnScreen) {
+    using ButtonRef = Button* GameSceneRefs::*;
+    struct Case {
+        const char* title;
+        const char* settings;
+        std::vector<ButtonRef> presses;
+        std::vector<std::string> events;
+        std::vector<std::string> opened;
+        std::string toast; // its beginning
+    } cases[] = {
+        {"like, no page set up",
+         "{}",
+         {&GameSceneRefs::likeButton},
+         {"UI_Button_facebook_like"},
+         {},
+         "No page set up"},
+        {"like",
+         R"({"socialPageAddress": "https://social.example/vorlance"})",
+         {&GameSceneRefs::likeButton},
+         {"UI_Button_facebook_like"},
+         {"https://social.example/vorlance"},
+         "Opening the page\u2026"},
+        {"rate, no app identifier", "{}", {&GameSceneRefs::rateButton}, {}, {}, "No page set up"},
+        {"rate",
+         R"({"appIdentifier": "io.vorlance.game"})",
+         {&GameSceneRefs::rateButton},
+         {},
+         {"https://play.google.com/store/apps/details?id=io.vorlance.game"},
+         "Opening the store page\u2026"},
+        {"share the screenshot",
+         "{}",
+         {&GameSceneRefs::shareButton, &GameSceneRefs::shareShotButton},
+         {"UI_POPUP_Leaderboard", "UI_Button_Facebook_Screenshot"},
+         {},
+         "Saved to "},
+        {"post the screenshot",
+         "{}",
+         {&GameSceneRefs::shareButton, &GameSceneRefs::postShotButton},
+         {"UI_POPUP_Leaderboard", "UI_Button_Twitter_Screenshot"},
+         {},
+         "Posting is not available: use SHARE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        DataDir dir("vl-menus-buttons");
+        dir.settings(c.settings);
+        Menus m(dir.path);
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        m.analytics.clear();
+        EXPECT_EQ(m.toast(), "");
+        for (ButtonRef b : c.presses) {
+            ASSERT_TRUE(m.click(m.refs().*b));
+            m.step(); // a capture runs at the end of the frame
+        }
+        EXPECT_EQ(m.eventNames(), c.events);
+        EXPECT_EQ(m.opener.opened, c.opened);
+        EXPECT_EQ(m.toast().substr(0, c.toast.size()), c.toast);
+        EXPECT_TRUE(m.shown(m.gm->deadScene)) << "back on the records screen";
+        if (c.toast == "Saved to ") {
+            ASSERT_EQ(m.sheet.shared.size(), 1u);
+            EXPECT_TRUE(fs::exists(m.sheet.shared[0].filePath));
+            EXPECT_NE(m.toast().find("cache"), std::string::npos) << m.toast();
+        }
+        m.step(150); // held 2 s, faded in 0.4 s
+        EXPECT_FALSE(m.refs().toast->showing());
+    }
+}
+
+TEST(Menus, TheControlChoiceIsStoredAppliedAtOnceAndKeptForTheNextLaunch) {
+    DataDir dir("vl-menus-controls");
+    auto onLeft = [](Menus& m, const GameObject* o) {
+        m.ui->layoutNow();
+        return m.centreOf(o).x < m.game->render->screenSize().x / 2;
+    };
+    {
+        Menus m(dir.path);
+        GameManager* gm = m.gm;
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        ASSERT_TRUE(m.click(m.refs().settingsButton));
+        ASSERT_TRUE(m.shown(gm->settingsScene));
+        SettingsCard* card = m.refs().settingsCard;
+        EXPECT_TRUE(card->lit(SettingsCard::Floating));
+        EXPECT_TRUE(card->lit(SettingsCard::Standard));
+
+        struct Step {
+            SettingsCard::Option press;
+            int stored;
+            bool fixed, leftHanded;
+        } steps[] = {
+            {SettingsCard::Fixed, 1, true, false},      {SettingsCard::LeftHanded, 3, true, true},
+            {SettingsCard::Floating, 2, false, true},   {SettingsCard::Standard, 0, false, false},
+            {SettingsCard::LeftHanded, 2, false, true}, {SettingsCard::Fixed, 3, true, true},
+        };
+        GameObject* boost = gm->boostButton->gameObject();
+        GameObject* base = gm->joyStick->gameObject()->child(0);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.stored);
+            ASSERT_TRUE(m.click(card->options[s.press]));
+            EXPECT_EQ(m.game->prefs->getInt(PrefKeys::ControllerId), s.stored);
+            EXPECT_TRUE(card->lit(s.press));
+            EXPECT_EQ(gm->joyStick->floating, !s.fixed);
+            // The HUD is hidden on the records screen; it is laid out where the match will show it.
+            gm->inGameScene->setActive(true);
+            EXPECT_EQ(onLeft(m, boost), s.leftHanded);
+            EXPECT_EQ(onLeft(m, base), !s.leftHanded);
+            EXPECT_EQ(onLeft(m, gm->joyStick->gameObject()), !s.leftHanded) << "the thumb's zone moves too";
+            gm->inGameScene->setActive(false);
+        }
+        m.press(&Input::pressCancel);
+        EXPECT_FALSE(m.shown(gm->settingsScene)) << "Escape closes the card";
+        EXPECT_TRUE(m.shown(gm->deadScene));
+    }
+
+    Menus m(dir.path);
+    GameManager* gm = m.gm;
+    EXPECT_FALSE(m.shown(gm->tutorialScene)) << "how to play was seen at the first launch";
+    ASSERT_TRUE(m.click(m.refs().playButton));
+    m.step();
+    EXPECT_TRUE(onLeft(m, gm->boostButton->gameObject())) << "the stored layout, applied at start";
+    // A fixed joystick steers from the press, its base where it rests.
+    const Vec2 base = m.centreOf(gm->joyStick->gameObject()->child(0));
+    m.ui->pointerDown(5, base + Vec2{60, 0});
+    m.ui->layoutNow();
+    EXPECT_GT(Input::get().getAxisRaw("Horizontal"), 0.4f);
+    EXPECT_EQ(m.centreOf(gm->joyStick->gameObject()->child(0)), base);
+    m.ui->pointerUp(5, base + Vec2{60, 0});
+}
+
+TEST(Menus, AStoredLayoutOutsideTheKnownOnesIsTheFirstLayout) {
+    struct Case {
+        int stored;
+        bool fixed, leftHanded;
+    } cases[] = {
+        {3, true, true},
+        // Not read as bits: each of these would give 3.
+        {7, false, false},
+        {-1, false, false},
+        {99, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        DataDir dir("vl-menus-stored");
+        {
+            Menus first(dir.path);
+            first.game->prefs->setInt(PrefKeys::ControllerId, c.stored);
+        }
+        Menus m(dir.path);
+        EXPECT_EQ(m.refs().hudControls->current(), (ControlChoice{c.fixed, c.leftHanded}));
+        EXPECT_EQ(m.gm->joyStick->floating, !c.fixed);
+    }
+}
+
+TEST(Menus, HowToPlayComesOverTheRecordsScreenOnTheFirstLaunchOnly) {
+    enum class Close { Click, Enter, Escape };
+    for (const Close how : {Close::Click, Close::Enter, Close::Escape}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        DataDir dir("vl-menus-howto");
+        {
+            Menus m(dir.path);
+            GameManager* gm = m.gm;
+            ASSERT_TRUE(m.shown(gm->tutorialScene));
+            EXPECT_TRUE(m.shown(gm->deadScene)) << "the records screen lies beneath";
+            EXPECT_FALSE(m.click(m.refs().playButton)) << "the card takes the press";
+            if (how == Close::Click)
+                ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+            else
+                m.press(how == Close::Enter ? &Input::pressSubmit : &Input::pressCancel);
+            EXPECT_FALSE(m.shown(gm->tutorialScene));
+            EXPECT_FALSE(gm->player->gameObject()->activeSelf()) << "closing it starts nothing";
+            EXPECT_EQ(m.game->prefs->getInt(PrefKeys::HowToPlaySeen), 1);
+        }
+        Menus m(dir.path);
+        GameManager* gm = m.gm;
+        EXPECT_FALSE(m.shown(gm->tutorialScene));
+        // Still there from the settings card, which makes way for it.
+        ASSERT_TRUE(m.click(m.refs().settingsButton));
+        ASSERT_TRUE(m.click(m.refs().howToPlayButton));
+        EXPECT_TRUE(m.shown(gm->tutorialScene));
+        EXPECT_FALSE(m.shown(gm->settingsScene));
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        EXPECT_TRUE(m.click(m.refs().playButton));
+    }
+}
+
+TEST(DesktopAds, AnAdvertisementLoadsItsTimeAfterItIsAskedForOnceTheNetworkStarted) {
+    struct Case {
+        const char* title;
+        const char* applicationId;
+        double waited;
+        bool destroyed;
+        bool loaded;
+    } cases[] = {
+        {"not yet", "app", 1.99, false, false},
+        {"in time", "app", 2.0, false, true},
+        {"destroyed", "app", 5.0, true, false},
+        {"never started", "", 5.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        double now = 10;
+        DesktopAds ads([&now] { return now; }, 2.0);
+        ads.start(c.applicationId);
+        auto ad = ads.createInterstitial("unit");
+        now += 1; // created earlier than it is loaded: the wait runs from the load
+        ad->load();
+        now += c.waited;
+        if (c.destroyed) ad->destroy();
+        EXPECT_EQ(ad->isLoaded(), c.loaded);
+        ad->show(); // with no card to show it on
+        EXPECT_EQ(ads.shownCount(), 0);
+    }
+}
