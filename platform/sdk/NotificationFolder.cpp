@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/engine/PrivateFiles.h"
@@ -20,6 +21,9 @@ namespace {
 
 // A flood of files is taken a screenful at a time: the rest wait for the next look.
 constexpr std::size_t kMaxListed = 1024;
+// A sender killed between writing and renaming leaves its temporary file; one this old
+// is no longer being written.
+constexpr time_t kAbandonedSeconds = 60;
 
 std::string reason(const std::string& what, const std::string& path, int err) {
     return what + " '" + path + "': " + std::strerror(err);
@@ -205,6 +209,10 @@ std::vector<NotificationFolder::Item> NotificationFolder::take(std::size_t max) 
         std::vector<std::string> names;
         while (const dirent* e = ::readdir(dir)) {
             const std::string_view name = e->d_name;
+            if (name.find(".json.tmp-") != std::string_view::npos && e->d_type != DT_DIR) {
+                removeIfAbandoned(e->d_name);
+                continue;
+            }
             if (name.empty() || name.front() == '.' || !name.ends_with(".json") || e->d_type == DT_DIR)
                 continue;
             std::string owned(name);
@@ -222,6 +230,12 @@ std::vector<NotificationFolder::Item> NotificationFolder::take(std::size_t max) 
         // Out of memory: what was taken so far is handed on, the rest waits.
     }
     return items;
+}
+
+void NotificationFolder::removeIfAbandoned(const char* name) {
+    struct stat st {};
+    if (::fstatat(dirFd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+    if (::time(nullptr) - st.st_mtime >= kAbandonedSeconds) ::unlinkat(dirFd_, name, 0);
 }
 
 std::optional<NotificationFolder::Item> NotificationFolder::takeOne(const std::string& name) {

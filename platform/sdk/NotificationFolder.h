@@ -60,12 +60,14 @@ public:
 
     // Takes at most `max` files ending in ".json" out of the folder, in name order
     // (the sender names them by time), each removed as it is read, so none is seen
-    // twice. Files being written (temporary names) and folders are left alone. Does not
-    // log and never throws: it runs on a watcher thread.
+    // twice. Files being written (temporary names) and folders are left alone; a
+    // temporary file untouched for a minute was abandoned by a killed sender and is
+    // removed. Does not log and never throws: it runs on a watcher thread.
     std::vector<Item> take(std::size_t max);
 
 private:
     std::optional<Item> takeOne(const std::string& name);
+    void removeIfAbandoned(const char* name);
 
     std::string path_;
     std::string error_;

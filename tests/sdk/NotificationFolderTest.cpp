@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ TEST_F(FolderTest, WhatIsDroppedIsTakenOnceInTheOrderSent) {
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(mode(entry.path()), 0600);
     test::writeFile(folder / "half.json.tmp-AbC123", R"({"body":"being written)");
+    test::writeFile(folder / "dead.json.tmp-XyZ789", R"({"body":"its sender was killed)");
+    fs::last_write_time(folder / "dead.json.tmp-XyZ789",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
 
     std::vector<NotificationFolder::Item> items = watched.take(2);
     ASSERT_EQ(items.size(), 2u);
@@ -102,6 +106,7 @@ TEST_F(FolderTest, WhatIsDroppedIsTakenOnceInTheOrderSent) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_TRUE(watched.take(10).empty());
     EXPECT_TRUE(fs::exists(folder / "half.json.tmp-AbC123")) << "a file being written is left alone";
+    EXPECT_FALSE(fs::exists(folder / "dead.json.tmp-XyZ789")) << "an abandoned one is removed";
 }
 
 TEST_F(FolderTest, LinksAndOddFilesAreDroppedNeverFollowed) {
