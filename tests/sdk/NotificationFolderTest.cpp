@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -81,13 +80,15 @@ TEST_F(FolderTest, WhatIsDroppedIsTakenOnceInTheOrderSent) {
     NotificationFolder watched(data.string());
     ASSERT_TRUE(watched.ok()) << watched.error();
     EXPECT_EQ(mode(folder), 0700);
+    // A name from long ago and one from far ahead bracket the one the sender makes now.
+    test::writeFile(folder / "0000000000000001-1-00000000.json", R"({"body":"first"})");
+    test::writeFile(folder / "9999999999999999-1-00000000.json", R"({"body":"third"})");
+    fs::permissions(folder / "0000000000000001-1-00000000.json",
+                    fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(folder / "9999999999999999-1-00000000.json",
+                    fs::perms::owner_read | fs::perms::owner_write);
     std::string error;
-    for (const char* body : {"first", "second", "third"}) {
-        ASSERT_TRUE(
-            NotificationFolder::drop(data.string(), std::string(R"({"body":")") + body + "\"}", error))
-            << error;
-        ::usleep(2000); // names carry the millisecond they were sent in
-    }
+    ASSERT_TRUE(NotificationFolder::drop(data.string(), R"({"body":"second"})", error)) << error;
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(mode(entry.path()), 0600);
     test::writeFile(folder / "half.json.tmp-AbC123", R"({"body":"being written)");
