@@ -2,6 +2,7 @@
 // rotating body with spear, hand and glows, the head and its shadow, the trail, the
 // name label and the death burst; and the piece. Only the tip of the spear kills.
 
+#include "app/PieceFence.h"
 #include "app/SceneParts.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
@@ -162,6 +163,9 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     auto* rb = p->addComponent<Rigidbody2D>();
     rb->linearDamping = cfg.pieceDamping;
     p->addComponent<BoostPiece>();
+    auto* fence = p->addComponent<PieceFence>();
+    fence->reach = cfg.arena.inset(Arena::EDGE_ZONE);
+    fence->margin = cfg.wallMargin;
     return p;
 }
 

@@ -99,7 +99,9 @@ void buildPlayer(SceneBuild& b) {
 
     auto* wall = b.scene.createObject("ArenaWall")->addComponent<ArenaWall>();
     wall->fighter = playerObj;
-    wall->arena = cfg.arena;
+    // The wall stands where the bots' edge zone begins: a bot turning back there still
+    // meets a knight pressed against it, so no corner is a sanctuary.
+    wall->arena = cfg.arena.inset(Arena::EDGE_ZONE);
     wall->radius = cfg.wallMargin;
     b.gm->player = player;
     b.gm->playerController = pc;
