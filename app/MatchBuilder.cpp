@@ -3,6 +3,7 @@
 
 #include "app/ArenaWall.h"
 #include "app/CameraFollow.h"
+#include "app/NameLabels.h"
 #include "app/NickNames.h"
 #include "app/SceneParts.h"
 #include "base/PoolManager.h"
@@ -105,6 +106,15 @@ void buildPlayer(SceneBuild& b) {
     wall->radius = cfg.wallMargin;
     b.gm->player = player;
     b.gm->playerController = pc;
+
+    auto* labels = b.scene.createObject("NameLabels")->addComponent<NameLabels>();
+    labels->match = b.gm;
+    labels->player = player;
+    labels->camera = b.refs.camera;
+    labels->initialZoom = cfg.initialZoomFactor;
+    labels->height = cfg.knight.nameHeight;
+    labels->offset = cfg.knight.nameOffset;
+    b.refs.nameLabels = labels;
 }
 
 } // namespace vl

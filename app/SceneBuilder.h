@@ -28,6 +28,7 @@ class AdCard;
 class Toast;
 class HudControls;
 class SettingsCard;
+class NameLabels;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -63,6 +64,7 @@ struct GameSceneRefs {
     Button* howToPlayButton = nullptr; // on the settings card
     Button* howToCloseButton = nullptr;
     HudControls* hudControls = nullptr;
+    NameLabels* nameLabels = nullptr;
     // Over every screen: the message toast and the advertisement card.
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;
