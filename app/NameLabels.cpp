@@ -61,8 +61,9 @@ void NameLabels::lateUpdate() {
         e.centre = k->position2D() + Vec2{0, e.below ? -off : off};
         e.half = labelHalfSize(*label);
         // The player's own label always wins; the dying give way to the living.
-        e.distance =
-            k == player ? -1.0f : Vec2::distance(k->position2D(), focus) + (k->isDead ? 1000.0f : 0.0f);
+        e.distance = k == player && !k->isDead
+                         ? -1.0f
+                         : Vec2::distance(k->position2D(), focus) + (k->isDead ? 1000.0f : 0.0f);
         order_.push_back(&e);
     }
     std::sort(order_.begin(), order_.end(),

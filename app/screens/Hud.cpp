@@ -4,6 +4,7 @@
 
 #include "app/ControlBinding.h"
 #include "app/HudControls.h"
+#include "app/KillFeed.h"
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
 #include "steering/PlayerController.h"
@@ -122,6 +123,25 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     b.gm->controls = layout;
 }
 
+// The kill feed at the top, between the counters and the scoreboard, clear of the
+// middle of the arena; its component sits apart so that it hears every kill.
+void buildKillFeed(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    auto* feed = b.scene.createObject("KillFeed")->addComponent<KillFeed>();
+    feed->player = b.refs.player;
+    feed->killColor = st.text;
+    feed->deathColor = st.accent;
+    GameObject* column = ui.element("KillFeed", screen, kTop, kTop, {0, -st.margin.y}, {460, 4 * 36.0f});
+    for (int i = 0; i < KillFeed::LINES; ++i) {
+        UIText* line = ui.text("Line", column, Place::at(kTop, kTop, {0, -36.0f * i}, {460, 34}), "",
+                               st.textSize.small, true, Align::Center);
+        line->outline = true;
+        feed->lines[static_cast<size_t>(i)] = line;
+    }
+    b.refs.killFeed = feed;
+}
+
 } // namespace
 
 void buildHud(SceneBuild& b) {
@@ -131,6 +151,7 @@ void buildHud(SceneBuild& b) {
     buildScoreboard(b, screen);
     Joystick* joy = buildJoystick(b, screen);
     buildBoostControls(b, screen, joy);
+    buildKillFeed(b, screen);
 }
 
 } // namespace vl

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/DeathCard.h"
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
 #include "widgets/ButtonAnim.h"
@@ -140,6 +141,41 @@ void buildCornerButtons(SceneBuild& b, GameObject* card) {
     b.refs.settingsButton->addListener([gm] { gm->getSettingsScene(); });
 }
 
+// How the last death came: beside the records card, on the left, shown after a death.
+void buildDeathCard(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    auto* report = b.scene.createObject("DeathReport")->addComponent<DeathCard>();
+    report->match = b.gm;
+    report->player = b.refs.player;
+    report->camera = b.refs.cameraFollow;
+    const float w = 290;
+    GameObject* card = ui.element("DeathCard", screen, kCentre, kRight, {-322, 0}, {w, 420});
+    ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
+    report->card = card;
+    auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {250, h}); };
+    ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted);
+    report->killerName = ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center);
+    report->killerName->outline = true;
+    report->killerSpear =
+        ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted);
+    const char* rows[] = {"Best rank", "Largest spear", "Kills", "Score", "Time"};
+    UIText* values[5];
+    for (int i = 0; i < 5; ++i) {
+        const float y = -146.0f - 50.0f * i;
+        ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {20, y}, {160, 40}), rows[i],
+                st.textSize.small, false, Align::Left, st.muted);
+        values[i] = ui.text("Value", card, Place::at(kTopRight, kTopRight, {-20, y}, {100, 40}), "",
+                            st.textSize.row, true, Align::Right);
+    }
+    report->rank = values[0];
+    report->largestSpear = values[1];
+    report->kills = values[2];
+    report->score = values[3];
+    report->time = values[4];
+    b.refs.deathCard = report;
+}
+
 } // namespace
 
 void buildRecordsScreen(SceneBuild& b) {
@@ -155,6 +191,7 @@ void buildRecordsScreen(SceneBuild& b) {
     buildPlayButtons(b, card);
     buildMenuButtons(b, card);
     buildCornerButtons(b, card);
+    buildDeathCard(b, screen);
 }
 
 } // namespace vl
