@@ -62,7 +62,7 @@ SqliteStore::Options storeOptions() {
           PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
           PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
           PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
-          PrefKeys::Logedin})
+          PrefKeys::Logedin, PrefKeys::MinimapHidden})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
     return o;
