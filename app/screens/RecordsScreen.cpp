@@ -150,7 +150,7 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->match = b.gm;
     report->player = b.refs.player;
     report->camera = b.refs.cameraFollow;
-    const float w = 270;
+    const float w = 290;
     GameObject* card = ui.element("DeathCard", screen, kCentre, kRight, {-340, 0}, {w, 420});
     ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     report->card = card;
@@ -166,8 +166,8 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
         const float y = -146.0f - 50.0f * i;
         ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {18, y}, {160, 40}), rows[i],
                 st.textSize.small, false, Align::Left, st.muted);
-        values[i] = ui.text("Value", card, Place::at(kTopRight, kTopRight, {-18, y}, {90, 40}), "",
-                            st.textSize.row, true, Align::Right);
+        values[i] = ui.text("Value", card, Place::at(kTopRight, kTopRight, {-16, y}, {80, 40}), "",
+                            st.textSize.small, true, Align::Right);
     }
     report->rank = values[0];
     report->largestSpear = values[1];
