@@ -6,8 +6,9 @@
 
 namespace vl {
 
-// The wall around the arena: the player's knight slides along it instead of
-// leaving the arena (bots keep off the edges by themselves).
+// The wall around the part of the arena the player can reach: the player's knight
+// slides along it. It stands where the bots' edge zone begins, so wherever the
+// player can go a bot can come (bots keep off the edges by themselves).
 class ArenaWall : public Behaviour<ArenaWall> {
 public:
     GameObject* fighter = nullptr;

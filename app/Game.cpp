@@ -64,7 +64,7 @@ SqliteStore::Options storeOptions() {
           PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
           PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
           PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
-          PrefKeys::Logedin})
+          PrefKeys::Logedin, PrefKeys::MinimapHidden})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
     return o;
@@ -117,8 +117,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
     else
         g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
-    g->render->setArenaBounds(g->config.arena.minX, g->config.arena.minY, g->config.arena.maxX,
-                              g->config.arena.maxY);
+    // The band is drawn from the player's wall outwards: what the player can reach is lit.
+    const Arena reach = g->config.arena.inset(Arena::EDGE_ZONE);
+    g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string warning;
     DeploymentSettings settings = DeploymentSettings::load(options.dataDir, warning);

@@ -2,6 +2,7 @@
 // rotating body with spear, hand and glows, the head and its shadow, the trail, the
 // name label and the death burst; and the piece. Only the tip of the spear kills.
 
+#include "app/PieceFence.h"
 #include "app/SceneParts.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
@@ -115,6 +116,17 @@ void addTrailNameAndBurst(Scene& s, GameObject* root, const KnightShape& shape, 
     k->dieEffect = dieEffect;
 }
 
+// Under the player's head, so it hides with the head when the knight dies.
+void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
+    const KnightShape& shape = cfg.knight;
+    GameObject* halo = s.createObject("PlayerHalo", head);
+    sprite(halo, Shape::Glow, {shape.headRadius * 5.2f, shape.headRadius * 5.2f}, "Default", -1)->color =
+        cfg.style.playerHighlight.withAlpha(0.45f);
+    GameObject* ring = s.createObject("PlayerRing", head);
+    sprite(ring, Shape::Ring, {shape.headRadius * 2.7f, shape.headRadius * 2.7f}, "Knights", 0)->color =
+        cfg.style.playerHighlight;
+}
+
 } // namespace
 
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg) {
@@ -142,7 +154,10 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     k->body = parts.body;
     k->spear = parts.spear;
     k->boostTrail = parts.boostTrail;
-    k->nameColor = Color::white();
+    // Only the player's knight wears the scoreboard's yellow on its name, and a halo with a
+    // bright ring under its head: found at a glance in a crowd, whatever colour it chose.
+    k->nameColor = isPlayer ? cfg.style.playerHighlight : Color::white();
+    if (isPlayer) addPlayerMarker(s, parts.headAnim->gameObject(), cfg);
     root->addComponent<CollisionManager>();
     if (!isPlayer) {
         auto* brain = root->addComponent<Brain>();
@@ -162,6 +177,9 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     auto* rb = p->addComponent<Rigidbody2D>();
     rb->linearDamping = cfg.pieceDamping;
     p->addComponent<BoostPiece>();
+    auto* fence = p->addComponent<PieceFence>();
+    fence->reach = cfg.arena.inset(Arena::EDGE_ZONE);
+    fence->margin = cfg.wallMargin;
     return p;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/ArenaWall.h"
 #include "app/CameraFollow.h"
+#include "app/NameLabels.h"
 #include "app/NickNames.h"
 #include "app/SceneParts.h"
 #include "base/PoolManager.h"
@@ -99,10 +100,21 @@ void buildPlayer(SceneBuild& b) {
 
     auto* wall = b.scene.createObject("ArenaWall")->addComponent<ArenaWall>();
     wall->fighter = playerObj;
-    wall->arena = cfg.arena;
+    // The wall stands where the bots' edge zone begins: a bot turning back there still
+    // meets a knight pressed against it, so no corner is a sanctuary.
+    wall->arena = cfg.arena.inset(Arena::EDGE_ZONE);
     wall->radius = cfg.wallMargin;
     b.gm->player = player;
     b.gm->playerController = pc;
+
+    auto* labels = b.scene.createObject("NameLabels")->addComponent<NameLabels>();
+    labels->match = b.gm;
+    labels->player = player;
+    labels->camera = b.refs.camera;
+    labels->initialZoom = cfg.initialZoomFactor;
+    labels->height = cfg.knight.nameHeight;
+    labels->offset = cfg.knight.nameOffset;
+    b.refs.nameLabels = labels;
 }
 
 } // namespace vl

@@ -29,6 +29,10 @@ class Toast;
 class HudControls;
 class SettingsCard;
 class AttributionHandler;
+class NameLabels;
+class KillFeed;
+class DeathCard;
+class Minimap;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -64,6 +68,11 @@ struct GameSceneRefs {
     Button* howToPlayButton = nullptr; // on the settings card
     Button* howToCloseButton = nullptr;
     HudControls* hudControls = nullptr;
+    NameLabels* nameLabels = nullptr;
+    // The kill feed and the minimap on the HUD, the death card beside the records.
+    KillFeed* killFeed = nullptr;
+    Minimap* minimap = nullptr;
+    DeathCard* deathCard = nullptr;
     // Over every screen: the message toast and the advertisement card.
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;

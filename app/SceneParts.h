@@ -13,6 +13,10 @@
 
 namespace vl {
 
+// The least height of anything a thumb presses, in reference units: 50 px on a phone
+// held sideways at 844 x 390, where the canvas scales by 844 / 1280.
+inline constexpr float kThumb = 76;
+
 // What every part builder reads and fills in.
 struct SceneBuild {
     Scene& scene;

@@ -1,5 +1,7 @@
 #include "app/SettingsCard.h"
 
+#include "app/Minimap.h"
+
 #include "base/PrefKeys.h"
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/Services.h"
@@ -11,10 +13,33 @@ namespace vl {
 void SettingsCard::remapReferences(const ReferenceMap& m) {
     for (Button*& b : options)
         m(b);
+    for (Button*& b : minimapOptions)
+        m(b);
+    m(minimap);
 }
 
 void SettingsCard::onEnable() {
     show(ControlChoice::fromId(Services::prefs().getInt(PrefKeys::ControllerId)));
+    const bool mapShown = Services::prefs().getInt(PrefKeys::MinimapHidden) == 0;
+    light(minimapOptions[0], mapShown);
+    light(minimapOptions[1], !mapShown);
+}
+
+void SettingsCard::chooseMinimap(bool shown) {
+    if (minimap)
+        minimap->setShown(shown);
+    else
+        Services::prefs().setInt(PrefKeys::MinimapHidden, shown ? 0 : 1);
+    light(minimapOptions[0], shown);
+    light(minimapOptions[1], !shown);
+}
+
+void SettingsCard::light(Button* b, bool on) const {
+    if (!b) return;
+    if (auto* fill = b->gameObject()->getComponent<UIImage>()) fill->color = on ? chosenFill : otherFill;
+    if (GameObject* label = b->gameObject()->findChild("Label")) {
+        if (auto* text = label->getComponent<UIText>()) text->color = on ? chosenText : otherText;
+    }
 }
 
 ControlChoice SettingsCard::with(ControlChoice choice, Option option) {
@@ -48,11 +73,7 @@ void SettingsCard::show(ControlChoice choice) {
     for (int i = 0; i < kOptions; ++i) {
         Button* b = options[i];
         if (!b) continue;
-        const bool on = lit(static_cast<Option>(i));
-        if (auto* fill = b->gameObject()->getComponent<UIImage>()) fill->color = on ? chosenFill : otherFill;
-        if (GameObject* label = b->gameObject()->findChild("Label")) {
-            if (auto* text = label->getComponent<UIText>()) text->color = on ? chosenText : otherText;
-        }
+        light(b, lit(static_cast<Option>(i)));
     }
 }
 

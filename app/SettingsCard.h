@@ -7,6 +7,7 @@
 namespace vl {
 
 class Button;
+class Minimap;
 class UIImage;
 class UIText;
 
@@ -19,6 +20,9 @@ public:
     enum Option { Floating, Fixed, Standard, LeftHanded, kOptions };
     Button* options[kOptions] = {};
     Color chosenFill, chosenText, otherFill, otherText;
+    // The minimap's pair, SHOWN and HIDDEN, lit from the stored choice like the others.
+    Button* minimapOptions[2] = {};
+    Minimap* minimap = nullptr;
 
     void onEnable() override;
     // Lights the options of `choice`.
@@ -27,9 +31,12 @@ public:
     [[nodiscard]] static ControlChoice with(ControlChoice choice, Option option);
     [[nodiscard]] bool lit(Option option) const;
     [[nodiscard]] ControlChoice shown() const { return shown_; }
+    // Shows or hides the minimap, stores the choice and lights its option.
+    void chooseMinimap(bool shown);
     void remapReferences(const ReferenceMap& m) override;
 
 private:
+    void light(Button* b, bool on) const;
     ControlChoice shown_;
 };
 

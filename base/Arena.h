@@ -9,7 +9,17 @@ namespace vl {
 
 // The bounded arena every fighter and piece lives in: an axis-aligned rectangle.
 struct Arena {
+    // A bot turns back once inside this far of an edge. The player's wall stands there too,
+    // so no spot the player can reach lies beyond the bots' reach.
+    static constexpr float EDGE_ZONE = 12;
+
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
+
+    // The arena shrunk by `margin` on every side: the part the player can reach is
+    // inset(EDGE_ZONE).
+    [[nodiscard]] constexpr Arena inset(float margin) const {
+        return {minX + margin, maxX - margin, minY + margin, maxY - margin};
+    }
 
     [[nodiscard]] constexpr Vec2 centre() const { return {(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}; }
     [[nodiscard]] constexpr float width() const { return maxX - minX; }

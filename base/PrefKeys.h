@@ -24,6 +24,8 @@ inline constexpr const char* TotalKillCount = "TotalKillCount";
 // Set once the player has closed the how-to-play card; "TutorialSeen" cannot tell,
 // since the match manager stores it at every start-up.
 inline constexpr const char* HowToPlaySeen = "HowToPlaySeen";
+// 1 once the player has switched the minimap off in the settings; absent, it shows.
+inline constexpr const char* MinimapHidden = "MinimapHidden";
 // Spelled so in every store written so far; renaming it would sign every player out.
 inline constexpr const char* Logedin = "Logedin";
 

@@ -10,6 +10,8 @@
 
 namespace vl {
 
+Event<Knight&, Knight&> CollisionManager::OnSpeared;
+
 namespace {
 constexpr float kRespawnMargin = 15;
 } // namespace
@@ -39,6 +41,7 @@ void CollisionManager::onTriggerEnter(Collider& other) {
         // die() leaves the spear size alone, so the killer is paid for the victim's spear.
         if (Knight* killerKnight = killer ? killer->getComponent<Knight>() : nullptr) {
             killerKnight->gainScore(ownerKnight->spearSize, false);
+            OnSpeared.raise(*ownerKnight, *killerKnight);
         }
         return;
     }

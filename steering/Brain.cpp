@@ -10,7 +10,7 @@
 namespace vl {
 
 namespace {
-constexpr float kEdgeZone = 12;
+constexpr float kEdgeZone = Arena::EDGE_ZONE;
 constexpr float kEdgeHold = -5;
 constexpr float kDecisionPeriod = 0.2f;
 constexpr float kChaseBoostDistance = 10;

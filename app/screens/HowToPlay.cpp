@@ -23,7 +23,7 @@ void buildHowToCard(SceneBuild& b) {
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
     GameObject* veil = ui.veil("HowToPlayScene", gm->deadScene, st.popupVeil);
-    GameObject* card = ui.card(veil, {780, 560}, st.cardSolid);
+    GameObject* card = ui.card(veil, {920, 560}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {720, 60}), "HOW TO PLAY", st.textSize.subtitle,
             true, UIText::Align::Center, st.accent);
 
@@ -39,14 +39,14 @@ void buildHowToCard(SceneBuild& b) {
         const Lesson& l = lessons[i];
         GameObject* icon = ui.element("Icon", card, kTopLeft, kCentre, {88, y - 34}, l.iconSize);
         ui.image(icon, iconColors[i], UIImage::Style::Icon)->icon = l.icon;
-        ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {164, y}, {590, 36}), l.heading,
+        ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {164, y}, {730, 36}), l.heading,
                 st.textSize.row, true, UIText::Align::Left);
-        ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {164, y - 36}, {590, 32}), l.detail,
+        ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {164, y - 36}, {730, 32}), l.detail,
                 st.textSize.small, false, UIText::Align::Left, st.muted);
         y -= 96;
     }
 
-    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 24}, {240, 60}), "GOT IT",
+    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 20}, {240, kThumb}), "GOT IT",
                               st.textSize.button, st.accent, st.onAccent);
     close->addListener([gm] { gm->CloseTutorial(); });
     gm->tutorialScene = veil;

@@ -4,6 +4,8 @@
 
 #include "app/ControlBinding.h"
 #include "app/HudControls.h"
+#include "app/KillFeed.h"
+#include "app/Minimap.h"
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
 #include "steering/PlayerController.h"
@@ -19,14 +21,14 @@ void buildCounters(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* stats =
-        ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {250, 132}));
+        ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {270, 144}));
     const char* captions[] = {"SCORE", "KILLS", "TIME"};
     UIText* values[3];
     for (int i = 0; i < 3; ++i) {
-        float y = -16.0f - i * 38.0f;
-        ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {110, 34}), captions[i],
+        float y = -14.0f - i * 40.0f;
+        ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {120, 38}), captions[i],
                 st.textSize.caption, false, Align::Left, st.muted);
-        values[i] = ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {120, 34}), "0",
+        values[i] = ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {130, 38}), "0",
                             st.textSize.body, true, Align::Right);
     }
     b.gm->playerScoreText = values[0];
@@ -42,21 +44,21 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     const UiStyle& st = ui.style();
     const float size = st.textSize.small;
     GameObject* board = ui.panel("LeaderBoard", screen,
-                                 Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {300, 236}));
+                                 Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {330, 258}));
     b.gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
-        float y = -14.0f - i * 36.0f;
-        auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {210, 34}), "", size, true,
+        float y = -12.0f - i * 40.0f;
+        auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {220, 38}), "", size, true,
                              Align::Left);
-        ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {60, 34}), "0", size, true,
+        ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size, true,
                 Align::Right);
     }
-    GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -196}, {300, 36});
+    GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -214}, {330, 40});
     ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);
-    b.gm->leaderBoardPlayerNameText = ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {210, 34}),
+    b.gm->leaderBoardPlayerNameText = ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {220, 38}),
                                               "", size, true, Align::Left, st.playerHighlight);
     b.gm->leaderBoardPlayerScoreText =
-        ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {60, 34}), "0", size, true,
+        ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {78, 38}), "0", size, true,
                 Align::Right, st.playerHighlight);
     b.gm->leaderboardPlayerArea = playerRow;
     playerRow->setActive(false);
@@ -68,11 +70,11 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
 Joystick* buildJoystick(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     GameObject* joyObj =
-        ui.element("Joystick", screen, Place::span({0, 0}, {0.45f, 0.75f}, kCentre, {0, 0}, {0, 0}));
+        ui.element("Joystick", screen, Place::span({0, 0}, {0.5f, 0.68f}, kCentre, {0, 0}, {0, 0}));
     auto* joy = joyObj->addComponent<Joystick>();
-    GameObject* base = ui.element("Base", joyObj, kBottomLeft, kCentre, {170, 150}, {220, 220});
+    GameObject* base = ui.element("Base", joyObj, kBottomLeft, kCentre, {180, 160}, {240, 240});
     ui.image(base, ui.style().joystickBase, UIImage::Style::Circle);
-    GameObject* stick = ui.element("Stick", joyObj, kBottomLeft, kCentre, {170, 150}, {96, 96});
+    GameObject* stick = ui.element("Stick", joyObj, kBottomLeft, kCentre, {180, 160}, {104, 104});
     ui.image(stick, ui.style().joystickStick, UIImage::Style::Circle);
     b.gm->joyStick = joy;
     return joy;
@@ -84,14 +86,14 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     PlayerController* pc = b.refs.playerController;
-    GameObject* boostObj = ui.element("BoostButton", screen, kBottomRight, kCentre, {-150, 140}, {150, 150});
+    GameObject* boostObj = ui.element("BoostButton", screen, kBottomRight, kCentre, {-160, 150}, {180, 180});
     auto* boostCtl = boostObj->addComponent<BoostButtonControl>();
-    GameObject* ring = ui.element("SpeedImage", boostObj, kCentre, kCentre, {0, 0}, {150, 150});
+    GameObject* ring = ui.element("SpeedImage", boostObj, kCentre, kCentre, {0, 0}, {180, 180});
     pc->speedButtonImage = ui.image(ring, st.boostRing, UIImage::Style::Ring);
-    GameObject* hover = ui.element("SpeedHoverImage", boostObj, kCentre, kCentre, {0, 0}, {160, 160});
+    GameObject* hover = ui.element("SpeedHoverImage", boostObj, kCentre, kCentre, {0, 0}, {192, 192});
     pc->speedButtonHoverImage = ui.image(hover, st.accent, UIImage::Style::Circle);
     hover->setActive(false);
-    GameObject* face = ui.element("Face", boostObj, kCentre, kCentre, {0, 0}, {132, 132});
+    GameObject* face = ui.element("Face", boostObj, kCentre, kCentre, {0, 0}, {158, 158});
     ui.image(face, st.boostFace, UIImage::Style::Circle)->raycastTarget = false;
     ui.text("Label", boostObj, Place::at(kCentre, kCentre, {0, 0}, {150, 40}), "BOOST", st.textSize.body,
             true, Align::Center);
@@ -100,7 +102,7 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     binding->joystick = joy;
     binding->boostButton = boostCtl;
 
-    GameObject* bar = ui.element("BoostBar", screen, kBottomRight, kRight, {-240, 140}, {200, 22});
+    GameObject* bar = ui.element("BoostBar", screen, kBottomRight, kRight, {-270, 150}, {200, 24});
     ui.image(bar, st.boostBarBack, UIImage::Style::Pill);
     GameObject* fill = ui.element("Fill", bar, kLeft, kLeft, {0, 0}, {200, 22});
     pc->boostBarCursorImage = ui.image(fill, Color::white(), UIImage::Style::Pill);
@@ -122,6 +124,58 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     b.gm->controls = layout;
 }
 
+// The kill feed at the top, between the counters and the scoreboard, clear of the
+// middle of the arena; its component sits apart so that it hears every kill.
+void buildKillFeed(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    auto* feed = b.scene.createObject("KillFeed")->addComponent<KillFeed>();
+    feed->player = b.refs.player;
+    feed->killColor = st.text;
+    feed->deathColor = st.accent;
+    // Between the map and the scoreboard.
+    GameObject* column = ui.element("KillFeed", screen, kTop, kTop, {52, -st.margin.y}, {420, 4 * 38.0f});
+    for (int i = 0; i < KillFeed::LINES; ++i) {
+        UIText* line = ui.text("Line", column, Place::at(kTop, kTop, {0, -38.0f * i}, {420, 36}), "",
+                               st.textSize.small, true, Align::Center);
+        line->outline = true;
+        feed->lines[static_cast<size_t>(i)] = line;
+    }
+    b.refs.killFeed = feed;
+}
+
+// The map beside the counters: the wall's outline, the player's dot with its heading,
+// the leader's crown.
+void buildMinimap(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    constexpr float kPanel = 150, kMap = 130;
+    GameObject* panel =
+        ui.panel("Minimap", screen,
+                 Place::at(kTopLeft, kTopLeft, {st.margin.x + 270 + 14, -st.margin.y}, {kPanel, kPanel}));
+    GameObject* area = ui.element("Reach", panel, kCentre, kCentre, {0, 0}, {kMap, kMap});
+    ui.image(area, st.subtle, UIImage::Style::RoundedRect, 4);
+    GameObject* inner = ui.element("Inside", area, kCentre, kCentre, {0, 0}, {kMap - 4, kMap - 4});
+    ui.image(inner, st.panel, UIImage::Style::RoundedRect, 3);
+    GameObject* leader = ui.element("Leader", area, kCentre, kCentre, {0, 0}, {18, 18});
+    ui.image(leader, b.config.knight.crownColor.withAlpha(1), UIImage::Style::Ring);
+    GameObject* heading = ui.element("Heading", area, kCentre, kCentre, {0, 0}, {7, 7});
+    ui.image(heading, st.playerHighlight.withAlpha(0.8f), UIImage::Style::Circle);
+    GameObject* me = ui.element("Player", area, kCentre, kCentre, {0, 0}, {12, 12});
+    ui.image(me, st.playerHighlight, UIImage::Style::Circle);
+
+    auto* map = b.scene.createObject("MinimapView")->addComponent<Minimap>();
+    map->match = b.gm;
+    map->player = b.refs.player;
+    map->reach = b.config.arena.inset(Arena::EDGE_ZONE);
+    map->mapSize = kMap - 10; // the dots stay inside the outline
+    map->map = panel;
+    map->playerDot = me->getComponent<RectLayout>();
+    map->headingDot = heading->getComponent<RectLayout>();
+    map->leaderDot = leader->getComponent<RectLayout>();
+    b.refs.minimap = map;
+}
+
 } // namespace
 
 void buildHud(SceneBuild& b) {
@@ -131,6 +185,8 @@ void buildHud(SceneBuild& b) {
     buildScoreboard(b, screen);
     Joystick* joy = buildJoystick(b, screen);
     buildBoostControls(b, screen, joy);
+    buildKillFeed(b, screen);
+    buildMinimap(b, screen);
 }
 
 } // namespace vl

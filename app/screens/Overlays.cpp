@@ -36,7 +36,7 @@ void buildAdCard(SceneBuild& b) {
     GameObject* card = ui.card(veil, {680, 440}, st.cardSolid);
     ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {32, -24}, {300, 32}), "ADVERTISEMENT",
             st.textSize.caption, true, UIText::Align::Left, st.muted);
-    ad->closeButton = ui.button("Close", card, Place::at(kTopRight, kTopRight, {-18, -18}, {52, 52}),
+    ad->closeButton = ui.button("Close", card, Place::at(kTopRight, kTopRight, {-14, -14}, {kThumb, kThumb}),
                                 "\u2715", st.textSize.body, st.subtle);
     ad->closeButton->addListener([ad] { ad->close(); });
 

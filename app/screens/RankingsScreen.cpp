@@ -10,7 +10,7 @@ void buildRankings(SceneBuild& b) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* ranks = ui.veil("RankingsScreen", b.canvas, st.popupVeil);
-    GameObject* card = ui.card(ranks, {760, 440}, st.cardSolid);
+    GameObject* card = ui.card(ranks, {760, 470}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -24}, {700, 60}), "RANKINGS", st.textSize.heading, true,
             UIText::Align::Center, st.accent);
     auto* screen = b.scene.createObject("Rankings")->addComponent<LeaderboardScreen>();
@@ -27,7 +27,7 @@ void buildRankings(SceneBuild& b) {
                         st.textSize.row, r == 0, UIText::Align::Center);
         }
     }
-    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 24}, {180, 52}), "CLOSE",
+    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 20}, {200, kThumb}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([screen] { screen->hide(); });
     ranks->setActive(false);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/DeathCard.h"
 #include "app/SceneParts.h"
 #include "match/GameManager.h"
 #include "widgets/ButtonAnim.h"
@@ -21,7 +22,7 @@ using Align = UIText::Align;
 void buildIdentity(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-70, -112}, {340, 56});
+    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-110, -100}, {340, kThumb});
     ui.image(fieldObj, st.field, UIImage::Style::Pill);
     auto* field = fieldObj->addComponent<InputField>();
     field->placeholder = "Your name";
@@ -29,15 +30,16 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     b.gm->deadSceneInputField = field;
     b.refs.nameField = field;
 
-    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {200, -112}, {150, 56});
+    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -100}, {220, kThumb});
     GameObject* preview = ui.element("Preview", selObj, kCentre, kCentre, {0, 0}, {48, 48});
     UIImage* previewImage = ui.image(preview, Color::white(), UIImage::Style::Circle);
     auto* selector = selObj->addComponent<ColorSelector>();
     selector->bodyColor = previewImage;
     const float arrow = st.textSize.row;
-    auto* prev = ui.button("Prev", selObj, Place::at(kLeft, kLeft, {0, 0}, {44, 44}), "<", arrow, st.subtle);
+    auto* prev =
+        ui.button("Prev", selObj, Place::at(kLeft, kLeft, {0, 0}, {kThumb, kThumb}), "<", arrow, st.subtle);
     auto* next =
-        ui.button("Next", selObj, Place::at(kRight, kRight, {0, 0}, {44, 44}), ">", arrow, st.subtle);
+        ui.button("Next", selObj, Place::at(kRight, kRight, {0, 0}, {kThumb, kThumb}), ">", arrow, st.subtle);
     prev->addListener([selector] { selector->getPrevColor(); });
     next->addListener([selector] { selector->getNextColor(); });
 }
@@ -47,19 +49,19 @@ void buildRecords(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     auto at = [](float x, float y, Vec2 size) { return Place::at(kTop, kTop, {x, y}, size); };
-    ui.text("LastHeader", card, at(20, -190, {160, 36}), "LAST", st.textSize.small, true, Align::Center,
+    ui.text("LastHeader", card, at(20, -186, {160, 32}), "LAST", st.textSize.small, true, Align::Center,
             st.muted);
-    ui.text("BestHeader", card, at(190, -190, {160, 36}), "BEST", st.textSize.small, true, Align::Center,
+    ui.text("BestHeader", card, at(190, -186, {160, 32}), "BEST", st.textSize.small, true, Align::Center,
             st.accent);
     const char* rowNames[] = {"Kills", "Score", "Time"};
     UIText* last[3];
     UIText* best[3];
     for (int i = 0; i < 3; ++i) {
-        float y = -232.0f - i * 46.0f;
-        ui.text("RowName", card, at(-190, y, {200, 40}), rowNames[i], st.textSize.row, false, Align::Left,
+        float y = -220.0f - i * 40.0f;
+        ui.text("RowName", card, at(-190, y, {200, 38}), rowNames[i], st.textSize.row, false, Align::Left,
                 st.muted);
-        last[i] = ui.text("Last", card, at(20, y, {160, 40}), "0", st.textSize.value, true, Align::Center);
-        best[i] = ui.text("Best", card, at(190, y, {160, 40}), "0", st.textSize.value, true, Align::Center,
+        last[i] = ui.text("Last", card, at(20, y, {160, 38}), "0", st.textSize.value, true, Align::Center);
+        best[i] = ui.text("Best", card, at(190, y, {160, 38}), "0", st.textSize.value, true, Align::Center,
                           st.accent);
     }
     GameManager* gm = b.gm;
@@ -77,7 +79,7 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 92}, {340, 84}), "PLAY",
+    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 108}, {340, 84}), "PLAY",
                              st.textSize.heading, st.accent, st.onAccent);
     b.refs.playButton = play;
     gm->defaultPlayButton = play->gameObject();
@@ -85,15 +87,15 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
 
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 92}, {440, 84});
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {540, 84});
     const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {0, 0}, {400, 84}), caption,
-                              st.textSize.button, st.offer, st.onOffer);
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-46, 0}, {440, 84}),
+                              caption, st.textSize.button, st.offer, st.onOffer);
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });
     start->gameObject()->addComponent<ButtonAnim>();
     start->gameObject()->addComponent<UIButtonInputer>();
-    b.refs.closeBiggerButton = ui.button("Close", bigger, Place::at(kTopRight, kCentre, {-6, -6}, {40, 40}),
+    b.refs.closeBiggerButton = ui.button("Close", bigger, Place::at(kRight, kRight, {0, 0}, {kThumb, kThumb}),
                                          "x", st.textSize.small, st.dismiss);
     b.refs.closeBiggerButton->addListener([gm] { gm->CloseStartBigger(); });
     gm->startBiggerArea = bigger;
@@ -107,19 +109,19 @@ void buildMenuButtons(SceneBuild& b, GameObject* card) {
     GameManager* gm = b.gm;
     const float size = st.textSize.small;
     b.refs.leaderboardButton =
-        ui.button("LeaderboardButton", card, Place::at(kBottomLeft, kBottomLeft, {28, 24}, {180, 52}),
+        ui.button("LeaderboardButton", card, Place::at(kBottomLeft, kBottomLeft, {24, 18}, {200, kThumb}),
                   "RANKINGS", size, st.secondary);
     b.refs.leaderboardButton->addListener([gm] { gm->getLeaderboard(); });
     b.refs.shareButton =
-        ui.button("ShareButton", card, Place::at(kBottomRight, kBottomRight, {-28, 24}, {180, 52}), "SHARE",
-                  size, st.secondary);
+        ui.button("ShareButton", card, Place::at(kBottomRight, kBottomRight, {-24, 18}, {200, kThumb}),
+                  "SHARE", size, st.secondary);
     b.refs.shareButton->addListener([gm] { gm->getScreenshotScreen(); });
-    auto* like =
-        ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "LIKE", size, st.like);
+    auto* like = ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}), "LIKE",
+                           size, st.like);
     like->addListener([gm] { gm->likeFacebook(); });
     b.refs.likeButton = like;
-    auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 24}, {150, 52}), "FOLLOW",
-                             size, st.follow);
+    auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}),
+                             "FOLLOW", size, st.follow);
     follow->addListener([gm] { gm->followTwitter(); });
     gm->facebookLikeButton = like->gameObject();
     gm->twitterLikeButton = follow->gameObject();
@@ -130,14 +132,49 @@ void buildCornerButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    const Vec2 size{60, 60};
-    b.refs.rateButton = ui.button("RateButton", card, Place::at(kTopLeft, kTopLeft, {24, -24}, size),
+    const Vec2 size{kThumb, kThumb};
+    b.refs.rateButton = ui.button("RateButton", card, Place::at(kTopLeft, kTopLeft, {18, -18}, size),
                                   "\u2605", st.textSize.value, st.subtle, st.accent);
     b.refs.rateButton->addListener([gm] { gm->rateGame(1); });
     b.refs.settingsButton =
-        ui.button("SettingsButton", card, Place::at(kTopRight, kTopRight, {-24, -24}, size), "\u2699",
+        ui.button("SettingsButton", card, Place::at(kTopRight, kTopRight, {-18, -18}, size), "\u2699",
                   st.textSize.subtitle, st.subtle);
     b.refs.settingsButton->addListener([gm] { gm->getSettingsScene(); });
+}
+
+// How the last death came: beside the records card, on the left, shown after a death.
+void buildDeathCard(SceneBuild& b, GameObject* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    auto* report = b.scene.createObject("DeathReport")->addComponent<DeathCard>();
+    report->match = b.gm;
+    report->player = b.refs.player;
+    report->camera = b.refs.cameraFollow;
+    const float w = 290;
+    GameObject* card = ui.element("DeathCard", screen, kCentre, kRight, {-340, 0}, {w, 420});
+    ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
+    report->card = card;
+    auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {240, h}); };
+    ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted);
+    report->killerName = ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center);
+    report->killerName->outline = true;
+    report->killerSpear =
+        ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted);
+    const char* rows[] = {"Best rank", "Largest spear", "Kills", "Score", "Time"};
+    UIText* values[5];
+    for (int i = 0; i < 5; ++i) {
+        const float y = -146.0f - 50.0f * i;
+        ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {18, y}, {160, 40}), rows[i],
+                st.textSize.small, false, Align::Left, st.muted);
+        values[i] = ui.text("Value", card, Place::at(kTopRight, kTopRight, {-16, y}, {80, 40}), "",
+                            st.textSize.small, true, Align::Right);
+    }
+    report->rank = values[0];
+    report->largestSpear = values[1];
+    report->kills = values[2];
+    report->score = values[3];
+    report->time = values[4];
+    b.refs.deathCard = report;
 }
 
 } // namespace
@@ -147,14 +184,15 @@ void buildRecordsScreen(SceneBuild& b) {
     GameObject* screen = b.ui.veil("DeadScene", b.canvas, st.veil);
     screen->getComponent<UIImage>()->raycastTarget = false; // the veil only dims; it takes no pointer
     b.gm->deadScene = screen;
-    GameObject* card = b.ui.card(screen, {620, 600}, st.card);
-    b.ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {560, 70}), "VORLANCE", st.textSize.title, true,
+    GameObject* card = b.ui.card(screen, {660, 560}, st.card);
+    b.ui.text("Title", card, Place::at(kTop, kTop, {0, -20}, {440, 70}), "VORLANCE", st.textSize.title, true,
               UIText::Align::Center, st.accent);
     buildIdentity(b, card);
     buildRecords(b, card);
     buildPlayButtons(b, card);
     buildMenuButtons(b, card);
     buildCornerButtons(b, card);
+    buildDeathCard(b, screen);
 }
 
 } // namespace vl

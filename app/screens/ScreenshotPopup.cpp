@@ -13,15 +13,15 @@ void buildScreenshotPopup(SceneBuild& b) {
     GameObject* card = ui.card(popup, {520, 300}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -28}, {480, 60}), "SHARE YOUR RUN", st.textSize.subtitle,
             true, UIText::Align::Center, st.accent);
-    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, -20}, {200, 64}), "SHARE",
-                            st.textSize.button, st.accent, st.onAccent);
+    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, -10}, {200, kThumb}),
+                            "SHARE", st.textSize.button, st.accent, st.onAccent);
     share->addListener([gm] { gm->shareScreenShotFacebook(); });
     b.refs.shareShotButton = share;
-    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, -20}, {200, 64}), "POST",
+    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, -10}, {200, kThumb}), "POST",
                            st.textSize.button, st.secondary);
     post->addListener([gm] { gm->shareScreenShotTwitter(); });
     b.refs.postShotButton = post;
-    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 22}, {160, 48}), "CLOSE",
+    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 18}, {200, kThumb}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([gm] { gm->closeScreenShotScreen(); });
     gm->screenShotPopUp = popup;

@@ -1,7 +1,8 @@
 // The settings card over the records screen: the control choice (the joystick
-// floating or fixed, the standard or left-handed layout), applied as it is
-// pressed, and the keyboard and gamepad bindings.
+// floating or fixed, the standard or left-handed layout) and the minimap, applied as
+// they are pressed, on the left; the keyboard and gamepad bindings on the right.
 
+#include "app/Minimap.h"
 #include "app/SceneParts.h"
 #include "app/SettingsCard.h"
 #include "match/GameManager.h"
@@ -19,12 +20,12 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {40, y}, {190, 52}), caption, st.textSize.row,
+    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption, st.textSize.row,
             false, Align::Left, st.muted);
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
-    float x = 10;
+    float x = 170;
     for (const auto& [option, name] : options) {
-        Button* button = ui.button("Option", card, Place::at(kTop, kTop, {x, y}, {196, 52}), name,
+        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {196, kThumb}), name,
                                    st.textSize.small, st.subtle);
         button->addListener([gm, settings, option] {
             const ControlChoice choice = SettingsCard::with(settings->shown(), option);
@@ -32,7 +33,24 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
             settings->show(choice);
         });
         settings->options[option] = button;
-        x += 206;
+        x += 204;
+    }
+}
+
+// The minimap shown or hidden, stored under its own key.
+void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
+            st.textSize.row, false, Align::Left, st.muted);
+    const char* names[] = {"SHOWN", "HIDDEN"};
+    for (int i = 0; i < 2; ++i) {
+        Button* button =
+            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {170.0f + 204 * i, y}, {196, kThumb}),
+                      names[i], st.textSize.small, st.subtle);
+        const bool shown = i == 0;
+        button->addListener([settings, shown] { settings->chooseMinimap(shown); });
+        settings->minimapOptions[i] = button;
     }
 }
 
@@ -40,10 +58,10 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
 void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* rule = ui.element("Rule", card, kTop, kTop, {0, top}, {580, 2});
+    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-30, top + 10}, {2, 260});
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
-    const float keysX = -10, padX = 210;
-    ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {250, 32}), "KEYBOARD",
+    const float actionX = 60, keysX = 290, padX = 520;
+    ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
             st.textSize.caption, true, Align::Center, st.muted);
     ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {180, 32}), "GAMEPAD",
             st.textSize.caption, true, Align::Center, st.muted);
@@ -56,13 +74,13 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
     };
     float y = top - 60;
     for (const auto& row : rows) {
-        ui.text("Action", card, Place::at(kTopLeft, kTopLeft, {40, y}, {200, 34}), row[0],
-                st.textSize.caption, false, Align::Left, st.muted);
-        ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {250, 34}), row[1], st.textSize.caption, true,
+        ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0], st.textSize.caption,
+                false, Align::Left, st.muted);
+        ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1], st.textSize.caption, true,
                 Align::Center);
         ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {180, 34}), row[2], st.textSize.caption, true,
                 Align::Center);
-        y -= 36;
+        y -= 40;
     }
 }
 
@@ -78,19 +96,21 @@ void buildSettingsCard(SceneBuild& b) {
     settings->chosenText = st.onAccent;
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
-    GameObject* card = ui.card(veil, {660, 560}, st.cardSolid);
-    ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {600, 60}), "SETTINGS", st.textSize.subtitle, true,
+    GameObject* card = ui.card(veil, {1240, 540}, st.cardSolid);
+    ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS", st.textSize.subtitle, true,
             Align::Center, st.accent);
-    buildChoiceRow(b, card, settings, -104, "Joystick", SettingsCard::Floating, "FLOATING",
+    buildChoiceRow(b, card, settings, -96, "Joystick", SettingsCard::Floating, "FLOATING",
                    SettingsCard::Fixed, "FIXED");
-    buildChoiceRow(b, card, settings, -168, "Layout", SettingsCard::Standard, "STANDARD",
+    buildChoiceRow(b, card, settings, -190, "Layout", SettingsCard::Standard, "STANDARD",
                    SettingsCard::LeftHanded, "LEFT-HANDED");
-    buildBindings(b, card, -236);
+    buildMinimapRow(b, card, settings, -284);
+    settings->minimap = b.refs.minimap;
+    buildBindings(b, card, -96);
 
-    Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-110, 24}, {200, 52}),
+    Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-130, 24}, {240, kThumb}),
                               "HOW TO PLAY", st.textSize.small, st.secondary);
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {110, 24}, {200, 52}), "CLOSE",
+    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {130, 24}, {240, kThumb}), "CLOSE",
                               st.textSize.small, st.subtle);
     close->addListener([gm] { gm->closeSettingsScene(); });
 

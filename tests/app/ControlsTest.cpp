@@ -88,7 +88,8 @@ TEST(Controls, TheArenaWallKeepsThePlayersKnightInside) {
     Playing p;
     GameManager* gm = GameManager::Instance;
     GameObject* knight = gm->player->gameObject();
-    const float wall = gm->arena.maxX;
+    // The wall stands where the bots' edge zone begins.
+    const float wall = gm->arena.maxX - Arena::EDGE_ZONE;
     // Heading right, three units from the wall.
     Input::get().setRawAxes(1, 0);
     for (int i = 0; i < 60; ++i)

@@ -11,6 +11,7 @@
 #include "app/DesktopAds.h"
 #include "app/Game.h"
 #include "app/HudControls.h"
+#include "app/Minimap.h"
 #include "app/SettingsCard.h"
 #include "app/Toast.h"
 #include "base/PrefKeys.h"
@@ -452,4 +453,65 @@ TEST(DesktopAds, AnAdvertisementLoadsItsTimeAfterItIsAskedForOnceTheNetworkStart
         ad->show(); // with no card to show it on
         EXPECT_EQ(ads.shownCount(), 0);
     }
+}
+
+TEST(Menus, TheMinimapIsSwitchedInTheSettingsAndKeptForTheNextLaunch) {
+    DataDir dir("vl-menus-minimap");
+    {
+        Menus m(dir.path);
+        GameObject* map = m.refs().minimap->map;
+        EXPECT_TRUE(map->activeSelf()) << "shown until the player hides it";
+        ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+        ASSERT_TRUE(m.click(m.refs().settingsButton));
+        SettingsCard* card = m.refs().settingsCard;
+        ASSERT_TRUE(m.click(card->minimapOptions[1]));
+        EXPECT_FALSE(map->activeSelf());
+        EXPECT_EQ(m.game->prefs->getInt(PrefKeys::MinimapHidden), 1);
+        ASSERT_TRUE(m.click(card->minimapOptions[0]));
+        EXPECT_TRUE(map->activeSelf());
+        ASSERT_TRUE(m.click(card->minimapOptions[1]));
+        m.step();
+    }
+    Menus m(dir.path);
+    EXPECT_FALSE(m.refs().minimap->map->activeSelf()) << "the stored choice, at the next launch";
+    ASSERT_TRUE(m.click(m.refs().playButton));
+    m.step(30);
+    EXPECT_FALSE(m.refs().minimap->map->activeInHierarchy());
+}
+
+// A phone held sideways is the smallest screen: every button a thumb can press and every
+// text of the HUD large enough there.
+TEST(Menus, AtPhoneSizeEveryButtonTakesAThumbAndEveryHudTextReads) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.screenWidth = 844;
+    opt.screenHeight = 390;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    UISystem ui(*game->scene, *game->render);
+    // Every screen and card at once, as each would show.
+    GameObject* canvas = game->refs.canvas->gameObject();
+    std::vector<GameObject*> all{canvas};
+    for (size_t i = 0; i < all.size(); ++i) {
+        all[i]->setActive(true);
+        for (size_t c = 0; c < all[i]->childCount(); ++c)
+            all.push_back(all[i]->child(c));
+    }
+    ui.layoutNow();
+    const float scale = game->refs.canvas->scaleFactor({844, 390});
+    int buttons = 0;
+    for (GameObject* o : all) {
+        if (o->getComponent<Button>()) {
+            ++buttons;
+            EXPECT_GE(o->getComponent<RectLayout>()->screenRect.h, 48.0f)
+                << o->name() << " under " << o->parent()->name();
+        }
+    }
+    EXPECT_GE(buttons, 20);
+    std::vector<UIText*> hud;
+    game->refs.gameManager->inGameScene->getComponentsInChildren<UIText>(hud);
+    ASSERT_FALSE(hud.empty());
+    for (const UIText* t : hud)
+        EXPECT_GE(t->fontSize * scale, 16.0f) << t->gameObject()->name() << " \"" << t->text << "\"";
 }

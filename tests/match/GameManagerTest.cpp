@@ -158,7 +158,11 @@ TEST_F(MatchTest, ColoursOutsideTheListFallBackToTheFirst) {
         ASSERT_NE(it, m.config.colors.end());
         drawn.insert(static_cast<size_t>(it - m.config.colors.begin()));
     }
-    EXPECT_EQ(drawn.size(), m.config.colors.size()) << "every colour can be drawn";
+    // The player's own colour is the player's alone: bots draw every other one.
+    const auto own = std::find(m.config.colors.begin(), m.config.colors.end(), m.gm->player->knightColor);
+    ASSERT_NE(own, m.config.colors.end());
+    EXPECT_EQ(drawn.count(static_cast<size_t>(own - m.config.colors.begin())), 0u);
+    EXPECT_EQ(drawn.size(), m.config.colors.size() - 1) << "every other colour can be drawn";
 }
 
 TEST_F(MatchTest, PiecesTakeAColourOfTheList) {

@@ -1,0 +1,131 @@
+#include "app/DeathCard.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/CameraFollow.h"
+#include "fighters/CollisionManager.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/UI.h"
+
+namespace vl {
+
+namespace {
+constexpr size_t kNameRoom = 64; // bytes: the longest name a player or a bot carries, and then some
+} // namespace
+
+void DeathCard::awake() {
+    scratch_.reserve(kNameRoom);
+    report_.killer.reserve(kNameRoom);
+    startToken_ = GameManager::OnGameStart.subscribe([this] { matchStarted(); });
+    endToken_ = GameManager::OnGameEnd.subscribe([this] { matchEnded(); });
+    spearToken_ = CollisionManager::OnSpeared.subscribe([this](Knight& v, Knight& k) { speared(v, k); });
+    if (card) card->setActive(false);
+}
+
+void DeathCard::onDestroy() {
+    GameManager::OnGameStart.unsubscribe(startToken_);
+    GameManager::OnGameEnd.unsubscribe(endToken_);
+    CollisionManager::OnSpeared.unsubscribe(spearToken_);
+}
+
+void DeathCard::matchStarted() {
+    bestRank_ = 0;
+    largest_ = 0;
+    killer_ = nullptr;
+    if (camera && player) camera->target = player->gameObject();
+}
+
+void DeathCard::update() {
+    if (!match || !player || !player->gameObject()->activeInHierarchy() || player->isDead) {
+        // The killer dying in its turn ends the watch: the camera stays where the player fell.
+        if (killer_ && camera && camera->target == killer_) {
+            const Knight* k = killer_->getComponent<Knight>();
+            if (!k || k->isDead || !killer_->activeInHierarchy()) camera->target = player->gameObject();
+        }
+        return;
+    }
+    // The rank the scoreboard showed, from its first drawing in this match on.
+    if (match->firstRankFlag && match->playerRank > 0)
+        bestRank_ = bestRank_ == 0 ? match->playerRank : std::min(bestRank_, match->playerRank);
+    largest_ = std::max(largest_, player->spearSize);
+}
+
+void DeathCard::speared(Knight& victim, Knight& killer) {
+    if (&victim != player || !match) return;
+    Report& r = report_;
+    r.killer.assign(killer.gameObject()->name());
+    r.killerColor = killer.knightColor;
+    r.killerSpear = killer.spearSize;
+    r.bestRank = bestRank_ == 0 ? match->playerRank : bestRank_;
+    r.largestSpear = std::max(largest_, victim.spearSize);
+    r.kills = match->playerKillCount;
+    r.score = match->playerScore;
+    r.seconds = static_cast<int>(match->playerDieTime);
+    writeCard();
+    // The camera stays on the killer, its name over it, while the death effect plays.
+    killer_ = killer.gameObject();
+    if (camera) camera->target = killer_;
+}
+
+void DeathCard::matchEnded() {
+    if (camera && player) camera->target = player->gameObject();
+    killer_ = nullptr;
+}
+
+void DeathCard::setText(UIText* label, std::string_view prefix, long long whole, int tenths,
+                        std::string_view suffix) {
+    if (!label) return;
+    scratch_.clear();
+    scratch_.append(prefix);
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, whole);
+    (void)ec;
+    scratch_.append(digits, end);
+    if (tenths >= 0) {
+        scratch_.push_back('.');
+        scratch_.push_back(static_cast<char>('0' + tenths));
+    }
+    scratch_.append(suffix);
+    // Only a new content is a new text: the renderer keeps what it drew.
+    if (label->text != scratch_) label->text.assign(scratch_);
+}
+
+void DeathCard::writeCard() {
+    const Report& r = report_;
+    if (killerName) {
+        if (killerName->text != r.killer) killerName->text.assign(r.killer);
+        killerName->color = r.killerColor;
+    }
+    auto oneDecimal = [this](UIText* label, std::string_view prefix, float v) {
+        const long long tenthsTotal = std::lround(std::max(0.0f, v) * 10.0f);
+        setText(label, prefix, tenthsTotal / 10, static_cast<int>(tenthsTotal % 10), {});
+    };
+    oneDecimal(killerSpear, "spear ", r.killerSpear);
+    setText(rank, "#", r.bestRank, -1, {});
+    oneDecimal(largestSpear, {}, r.largestSpear);
+    setText(kills, {}, r.kills, -1, {});
+    setText(score, {}, r.score, -1, {});
+    setText(time, {}, r.seconds, -1, " s");
+    if (card) card->setActive(true);
+}
+
+void DeathCard::remapReferences(const ReferenceMap& m) {
+    m(match);
+    m(player);
+    m(camera);
+    m(card);
+    m(killerName);
+    m(killerSpear);
+    m(rank);
+    m(largestSpear);
+    m(kills);
+    m(score);
+    m(time);
+    m(killer_);
+}
+
+} // namespace vl

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/Math.h"
+
+namespace vl {
+
+class CameraFollow;
+class GameManager;
+class GameObject;
+class Knight;
+class UIText;
+
+// How the player died. It watches the match (the best rank reached, the largest spear)
+// and, when a spear kills the player's knight, notes the killer as it stood, turns the
+// camera onto it for the death effect, and fills the small card the records screen
+// shows beside its own: who, the rank, the spear and the match's kills, score and time.
+// It only reads what the match knows; the game over runs untouched.
+class DeathCard : public Behaviour<DeathCard> {
+public:
+    GameManager* match = nullptr;
+    Knight* player = nullptr;
+    CameraFollow* camera = nullptr;
+    GameObject* card = nullptr; // shown once there is a death to tell
+    UIText* killerName = nullptr;
+    UIText* killerSpear = nullptr;
+    UIText* rank = nullptr;
+    UIText* largestSpear = nullptr;
+    UIText* kills = nullptr;
+    UIText* score = nullptr;
+    UIText* time = nullptr;
+
+    // What the card shows, for the tests and the headless summary.
+    struct Report {
+        std::string killer;
+        Color killerColor;
+        float killerSpear = 0;
+        int bestRank = 0;
+        float largestSpear = 0;
+        int kills = 0, score = 0, seconds = 0;
+    };
+    [[nodiscard]] const Report& report() const { return report_; }
+    // The knight the camera watches while the player's death plays out, or null.
+    [[nodiscard]] const GameObject* watching() const { return killer_; }
+
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+    void remapReferences(const ReferenceMap& m) override;
+
+private:
+    void matchStarted();
+    void speared(Knight& victim, Knight& killer);
+    void matchEnded();
+    void writeCard();
+    void setText(UIText* label, std::string_view prefix, long long whole, int tenths,
+                 std::string_view suffix);
+
+    Report report_;
+    int bestRank_ = 0;
+    float largest_ = 0;
+    GameObject* killer_ = nullptr;
+    std::string scratch_;
+    Event<>::Token startToken_ = 0, endToken_ = 0;
+    Event<Knight&, Knight&>::Token spearToken_ = 0;
+};
+
+} // namespace vl
