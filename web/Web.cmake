@@ -27,7 +27,7 @@ set_target_properties(vorlance PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY 
 target_link_options(vorlance PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
   --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js

@@ -163,6 +163,17 @@ try {
   await page.screenshot({ path: join(out, "04-after-death.png") });
   check(afterDeath.lastScore > 0 || afterDeath.lastSurvive > 0, `the death left its records (${JSON.stringify({
     lastScore: afterDeath.lastScore, lastKill: afterDeath.lastKill, lastSurvive: afterDeath.lastSurvive })})`);
+  // The analytics writer has no thread in the page: its lines are there, whole.
+  const analytics = await page.evaluate(() => {
+    try {
+      return new TextDecoder().decode(Module.FS.readFile("/data/analytics.jsonl"));
+    } catch (e) {
+      return "";
+    }
+  });
+  const lines = analytics.split("\n").filter((l) => l.length);
+  check(lines.length > 0 && analytics.endsWith("\n") && lines.every((l) => JSON.parse(l).event),
+        `analytics lines written as they come (${lines.length} whole lines)`);
   // The storage copy started with the frame that committed; give it a moment.
   await page.waitForFunction(() => !Module.vlSyncPending(), null, { timeout: 10000 });
 
