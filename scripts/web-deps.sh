@@ -173,7 +173,7 @@ build() {
 # shared library; the game's build finds them through pkg-config, as on Debian.
 write_pc() { # name srcdir private-requirements
   local name=$1 version
-  version=$(sed -n 's/^Version: *//p' "$2"/*.spec 2>/dev/null | head -n1)
+  version=$(basename "$2" | sed 's/^[a-z0-9-]*-\([0-9][0-9.]*\).*$/\1/') # libsdl2-ttf-2.20.1+dfsg: 2.20.1
   cat >"$prefix/lib/pkgconfig/$name.pc" <<PC
 prefix=$prefix
 libdir=\${prefix}/lib
