@@ -24,7 +24,10 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
             false, Align::Left, st.muted);
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
     float x = 170;
-    for (const auto& [option, name] : options) {
+    for (const auto& entry : options) {
+        // Named copies, not structured bindings: the web build's clang cannot capture those.
+        const SettingsCard::Option option = entry.first;
+        const char* name = entry.second;
         Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {196, kThumb}), name,
                                    st.textSize.small, st.subtle);
         button->addListener([gm, settings, option] {

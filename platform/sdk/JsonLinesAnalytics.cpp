@@ -13,6 +13,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -23,11 +25,22 @@ namespace {
 // The double that prints as the shortest decimal naming this float, so 0.1f
 // is written as 0.1 rather than 0.10000000149011612.
 double widen(float f) {
+#ifdef __EMSCRIPTEN__
+    // The web build's libc++ has no floating-point to_chars: the fewest digits that
+    // read back as the same float, found by trying each precision.
+    char buf[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
+    }
+    return static_cast<double>(f);
+#else
     char buf[32];
     auto printed = std::to_chars(buf, buf + sizeof buf, f);
     double d = static_cast<double>(f);
     if (printed.ec == std::errc()) std::from_chars(buf, printed.ptr, d);
     return d;
+#endif
 }
 
 std::int64_t unixMillisNow() {
@@ -50,7 +63,9 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
         }
         cutHalfLine();
         queue_.reserve(capacity_);
+#ifndef __EMSCRIPTEN__
         writer_ = std::thread([this] { run(); });
+#endif
     } catch (const std::exception& e) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -98,8 +113,18 @@ void JsonLinesAnalytics::enqueue(std::string_view name, std::optional<float> val
                 ++dropped_;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // A browser page has no threads; its file lives in memory, so the line is
+        // written at once and costs no wait on a disk.
+        (void)wasEmpty;
+        std::vector<Event> batch;
+        batch.swap(queue_);
+        std::string text;
+        writeBatch(batch, text);
+#else
         // A writer busy with a batch looks at the queue again before waiting.
         if (wasEmpty) wake_.notify_one();
+#endif
         if (dropped_ > 0 && !dropWarned_) {
             dropWarned_ = true;
             Log::warning("Analytics queue for '" + path_ + "' is full (" + std::to_string(capacity_) +
@@ -202,29 +227,33 @@ void JsonLinesAnalytics::run() {
         batch.swap(queue_);
         lock.unlock();
 
-        text.clear();
-        for (const Event& e : batch) {
-            try {
-                nlohmann::ordered_json line;
-                line["event"] = e.name;
-                if (e.value) {
-                    if (std::isfinite(*e.value)) {
-                        line["value"] = widen(*e.value);
-                    } else {
-                        line["value"] = nullptr;
-                    }
-                }
-                line["t"] = e.unixMs;
-                text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                text += '\n';
-            } catch (...) {
-                writeFailed_.store(true, std::memory_order_relaxed);
-            }
-        }
-        batch.clear();
-        if (!text.empty()) writeWhole(text);
+        writeBatch(batch, text);
         lock.lock();
     }
+}
+
+void JsonLinesAnalytics::writeBatch(std::vector<Event>& batch, std::string& text) {
+    text.clear();
+    for (const Event& e : batch) {
+        try {
+            nlohmann::ordered_json line;
+            line["event"] = e.name;
+            if (e.value) {
+                if (std::isfinite(*e.value)) {
+                    line["value"] = widen(*e.value);
+                } else {
+                    line["value"] = nullptr;
+                }
+            }
+            line["t"] = e.unixMs;
+            text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            text += '\n';
+        } catch (...) {
+            writeFailed_.store(true, std::memory_order_relaxed);
+        }
+    }
+    batch.clear();
+    if (!text.empty()) writeWhole(text);
 }
 
 } // namespace vl

@@ -64,6 +64,8 @@ private:
     void enqueue(std::string_view name, std::optional<float> value);
     void reportWriteFailure();
     void run();
+    // Formats and writes a batch (the writer thread, or the caller where there is none).
+    void writeBatch(std::vector<Event>& batch, std::string& text);
     void cutHalfLine();
     void writeWhole(const std::string& text);
 

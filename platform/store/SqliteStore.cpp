@@ -225,6 +225,7 @@ bool SqliteStore::saveDirty() {
     }
     if (rc == SQLITE_DONE) {
         dirty_.clear();
+        ++commitCount_;
         noteSuccess();
         return true;
     }

@@ -70,6 +70,9 @@ public:
     bool isPersisting() const { return !failing_; }
     // Writes not yet saved to the file.
     bool hasUncommitted() const { return !dirty_.empty(); }
+    // Transactions that saved something, so far: a copy of the file kept elsewhere
+    // (the web page's browser storage) is brought up to date when it changes.
+    std::uint64_t commitCount() const { return commitCount_; }
     // Where a damaged file found at open was moved; empty when none was.
     const std::string& keptAsidePath() const { return keptAside_; }
 
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<Db> db_;
     bool failing_ = false;
     bool writtenSinceFailure_ = false;
+    std::uint64_t commitCount_ = 0;
     std::string keptAside_;
 };
 

@@ -1,0 +1,272 @@
+// vorlance in a browser page: the same game as the window, its frames driven by
+// the browser's animation frames, its data folder kept in the browser's storage.
+
+#ifdef __EMSCRIPTEN__
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/Autopilot.h"
+#include "app/Game.h"
+#include "app/HudControls.h"
+#include "app/MatchStats.h"
+#include "app/WebServices.h"
+#include "base/PrefKeys.h"
+#include "fighters/Knight.h"
+#include "platform/engine/Log.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Window.h"
+#include "platform/sdk/Services.h"
+#include "platform/store/DataFolder.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/ui/UI.h"
+#include "platform/ui/UISystem.h"
+#include "steering/PlayerController.h"
+
+namespace vl {
+namespace {
+
+// The page's pre-script mounts the browser's persistent storage here and fills it
+// before main() runs.
+constexpr const char* kDataDir = "/data";
+constexpr const char* kAssetsDir = "/assets";
+
+// Copies what the data folder holds in memory to the browser's storage. Calls that
+// come while a copy is under way are folded into one more copy after it.
+extern "C" void vl_web_sync_storage(); // in web/library_vorlance.js
+
+struct WebGame {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<UISystem> ui;
+    std::unique_ptr<SdlInput> router;
+    WebUrlOpener opener;
+    WebShareSheet shareSheet;
+    SqliteStore* store = nullptr;
+    double lastFrame = 0;
+    float dt = 1.0f / 60.0f;
+    // Frame cost: the time the game's own frame takes, from the events to the present.
+    double costSum = 0, costMax = 0;
+    long long costFrames = 0;
+    std::uint64_t savedCommits = 0;
+    double lastSync = 0;
+    std::string status;
+    std::map<const Canvas*, float> sideways; // each canvas's own match, for the screen held sideways
+};
+
+WebGame* gWeb = nullptr;
+
+void syncIfWritten(bool force) {
+    WebGame& w = *gWeb;
+    const std::uint64_t commits = w.store ? w.store->commitCount() : 0;
+    const double now = emscripten_get_now();
+    // The store's writes go out with the frame that committed them; the log and the
+    // analytics lines, which no record depends on, ride along or go every ten seconds.
+    if (force || commits != w.savedCommits || now - w.lastSync > 10000.0) {
+        w.savedCommits = commits;
+        w.lastSync = now;
+        vl_web_sync_storage();
+    }
+}
+
+// The screens are laid out for a screen held sideways and scale with its height. A
+// phone turned upright is narrower than that layout, so there they scale with the
+// width instead, and every card stays on the screen.
+void fitOrientation(WebGame& w) {
+    const ScreenMetrics m = w.window->metrics();
+    const bool upright = m.windowH > m.windowW;
+    for (Canvas* c : Canvas::listed()) {
+        auto [it, added] = w.sideways.try_emplace(c, c->matchWidthOrHeight);
+        c->matchWidthOrHeight = upright ? 0.0f : it->second;
+    }
+}
+
+void frame() {
+    WebGame& w = *gWeb;
+    const double start = emscripten_get_now();
+    Input::get().beginFrame();
+    w.window->pumpEvents(*w.router);
+    fitOrientation(w);
+    w.game->commit(); // what a pause wrote
+    w.game->step(w.dt);
+    w.window->present();
+    const double end = emscripten_get_now();
+    const double cost = end - start;
+    w.costSum += cost;
+    w.costMax = std::max(w.costMax, cost);
+    ++w.costFrames;
+    syncIfWritten(false);
+    // The browser paces the frames; the game sees the time that really passed.
+    w.dt = static_cast<float>(std::clamp((start - w.lastFrame) / 1000.0, 0.001, 0.1));
+    w.lastFrame = start;
+}
+
+// The tab going to the background stops the animation frames at once, so the pause
+// is handled here, inside the browser's event: the game pauses, saves, and the
+// storage copy starts before the page may be frozen or discarded.
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!gWeb) return EM_FALSE;
+    // SDL has queued its hidden or shown window event just before this one.
+    gWeb->window->pumpEvents(*gWeb->router);
+    gWeb->game->commit();
+    if (e->hidden) syncIfWritten(true);
+    return EM_FALSE;
+}
+
+// The page is going away: what is in memory goes to the storage one last time.
+int onAppEvent(void*, SDL_Event* e) {
+    if (gWeb && e->type == SDL_APP_TERMINATING) {
+        gWeb->game->commit();
+        syncIfWritten(true);
+    }
+    return 1;
+}
+
+Vec2 cssCentre(const RectLayout* r) {
+    if (!r || !r->gameObject()->activeInHierarchy()) return {-1, -1};
+    const ScreenMetrics m = gWeb->window->metrics();
+    const Vec2 c = r->screenRect.centre();
+    return {c.x / m.scaleX(), c.y / m.scaleY()};
+}
+
+Vec2 cssCentre(const Button* b) {
+    return cssCentre(b ? b->gameObject()->getComponent<RectLayout>() : nullptr);
+}
+
+} // namespace
+} // namespace vl
+
+// The page's window into the game, for its test and its frame-cost readout: the
+// stored records, the frame cost so far, and where the buttons are, in CSS pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
+    using namespace vl;
+    if (!gWeb || !gWeb->game) return "{}";
+    WebGame& w = *gWeb;
+    const Game& g = *w.game;
+    const KeyValueStore& p = *g.prefs;
+    auto point = [](const char* name, Vec2 v) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f],", name, v.x, v.y);
+        return std::string(buf);
+    };
+    char buf[640];
+    std::snprintf(buf, sizeof buf,
+                  "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
+                  "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
+                  "\"frameMsMax\":%.3f,\"costFrames\":%lld,\"commits\":%llu",
+                  static_cast<unsigned long long>(g.stats->frames),
+                  static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
+                  p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime),
+                  p.getInt(PrefKeys::BestScore), p.getInt(PrefKeys::BestKill),
+                  p.getInt(PrefKeys::TotalKillCount), w.window->paused() ? "true" : "false",
+                  w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, w.costFrames,
+                  static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
+    const HudControls* hud = g.refs.hudControls;
+    const Knight* player = g.refs.player;
+    const bool playing = player && player->gameObject()->activeInHierarchy();
+    const Vec3 at = player ? player->gameObject()->position() : Vec3{};
+    // The player's boost is the controller's, held as long as the button is.
+    const bool boosting = g.refs.playerController && g.refs.playerController->boostButtonClicked;
+    const ScreenMetrics m = w.window->metrics();
+    char more[240];
+    std::snprintf(
+        more, sizeof more,
+        "\"playing\":%s,\"boosting\":%s,\"player\":[%.2f,%.2f],\"window\":[%d,%d],\"pixels\":[%d,%d],",
+        playing ? "true" : "false", playing && boosting ? "true" : "false", at.x, at.y, m.windowW, m.windowH,
+        m.pixelW, m.pixelH);
+    w.status = "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
+               point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
+               point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
+               point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
+               point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
+               point("howToClose", cssCentre(g.refs.howToCloseButton)) + buf + "}";
+    return w.status.c_str();
+}
+
+// Starts the frame-cost average afresh (the test measures a match, not the loading).
+extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
+    if (!vl::gWeb) return;
+    vl::gWeb->costSum = vl::gWeb->costMax = 0;
+    vl::gWeb->costFrames = 0;
+}
+
+int main(int argc, char** argv) {
+    using namespace vl;
+    // The page passes its address's parameters as arguments: ?autopilot has the game
+    // play itself (to reach a game over in a test; ?autopilot=N: N matches, then it stops
+    // on the records screen), ?seed=N picks the match.
+    bool autopilot = false;
+    int matches = -1;
+    std::uint64_t seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0) ^ 0x9e3779b97f4a7c15ull;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--autopilot") == 0) autopilot = true;
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        if (std::strcmp(argv[i], "--matches") == 0 && i + 1 < argc) matches = std::atoi(argv[++i]);
+    }
+
+    gWeb = new WebGame(); // lives as long as the page: the main loop never returns
+    WebGame& w = *gWeb;
+    std::shared_ptr<DataFolder> folder;
+    std::string message;
+    if (claimDataFolder(kDataDir, folder, message) != 0) {
+        std::fprintf(stderr, "vorlance: %s\n", message.c_str());
+        return 1;
+    }
+    WindowConfig config;
+    // The canvas's CSS fills the page; SDL takes its size from there.
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+    config.width = std::max(320, static_cast<int>(cssW));
+    config.height = std::max(240, static_cast<int>(cssH));
+    w.window = std::make_unique<Window>(config);
+    if (!w.window->ok()) {
+        std::fprintf(stderr, "vorlance: no canvas to draw on (%s)\n", SDL_GetError());
+        return 1;
+    }
+    GameOptions opt;
+    opt.assetsDir = kAssetsDir;
+    opt.dataDir = kDataDir;
+    opt.folder = folder;
+    opt.seed = seed;
+    opt.renderer = w.window->renderer();
+    std::string error;
+    w.game = Game::create(opt, error);
+    if (!w.game) {
+        std::fprintf(stderr, "vorlance: %s\n", error.c_str());
+        return 1;
+    }
+    w.store = dynamic_cast<SqliteStore*>(w.game->prefs.get());
+    w.savedCommits = w.store ? w.store->commitCount() : 0;
+    Services::setUrlOpener(&w.opener);
+    Services::setShareSheet(&w.shareSheet);
+    w.ui = std::make_unique<UISystem>(*w.game->scene, *w.game->render);
+    w.router = std::make_unique<SdlInput>(Input::get(), w.ui.get());
+    w.window->attachScene(w.game->scene.get());
+    if (autopilot) {
+        auto* pilot = w.game->scene->createObject("Autopilot")->addComponent<Autopilot>(seed * 7919u + 17u);
+        pilot->playButton = w.game->refs.playButton;
+        pilot->biggerStartButton = w.game->refs.biggerStartButton;
+        if (matches > 0) pilot->matchesToPlay = matches; // then it leaves the records screen alone
+    }
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    SDL_AddEventWatch(onAppEvent, nullptr);
+    syncIfWritten(true); // the session count and the first-launch values of start-up
+    w.lastFrame = emscripten_get_now();
+    // 0: the browser's animation frame sets the pace.
+    emscripten_set_main_loop(frame, 0, 1);
+    return 0;
+}
+
+#endif

@@ -1,0 +1,28 @@
+#include "app/WebServices.h"
+
+#ifdef __EMSCRIPTEN__
+
+#include "platform/engine/Log.h"
+
+namespace vl {
+
+// In web/library_vorlance.js.
+extern "C" int vl_web_open_tab(const char* address);
+extern "C" int vl_web_share_file(const char* path, const char* subject, const char* text);
+
+void WebUrlOpener::openChecked(const std::string& address) {
+    if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) {
+        Log::info("address not opened: a browser page opens only web addresses");
+        return;
+    }
+    if (!vl_web_open_tab(address.c_str())) Log::warning("address not opened: the browser refused a new tab");
+}
+
+void WebShareSheet::share(const std::string& filePath, std::string_view subject, std::string_view text) {
+    if (!vl_web_share_file(filePath.c_str(), std::string(subject).c_str(), std::string(text).c_str()))
+        Log::info("screenshot kept in the page's storage; this browser has no share sheet: " + filePath);
+}
+
+} // namespace vl
+
+#endif

@@ -1,0 +1,43 @@
+# The web page: the game built with emscripten into web/ of the build tree, with
+# the page, its script, the WebAssembly module and the preloaded files
+# (scripts/web.sh configures it with the libraries of scripts/web-deps.sh).
+
+# freetype, libpng, libjpeg and zlib are linked statically beneath SDL2_ttf and
+# SDL2_image, whose pkg-config files name them only as private requirements.
+pkg_check_modules(WEB_MEDIA REQUIRED IMPORTED_TARGET freetype2 libpng16 libjpeg zlib)
+
+set(VL_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+set(VL_FONTS /usr/share/fonts/truetype/dejavu)
+foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
+  if(NOT EXISTS ${VL_FONTS}/${font})
+    message(FATAL_ERROR "${VL_FONTS}/${font} is missing: install fonts-dejavu-core")
+  endif()
+endforeach()
+
+# C++ exceptions as WebAssembly's own (no JavaScript round trip per call); the
+# coroutine header of web/include; the page has no threads (nothing here uses them).
+target_compile_options(vl_options INTERFACE -fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+target_include_directories(vl_options SYSTEM INTERFACE ${CMAKE_SOURCE_DIR}/web/include)
+target_link_options(vl_options INTERFACE -fwasm-exceptions)
+
+target_sources(vl_app PRIVATE WebServices.cpp)
+add_executable(vorlance WebMain.cpp)
+target_link_libraries(vorlance PRIVATE vl_app PkgConfig::WEB_MEDIA)
+set_target_properties(vorlance PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${VL_WEB_DIR})
+target_link_options(vorlance PRIVATE
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
+  -sFORCE_FILESYSTEM=1
+  -lidbfs.js
+  --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js
+  --js-library ${CMAKE_SOURCE_DIR}/web/library_vorlance.js
+  # The assets at /assets; the fonts where the game looks for them on Debian.
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${VL_FONTS}/DejaVuSans.ttf@${VL_FONTS}/DejaVuSans.ttf"
+  "SHELL:--preload-file ${VL_FONTS}/DejaVuSans-Bold.ttf@${VL_FONTS}/DejaVuSans-Bold.ttf")
+set_property(TARGET vorlance APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js
+                                                 ${CMAKE_SOURCE_DIR}/web/library_vorlance.js)
+
+add_custom_command(TARGET vorlance POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html ${VL_WEB_DIR}/index.html)
