@@ -8,6 +8,7 @@
 #include "base/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
@@ -17,6 +18,8 @@
 #include "platform/store/DataFolder.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
+#include "services/CrossPromotionHandler.h"
+#include "services/Security.h"
 #include "services/SocialPlatformsManager.h"
 
 #ifndef VL_SOURCE_ASSETS_DIR
@@ -106,6 +109,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     Services::setGameService(g->gameService.get());
 
     g->scene = std::make_unique<Scene>(options.seed);
+    g->http = std::make_unique<HttpClient>();
+    Services::setHttp(g->http.get());
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
     if (options.renderer)
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
@@ -119,9 +124,13 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     if (!warning.empty()) Log::warning(warning);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
+    Security::setSecret(settings.crossPromotionKey);
+    CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
+    CrossPromotionHandler::appIdentifier = settings.appIdentifier;
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+    g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
     g->scene->load();
     return g;
 }
@@ -130,6 +139,8 @@ Game::~Game() {
     render.reset();
     physics.reset();
     scene.reset();
+    Services::setHttp(nullptr);
+    http.reset(); // after the scene: the routines' requests are dropped first
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});

@@ -18,6 +18,7 @@ class Analytics;
 class GameService;
 class MatchStats;
 class RenderWorld;
+class HttpClient;
 
 // The exit code of a game that finds its data folder held by another one.
 inline constexpr int kExitDataFolderInUse = 4;
@@ -53,6 +54,7 @@ public:
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<Analytics> analytics;
     std::unique_ptr<GameService> gameService;
+    std::unique_ptr<HttpClient> http; // polled by the scene, before every frame
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<RenderWorld> render;

@@ -52,6 +52,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     // The screens, back to front: a later screen draws over an earlier one.
     buildHud(b);
     buildRecordsScreen(b);
+    buildCrossPromotion(b);
     buildScreenshotPopup(b);
     buildRankings(b);
     buildMenuShortcuts(b);

@@ -22,6 +22,9 @@ class SocialPlatformsManager;
 class UIText;
 class LeaderboardScreen;
 class CaptureScreenshot;
+class Utils2;
+class CrossPromotionHandler;
+class CrossPromotionButton;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -44,6 +47,9 @@ struct GameSceneRefs {
     InputField* nameField = nullptr;
     LeaderboardScreen* rankings = nullptr;
     CaptureScreenshot* capture = nullptr;
+    Utils2* utils = nullptr;
+    CrossPromotionHandler* crossPromotion = nullptr;
+    CrossPromotionButton* crossPromotionButton = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

@@ -39,6 +39,9 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg);
 // The screens, each on the canvas (screens/*.cpp).
 void buildHud(SceneBuild& b);
 void buildRecordsScreen(SceneBuild& b);
+// The session counter, the cross-promotion client and its button on the records
+// screen (screens/CrossPromotion.cpp).
+void buildCrossPromotion(SceneBuild& b);
 void buildScreenshotPopup(SceneBuild& b);
 void buildRankings(SceneBuild& b);
 

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,11 +20,35 @@ bool plausibleId(const std::string& s) {
     return true;
 }
 
-void fromEnv(const char* name, std::string& out) {
-    if (const char* v = std::getenv(name)) {
-        std::string s = v;
-        if (plausibleId(s)) out = s;
+// A base address: http or https with a host, nothing that could split a line.
+bool plausibleAddress(const std::string& s) {
+    const bool web = s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+    if (!web || s.size() > 512 || s.back() == '/' || s.find("://") + 3 == s.size()) return false;
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c == 0x7f) return false;
     }
+    return true;
+}
+
+// The payload cipher's key text: 32 ASCII letters and digits.
+bool plausibleKey(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (unsigned char c : s) {
+        if (!std::isalnum(c) || c > 0x7f) return false;
+    }
+    return true;
+}
+
+using Check = bool (*)(const std::string&);
+
+// False when the variable holds a value the check refuses (it is then ignored).
+bool fromEnv(const char* name, std::string& out, Check check = plausibleId) {
+    if (const char* v = std::getenv(name); v && *v) {
+        std::string s = v;
+        if (!check(s)) return false;
+        out = s;
+    }
+    return true;
 }
 } // namespace
 
@@ -36,18 +61,28 @@ DeploymentSettings DeploymentSettings::parse(const std::string& text, std::strin
         return d;
     }
     DeploymentSettings read = d;
-    const std::pair<const char*, std::string*> keys[] = {
-        {"scoreLeaderboardId", &read.scoreLeaderboardId},
-        {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId},
-        {"killCountLeaderboardId", &read.killCountLeaderboardId},
+    struct Key {
+        const char* name;
+        std::string* field;
+        Check check;
+        const char* must; // what the warning says the value must be
     };
-    for (auto& [key, field] : keys) {
-        if (!j.contains(key)) continue;
-        if (!j[key].is_string() || !plausibleId(j[key].get<std::string>())) {
-            warning = std::string("settings.json ignored: \"") + key + "\" must be a short text";
+    const Key keys[] = {
+        {"scoreLeaderboardId", &read.scoreLeaderboardId, plausibleId, "a short text"},
+        {"surviveTimeLeaderboardId", &read.surviveTimeLeaderboardId, plausibleId, "a short text"},
+        {"killCountLeaderboardId", &read.killCountLeaderboardId, plausibleId, "a short text"},
+        {"crossPromotionURL", &read.crossPromotionURL, plausibleAddress, "an http or https address"},
+        {"crossPromotionKey", &read.crossPromotionKey, plausibleKey, "32 letters and digits"},
+        {"appIdentifier", &read.appIdentifier, plausibleId, "a short text"},
+    };
+    for (const Key& key : keys) {
+        if (!j.contains(key.name)) continue;
+        // The value itself is never quoted: one of these is a key.
+        if (!j[key.name].is_string() || !key.check(j[key.name].get<std::string>())) {
+            warning = std::string("settings.json ignored: \"") + key.name + "\" must be " + key.must;
             return d;
         }
-        *field = j[key].get<std::string>();
+        *key.field = j[key.name].get<std::string>();
     }
     return read;
 }
@@ -69,6 +104,13 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
     fromEnv("VORLANCE_SCORE_LEADERBOARD", d.scoreLeaderboardId);
     fromEnv("VORLANCE_SURVIVE_TIME_LEADERBOARD", d.surviveTimeLeaderboardId);
     fromEnv("VORLANCE_KILL_COUNT_LEADERBOARD", d.killCountLeaderboardId);
+    fromEnv("VORLANCE_APP_ID", d.appIdentifier);
+    const char* refused = nullptr;
+    if (!fromEnv("VORLANCE_CROSS_PROMOTION_URL", d.crossPromotionURL, plausibleAddress))
+        refused = "VORLANCE_CROSS_PROMOTION_URL ignored: it must be an http or https address";
+    if (!fromEnv("VORLANCE_CROSS_PROMOTION_KEY", d.crossPromotionKey, plausibleKey))
+        refused = "VORLANCE_CROSS_PROMOTION_KEY ignored: it must be 32 letters and digits";
+    if (refused) warning = warning.empty() ? refused : warning + "; " + refused;
     return d;
 }
 

@@ -11,6 +11,12 @@ struct DeploymentSettings {
     std::string scoreLeaderboardId = "vorlance.score";
     std::string surviveTimeLeaderboardId = "vorlance.survive_time";
     std::string killCountLeaderboardId = "vorlance.kill_count";
+    // The cross-promotion service: its base address (http or https, no trailing slash),
+    // the payload cipher's key text (32 letters and digits) and this app's identifier.
+    // Without an address and a key the cross-promotion is off.
+    std::string crossPromotionURL;
+    std::string crossPromotionKey;
+    std::string appIdentifier = "org.vorlance.game";
 
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.

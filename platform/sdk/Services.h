@@ -15,6 +15,7 @@ class ShareSheet;
 class UrlOpener;
 class AdsNetwork;
 class LocalClock;
+class HttpClient;
 
 struct Services {
     static KeyValueStore& prefs();
@@ -23,6 +24,7 @@ struct Services {
     static ShareSheet* shareSheet();   // may be null: nothing to share with
     static UrlOpener* urlOpener();     // may be null: no address is opened
     static AdsNetwork* ads();          // may be null: no advertisements
+    static HttpClient* http();         // may be null: no network
     static const LocalClock& localClock();
     // The temporary cache folder (files that may be thrown away); empty: none.
     static const std::string& cacheDirectory();
@@ -33,6 +35,7 @@ struct Services {
     static void setShareSheet(ShareSheet* sheet);
     static void setUrlOpener(UrlOpener* opener);
     static void setAds(AdsNetwork* ads);
+    static void setHttp(HttpClient* http);
     static void setLocalClock(const LocalClock* clock); // null: the system clock
     static void setCacheDirectory(std::string dir);
 };
