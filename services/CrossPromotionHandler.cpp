@@ -44,7 +44,9 @@ HttpLimits fetchLimits() {
 }
 HttpLimits iconLimits() {
     HttpLimits l;
-    l.totalTimeoutMs = 15000;
+    // Past the frame-time limit: a stalled icon ends by that limit, these only back it.
+    l.totalTimeoutMs = 20000;
+    l.lowSpeedSeconds = 15;
     l.maxResponseBytes = CrossPromotionHandler::MAX_ICON_BYTES;
     return l;
 }

@@ -52,12 +52,14 @@ const char* kUsage =
     "      stall          never answer        late:S        answer after S seconds\n"
     "      garbage        a body not JSON     empty         200 with no body\n"
     "      wrong-key      encrypt with another key          not-base64    data not Base64\n"
-    "      bad-types      members of the wrong types        huge          a 4 MiB body\n"
+    "      bad-types      members of the wrong types        huge          4 MiB in chunks, no length\n"
     "      close          promise 4096 bytes, send 10, hang up\n"
     "      drip           send the answer one byte a second status:N    answer with status N\n"
-    "      redirect:URL   answer 302 to URL (a path like /api/ads redirects to itself)\n"
-    "    on the icon: icon-stall, icon-broken (not a picture), icon-huge (4 MiB), icon-giant (a PNG\n"
-    "      claiming 30000 x 30000 pixels), icon-close, icon-status:N, icon-redirect:URL;\n"
+    "      redirect:URL   answer 302 to URL (/loop redirects to itself for ever)\n"
+    "    on the icon: icon-stall, icon-broken (cut after its header), icon-huge (4 MiB, length announced), "
+    "icon-giant (a PNG\n"
+    "      claiming 30000 x 30000 pixels), icon-close, icon-status:N, icon-redirect:URL\n"
+    "      (an icon address with ?redirected=1 is served);\n"
     "    on the click report: action-stall\n"
     "The key text is VORLANCE_CROSS_PROMOTION_KEY (32 letters and digits), as the game's.\n";
 
@@ -180,6 +182,8 @@ public:
         server_.Post("/api/ads", guarded(&PromoServer::ads));
         server_.Post("/api/action", guarded(&PromoServer::action));
         server_.Get(R"(/icons/([^/]+))", guarded(&PromoServer::icon));
+        // Somewhere to redirect to for ever.
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& r) { redirect(r, "/loop"); });
         const int bound = port == 0 ? server_.bind_to_any_port("127.0.0.1") : bindTo(port);
         if (bound <= 0) {
             std::fprintf(stderr, "vorlance-promo-server: cannot listen on 127.0.0.1:%d\n", port);
@@ -264,13 +268,13 @@ private:
         if (f == "not-base64") body = R"({"data":"@@@ not base64 @@@"})";
         if (f == "garbage") body = "this is not JSON {";
         if (f == "empty") body.clear();
-        if (f == "huge") body.assign(4 << 20, 'x');
         if (f == "stall" && !pause(1e9)) return;
         if (f == "late" && !pause(faults_.lateSeconds)) return;
         if (f == "status") r.status = faults_.adsStatus;
         if (f == "redirect") return redirect(r, faults_.adsRedirect);
         if (f == "close") return hangUp(r);
         if (f == "drip") return drip(r, body);
+        if (f == "huge") return endless(r);
         r.set_content(body, "application/json");
     }
 
@@ -292,14 +296,15 @@ private:
             r.status = faults_.iconStatus;
             return;
         }
-        if (f == "redirect") return redirect(r, faults_.iconRedirect);
+        // Once: the address redirected to is served as it is.
+        if (f == "redirect" && !q.has_param("redirected")) return redirect(r, faults_.iconRedirect);
         if (f == "close") return hangUp(r);
         std::string bytes;
         if (name.find("..") != std::string::npos || !readFile(folder_ / name, bytes)) {
             r.status = 404;
             return;
         }
-        if (f == "broken") bytes = "\x89PNG\r\n\x1a\n but nothing after the signature";
+        if (f == "broken") bytes.resize(std::min<std::size_t>(bytes.size(), 60)); // a whole header, cut data
         if (f == "huge") bytes.assign(4 << 20, '\0');
         if (f == "giant") {
             // A whole IHDR (crc left wrong) claiming 30000 x 30000 pixels, then nothing.
@@ -319,6 +324,17 @@ private:
         r.set_content_provider(4096, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
             sink.write("{\"data\":\"AA", 10);
             return false; // the connection is dropped here
+        });
+    }
+    // Chunks with no length announced, 4 MiB in all: only counting stops it early.
+    static void endless(httplib::Response& r) {
+        r.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            if (stopping || offset >= (4u << 20)) {
+                sink.done();
+                return true;
+            }
+            return sink.write(chunk.data(), chunk.size());
         });
     }
     static void drip(httplib::Response& r, std::string body) {
