@@ -174,8 +174,8 @@ Routine CrossPromotionHandler::DataFromServer(float timeOut) {
         co_return;
     }
     // The icon routine runs on this handler, so a session change stops both. Named
-    // locals rather than temporaries in the awaited expression: GCC 12 mishandles the
-    // lifetime of a temporary callable there.
+    // locals rather than temporaries in the awaited expression: GCC 12 has destroyed
+    // such a temporary callable twice.
     const CrossPromotionServiceResult promotion = *service;
     IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon) {
         if (!icon) return;

@@ -5,6 +5,9 @@
 // every frame's work is timed: none may be held up by the network.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Capture.h"
+#include "platform/render/IconDecoder.h"
 #include "platform/sdk/DeviceInfo.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
@@ -373,6 +377,58 @@ TEST(CrossPromotionRecords, WhatCannotBeReadIsLeftEmpty) {
         EXPECT_FALSE(promo::readServiceResult(notARecord, why)) << notARecord;
         EXPECT_FALSE(why.empty());
     }
+}
+
+// Only PNG and JPEG pass, and only at a size their header states within bounds; SDL
+// could read a BMP too, but the gate never lets one reach a decoder.
+TEST(IconGate, OnlyPngAndJpegOfASaneSizeDecode) {
+    const Image icon = test::makeIcon(40, 200);
+    auto saved = [&](auto save) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.px.data()), icon.w,
+                                                            icon.h, 32, icon.w * 4, SDL_PIXELFORMAT_RGBA32);
+        std::vector<std::uint8_t> out(64 * 1024);
+        SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+        const bool ok = save(s, rw);
+        out.resize(ok ? static_cast<std::size_t>(SDL_RWtell(rw)) : 0);
+        SDL_RWclose(rw);
+        SDL_FreeSurface(s);
+        return out;
+    };
+    const auto png = encodePng(icon);
+    const auto jpeg = saved([](SDL_Surface* s, SDL_RWops* rw) { return IMG_SaveJPG_RW(s, rw, 0, 90) == 0; });
+    const auto bmp = saved([](SDL_Surface* s, SDL_RWops* rw) { return SDL_SaveBMP_RW(s, rw, 0) == 0; });
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_FALSE(bmp.empty());
+    const auto wide = encodePng(Image(1025, 2, 4));
+    const std::vector<std::uint8_t> cut(png.begin(), png.begin() + 60);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* why; // nullptr: decodes to 40 x 40
+    };
+    const Case cases[] = {
+        {"png", png, nullptr},
+        {"jpeg", jpeg, nullptr},
+        {"bmp", bmp, "neither a PNG nor a JPEG"},
+        {"nothing", {}, "neither a PNG nor a JPEG"},
+        {"too wide", wide, "larger than 1024 x 1024"},
+        {"cut after the header", cut, "the PNG does not decode"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto img = decodeIcon(c.bytes, CrossPromotionHandler::MAX_ICON_SIDE, why);
+        if (!c.why) {
+            ASSERT_TRUE(img) << c.name << ": " << why;
+            EXPECT_EQ(img->w, 40);
+            EXPECT_EQ(img->h, 40);
+            EXPECT_EQ(readPictureHeader(c.bytes).width, 40) << c.name;
+        } else {
+            EXPECT_FALSE(img) << c.name;
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        }
+    }
+    std::string why;
+    EXPECT_EQ(decodeIcon(png, 1024, why)->px, icon.px) << "a PNG decodes to its own pixels";
 }
 
 } // namespace
