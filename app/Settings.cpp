@@ -105,12 +105,13 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
     fromEnv("VORLANCE_SURVIVE_TIME_LEADERBOARD", d.surviveTimeLeaderboardId);
     fromEnv("VORLANCE_KILL_COUNT_LEADERBOARD", d.killCountLeaderboardId);
     fromEnv("VORLANCE_APP_ID", d.appIdentifier);
-    const char* refused = nullptr;
+    auto refuse = [&warning](const char* why) {
+        warning += (warning.empty() ? "" : "; ") + std::string(why);
+    };
     if (!fromEnv("VORLANCE_CROSS_PROMOTION_URL", d.crossPromotionURL, plausibleAddress))
-        refused = "VORLANCE_CROSS_PROMOTION_URL ignored: it must be an http or https address";
+        refuse("VORLANCE_CROSS_PROMOTION_URL ignored: it must be an http or https address");
     if (!fromEnv("VORLANCE_CROSS_PROMOTION_KEY", d.crossPromotionKey, plausibleKey))
-        refused = "VORLANCE_CROSS_PROMOTION_KEY ignored: it must be 32 letters and digits";
-    if (refused) warning = warning.empty() ? refused : warning + "; " + refused;
+        refuse("VORLANCE_CROSS_PROMOTION_KEY ignored: it must be 32 letters and digits");
     return d;
 }
 
