@@ -11,6 +11,7 @@
 #include "base/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#include "platform/net/HttpClient.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
@@ -21,7 +22,9 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "services/AttributionHandler.h"
+#include "services/CrossPromotionHandler.h"
 #include "services/MyAds.h"
+#include "services/Security.h"
 #include "services/SocialPlatformsManager.h"
 #include "services/Utils2.h"
 
@@ -112,6 +115,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     Services::setGameService(g->gameService.get());
 
     g->scene = std::make_unique<Scene>(options.seed);
+    g->http = std::make_unique<HttpClient>();
+    Services::setHttp(g->http.get());
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
     if (options.renderer)
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
@@ -137,12 +142,17 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->ads->setCard(g->refs.adCard);
     }
     Services::setAds(g->ads.get());
+    Security::setSecret(settings.crossPromotionKey);
+    CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
+    CrossPromotionHandler::appIdentifier =
+        settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
     g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+    g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
     g->scene->load();
     return g;
 }
@@ -152,6 +162,8 @@ Game::~Game() {
     physics.reset();
     scene.reset();
     Services::setAds(nullptr);
+    Services::setHttp(nullptr);
+    http.reset(); // after the scene: the routines' requests are dropped first
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});

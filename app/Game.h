@@ -20,6 +20,7 @@ class MatchStats;
 class RenderWorld;
 class DesktopAds;
 class DesktopTelemetry;
+class HttpClient;
 
 // The exit code of a game that finds its data folder held by another one.
 inline constexpr int kExitDataFolderInUse = 4;
@@ -61,6 +62,7 @@ public:
     std::unique_ptr<GameService> gameService;
     std::unique_ptr<DesktopAds> ads; // null when the settings switch advertising off
     std::unique_ptr<DesktopTelemetry> telemetry;
+    std::unique_ptr<HttpClient> http; // polled by the scene, before every frame
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<RenderWorld> render;

@@ -66,6 +66,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     buildRecordsScreen(b);
     buildSettingsCard(b);
     buildHowToCard(b);
+    buildCrossPromotion(b);
     buildScreenshotPopup(b);
     buildRankings(b);
     buildToast(b);

@@ -33,6 +33,8 @@ class NameLabels;
 class KillFeed;
 class DeathCard;
 class Minimap;
+class CrossPromotionHandler;
+class CrossPromotionButton;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -77,6 +79,8 @@ struct GameSceneRefs {
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;
     AttributionHandler* attribution = nullptr;
+    CrossPromotionHandler* crossPromotion = nullptr;
+    CrossPromotionButton* crossPromotionButton = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

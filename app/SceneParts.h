@@ -46,6 +46,9 @@ void buildRecordsScreen(SceneBuild& b);
 // Cards over the records screen, hidden with it (SettingsScreen.cpp, HowToPlay.cpp).
 void buildSettingsCard(SceneBuild& b);
 void buildHowToCard(SceneBuild& b);
+// The session counter, the cross-promotion client and its button on the records
+// screen (screens/CrossPromotion.cpp).
+void buildCrossPromotion(SceneBuild& b);
 void buildScreenshotPopup(SceneBuild& b);
 void buildRankings(SceneBuild& b);
 // Over every screen: the message toast, then the advertisement card (Overlays.cpp).

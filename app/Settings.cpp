@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,36 @@ bool plausibleAppId(const std::string& s) {
     return true;
 }
 
-enum class Kind { Id, Address, OptionalAddress, AppId, AttributionKey, Seconds, Flag };
+// A base address: http or https with a host, nothing that could split a line.
+bool plausibleBaseAddress(const std::string& s) {
+    const bool web = s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
+    if (!web || s.size() > 512 || s.back() == '/' || s.find("://") + 3 == s.size()) return false;
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+// The payload cipher's key text: 32 ASCII letters and digits.
+bool plausibleCipherKey(const std::string& s) {
+    if (s.size() != 32) return false;
+    for (unsigned char c : s) {
+        if (!std::isalnum(c) || c > 0x7f) return false;
+    }
+    return true;
+}
+
+enum class Kind {
+    Id,
+    Address,
+    OptionalAddress,
+    AppId,
+    AttributionKey,
+    BaseAddress,
+    CipherKey,
+    Seconds,
+    Flag
+};
 
 // One setting: its name in settings.json, its environment variable, and where it goes.
 struct Key {
@@ -61,6 +91,8 @@ std::vector<Key> keysOf(DeploymentSettings& d) {
         {"adLoadSeconds", "VORLANCE_AD_LOAD_SECONDS", Kind::Seconds, nullptr, &d.adLoadSeconds},
         {"adsEnabled", "VORLANCE_ADS_ENABLED", Kind::Flag, nullptr, nullptr, &d.adsEnabled},
         {"attributionKey", "VORLANCE_ATTRIBUTION_KEY", Kind::AttributionKey, &d.attributionKey},
+        {"crossPromotionURL", "VORLANCE_CROSS_PROMOTION_URL", Kind::BaseAddress, &d.crossPromotionURL},
+        {"crossPromotionKey", "VORLANCE_CROSS_PROMOTION_KEY", Kind::CipherKey, &d.crossPromotionKey},
     };
 }
 
@@ -76,6 +108,10 @@ const char* textRule(Kind kind) {
     case Kind::AttributionKey:
         // Never the value: a mistyped key is still a secret.
         return "must be 32 upper-case letters and digits";
+    case Kind::BaseAddress:
+        return "must be an http or https address";
+    case Kind::CipherKey:
+        return "must be 32 letters and digits";
     default:
         return "must be letters, digits, dots and underscores";
     }
@@ -91,6 +127,10 @@ bool textFits(Kind kind, const std::string& s) {
         return s.empty() || refusalOf(s) == nullptr;
     case Kind::AttributionKey:
         return isAttributionKey(s);
+    case Kind::BaseAddress:
+        return plausibleBaseAddress(s);
+    case Kind::CipherKey:
+        return plausibleCipherKey(s);
     default:
         return plausibleAppId(s);
     }
@@ -121,26 +161,36 @@ std::string readKey(const nlohmann::json& j, const Key& key) {
     }
 }
 
-// The environment wins over the file; a value it would refuse is left out.
-void readEnv(const Key& key) {
+// The environment wins over the file; a value it would refuse is left out, and the
+// reason (never the value) is given back.
+std::string readEnv(const Key& key) {
     const char* v = std::getenv(key.env);
-    if (!v) return;
+    if (!v) return {};
     const std::string s = v;
+    const std::string ignored = std::string(key.env) + " ignored: it ";
     switch (key.kind) {
     case Kind::Seconds: {
         char* end = nullptr;
         const double seconds = std::strtod(s.c_str(), &end);
-        if (!s.empty() && end && *end == '\0' && secondsInRange(seconds)) *key.number = seconds;
-        return;
+        if (s.empty() || !end || *end != '\0' || !secondsInRange(seconds))
+            return ignored + "must be a number of seconds from 0 to 600";
+        *key.number = seconds;
+        return {};
     }
     case Kind::Flag:
-        if (s == "1" || s == "true") *key.flag = true;
-        if (s == "0" || s == "false") *key.flag = false;
-        return;
+        if (s == "1" || s == "true")
+            *key.flag = true;
+        else if (s == "0" || s == "false")
+            *key.flag = false;
+        else
+            return ignored + "must be true or false";
+        return {};
     default:
         // An empty variable is not a setting: an unset social page is the default anyway.
-        if (!s.empty() && textFits(key.kind, s)) *key.text = s;
-        return;
+        if (s.empty()) return {};
+        if (!textFits(key.kind, s)) return ignored + textRule(key.kind);
+        *key.text = s;
+        return {};
     }
 }
 } // namespace
@@ -179,8 +229,10 @@ DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::str
                 d = parse(text, warning);
         }
     }
-    for (const Key& key : keysOf(d))
-        readEnv(key);
+    for (const Key& key : keysOf(d)) {
+        const std::string refused = readEnv(key);
+        if (!refused.empty()) warning += (warning.empty() ? "" : "; ") + refused;
+    }
     return d;
 }
 

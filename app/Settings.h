@@ -21,7 +21,8 @@ struct DeploymentSettings {
     // identifier appended completes either.
     std::string storeWebPrefix = "https://play.google.com/store/apps/details?id=";
     std::string storeAppPrefix = "market://details?id=";
-    // The game's identifier in the store; empty: the rate button has no page to open.
+    // The game's identifier in the store and towards the cross-promotion service; empty:
+    // the rate button has no page to open, and promotions are asked for as "org.vorlance.game".
     std::string appIdentifier;
 
     // The advertising account. On the desktop the network is the game's own card, and
@@ -31,6 +32,12 @@ struct DeploymentSettings {
     double adLoadSeconds = 2;
     bool adsEnabled = true;
     static constexpr double MAX_AD_LOAD_SECONDS = 600;
+
+    // The cross-promotion service: its base address (http or https, no trailing slash)
+    // and the payload cipher's key text (32 letters and digits). Without an address and
+    // a key the cross-promotion is off.
+    std::string crossPromotionURL;
+    std::string crossPromotionKey;
 
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.

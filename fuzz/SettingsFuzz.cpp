@@ -28,11 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(plausible(d.scoreLeaderboardId) && plausible(d.surviveTimeLeaderboardId) &&
             plausible(d.killCountLeaderboardId));
     require(d.attributionKey.empty() || vl::isAttributionKey(d.attributionKey));
+    // The cross-promotion service: absent, or an http(s) base address and a key of
+    // 32 letters and digits.
+    require(d.crossPromotionURL.empty() ||
+            (plausible(d.crossPromotionURL) && (d.crossPromotionURL.rfind("http://", 0) == 0 ||
+                                                d.crossPromotionURL.rfind("https://", 0) == 0)));
+    require(d.crossPromotionKey.empty() || d.crossPromotionKey.size() == 32);
+    for (unsigned char c : d.crossPromotionKey)
+        require((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
     if (!warning.empty()) {
         const vl::DeploymentSettings defaults;
         require(d.scoreLeaderboardId == defaults.scoreLeaderboardId &&
                 d.surviveTimeLeaderboardId == defaults.surviveTimeLeaderboardId &&
-                d.killCountLeaderboardId == defaults.killCountLeaderboardId && d.attributionKey.empty());
+                d.killCountLeaderboardId == defaults.killCountLeaderboardId && d.attributionKey.empty() &&
+                d.crossPromotionURL.empty() && d.crossPromotionKey.empty());
         require(warning.find('\n') == std::string::npos);
     }
     return 0;

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
-targets=(scene settings nicknames notification)
+targets=(scene settings nicknames notification promotion icon)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVL_FUZZ=ON -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=OFF > /dev/null
@@ -17,7 +17,7 @@ mkdir -p build-fuzz/crashes
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
   dict=()
-  case $t in scene | settings | notification) dict=(-dict=fuzz/json.dict) ;; esac
+  case $t in scene | settings | notification | promotion) dict=(-dict=fuzz/json.dict) ;; esac
   echo "fuzz: $t for ${seconds} s"
   log="build-fuzz/fuzz-$t.log"
   if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

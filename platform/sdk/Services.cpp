@@ -28,6 +28,7 @@ GameService* gGameService = nullptr;
 ShareSheet* gShareSheet = nullptr;
 UrlOpener* gUrlOpener = nullptr;
 AdsNetwork* gAds = nullptr;
+HttpClient* gHttp = nullptr;
 const LocalClock* gClock = nullptr;
 SocialNetwork* gSocial = nullptr;
 InstallAttribution* gAttribution = nullptr;
@@ -45,6 +46,7 @@ GameService* Services::gameService() { return gGameService; }
 ShareSheet* Services::shareSheet() { return gShareSheet; }
 UrlOpener* Services::urlOpener() { return gUrlOpener; }
 AdsNetwork* Services::ads() { return gAds; }
+HttpClient* Services::http() { return gHttp; }
 const LocalClock& Services::localClock() { return gClock ? *gClock : systemClock; }
 const std::string& Services::cacheDirectory() { return cacheDir(); }
 SocialNetwork* Services::social() { return gSocial; }
@@ -57,6 +59,7 @@ void Services::setGameService(GameService* service) { gGameService = service; }
 void Services::setShareSheet(ShareSheet* sheet) { gShareSheet = sheet; }
 void Services::setUrlOpener(UrlOpener* opener) { gUrlOpener = opener; }
 void Services::setAds(AdsNetwork* ads) { gAds = ads; }
+void Services::setHttp(HttpClient* http) { gHttp = http; }
 void Services::setLocalClock(const LocalClock* clock) { gClock = clock; }
 void Services::setCacheDirectory(std::string dir) { cacheDir() = std::move(dir); }
 void Services::setSocial(SocialNetwork* social) { gSocial = social; }

@@ -18,6 +18,7 @@ class LocalClock;
 class SocialNetwork;
 class InstallAttribution;
 class PushClient;
+class HttpClient;
 
 struct Services {
     static KeyValueStore& prefs();
@@ -26,6 +27,7 @@ struct Services {
     static ShareSheet* shareSheet();   // may be null: nothing to share with
     static UrlOpener* urlOpener();     // may be null: no address is opened
     static AdsNetwork* ads();          // may be null: no advertisements
+    static HttpClient* http();         // may be null: no network
     static const LocalClock& localClock();
     static SocialNetwork* social();           // may be null: no social network
     static InstallAttribution* attribution(); // may be null: no attribution
@@ -39,6 +41,7 @@ struct Services {
     static void setShareSheet(ShareSheet* sheet);
     static void setUrlOpener(UrlOpener* opener);
     static void setAds(AdsNetwork* ads);
+    static void setHttp(HttpClient* http);
     static void setLocalClock(const LocalClock* clock); // null: the system clock
     static void setSocial(SocialNetwork* social);
     static void setAttribution(InstallAttribution* attribution);

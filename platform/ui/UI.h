@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/input/InputControls.h"
+#include "platform/render/Image.h"
 #include "platform/render/Render.h"
 
 namespace vl {
@@ -75,7 +77,7 @@ private:
 
 class UIImage : public Behaviour<UIImage> {
 public:
-    enum class Style { RoundedRect, Circle, Pill, Ring, Icon };
+    enum class Style { RoundedRect, Circle, Pill, Ring, Icon, Picture };
     Style style = Style::RoundedRect;
     Color color = Color::white();
     float fillAmount = 1;    // horizontal fill from the left, clamped to 0..1
@@ -83,6 +85,9 @@ public:
     bool raycastTarget = true;
     Shape icon = Shape::Dot; // drawn by the Icon style, fitted in the rect
     bool shadow = false;     // soft drop shadow under the shape
+    // Drawn by the Picture style over the whole rect, tinted by the colour: an image
+    // made at run time (a promoted app's icon). Shared, so a copy keeps it alive.
+    std::shared_ptr<const Image> picture;
 };
 
 class UIText : public Behaviour<UIText> {

@@ -49,6 +49,8 @@ UISystem::UISystem(Scene& scene, RenderWorld& world) : scene_(scene), world_(wor
 }
 
 UISystem::~UISystem() {
+    for (PictureTexture& t : pictures_)
+        SDL_DestroyTexture(t.texture);
     world_.removeOverlay(this);
     std::erase(systems(), this);
 }
@@ -145,10 +147,45 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
 // ---- Drawing ------------------------------------------------------------------
 
 void UISystem::drawOverlay(Painter& p) {
+    ++drawCount_;
     for (const Element& e : elements_) {
         if (e.obj) drawElement(p, e);
     }
     p.setClip(nullptr);
+    // Two seconds or so at 60 frames a second without being drawn.
+    std::erase_if(pictures_, [this](const PictureTexture& t) {
+        if (drawCount_ - t.lastUse < 120) return false;
+        SDL_DestroyTexture(t.texture);
+        return true;
+    });
+}
+
+void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& picture, const Rect& r, Color c) {
+    SDL_Renderer* renderer = p.renderer();
+    if (!renderer || !picture || picture->empty() || (picture->channels != 3 && picture->channels != 4))
+        return;
+    auto it = std::find_if(pictures_.begin(), pictures_.end(),
+                           [&](const PictureTexture& t) { return t.image == picture; });
+    if (it == pictures_.end()) {
+        const Image& img = *picture;
+        SDL_Texture* tex =
+            SDL_CreateTexture(renderer, img.channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24,
+                              SDL_TEXTUREACCESS_STATIC, img.w, img.h);
+        if (!tex) return;
+        SDL_UpdateTexture(tex, nullptr, img.px.data(), img.w * img.channels);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        pictures_.push_back({picture, tex, drawCount_});
+        it = pictures_.end() - 1;
+    }
+    it->lastUse = drawCount_;
+    auto u8 = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    SDL_SetTextureColorMod(it->texture, u8(c.r), u8(c.g), u8(c.b));
+    SDL_SetTextureAlphaMod(it->texture, u8(c.a));
+    const SDL_FRect dst{r.x, r.y, r.w, r.h};
+    // Through SDL like text: the painter flushes SDL's queue before it draws into the
+    // window's pixels itself, so the order of drawing holds.
+    SDL_RenderCopyF(renderer, it->texture, nullptr, &dst);
 }
 
 void UISystem::drawElement(Painter& p, const Element& e) {
@@ -200,6 +237,9 @@ void UISystem::drawElement(Painter& p, const Element& e) {
                 drawShape(p, img->icon, centre, {hw, 0}, {0, -hh}, c);
                 break;
             }
+            case UIImage::Style::Picture:
+                drawPicture(p, img->picture, r, c);
+                break;
             }
             if (clip) p.setClip(nullptr);
         }

@@ -16,12 +16,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/engine/Scene.h"
 #include "platform/input/InputEvents.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/ui/UI.h"
+
+struct SDL_Texture;
 
 namespace vl {
 
@@ -89,6 +92,7 @@ private:
     [[nodiscard]] bool heldByOther(const GameObject* o, const PointerSlot* except) const;
     [[nodiscard]] int dragThreshold() const;
     static Rect pressed(const Rect& r, float s, Vec2 c);
+    void drawPicture(Painter& p, const std::shared_ptr<const Image>& picture, const Rect& r, Color c);
 
     Scene& scene_;
     RenderWorld& world_;
@@ -100,6 +104,14 @@ private:
     Vec2 screen_{1280, 720};
     double time_ = 0;
     double focusTime_ = 0;
+    // Textures of the pictures drawn lately; one unused for a while is let go.
+    struct PictureTexture {
+        std::shared_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<PictureTexture> pictures_;
+    std::uint64_t drawCount_ = 0;
 };
 
 } // namespace vl

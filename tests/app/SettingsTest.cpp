@@ -145,8 +145,8 @@ TEST(DeploymentSettings, TheAttributionKeyIsTakenOnlyWellFormedAndNeverRepeated)
         {R"({"attributionKey": "0123456789abcdefghijklmnopqrstuv"})", nullptr, "", true},
         {R"({"attributionKey": ")" + key + "X\"}", nullptr, "", true},
         {R"({"attributionKey": 5})", nullptr, "", true},
-        // The environment's refused value is left out, as every other one is.
-        {R"({"attributionKey": ")" + key + "\"}", "not-a-key-but-a-secret", key, false},
+        // The environment's refused value is left out, with a warning naming the variable.
+        {R"({"attributionKey": ")" + key + "\"}", "not-a-key-but-a-secret", key, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + (c.env ? std::string(" + env ") + c.env : ""));
@@ -162,4 +162,59 @@ TEST(DeploymentSettings, TheAttributionKeyIsTakenOnlyWellFormedAndNeverRepeated)
             EXPECT_EQ(warning.find(secret), std::string::npos) << warning;
         }
     }
+}
+
+// The cross-promotion service's address and key: read from the file and the
+// environment like the identifiers, refused whole when malformed, and never quoted in
+// a warning (one of them is a key).
+TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
+    const std::string key = "Ab3dEf6hIj9lMn2pQr5tUv8xYz1bCd4f";
+    {
+        TempDir dir;
+        dir.write(R"({"crossPromotionURL": "https://promo.example", "crossPromotionKey": ")" + key +
+                  R"(", "appIdentifier": "org.example.arena"})");
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_TRUE(warning.empty()) << warning;
+        EXPECT_EQ(d.crossPromotionURL, "https://promo.example");
+        EXPECT_EQ(d.crossPromotionKey, key);
+        EXPECT_EQ(d.appIdentifier, "org.example.arena");
+    }
+    struct Bad {
+        std::string member, value;
+    };
+    const Bad bad[] = {
+        {"crossPromotionURL", "ftp://promo.example"},
+        {"crossPromotionURL", "https://promo.example/"},
+        {"crossPromotionURL", "https://"},
+        {"crossPromotionURL", "https://a b"},
+        {"crossPromotionKey", key.substr(0, 31)},
+        {"crossPromotionKey", key + "x"},
+        {"crossPromotionKey", key.substr(0, 31) + "-"},
+        {"crossPromotionKey", key.substr(0, 30) + "\xC3\xA9"},
+    };
+    for (const Bad& b : bad) {
+        TempDir dir;
+        dir.write(R"({")" + b.member + R"(": ")" + b.value + R"("})");
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_NE(warning.find(b.member), std::string::npos) << b.value;
+        EXPECT_EQ(warning.find(b.value), std::string::npos) << "the value is not quoted";
+        EXPECT_TRUE(d.crossPromotionURL.empty() && d.crossPromotionKey.empty()) << b.value;
+    }
+    // The environment wins; a malformed key there is dropped with a warning naming the variable.
+    TempDir dir;
+    setenv("VORLANCE_CROSS_PROMOTION_URL", "http://127.0.0.1:8765", 1);
+    setenv("VORLANCE_CROSS_PROMOTION_KEY", key.c_str(), 1);
+    std::string warning;
+    DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+    EXPECT_EQ(d.crossPromotionURL, "http://127.0.0.1:8765");
+    EXPECT_EQ(d.crossPromotionKey, key);
+    setenv("VORLANCE_CROSS_PROMOTION_KEY", "too-short", 1);
+    d = DeploymentSettings::load(dir.path.string(), warning);
+    unsetenv("VORLANCE_CROSS_PROMOTION_URL");
+    unsetenv("VORLANCE_CROSS_PROMOTION_KEY");
+    EXPECT_TRUE(d.crossPromotionKey.empty());
+    EXPECT_NE(warning.find("VORLANCE_CROSS_PROMOTION_KEY"), std::string::npos);
+    EXPECT_EQ(warning.find("too-short"), std::string::npos);
 }

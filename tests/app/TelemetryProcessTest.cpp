@@ -23,6 +23,14 @@
 namespace vl {
 namespace {
 
+// The log without the line every start without a cross-promotion key writes.
+std::string withoutStartNotes(std::string log) {
+    const std::string note = "[info] cross-promotion is off: no key is set\n";
+    for (size_t at = log.find(note); at != std::string::npos; at = log.find(note))
+        log.erase(at, note.size());
+    return log;
+}
+
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -92,7 +100,7 @@ TEST_P(TelemetryProcessLinks, ReachTheAnalyticsAsTheirEventsOnly) {
     ASSERT_EQ(f.exitCode, 0) << f.err;
     EXPECT_EQ(events(data / "analytics.jsonl", "GetLinkCallback"), c.linkEvents);
     EXPECT_EQ(events(data / "analytics.jsonl", "FromDeepLink"), c.linkEvents);
-    const std::string log = test::readFile(data / "vorlance.log");
+    const std::string log = withoutStartNotes(test::readFile(data / "vorlance.log"));
     if (c.logged.empty()) {
         EXPECT_EQ(log, "");
     } else {
@@ -167,7 +175,7 @@ TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
     const test::Finished f = game.wait();
     ASSERT_EQ(f.exitCode, 0) << f.err;
 
-    const std::string text = test::readFile(log);
+    const std::string text = withoutStartNotes(test::readFile(log));
     const std::string early =
         "[info] GameControllerExample:HandleNotificationReceived: early\n"
         "[info] displayType: None\n"

@@ -1,0 +1,115 @@
+#pragma once
+
+// HTTP requests that never hold up a frame, on libcurl's multi interface.
+//
+//   HttpClient http;                    // a scene system: polled before every frame
+//   scene.addSystem(&http);
+//   auto r = http.post(url, {{"Content-Type", "application/json"}}, body);
+//   ... each frame: if (r->isDone()) use r->error(), r->status(), r->body();
+//   r.reset();                          // dropping a request abandons it
+//
+// Nothing here blocks: progress is made by one non-blocking curl_multi_perform per
+// frame, name look-ups run on libcurl's resolver thread, and an abandoned request is
+// let go without waiting for a look-up still in flight. Every request is bounded: a
+// connect time-out (look-up included), an overall time-out, a low-speed abort, a cap
+// on the response's size, http and https only (after redirects too), a few
+// redirects, TLS verification on.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Scene.h"
+
+typedef void CURL;
+typedef void CURLM;
+struct curl_slist;
+
+namespace vl {
+
+struct HttpLimits {
+    long connectTimeoutMs = 5000;     // name look-up and connection
+    long totalTimeoutMs = 20000;      // the whole transfer
+    long lowSpeedBytesPerSecond = 32; // slower than this ...
+    long lowSpeedSeconds = 8;         // ... for this long aborts
+    std::size_t maxResponseBytes = 1 << 20;
+    long maxRedirects = 3;
+};
+
+class HttpClient;
+
+// One transfer. Owned by whoever asked for it; destroying it before it is done
+// abandons the transfer at once (nothing is reported for it).
+class HttpRequest {
+public:
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    [[nodiscard]] bool isDone() const { return done_; }
+    // Empty when the transfer succeeded with a status below 400. Texts are generic
+    // ("Timeout was reached", "HTTP status 404"): they never carry the address.
+    [[nodiscard]] const std::string& error() const { return error_; }
+    [[nodiscard]] long status() const { return status_; } // 0 until a response came
+    [[nodiscard]] const std::string& body() const { return body_; }
+
+private:
+    friend class HttpClient;
+    HttpRequest() = default;
+    void finish(std::string error);
+    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
+
+    HttpClient* client_ = nullptr;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    std::string url_;
+    std::string payload_;
+    std::string body_;
+    std::string error_;
+    std::size_t cap_ = 0;
+    long status_ = 0;
+    bool overCap_ = false;
+    bool done_ = false;
+};
+
+class HttpClient : public SceneSystem {
+public:
+    using Headers = std::map<std::string, std::string>;
+
+    explicit HttpClient(HttpLimits defaults = {});
+    ~HttpClient() override; // requests still running end with an error
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // A request that cannot even be set up (a bad address, a header with a line
+    // break) comes back already done, with its error.
+    [[nodiscard]] std::unique_ptr<HttpRequest> post(const std::string& url, const Headers& headers,
+                                                    std::string body, const HttpLimits* limits = nullptr);
+    [[nodiscard]] std::unique_ptr<HttpRequest> get(const std::string& url,
+                                                   const HttpLimits* limits = nullptr);
+
+    // Moves every transfer on without waiting and finishes those that ended.
+    void poll();
+    void beforeUpdate(float) override { poll(); }
+
+    [[nodiscard]] std::size_t running() const { return active_.size(); }
+    // Transfers that have ended (done or failed) since the client was made.
+    [[nodiscard]] std::uint64_t finished() const { return finished_; }
+    [[nodiscard]] const HttpLimits& defaults() const { return defaults_; }
+
+private:
+    friend class HttpRequest;
+    std::unique_ptr<HttpRequest> start(const std::string& url, const Headers& headers, std::string* body,
+                                       const HttpLimits& limits);
+    void release(HttpRequest* r);
+
+    HttpLimits defaults_;
+    CURLM* multi_ = nullptr;
+    std::vector<HttpRequest*> active_;
+    std::uint64_t finished_ = 0;
+};
+
+} // namespace vl

@@ -1,0 +1,271 @@
+#include "services/CrossPromotionHandler.h"
+
+#include "platform/engine/Log.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Capture.h"
+#include "platform/render/IconDecoder.h"
+#include "platform/sdk/DeviceInfo.h"
+#include "platform/sdk/Services.h"
+#include "platform/sdk/UrlOpener.h"
+#include "platform/store/KeyValueStore.h"
+#include "services/Security.h"
+#include "services/Utils2.h"
+
+namespace vl {
+
+CrossPromotionHandler::CrossPromotionEvent CrossPromotionHandler::OnCrossPromotionSuccess;
+std::string CrossPromotionHandler::crossPromotionURL;
+std::string CrossPromotionHandler::appIdentifier;
+std::map<std::string, std::string> CrossPromotionHandler::headers;
+bool CrossPromotionHandler::crosspromoLoaded = false;
+std::optional<CrossPromotionResult> CrossPromotionHandler::result;
+
+namespace {
+
+// The component a routine runs on, for the frame time inside a class-level routine.
+struct ThisRoutinesOwner {
+    Component* owner = nullptr;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(Routine::Handle h) noexcept {
+        owner = h.promise().owner;
+        return false; // carry on at once
+    }
+    Component* await_resume() const noexcept { return owner; }
+};
+
+float frameTime(const Component* owner) { return owner && owner->scene() ? owner->deltaTime() : 0.0f; }
+
+// Beyond the frame-time limits above, each call has its own bounds in wall time and size.
+HttpLimits fetchLimits() {
+    HttpLimits l;
+    l.totalTimeoutMs = 10000;
+    l.maxResponseBytes = promo::kMaxTextBytes;
+    return l;
+}
+HttpLimits iconLimits() {
+    HttpLimits l;
+    // Past the frame-time limit: a stalled icon ends by that limit, these only back it.
+    l.totalTimeoutMs = 20000;
+    l.lowSpeedSeconds = 15;
+    l.maxResponseBytes = CrossPromotionHandler::MAX_ICON_BYTES;
+    return l;
+}
+HttpLimits clickLimits() {
+    HttpLimits l;
+    l.totalTimeoutMs = 10000;
+    l.maxResponseBytes = 16 * 1024;
+    return l;
+}
+
+void warn(const std::string& why) { Log::warning("cross-promotion: " + why); }
+
+// A cached icon is checked as a downloaded one is: Base64, then the picture gate.
+std::shared_ptr<const Image> cachedIcon(const std::string& text, std::string& why) {
+    if (text.size() > CrossPromotionHandler::MAX_CACHED_ICON_TEXT) {
+        why = "the cached icon is too large";
+        return nullptr;
+    }
+    const auto bytes = Security::tryFromBase64(text);
+    if (!bytes) {
+        why = "the cached icon is not Base64";
+        return nullptr;
+    }
+    auto icon = decodeIcon(*bytes, CrossPromotionHandler::MAX_ICON_SIDE, why);
+    return icon ? std::make_shared<const Image>(std::move(*icon)) : nullptr;
+}
+
+} // namespace
+
+bool CrossPromotionHandler::isConfigured() { return Security::hasSecret() && !crossPromotionURL.empty(); }
+
+std::string CrossPromotionHandler::iconCacheKey(std::string_view bundleId, std::string_view imageUrl,
+                                                std::int32_t version) {
+    std::string_view segment = imageUrl;
+    if (const auto slash = segment.rfind('/'); slash != std::string_view::npos)
+        segment.remove_prefix(slash + 1);
+    if (const auto dot = segment.rfind('.'); dot != std::string_view::npos) segment = segment.substr(0, dot);
+    std::string key(bundleId);
+    key += '-';
+    key += segment;
+    key += '-';
+    key += std::to_string(version);
+    return key;
+}
+
+CrossPromotionGetData CrossPromotionHandler::getData() {
+    CrossPromotionGetData d;
+    d.udid = DeviceInfo::uniqueIdentifier(Services::prefs());
+    d.os = DeviceInfo::platformName();
+    d.bundleId = appIdentifier;
+    d.sessionId = Utils2::instance ? Utils2::instance->SessionCount() : 0;
+    return d;
+}
+
+CrossPromotionPostData CrossPromotionHandler::postData(std::string appBundleId) {
+    const CrossPromotionGetData g = getData();
+    return {g.udid, g.os, g.bundleId, g.sessionId, "click", std::move(appBundleId)};
+}
+
+void CrossPromotionHandler::awake() {
+    headers["Content-Type"] = "application/json";
+    static bool saidOff = false;
+    if (!isConfigured() && !saidOff) {
+        saidOff = true;
+        Log::info(Security::hasSecret() ? "cross-promotion is off: no service address is set"
+                                        : "cross-promotion is off: no key is set");
+    }
+}
+
+void CrossPromotionHandler::onEnable() {
+    sessionToken_ = Utils2::OnSessionCountChanged.subscribe([this] { Handle_OnSessionCountChanged(); });
+}
+
+void CrossPromotionHandler::onDisable() {
+    Utils2::OnSessionCountChanged.unsubscribe(sessionToken_);
+    sessionToken_ = 0;
+}
+
+// A scene torn down destroys its objects without disabling them first.
+void CrossPromotionHandler::onDestroy() { onDisable(); }
+
+void CrossPromotionHandler::CrossPromotionSuccess(const CrossPromotionResult& promotion) {
+    OnCrossPromotionSuccess.raise(promotion);
+}
+
+void CrossPromotionHandler::Handle_OnSessionCountChanged() {
+    // The running fetch and the icon routine it waits for go together; their
+    // requests are dropped unread.
+    stopAllRoutines();
+    fetch_ = startRoutine(DataFromServer(FETCH_TIME_OUT));
+}
+
+Routine CrossPromotionHandler::DataFromServer(float timeOut) {
+    crosspromoLoaded = false;
+    result.reset();
+    HttpClient* http = Services::http();
+    if (!isConfigured() || !http) co_return;
+
+    std::unique_ptr<HttpRequest> request;
+    try {
+        static const HttpLimits limits = fetchLimits();
+        request = http->post(crossPromotionURL + "/api/ads", headers,
+                             promo::requestBody(promo::toJson(getData())), &limits);
+    } catch (const std::exception& e) { // the cipher refusing the key: cannot happen with a checked one
+        warn(std::string("the request could not be made: ") + e.what());
+        co_return;
+    }
+    float elapsed = 0;
+    while (!request->isDone()) {
+        elapsed += deltaTime();
+        co_await nextFrame();
+        // Checked before completion: an answer in the frame that passes the limit is late.
+        if (elapsed > timeOut) co_return;
+    }
+    // A network or server error, or nothing said: the fetch ends quietly.
+    if (!request->error().empty() || request->body().empty()) co_return;
+
+    std::string why;
+    const std::optional<std::string> plain = promo::openBody(request->body(), why);
+    request.reset();
+    std::optional<CrossPromotionServiceResult> service;
+    if (plain) service = promo::readServiceResult(*plain, why);
+    if (!service) {
+        warn(why);
+        co_return;
+    }
+    // The icon routine runs on this handler, so a session change stops both. Named
+    // locals rather than temporaries in the awaited expression: GCC 12 has destroyed
+    // such a temporary callable twice.
+    const CrossPromotionServiceResult promotion = *service;
+    IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon) {
+        if (!icon) return;
+        crosspromoLoaded = true;
+        result.emplace(promotion.appName, promotion.appUrl, promotion.appBundleId, icon);
+        // Listeners get a record of their own, equal to the one held here.
+        CrossPromotionSuccess(CrossPromotionResult(promotion.appName, promotion.appUrl, promotion.appBundleId,
+                                                   std::move(icon)));
+    };
+    Routine iconRoutine = DownloadImageOrLoadFromCache(promotion.imageUrl, promotion.appBundleId,
+                                                       promotion.version, std::move(onIcon));
+    co_await std::move(iconRoutine);
+}
+
+Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std::string bundleId,
+                                                            std::int32_t version, IconCallback callback) {
+    Component* self = co_await ThisRoutinesOwner{};
+    KeyValueStore& prefs = Services::prefs();
+    const std::string key = iconCacheKey(bundleId, url, version);
+    std::string why;
+    if (prefs.hasKey(key)) {
+        if (auto icon = cachedIcon(prefs.getString(key), why)) {
+            callback(std::move(icon));
+            co_return;
+        }
+        warn(why + "; it is downloaded again");
+    }
+
+    HttpClient* http = Services::http();
+    if (!http) {
+        callback(nullptr);
+        co_return;
+    }
+    static const HttpLimits limits = iconLimits();
+    std::unique_ptr<HttpRequest> request = http->get(url, &limits);
+    float elapsed = 0;
+    while (!request->isDone()) {
+        elapsed += frameTime(self);
+        co_await nextFrame();
+        if (elapsed > ICON_TIME_OUT) {
+            request.reset();
+            warn("the icon download timed out");
+            callback(nullptr);
+            co_return;
+        }
+    }
+    if (!request->error().empty()) {
+        warn("icon: " + request->error());
+        callback(nullptr);
+        co_return;
+    }
+    const std::string& body = request->body();
+    auto icon =
+        decodeIcon({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, MAX_ICON_SIDE, why);
+    request.reset();
+    if (!icon) {
+        warn("icon: " + why);
+        callback(nullptr);
+        co_return;
+    }
+    auto shared = std::make_shared<const Image>(std::move(*icon));
+    // Kept as PNG whatever came: the cache is read back by one decoder.
+    const std::vector<std::uint8_t> png = encodePng(*shared);
+    const std::string text = Security::toBase64(png);
+    if (!png.empty() && text.size() <= MAX_CACHED_ICON_TEXT) prefs.setString(key, text);
+    callback(std::move(shared));
+}
+
+Routine CrossPromotionHandler::SendClickToServer(std::string url, std::string appBundleId, float timeOut) {
+    Component* self = co_await ThisRoutinesOwner{};
+    std::unique_ptr<HttpRequest> request;
+    HttpClient* http = Services::http();
+    if (isConfigured() && http) {
+        try {
+            static const HttpLimits limits = clickLimits();
+            request = http->post(crossPromotionURL + "/api/action", headers,
+                                 promo::requestBody(promo::toJson(postData(appBundleId))), &limits);
+        } catch (const std::exception& e) {
+            warn(std::string("the click report could not be made: ") + e.what());
+        }
+    }
+    float elapsed = 0;
+    while (request && !request->isDone()) {
+        elapsed += frameTime(self);
+        co_await nextFrame();
+        if (elapsed > timeOut) break;
+    }
+    // What the service answered, if anything, does not matter: the address opens once.
+    request.reset();
+    if (UrlOpener* opener = Services::urlOpener()) opener->open(url);
+}
+
+} // namespace vl

@@ -1,0 +1,197 @@
+#include "services/CrossPromotionRecords.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "services/Security.h"
+
+namespace vl::promo {
+
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+using Json = nlohmann::json;
+
+std::string dump(const Ordered& j) {
+    // A text that is not UTF-8 (a device value) is written with U+FFFD, never thrown over.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The object a text holds, or why there is none.
+std::optional<Json> object(std::string_view text, const char* what, std::string& why) {
+    if (text.size() > kMaxTextBytes) {
+        why = std::string(what) + " is too large";
+        return std::nullopt;
+    }
+    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) {
+        why = std::string(what) + " is not JSON";
+        return std::nullopt;
+    }
+    if (!j.is_object()) {
+        why = std::string(what) + " is not a JSON object";
+        return std::nullopt;
+    }
+    return j;
+}
+
+std::string text(const Json& j, const char* key, std::size_t limit) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return {};
+    const auto& s = it->get_ref<const std::string&>();
+    return s.size() <= limit ? s : std::string();
+}
+
+std::int32_t integer(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end()) return 0;
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<std::uint64_t>();
+        return v <= std::uint64_t(std::numeric_limits<std::int32_t>::max()) ? static_cast<std::int32_t>(v)
+                                                                            : 0;
+    }
+    if (it->is_number_integer()) {
+        const auto v = it->get<std::int64_t>();
+        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()
+                   ? static_cast<std::int32_t>(v)
+                   : 0;
+    }
+    return 0;
+}
+
+template <typename F> auto guarded(std::string& why, F&& f) noexcept -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::exception&) { // memory: nothing else here throws
+        why = "out of memory reading a record";
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::string toJson(const CrossPromotionGetData& r) {
+    Ordered j;
+    j["udid"] = r.udid;
+    j["os"] = r.os;
+    j["bundleId"] = r.bundleId;
+    j["sessionId"] = r.sessionId;
+    return dump(j);
+}
+
+std::string toJson(const CrossPromotionPostData& r) {
+    Ordered j;
+    j["udid"] = r.udid;
+    j["os"] = r.os;
+    j["bundleId"] = r.bundleId;
+    j["sessionId"] = r.sessionId;
+    j["type"] = r.type;
+    j["appBundleId"] = r.appBundleId;
+    return dump(j);
+}
+
+std::string toJson(const CrossPromotionServiceResult& r) {
+    Ordered j;
+    j["imageUrl"] = r.imageUrl;
+    j["appName"] = r.appName;
+    j["appUrl"] = r.appUrl;
+    j["appBundleId"] = r.appBundleId;
+    j["version"] = r.version;
+    return dump(j);
+}
+
+std::string envelope(std::string_view base64) {
+    std::string out = "{\"data\":\"";
+    out += base64;
+    out += "\"}";
+    return out;
+}
+
+std::optional<Data> readEnvelope(std::string_view body, std::string& why) noexcept {
+    return guarded(why, [&]() -> std::optional<Data> {
+        auto j = object(body, "the envelope", why);
+        if (!j) return std::nullopt;
+        return Data{text(*j, "data", kMaxTextBytes)};
+    });
+}
+
+std::optional<CrossPromotionServiceResult> readServiceResult(std::string_view body,
+                                                             std::string& why) noexcept {
+    return guarded(why, [&]() -> std::optional<CrossPromotionServiceResult> {
+        auto j = object(body, "the promotion", why);
+        if (!j) return std::nullopt;
+        CrossPromotionServiceResult r;
+        r.imageUrl = text(*j, "imageUrl", kMaxAddressBytes);
+        r.appName = text(*j, "appName", kMaxNameBytes);
+        r.appUrl = text(*j, "appUrl", kMaxAddressBytes);
+        r.appBundleId = text(*j, "appBundleId", kMaxNameBytes);
+        r.version = integer(*j, "version");
+        return r;
+    });
+}
+
+std::optional<CrossPromotionGetData> readGetData(std::string_view body, std::string& why) noexcept {
+    return guarded(why, [&]() -> std::optional<CrossPromotionGetData> {
+        auto j = object(body, "the request", why);
+        if (!j) return std::nullopt;
+        return CrossPromotionGetData{text(*j, "udid", kMaxNameBytes), text(*j, "os", kMaxNameBytes),
+                                     text(*j, "bundleId", kMaxNameBytes), integer(*j, "sessionId")};
+    });
+}
+
+std::optional<CrossPromotionPostData> readPostData(std::string_view body, std::string& why) noexcept {
+    return guarded(why, [&]() -> std::optional<CrossPromotionPostData> {
+        auto j = object(body, "the report", why);
+        if (!j) return std::nullopt;
+        return CrossPromotionPostData{
+            text(*j, "udid", kMaxNameBytes),     text(*j, "os", kMaxNameBytes),
+            text(*j, "bundleId", kMaxNameBytes), integer(*j, "sessionId"),
+            text(*j, "type", kMaxNameBytes),     text(*j, "appBundleId", kMaxNameBytes)};
+    });
+}
+
+std::string requestBody(const std::string& json, std::string_view key) {
+    return envelope(Security::EncryptStringAES(json, key));
+}
+
+std::string requestBody(const std::string& json) { return envelope(Security::EncryptStringAES(json)); }
+
+namespace {
+template <typename Decrypt>
+std::optional<std::string> open(std::string_view body, std::string& why, Decrypt&& decrypt) noexcept {
+    return guarded(why, [&]() -> std::optional<std::string> {
+        auto data = readEnvelope(body, why);
+        if (!data) return std::nullopt;
+        if (data->data.empty()) {
+            why = "the envelope has no \"data\" text";
+            return std::nullopt;
+        }
+        try {
+            std::string plain = decrypt(data->data);
+            if (plain == "keyError") {
+                why = "the data does not decrypt with our key";
+                return std::nullopt;
+            }
+            return plain;
+        } catch (const Base64Error&) {
+            why = "the data is not Base64";
+        } catch (const std::logic_error&) { // an argument or a key too short
+            why = "the key is not usable";
+        } catch (const CipherError&) {
+            why = "the key is not usable";
+        }
+        return std::nullopt;
+    });
+}
+} // namespace
+
+std::optional<std::string> openBody(std::string_view body, std::string_view key, std::string& why) noexcept {
+    return open(body, why, [key](const std::string& data) { return Security::DecryptStringAES(data, key); });
+}
+
+std::optional<std::string> openBody(std::string_view body, std::string& why) noexcept {
+    return open(body, why, [](const std::string& data) { return Security::DecryptStringAES(data); });
+}
+
+} // namespace vl::promo

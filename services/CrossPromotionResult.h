@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/render/Image.h"
+
+namespace vl {
+
+// A promotion with its icon, as the cross-promotion client hands it to the button.
+class CrossPromotionResult {
+public:
+    std::string appName;
+    std::string appUrl;
+    std::string appBundleId;
+    std::shared_ptr<const Image> texture;
+
+    CrossPromotionResult(std::string name, std::string url, std::string bundleId,
+                         std::shared_ptr<const Image> icon)
+        : appName(std::move(name)), appUrl(std::move(url)), appBundleId(std::move(bundleId)),
+          texture(std::move(icon)) {}
+};
+
+} // namespace vl
