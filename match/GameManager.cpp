@@ -66,10 +66,11 @@ void GameManager::awake() {
     prefs.setInt(PrefKeys::RatePopUpShowed, 1);
 
     // The scoreboard works on every bot plus the player, every frame: sized once here.
-    knights.reserve(NUMBER_OF_KNIGHTS);
-    botKnights_.reserve(NUMBER_OF_KNIGHTS);
-    scores.reserve(NUMBER_OF_KNIGHTS + 1);
-    names.reserve(NUMBER_OF_KNIGHTS + 1);
+    const size_t bots = static_cast<size_t>(std::max(0, botCount));
+    knights.reserve(bots);
+    botKnights_.reserve(bots);
+    scores.reserve(bots + 1);
+    names.reserve(bots + 1);
     textScratch_.reserve(64);
 }
 
@@ -84,7 +85,7 @@ void GameManager::start() {
         begin = end + 1;
     }
 
-    SpawnBoostPieces(NUMBER_OF_BOOSTPIECES);
+    SpawnBoostPieces(startPieceCount);
     SpawnKnights();
 
     if (AIManager* registry = AIManager::Instance) {
@@ -222,7 +223,7 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
 }
 
 void GameManager::SpawnKnights() {
-    for (int index = 0; index < NUMBER_OF_KNIGHTS; ++index) {
+    for (int index = 0; index < botCount; ++index) {
         const Vec3 position = randomSpawnPosition();
         GameObject* bot = PoolManager::Instance
                               ? PoolManager::Instance->Spawn("Knight", position, Quat::identity())

@@ -62,6 +62,11 @@ public:
     UIText* leaderBoardPlayerNameText = nullptr;
     UIText* leaderBoardPlayerScoreText = nullptr;
 
+    // How many bots the match fields and how many pieces lie about at the start; the
+    // scene may ask for other numbers (the frame-cost benchmarks field thousands).
+    int botCount = NUMBER_OF_KNIGHTS;
+    int startPieceCount = NUMBER_OF_BOOSTPIECES;
+
     // Match state.
     std::vector<GameObject*> knights;
     std::vector<std::string> pNames;

@@ -1,0 +1,321 @@
+// The frame of the whole match headless at 40, 400 and 4,000 bots, beside a bare
+// Box2D world holding the same bodies stepped both ways: by Box2D itself (velocities
+// and a real step) and the way the game's adapter drives it (each moved body placed,
+// then a step of no time that only finds the contacts). The table at the end gives
+// the ratios, so the cost of everything above the physics reads at a glance.
+//
+// The arena grows with the bots so that they stand as densely as the 40 of a real
+// match, with pools and starting pieces in the same proportion, and every bot bears
+// a name of its own (the registry tells fighters apart by name).
+//
+//   match_scale_bench [--bots=40,400,4000] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SceneBuilder.h"
+#include "app/SceneConfig.h"
+#include "base/PoolManager.h"
+#include "match/GameManager.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Scene.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/sdk/RecordingGameService.h"
+#include "platform/sdk/Services.h"
+#include "platform/store/MemoryStore.h"
+
+#ifndef VL_BENCH_ASSETS_DIR
+#define VL_BENCH_ASSETS_DIR "assets"
+#endif
+
+using namespace vl;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr int kBaseBots = 40;
+constexpr float kBaseHalfSide = 60;
+// Long enough for every bot's tracking routines to have started (they wait up to 2 s)
+// and for the first deaths to have scattered their pieces.
+constexpr int kWarmUpFrames = 180;
+
+// What the match held once warm, for the bare world to copy.
+struct Census {
+    int knights = 0;
+    int pieces = 0;
+    float halfSide = kBaseHalfSide;
+};
+std::map<int, Census>& censuses() {
+    static std::map<int, Census> c;
+    return c;
+}
+
+std::string uniqueNames(int count) {
+    std::string text;
+    char line[32];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "Rider %04d\n", i + 1);
+        text += line;
+    }
+    return text;
+}
+
+// The game's scene as the app builds it headless, with in-memory services.
+class ScaledMatch {
+public:
+    explicit ScaledMatch(int bots) {
+        Services::setPrefs(&store_);
+        Services::setGameService(&service_);
+        std::string error;
+        auto cfg = SceneConfig::load(std::string(VL_BENCH_ASSETS_DIR) + "/scene.json", error);
+        if (!cfg) {
+            error_ = error;
+            return;
+        }
+        const float scale = std::sqrt(static_cast<float>(bots) / kBaseBots);
+        halfSide_ = kBaseHalfSide * scale;
+        cfg->minX = cfg->minY = -halfSide_;
+        cfg->maxX = cfg->maxY = halfSide_;
+        cfg->knightPoolSize = bots;
+        cfg->piecePoolSize = cfg->piecePoolSize * bots / kBaseBots;
+
+        scene_ = std::make_unique<Scene>(5);
+        physics_ = std::make_unique<PhysicsWorld>(*scene_);
+        render_ = std::make_unique<RenderWorld>(*scene_, 1280, 720);
+        render_->setArenaBounds(cfg->minX, cfg->minY, cfg->maxX, cfg->maxY);
+        GameSceneRefs refs = buildGameScene(*scene_, *cfg, uniqueNames(bots));
+        refs.gameManager->botCount = bots;
+        refs.gameManager->startPieceCount = GameManager::NUMBER_OF_BOOSTPIECES * bots / kBaseBots;
+        scene_->load();
+    }
+    ~ScaledMatch() {
+        render_.reset();
+        physics_.reset();
+        scene_.reset();
+        Services::setGameService(nullptr);
+        Services::setPrefs(nullptr);
+    }
+    ScaledMatch(const ScaledMatch&) = delete;
+    ScaledMatch& operator=(const ScaledMatch&) = delete;
+
+    [[nodiscard]] const std::string& error() const { return error_; }
+    [[nodiscard]] float halfSide() const { return halfSide_; }
+    void step() {
+        service_.poll();
+        scene_->step(kDt);
+    }
+
+private:
+    MemoryStore store_;
+    RecordingGameService service_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<RenderWorld> render_;
+    std::string error_;
+    float halfSide_ = kBaseHalfSide;
+};
+
+void BM_MatchFrame(benchmark::State& state) {
+    const int bots = static_cast<int>(state.range(0));
+    ScaledMatch match(bots);
+    if (!match.error().empty()) {
+        state.SkipWithError(match.error().c_str());
+        return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        match.step();
+    for (auto _ : state)
+        match.step();
+    Census c;
+    c.knights = static_cast<int>(GameManager::Instance->knights.size());
+    c.pieces = static_cast<int>(PoolManager::Instance->activeList.size());
+    c.halfSide = match.halfSide();
+    censuses()[bots] = c;
+    state.counters["pieces"] = c.pieces;
+}
+
+// The same bodies in a world of their own: knights with a hit box and a spear-tip
+// sensor on one dynamic body, the pieces with one sensor each, sleep off as the
+// game has it.
+class BareWorld {
+public:
+    explicit BareWorld(const Census& c) : world_(b2Vec2(0, 0)), half_(c.halfSide) {
+        world_.SetAllowSleeping(false);
+        Random rng(9);
+        for (int i = 0; i < c.knights; ++i) {
+            b2Body* b = body(rng, 0);
+            sensor(b, 0.45f, 0.45f, {0, 0}, 0);
+            b2Fixture* tip = sensor(b, 0.27f, 0.16f, {-1.7f, 0}, 0);
+            knights_.push_back({b, tip, rng.range(0.0f, 6.28f)});
+        }
+        for (int i = 0; i < c.pieces; ++i)
+            sensor(body(rng, 3), 0.3f, 0.3f, {0, 0}, 0);
+    }
+
+    // Box2D's way: the knights' velocities handed over, Box2D integrates and finds contacts.
+    void stepWithVelocities() {
+        for (Knight& k : knights_) {
+            steer(k);
+            k.body->SetLinearVelocity(b2Vec2(6 * std::cos(k.heading), 6 * std::sin(k.heading)));
+        }
+        world_.Step(kDt, 8, 3);
+    }
+
+    // The game's way: its own integration, every moved body placed, a step of no time.
+    void stepByPlacing() {
+        for (Knight& k : knights_) {
+            steer(k);
+            b2Vec2 p = k.body->GetPosition();
+            p += kDt * b2Vec2(6 * std::cos(k.heading), 6 * std::sin(k.heading));
+            k.body->SetTransform(p, 0);
+        }
+        world_.Step(0, 1, 1);
+    }
+
+private:
+    struct Knight {
+        b2Body* body;
+        b2Fixture* tip;
+        float heading;
+    };
+
+    b2Body* body(Random& rng, float damping) {
+        b2BodyDef bd;
+        bd.type = b2_dynamicBody;
+        bd.position.Set(rng.range(-half_, half_), rng.range(-half_, half_));
+        bd.fixedRotation = true;
+        bd.linearDamping = damping;
+        return world_.CreateBody(&bd);
+    }
+    static b2Fixture* sensor(b2Body* b, float hx, float hy, b2Vec2 centre, float angle) {
+        b2PolygonShape shape;
+        shape.SetAsBox(hx, hy, centre, angle);
+        b2FixtureDef fd;
+        fd.isSensor = true;
+        fd.density = 1;
+        fd.shape = &shape;
+        return b->CreateFixture(&fd);
+    }
+    // A knight turns as it goes, its spear tip swinging with the heading (reshaped in
+    // place, as the game's adapter does), and turns back at the walls.
+    void steer(Knight& k) const {
+        k.heading += 0.02f;
+        const b2Vec2 p = k.body->GetPosition();
+        if (std::fabs(p.x) > half_ || std::fabs(p.y) > half_) k.heading = std::atan2(-p.y, -p.x);
+        auto* shape = static_cast<b2PolygonShape*>(k.tip->GetShape());
+        shape->SetAsBox(0.27f, 0.16f, b2Vec2(-1.7f * std::cos(k.heading), -1.7f * std::sin(k.heading)),
+                        k.heading);
+    }
+
+    b2World world_;
+    float half_;
+    std::vector<Knight> knights_;
+};
+
+template <bool kVelocities> void BM_BareWorld(benchmark::State& state) {
+    const int bots = static_cast<int>(state.range(0));
+    auto it = censuses().find(bots);
+    if (it == censuses().end()) {
+        state.SkipWithError("the match at this size did not run first");
+        return;
+    }
+    BareWorld world(it->second);
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        kVelocities ? world.stepWithVelocities() : world.stepByPlacing();
+    for (auto _ : state)
+        kVelocities ? world.stepWithVelocities() : world.stepByPlacing();
+    state.counters["pieces"] = it->second.pieces;
+}
+
+// The console report as usual, then one table of the three sizes.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%6s %7s %14s %18s %18s %10s %10s\n", "bots", "pieces", "game frame",
+                    "Box2D, velocities", "Box2D, placed", "ratio vel", "ratio plc");
+        for (const auto& [bots, census] : censuses()) {
+            const double game = find("BM_MatchFrame", bots);
+            const double vel = find("BM_BareWorld<true>", bots);
+            const double plc = find("BM_BareWorld<false>", bots);
+            std::printf("%6d %7d %11.3f ms %15.3f ms %15.3f ms %10.2f %10.2f\n", bots, census.pieces,
+                        game * 1e3, vel * 1e3, plc * 1e3, vel > 0 ? game / vel : 0.0,
+                        plc > 0 ? game / plc : 0.0);
+        }
+    }
+
+private:
+    double find(const std::string& name, int bots) const {
+        auto it = seconds_.find(name + "/" + std::to_string(bots) + "/min_time:1.000");
+        if (it == seconds_.end()) it = seconds_.find(name + "/" + std::to_string(bots));
+        return it == seconds_.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> seconds_;
+};
+
+std::vector<int> botCounts(int& argc, char** argv) {
+    std::vector<int> counts = {40, 400, 4000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--bots=", 7) != 0) continue;
+        counts.clear();
+        for (const char* p = argv[i] + 7; *p;) {
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            if (end == p || n < 1 || n > 100000) {
+                std::fprintf(stderr, "--bots wants counts such as 40,400,4000\n");
+                std::exit(2);
+            }
+            counts.push_back(static_cast<int>(n));
+            p = *end == ',' ? end + 1 : end;
+        }
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        --i;
+    }
+    return counts;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<int> counts = botCounts(argc, argv);
+    // Each size: the match first (it counts the pieces the bare worlds then hold).
+    for (int bots : counts) {
+        benchmark::RegisterBenchmark("BM_MatchFrame", BM_MatchFrame)
+            ->Arg(bots)
+            ->MinTime(1.0)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BareWorld<true>", BM_BareWorld<true>)
+            ->Arg(bots)
+            ->MinTime(1.0)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BareWorld<false>", BM_BareWorld<false>)
+            ->Arg(bots)
+            ->MinTime(1.0)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
