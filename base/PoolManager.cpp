@@ -80,6 +80,7 @@ GameObject* PoolManager::Spawn(std::string_view poolName) {
     copy->setActive(true);
     if (poolName == kPiecePool) {
         activeList.push_back(copy);
+        ++activeListChanges_;
         if (auto* sprite = copy->getComponent<Sprite>(); sprite && MatchSetup::current) {
             sprite->color = MatchSetup::current->randomKnightColor(random());
         }
@@ -109,6 +110,7 @@ void PoolManager::Despawn(GameObject* obj) {
     if (obj->compareTag("BoostPiece") || obj->compareTag("NaturelPiece")) {
         if (auto it = std::find(activeList.begin(), activeList.end(), obj); it != activeList.end()) {
             activeList.erase(it);
+            ++activeListChanges_;
         }
         obj->setActive(false);
     } else if (obj->compareTag("Knight")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,10 @@ public:
 
     static PoolManager* Instance;
     std::vector<ObjectPool> pools;
-    // Pieces taken from "BoostPiece" and not yet handed back.
+    // Pieces taken from "BoostPiece" and not yet handed back, in the order they were
+    // taken. Changed only by Spawn and Despawn, which count every change.
     std::vector<GameObject*> activeList;
+    [[nodiscard]] std::uint64_t activeListChanges() const { return activeListChanges_; }
 
     void awake() override;
     void onDestroy() override;
@@ -52,6 +55,8 @@ public:
 
 private:
     Routine despawnAfter(GameObject* obj, float delay);
+
+    std::uint64_t activeListChanges_ = 0;
 };
 
 } // namespace vl

@@ -88,10 +88,7 @@ void GameManager::start() {
     SpawnBoostPieces(startPieceCount);
     SpawnKnights();
 
-    if (AIManager* registry = AIManager::Instance) {
-        registry->knights.push_back(player->gameObject());
-        registry->locations.push_back(player->gameObject()->position());
-    }
+    if (AIManager* registry = AIManager::Instance) registry->add(player->gameObject());
 
     KeyValueStore& prefs = Services::prefs();
     prefs.setInt(PrefKeys::SessionCount, addSaturated(prefs.getInt(PrefKeys::SessionCount), 1));
@@ -223,6 +220,9 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
 }
 
 void GameManager::SpawnKnights() {
+    // Every bot and then the player.
+    if (AIManager* registry = AIManager::Instance)
+        registry->reserve(static_cast<size_t>(std::max(0, botCount)) + 1);
     for (int index = 0; index < botCount; ++index) {
         const Vec3 position = randomSpawnPosition();
         GameObject* bot = PoolManager::Instance
@@ -241,10 +241,7 @@ void GameManager::SpawnKnights() {
                 pNames.erase(it);
             }
         }
-        if (AIManager* registry = AIManager::Instance) {
-            registry->knights.push_back(bot);
-            registry->locations.push_back(bot->position());
-        }
+        if (AIManager* registry = AIManager::Instance) registry->add(bot);
     }
 }
 

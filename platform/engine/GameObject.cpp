@@ -38,6 +38,11 @@ Affine2 Affine2::inverse() const {
 GameObject::GameObject(Scene* scene, std::string_view name) : scene_(scene), name_(name) {}
 GameObject::~GameObject() = default;
 
+void GameObject::setName(std::string_view name) {
+    name_.assign(name);
+    ++scene_->renames_;
+}
+
 Affine2 GameObject::localMatrix() const {
     float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
     float sn = 2.0f * localRotation.w * localRotation.z;
@@ -67,6 +72,7 @@ Vec3 GameObject::position() const {
 }
 
 void GameObject::setPosition(Vec3 world) {
+    if (watched_) ++scene_->watchedMoves_;
     if (!parent_) {
         localPosition = world;
         return;
@@ -84,6 +90,7 @@ Quat GameObject::rotation() const {
 }
 
 void GameObject::setRotation(Quat world) {
+    if (watched_) ++scene_->watchedMoves_;
     localRotation = parent_ ? parent_->rotation().inverse() * world : world;
 }
 
@@ -105,6 +112,7 @@ bool GameObject::isAncestorOf(const GameObject* other) const {
 
 void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent == parent_ || parent == this || (parent && isAncestorOf(parent))) return;
+    if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();
     if (parent_) std::erase(parent_->children_, this);

@@ -30,7 +30,8 @@ public:
     ~GameObject();
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    void setName(std::string_view name) { name_.assign(name); }
+    // Counted on the scene (Scene::renames), so that a lookup by name knows when to look again.
+    void setName(std::string_view name);
     [[nodiscard]] const std::string& tag() const { return tag_; }
     void setTag(std::string_view tag) { tag_.assign(tag); }
     [[nodiscard]] bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -66,6 +67,13 @@ public:
     void setRotation(Quat world);
     [[nodiscard]] Vec2 lossyScale() const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
+
+    // Once watched, every move of this object through setPosition, setRotation or
+    // setParent is counted on its scene (Scene::watchedMoves), so that a cache of world
+    // positions knows when to look again. Writes straight into the local fields are not
+    // counted: a watched object is moved through the setters.
+    void watchMoves() { watched_ = true; }
+    [[nodiscard]] bool movesWatched() const { return watched_; }
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
     // Components.
@@ -133,6 +141,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyed_ = false;
+    bool watched_ = false;
 };
 
 } // namespace vl

@@ -60,6 +60,11 @@ public:
     [[nodiscard]] Random& random() { return random_; }
     [[nodiscard]] RoutineScheduler& routines() { return routines_; }
 
+    // Counters that only grow: renames of any object, and moves of watched objects
+    // (GameObject::watchMoves). Caches compare them to know whether to look again.
+    [[nodiscard]] std::uint64_t renames() const { return renames_; }
+    [[nodiscard]] std::uint64_t watchedMoves() const { return watchedMoves_; }
+
     void addSystem(SceneSystem* system) { systems_.push_back(system); }
     void removeSystem(SceneSystem* system);
 
@@ -87,6 +92,8 @@ private:
     bool removalsPending_ = false;
     bool tearingDown_ = false;
     int suppressActivation_ = 0;
+    std::uint64_t renames_ = 0;
+    std::uint64_t watchedMoves_ = 0;
 };
 
 } // namespace vl
