@@ -71,6 +71,9 @@ void GameManager::awake() {
     botKnights_.reserve(bots);
     scores.reserve(bots + 1);
     names.reserve(bots + 1);
+    rankOrder_.reserve(bots + 1);
+    rankPosition_.reserve(bots + 1);
+    rankEntry_.reserve(bots + 1);
     textScratch_.reserve(64);
 }
 

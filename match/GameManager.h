@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,9 @@ public:
     std::vector<UIText*> leaderboardNames;
     std::vector<UIText*> leaderboardScores;
 
-    // Scoreboard state: every fighter's score and name, best first after each refresh.
-    // The names point at the fighters' own, so that the per-frame rebuild copies no strings.
+    // Scoreboard state: every fighter's score and name, the best five first after each
+    // refresh (in the order a whole selection sort with exchange gives them). The names
+    // point at the fighters' own, so that the per-frame rebuild copies no strings.
     int playerRank = 0;
     bool firstRankFlag = false;
     std::vector<int> scores;
@@ -149,8 +151,14 @@ private:
     void captureAndShareScreen();
     void openFacebookPage();
 
+    // The position the whole selection sort would give the last of the entries that bear
+    // `name` and score below `below`, the lowest of them scoring `lowest` (the rank_
+    // vectors are its scratch).
+    [[nodiscard]] size_t lastSortedPositionOf(const std::string& name, int below, int lowest);
+
     std::vector<Knight*> botKnights_;
     std::string textScratch_;
+    std::vector<std::uint32_t> rankOrder_, rankPosition_, rankEntry_;
 };
 
 } // namespace vl
