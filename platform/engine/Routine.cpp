@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "platform/engine/Component.h"
 #include "platform/engine/Log.h"
 
 namespace vl {
@@ -109,7 +110,43 @@ RoutineScheduler::RoutineScheduler() {
     freeSlots_.reserve(1024);
 }
 
-RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    tearingDown_ = true;
+    stopEverything();
+}
+
+std::uint32_t& RoutineScheduler::firstOf(Component* owner) {
+    return owner ? owner->firstRoutine_ : ownerless_;
+}
+
+void RoutineScheduler::link(std::uint32_t index) {
+    Slot& s = slots_[index];
+    std::uint32_t& first = firstOf(s.owner);
+    std::uint32_t before = kNoSlot, after = first;
+    while (after != kNoSlot && after < index) {
+        before = after;
+        after = slots_[after].nextOfOwner;
+    }
+    s.prevOfOwner = before;
+    s.nextOfOwner = after;
+    if (before != kNoSlot)
+        slots_[before].nextOfOwner = index;
+    else
+        first = index;
+    if (after != kNoSlot) slots_[after].prevOfOwner = index;
+}
+
+void RoutineScheduler::unlink(std::uint32_t index) {
+    Slot& s = slots_[index];
+    if (!tearingDown_) {
+        if (s.prevOfOwner != kNoSlot)
+            slots_[s.prevOfOwner].nextOfOwner = s.nextOfOwner;
+        else
+            firstOf(s.owner) = s.nextOfOwner;
+        if (s.nextOfOwner != kNoSlot) slots_[s.nextOfOwner].prevOfOwner = s.prevOfOwner;
+    }
+    s.prevOfOwner = s.nextOfOwner = kNoSlot;
+}
 
 RoutineScheduler* RoutineScheduler::current() { return tCurrent; }
 
@@ -131,6 +168,7 @@ RoutineHandle RoutineScheduler::start(Component* owner, Routine routine) {
     s.active = true;
     s.resuming = false;
     s.stopRequested = false;
+    link(index);
     ++running_;
     RoutineHandle result{index, s.generation};
     resumeSlot(index);
@@ -153,6 +191,7 @@ void RoutineScheduler::resumeSlot(std::uint32_t index) {
 
 void RoutineScheduler::destroySlot(std::uint32_t index) {
     Routine::Handle h = slots_[index].handle;
+    unlink(index);
     Slot& s = slots_[index];
     s.handle = {};
     s.owner = nullptr;
@@ -181,9 +220,17 @@ void RoutineScheduler::stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::stopAll(const Component* owner) {
-    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+    std::uint32_t& first = firstOf(const_cast<Component*>(owner));
+    // In slot order. A stopped routine leaves the list at once (or, when it is the one
+    // running, once it suspends); the walk goes on from the first slot past it.
+    std::uint32_t i = first;
+    while (i != kNoSlot) {
+        const std::uint32_t done = i;
         Slot& s = slots_[i];
         if (s.active && s.owner == owner) stop({i, s.generation});
+        i = first;
+        while (i != kNoSlot && i <= done)
+            i = slots_[i].nextOfOwner;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/engine/Scene.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/engine/Log.h"
 
@@ -11,6 +12,8 @@ Scene::Scene(std::uint64_t seed) : random_(seed) {
     time_.deltaTime = 1.0f / 60.0f;
     objects_.reserve(4096);
     components_.reserve(16384);
+    updateBits_.reserve(16384 / 64);
+    lateUpdateBits_.reserve(16384 / 64);
     pendingStart_.reserve(4096);
     startScratch_.reserve(4096);
 }
@@ -38,7 +41,14 @@ GameObject* Scene::createObject(std::string_view name, GameObject* parent) {
 }
 
 void Scene::registerComponent(Component* c) {
+    c->sceneIndex_ = static_cast<std::uint32_t>(components_.size());
+    c->hooks_ = static_cast<std::uint8_t>(c->frameHooks());
     components_.push_back(c);
+    const size_t words = (components_.size() + 63) / 64;
+    if (updateBits_.size() < words) {
+        updateBits_.resize(words, 0);
+        lateUpdateBits_.resize(words, 0);
+    }
     if (suppressActivation_ == 0 && (loaded_ || loading_) && c->object_->activeInHierarchy()) {
         activateComponent(c);
     }
@@ -54,6 +64,7 @@ void Scene::activateComponent(Component* c) {
     }
     if (c->enabled_ && !c->enableSent_) {
         c->enableSent_ = true;
+        markStepping(c, true);
         c->onEnable();
     }
 }
@@ -61,7 +72,56 @@ void Scene::activateComponent(Component* c) {
 void Scene::deactivateComponent(Component* c) {
     if (!c->enableSent_) return;
     c->enableSent_ = false;
+    markStepping(c, false);
     c->onDisable();
+}
+
+void Scene::markStepping(Component* c, bool on) {
+    const size_t i = c->sceneIndex_;
+    if (i >= components_.size() || components_[i] != c) return; // not listed (yet)
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (c->hooks_ & Component::kUpdateHook) {
+        if (on)
+            updateBits_[i >> 6] |= bit;
+        else
+            updateBits_[i >> 6] &= ~bit;
+    }
+    if (c->hooks_ & Component::kLateUpdateHook) {
+        if (on)
+            lateUpdateBits_[i >> 6] |= bit;
+        else
+            lateUpdateBits_[i >> 6] &= ~bit;
+    }
+}
+
+void Scene::rebuildSteppingBits() {
+    std::fill(updateBits_.begin(), updateBits_.end(), 0);
+    std::fill(lateUpdateBits_.begin(), lateUpdateBits_.end(), 0);
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        c->sceneIndex_ = static_cast<std::uint32_t>(i);
+        if (c->enableSent_) markStepping(c, true);
+    }
+}
+
+// Visits, in creation order, every component up to `count` whose bit is set when the
+// visit reaches it: one switched on by an earlier step of this pass is seen, as it was
+// when the pass walked every component.
+template <typename Step>
+void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
+    size_t i = 0;
+    while (i < count) {
+        size_t w = i >> 6;
+        std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
+        while (word == 0) {
+            if (++w << 6 >= count) return;
+            word = bits[w];
+        }
+        i = (w << 6) + static_cast<size_t>(std::countr_zero(word));
+        if (i >= count) return;
+        step(components_[i]);
+        ++i;
+    }
 }
 
 GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, ReferenceMap& map,
@@ -152,18 +212,13 @@ void Scene::step(float dt) {
         systems_[i]->beforeUpdate(dt);
     runPendingStarts();
 
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->update();
-    }
+    runSteps(updateBits_, components_.size(), [](Component* c) {
+        if (c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->update();
+    });
     routines_.resumeFramePhase(time_.time, time_.frameCount);
-    const size_t lateCount = components_.size();
-    for (size_t i = 0; i < lateCount; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy())
-            c->lateUpdate();
-    }
+    runSteps(lateUpdateBits_, components_.size(), [](Component* c) {
+        if (c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->lateUpdate();
+    });
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->render();
     routines_.resumeEndOfFramePhase(time_.frameCount);
@@ -210,6 +265,7 @@ void Scene::flushRemovals() {
         }
     }
     std::erase_if(components_, [](Component* c) { return c->removed_; });
+    rebuildSteppingBits();
     std::erase_if(pendingStart_, [](Component* c) { return c->removed_; });
     for (auto& up : objects_) {
         if (!up->destroyed_) {

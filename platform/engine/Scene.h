@@ -76,6 +76,12 @@ private:
     void deactivateComponent(Component* c);
     void runPendingStarts();
     void flushRemovals();
+    // The components whose per-frame step may run: one bit per place in components_,
+    // set while the component is enabled on an active object. The frame looks only at
+    // those, so that switched-off pool copies cost it nothing.
+    void markStepping(Component* c, bool on);
+    void rebuildSteppingBits();
+    template <typename Step> void runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step);
     GameObject* copyTree(const GameObject& original, GameObject* parent, ReferenceMap& map,
                          std::vector<Component*>& copied);
 
@@ -84,6 +90,7 @@ private:
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;               // creation order
+    std::vector<std::uint64_t> updateBits_, lateUpdateBits_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startScratch_;
     std::vector<SceneSystem*> systems_;

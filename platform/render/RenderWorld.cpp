@@ -181,10 +181,11 @@ bool RenderWorld::collect() {
     for (Renderable* r : Renderable::listed()) {
         GameObject* o = r->gameObject();
         if (!o || o->scene() != &scene_ || !r->isActiveAndEnabled()) continue;
-        std::uint8_t kind;
+        const Renderable::Kind kind = r->kind();
         Vec2 mn, mx;
-        if (auto* s = dynamic_cast<Sprite*>(r)) {
-            kind = 0;
+        switch (kind) {
+        case Renderable::Kind::Sprite: {
+            auto* s = static_cast<Sprite*>(r);
             float k = maxPassScale(s->shape);
             boundsOf(o->worldMatrix(), s->offset, s->size * (0.5f * k), mn, mx);
             if (!inView(mn, mx)) {
@@ -192,8 +193,10 @@ bool RenderWorld::collect() {
                 continue;
             }
             s->visibleFrame = stamp;
-        } else if (auto* t = dynamic_cast<Trail*>(r)) {
-            kind = 1;
+            break;
+        }
+        case Renderable::Kind::Trail: {
+            auto* t = static_cast<Trail*>(r);
             if (!t->emitting || t->points().size() < 2) continue;
             mn = mx = t->points().front().p;
             for (const auto& p : t->points()) {
@@ -206,8 +209,10 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-        } else if (auto* l = dynamic_cast<TextLabel*>(r)) {
-            kind = 2;
+            break;
+        }
+        case Renderable::Kind::Label: {
+            auto* l = static_cast<TextLabel*>(r);
             if (l->text.empty()) continue;
             Vec3 p = o->position();
             float hw = l->height * 0.35f * float(l->text.size()) + l->height, hh = l->height;
@@ -215,8 +220,10 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-        } else if (auto* k = dynamic_cast<Skeleton*>(r)) {
-            kind = 3;
+            break;
+        }
+        case Renderable::Kind::Skeleton: {
+            auto* k = static_cast<Skeleton*>(r);
             Vec3 p = o->position();
             Vec2 sc = o->lossyScale();
             float rad = k->radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) * 2.2f;
@@ -224,7 +231,9 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-        } else {
+            break;
+        }
+        case Renderable::Kind::Other:
             continue;
         }
         items_.push_back({r->sortingLayer(), r->sortingOrder, r->serial(), r, kind});
@@ -257,16 +266,16 @@ void RenderWorld::render() {
     drawBackground();
     for (const Item& it : items_) {
         switch (it.kind) {
-        case 0:
+        case Renderable::Kind::Sprite:
             drawSprite(*static_cast<Sprite*>(it.r));
             break;
-        case 1:
+        case Renderable::Kind::Trail:
             drawTrail(*static_cast<Trail*>(it.r));
             break;
-        case 2:
+        case Renderable::Kind::Label:
             drawLabel(*static_cast<TextLabel*>(it.r));
             break;
-        case 3:
+        case Renderable::Kind::Skeleton:
             drawSkeleton(*static_cast<Skeleton*>(it.r));
             break;
         default:
