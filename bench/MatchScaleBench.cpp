@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/SceneBuilder.h"
@@ -240,6 +241,7 @@ template <bool kVelocities> void BM_BareWorld(benchmark::State& state) {
 // The console report as usual, then one table of the three sizes.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    TableReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
@@ -263,8 +265,7 @@ public:
 
 private:
     double find(const std::string& name, int bots) const {
-        auto it = seconds_.find(name + "/" + std::to_string(bots) + "/min_time:1.000");
-        if (it == seconds_.end()) it = seconds_.find(name + "/" + std::to_string(bots));
+        auto it = seconds_.find(name + "/" + std::to_string(bots));
         return it == seconds_.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> seconds_;
@@ -301,15 +302,12 @@ int main(int argc, char** argv) {
     for (int bots : counts) {
         benchmark::RegisterBenchmark("BM_MatchFrame", BM_MatchFrame)
             ->Arg(bots)
-            ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_BareWorld<true>", BM_BareWorld<true>)
             ->Arg(bots)
-            ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_BareWorld<false>", BM_BareWorld<false>)
             ->Arg(bots)
-            ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

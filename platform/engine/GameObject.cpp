@@ -6,19 +6,6 @@
 
 namespace vl {
 
-Affine2 Affine2::operator*(const Affine2& o) const {
-    Affine2 r;
-    r.a = a * o.a + c * o.b;
-    r.b = b * o.a + d * o.b;
-    r.c = a * o.c + c * o.d;
-    r.d = b * o.c + d * o.d;
-    r.tx = a * o.tx + c * o.ty + tx;
-    r.ty = b * o.tx + d * o.ty + ty;
-    r.z = z + sz * o.z;
-    r.sz = sz * o.sz;
-    return r;
-}
-
 Affine2 Affine2::inverse() const {
     Affine2 r;
     float det = a * d - b * c;
@@ -41,21 +28,6 @@ GameObject::~GameObject() = default;
 void GameObject::setName(std::string_view name) {
     name_.assign(name);
     ++scene_->renames_;
-}
-
-Affine2 GameObject::localMatrix() const {
-    float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
-    float sn = 2.0f * localRotation.w * localRotation.z;
-    Affine2 m;
-    m.a = cs * localScale.x;
-    m.b = sn * localScale.x;
-    m.c = -sn * localScale.y;
-    m.d = cs * localScale.y;
-    m.tx = localPosition.x;
-    m.ty = localPosition.y;
-    m.z = localPosition.z;
-    m.sz = localScale.z;
-    return m;
 }
 
 Affine2 GameObject::worldMatrix() const {

@@ -19,7 +19,18 @@ struct Affine2 {
     float z = 0, sz = 1;
     [[nodiscard]] Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     [[nodiscard]] Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
-    [[nodiscard]] Affine2 operator*(const Affine2& o) const;
+    [[nodiscard]] Affine2 operator*(const Affine2& o) const {
+        Affine2 r;
+        r.a = a * o.a + c * o.b;
+        r.b = b * o.a + d * o.b;
+        r.c = a * o.c + c * o.d;
+        r.d = b * o.c + d * o.d;
+        r.tx = a * o.tx + c * o.ty + tx;
+        r.ty = b * o.tx + d * o.ty + ty;
+        r.z = z + sz * o.z;
+        r.sz = sz * o.sz;
+        return r;
+    }
     [[nodiscard]] Affine2 inverse() const;
 };
 
@@ -59,7 +70,20 @@ public:
     Quat localRotation{};
     Vec3 localScale{1, 1, 1};
 
-    [[nodiscard]] Affine2 localMatrix() const;
+    [[nodiscard]] Affine2 localMatrix() const {
+        const float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
+        const float sn = 2.0f * localRotation.w * localRotation.z;
+        Affine2 m;
+        m.a = cs * localScale.x;
+        m.b = sn * localScale.x;
+        m.c = -sn * localScale.y;
+        m.d = cs * localScale.y;
+        m.tx = localPosition.x;
+        m.ty = localPosition.y;
+        m.z = localPosition.z;
+        m.sz = localScale.z;
+        return m;
+    }
     [[nodiscard]] Affine2 worldMatrix() const;
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);

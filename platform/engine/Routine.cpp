@@ -186,7 +186,16 @@ void RoutineScheduler::resumeSlot(std::uint32_t index) {
     // The slot vector may have grown while the routine ran: index again.
     Slot& s = slots_[index];
     s.resuming = false;
-    if (s.handle.done() || s.stopRequested) destroySlot(index);
+    if (s.handle.done() || s.stopRequested) {
+        destroySlot(index);
+        return;
+    }
+    const auto& p = s.handle.promise();
+    s.wait = p.wait;
+    s.resumeAt = p.resumeAt;
+    s.suspendFrame = p.suspendFrame;
+    s.suspendPhase = p.suspendPhase;
+    s.waitingFor = p.waitingFor;
 }
 
 void RoutineScheduler::destroySlot(std::uint32_t index) {
@@ -195,6 +204,7 @@ void RoutineScheduler::destroySlot(std::uint32_t index) {
     Slot& s = slots_[index];
     s.handle = {};
     s.owner = nullptr;
+    s.wait = WaitKind::None;
     s.active = false;
     s.stopRequested = false;
     ++s.generation;
@@ -243,14 +253,13 @@ void RoutineScheduler::stopEverything() {
 Component* RoutineScheduler::ownerOf(Routine::Handle h) const { return h ? h.promise().owner : nullptr; }
 
 bool RoutineScheduler::ready(const Slot& s, double now, std::uint64_t frame) const {
-    const auto& p = s.handle.promise();
-    switch (p.wait) {
+    switch (s.wait) {
     case WaitKind::Seconds:
-        return frame > p.suspendFrame && now >= p.resumeAt;
+        return frame > s.suspendFrame && now >= s.resumeAt;
     case WaitKind::NextFrame:
-        return frame > p.suspendFrame;
+        return frame > s.suspendFrame;
     case WaitKind::Routine:
-        return !isRunning(p.waitingFor);
+        return !isRunning(s.waitingFor);
     case WaitKind::EndOfFrame:
     case WaitKind::None:
         return false;
@@ -277,8 +286,7 @@ void RoutineScheduler::resumeEndOfFramePhase(std::uint64_t frame) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const Slot& s = slots_[i];
         if (!s.active || s.resuming || s.stopRequested) continue;
-        const auto& p = s.handle.promise();
-        if (p.wait == WaitKind::EndOfFrame && p.suspendPhase < phase) resumeSlot(i);
+        if (s.wait == WaitKind::EndOfFrame && s.suspendPhase < phase) resumeSlot(i);
     }
 }
 

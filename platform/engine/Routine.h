@@ -160,6 +160,13 @@ private:
         // The owner's routines in a list ordered by slot, so that stopping them all
         // visits just those, in the order a walk over every slot would.
         std::uint32_t prevOfOwner = kNoSlot, nextOfOwner = kNoSlot;
+        // The wait it suspended on, copied from its frame whenever it suspends, so that
+        // the phases judge every slot without reaching into the frames.
+        WaitKind wait = WaitKind::None;
+        double resumeAt = 0;
+        std::uint64_t suspendFrame = 0;
+        std::uint64_t suspendPhase = 0;
+        RoutineHandle waitingFor;
         bool active = false;
         bool resuming = false;
         bool stopRequested = false;
