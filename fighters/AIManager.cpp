@@ -17,6 +17,9 @@ namespace {
 // distances are floats while the reach is exact: this margin, far above a float's
 // rounding, keeps an unvisited point that rounds down from ever tying the best.
 constexpr double kReachMargin = 1e-5;
+// Below this many pieces one scan costs less than laying the grid again, which the
+// pieces' moves ask for about every frame.
+constexpr std::size_t kPieceGridFrom = 128;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -267,9 +270,14 @@ GameObject* AIManager::requestClosestBoostPiece(GameObject* asker) {
     const Vec2 own = asker->position().xy();
     auto distance = [&](std::size_t i) { return Vec2::distance(actives[i]->position().xy(), own); };
 
+    // The grid's room is taken with the pool's, before it is first needed in a match.
+    if (pieceScratch_.capacity() < actives.capacity()) {
+        pieceScratch_.reserve(actives.capacity());
+        pieceGrid_.reserve(actives.capacity());
+    }
     std::size_t nearest = 0;
     float nearestDistance = distance(0);
-    if (finite(own)) {
+    if (finite(own) && actives.size() >= kPieceGridFrom) {
         if (!piecesValid_ || piecesOf_ != pool || pieceListSeen_ != pool->activeListChanges() ||
             pieceMovesSeen_ != scene()->watchedMoves())
             reindexPieces(actives);

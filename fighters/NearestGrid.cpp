@@ -24,13 +24,20 @@ void NearestGrid::reset(Vec2 min, Vec2 max, std::size_t points, std::size_t capa
     height_ = std::uint32_t(std::clamp(std::ceil(h / cell_), 1.0, double(kMaxSide)));
     // A box too long for the cap on one side: cells grow to cover it.
     cell_ = std::max({cell_, w / width_, h / height_});
-    // Cells for the capacity: the cells a full grid asks for, plus a row and a column
-    // of rounding up.
-    head_.reserve(std::size_t(double(capacity) / kPointsPerCell) + 2 * kMaxSide + 2);
+    reserve(capacity);
     head_.assign(std::size_t(width_) * height_, -1);
     next_.assign(capacity, -1);
     prev_.assign(capacity, -1);
     cellOfId_.assign(capacity, -1);
+}
+
+void NearestGrid::reserve(std::size_t capacity) {
+    // Cells for the capacity: the cells a full grid asks for, plus a row and a column
+    // of rounding up.
+    head_.reserve(std::size_t(double(capacity) / kPointsPerCell) + 2 * kMaxSide + 2);
+    next_.reserve(capacity);
+    prev_.reserve(capacity);
+    cellOfId_.reserve(capacity);
 }
 
 std::int32_t NearestGrid::cellOf(Vec2 p) const {

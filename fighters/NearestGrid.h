@@ -24,6 +24,8 @@ public:
     // room for ids below `capacity` (at least `points`) and for the cells that many
     // would take, so that later resets up to that many allocate nothing.
     void reset(Vec2 min, Vec2 max, std::size_t points, std::size_t capacity);
+    // Room for ids below `capacity` and their cells, taken now rather than at the next reset.
+    void reserve(std::size_t capacity);
     // Puts point `id` (below the capacity of reset) at p, or moves it there.
     void place(std::uint32_t id, Vec2 p);
 

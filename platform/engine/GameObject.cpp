@@ -37,10 +37,16 @@ Affine2 GameObject::worldMatrix() const {
     return m;
 }
 
+// The translation of worldMatrix() without the rest of it: each parent's matrix taken
+// to the point in turn, nearest parent first, which is the same arithmetic the product
+// does for its translation (so the same bits), without this object's own matrix.
 Vec3 GameObject::position() const {
-    if (!parent_) return localPosition;
-    Affine2 m = worldMatrix();
-    return {m.tx, m.ty, m.z};
+    Vec3 p = localPosition;
+    for (const GameObject* q = parent_; q; q = q->parent_) {
+        const Affine2 m = q->localMatrix();
+        p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
+    }
+    return p;
 }
 
 void GameObject::setPosition(Vec3 world) {

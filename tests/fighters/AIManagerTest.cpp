@@ -309,7 +309,7 @@ TEST_F(RegistryTest, TheGridAnswersAsTheScanOnRandomWorlds) {
 
 class PieceGridTest : public PieceQueryTest {
 protected:
-    PieceGridTest() { poolSize = 150; }
+    PieceGridTest() { poolSize = 500; }
 };
 
 TEST_F(PieceGridTest, TheGridAnswersAsTheScanOnRandomWorlds) {
@@ -322,8 +322,14 @@ TEST_F(PieceGridTest, TheGridAnswersAsTheScanOnRandomWorlds) {
         MatchSetup::current = world % 2 == 0 ? &setup : nullptr;
         w.spread = w.rng.range(1, 30);
         w.unit = w.rng.range(0, 3) == 0 ? 0.5f : 1.0f;
+        // From a handful of pieces to hundreds: the few are scanned, the many searched.
+        const size_t target = static_cast<size_t>(w.rng.range(0, 450));
+        const auto& actives = pm->activeList;
+        while (actives.size() > target)
+            pm->Despawn(actives.back());
+        while (actives.size() < target)
+            pm->Spawn("BoostPiece", Vec3{w.point(), 1}, Quat::identity());
         for (int step = 0; step < 80; ++step) {
-            const auto& actives = pm->activeList;
             switch (w.rng.range(0, 6)) {
             case 0:
             case 1:
