@@ -178,7 +178,17 @@ bool RenderWorld::collect() {
     items_.clear();
     stats_ = {};
     const std::uint64_t stamp = detail::nextFrameStamp();
-    for (Renderable* r : Renderable::listed()) {
+    const std::vector<Renderable*>& listed = Renderable::listed();
+    const size_t count = listed.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Thousands of renderables lie scattered in memory and most are culled: ask for
+        // the next ones, and the objects of nearer ones, while this one is judged.
+        if (i + 12 < count) __builtin_prefetch(listed[i + 12]);
+        if (i + 6 < count) __builtin_prefetch(listed[i + 6]->gameObject());
+        if (i + 2 < count) {
+            if (const GameObject* ahead = listed[i + 2]->gameObject()) __builtin_prefetch(ahead->parent());
+        }
+        Renderable* r = listed[i];
         GameObject* o = r->gameObject();
         if (!o || o->scene() != &scene_ || !r->isActiveAndEnabled()) continue;
         const Renderable::Kind kind = r->kind();
