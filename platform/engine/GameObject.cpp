@@ -118,7 +118,9 @@ GameObject* GameObject::findChild(std::string_view name) const {
 }
 
 void GameObject::markHierarchy(bool parentActive) {
-    activeInHierarchy_ = parentActive && activeSelf_;
+    const bool active = parentActive && activeSelf_;
+    if (activityCounter_ && active != activeInHierarchy_) ++*activityCounter_;
+    activeInHierarchy_ = active;
     for (GameObject* ch : children_)
         ch->markHierarchy(activeInHierarchy_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,10 @@ public:
     // counted: a watched object is moved through the setters.
     void watchMoves() { watched_ = true; }
     [[nodiscard]] bool movesWatched() const { return watched_; }
+    // Every change of activeInHierarchy() is counted into *counter (null: not counted),
+    // so that the keeper of many objects (a pool) knows when their states may differ
+    // from what it last saw. The counter must outlive the counting.
+    void countActivityIn(std::uint64_t* counter) { activityCounter_ = counter; }
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
     // Components.
@@ -166,6 +171,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyed_ = false;
     bool watched_ = false;
+    std::uint64_t* activityCounter_ = nullptr;
 };
 
 } // namespace vl

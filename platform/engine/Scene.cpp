@@ -242,7 +242,6 @@ void Scene::flushRemovals() {
         GameObject* o = up.get();
         if (!o->destroyed_ || (o->parent_ && o->parent_->destroyed_)) continue;
         if (o->activeInHierarchy_) {
-            o->activeInHierarchy_ = false;
             o->markHierarchy(false);
             o->sendDisable();
         }
