@@ -13,12 +13,14 @@
 
 #include <box2d/box2d.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +42,25 @@
 #endif
 
 using namespace vl;
+
+// Heap allocations made while a frame runs are counted and reported beside its time:
+// a warm match should make none, at any size.
+namespace {
+std::atomic<long> gAllocations{0};
+std::atomic<bool> gCounting{false};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced operator new allocates with malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -135,8 +156,13 @@ void BM_MatchFrame(benchmark::State& state) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i)
         match.step();
+    gAllocations = 0;
+    gCounting = true;
     for (auto _ : state)
         match.step();
+    gCounting = false;
+    state.counters["allocs/frame"] =
+        static_cast<double>(gAllocations.load()) / static_cast<double>(state.iterations());
     Census c;
     c.knights = static_cast<int>(GameManager::Instance->knights.size());
     c.pieces = static_cast<int>(PoolManager::Instance->activeList.size());

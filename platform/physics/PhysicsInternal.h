@@ -14,7 +14,18 @@ namespace vl::detail {
 struct BoxColliderImpl;
 struct PhysicsWorldImpl;
 
+// How many body and collider states exist, in any world or none: a world keeps room
+// for all of them in its lists, so that a new high of pieces in play allocates nothing.
+struct StateCounts {
+    static inline std::size_t bodies = 0;
+    static inline std::size_t colliders = 0;
+};
+
 struct RigidbodyImpl {
+    RigidbodyImpl() { ++StateCounts::bodies; }
+    ~RigidbodyImpl() { --StateCounts::bodies; }
+    RigidbodyImpl(const RigidbodyImpl&) = delete;
+    RigidbodyImpl& operator=(const RigidbodyImpl&) = delete;
     Rigidbody2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     b2Body* body = nullptr;            // carries the fixtures; never moved by Box2D
@@ -45,6 +56,10 @@ struct BoxInputs {
 };
 
 struct BoxColliderImpl {
+    BoxColliderImpl() { ++StateCounts::colliders; }
+    ~BoxColliderImpl() { --StateCounts::colliders; }
+    BoxColliderImpl(const BoxColliderImpl&) = delete;
+    BoxColliderImpl& operator=(const BoxColliderImpl&) = delete;
     BoxCollider2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr;
     std::uint32_t slot = 0;        // index in the world's collider list

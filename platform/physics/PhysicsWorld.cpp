@@ -350,6 +350,10 @@ void PhysicsWorldImpl::attachWaiting() {
 
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
+    // Pools make their copies' states at start-up: the room for them all is taken then.
+    if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
+    if (colliders.capacity() < detail::StateCounts::colliders)
+        colliders.reserve(detail::StateCounts::colliders);
     for (RigidbodyImpl* rb : bodies) {
         if (!rb->body) makeBody(*rb);
     }
