@@ -1,8 +1,10 @@
 // The frame of the whole match headless at 40, 400 and 4,000 bots, beside a bare
-// Box2D world holding the same bodies stepped both ways: by Box2D itself (velocities
-// and a real step) and the way the game's adapter drives it (each moved body placed,
-// then a step of no time that only finds the contacts). The table at the end gives
-// the ratios, so the cost of everything above the physics reads at a glance.
+// Box2D world holding the same bodies driven three ways: by Box2D itself (velocities
+// and a real step), the way the game's adapter drives it (each moved body placed, then
+// a step of no time that only finds the contacts), and that way again with Box2D's
+// lengths halved so that its margin round each proxy holds a frame of travel. The
+// table at the end gives the ratios, so the cost of everything above the physics
+// reads at a glance.
 //
 // The arena grows with the bots so that they stand as densely as the 40 of a real
 // match, with pools and starting pieces in the same proportion, and every bot bears
@@ -171,12 +173,21 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["pieces"] = c.pieces;
 }
 
+// How the bare world is driven. Velocities: handed to Box2D, which integrates them and
+// widens each moving proxy ahead of its motion. Placed: the game's way, its own
+// integration and every moved body placed, then a step of no time that only finds the
+// contacts. Placed at half unit: the same with Box2D's lengths halved, so that its
+// fixed margin round each proxy (0.1) holds a frame of a knight's travel.
+enum class Drive { Velocities, Placed, PlacedHalfUnit };
+
 // The same bodies in a world of their own: knights with a hit box and a spear-tip
 // sensor on one dynamic body, the pieces with one sensor each, sleep off as the
 // game has it.
 class BareWorld {
 public:
-    explicit BareWorld(const Census& c) : world_(b2Vec2(0, 0)), half_(c.halfSide) {
+    BareWorld(const Census& c, Drive drive)
+        : world_(b2Vec2(0, 0)), half_(c.halfSide), drive_(drive),
+          unit_(drive == Drive::PlacedHalfUnit ? 0.5f : 1) {
         world_.SetAllowSleeping(false);
         Random rng(9);
         for (int i = 0; i < c.knights; ++i) {
@@ -189,27 +200,23 @@ public:
             sensor(body(rng, 3), 0.3f, 0.3f, {0, 0}, 0);
     }
 
-    // Box2D's way: the knights' velocities handed over, Box2D integrates and finds contacts.
-    void stepWithVelocities() {
+    void step() {
         for (Knight& k : knights_) {
             steer(k);
-            k.body->SetLinearVelocity(b2Vec2(6 * std::cos(k.heading), 6 * std::sin(k.heading)));
+            const b2Vec2 v = (kSpeed * unit_) * b2Vec2(std::cos(k.heading), std::sin(k.heading));
+            if (drive_ == Drive::Velocities)
+                k.body->SetLinearVelocity(v);
+            else
+                k.body->SetTransform(k.body->GetPosition() + kDt * v, 0);
         }
-        world_.Step(kDt, 8, 3);
-    }
-
-    // The game's way: its own integration, every moved body placed, a step of no time.
-    void stepByPlacing() {
-        for (Knight& k : knights_) {
-            steer(k);
-            b2Vec2 p = k.body->GetPosition();
-            p += kDt * b2Vec2(6 * std::cos(k.heading), 6 * std::sin(k.heading));
-            k.body->SetTransform(p, 0);
-        }
-        world_.Step(0, 1, 1);
+        if (drive_ == Drive::Velocities)
+            world_.Step(kDt, 8, 3);
+        else
+            world_.Step(0, 1, 1);
     }
 
 private:
+    static constexpr float kSpeed = 6;
     struct Knight {
         b2Body* body;
         b2Fixture* tip;
@@ -219,14 +226,14 @@ private:
     b2Body* body(Random& rng, float damping) {
         b2BodyDef bd;
         bd.type = b2_dynamicBody;
-        bd.position.Set(rng.range(-half_, half_), rng.range(-half_, half_));
+        bd.position.Set(unit_ * rng.range(-half_, half_), unit_ * rng.range(-half_, half_));
         bd.fixedRotation = true;
         bd.linearDamping = damping;
         return world_.CreateBody(&bd);
     }
-    static b2Fixture* sensor(b2Body* b, float hx, float hy, b2Vec2 centre, float angle) {
+    b2Fixture* sensor(b2Body* b, float hx, float hy, b2Vec2 centre, float angle) const {
         b2PolygonShape shape;
-        shape.SetAsBox(hx, hy, centre, angle);
+        shape.SetAsBox(unit_ * hx, unit_ * hy, unit_ * centre, angle);
         b2FixtureDef fd;
         fd.isSensor = true;
         fd.density = 1;
@@ -238,29 +245,33 @@ private:
     void steer(Knight& k) const {
         k.heading += 0.02f;
         const b2Vec2 p = k.body->GetPosition();
-        if (std::fabs(p.x) > half_ || std::fabs(p.y) > half_) k.heading = std::atan2(-p.y, -p.x);
+        if (std::fabs(p.x) > unit_ * half_ || std::fabs(p.y) > unit_ * half_)
+            k.heading = std::atan2(-p.y, -p.x);
         auto* shape = static_cast<b2PolygonShape*>(k.tip->GetShape());
-        shape->SetAsBox(0.27f, 0.16f, b2Vec2(-1.7f * std::cos(k.heading), -1.7f * std::sin(k.heading)),
+        shape->SetAsBox(unit_ * 0.27f, unit_ * 0.16f,
+                        b2Vec2(-1.7f * unit_ * std::cos(k.heading), -1.7f * unit_ * std::sin(k.heading)),
                         k.heading);
     }
 
     b2World world_;
     float half_;
+    Drive drive_;
+    float unit_; // Box2D lengths per game unit
     std::vector<Knight> knights_;
 };
 
-template <bool kVelocities> void BM_BareWorld(benchmark::State& state) {
+template <Drive kDrive> void BM_BareWorld(benchmark::State& state) {
     const int bots = static_cast<int>(state.range(0));
     auto it = censuses().find(bots);
     if (it == censuses().end()) {
         state.SkipWithError("the match at this size did not run first");
         return;
     }
-    BareWorld world(it->second);
+    BareWorld world(it->second, kDrive);
     for (int i = 0; i < kWarmUpFrames; ++i)
-        kVelocities ? world.stepWithVelocities() : world.stepByPlacing();
+        world.step();
     for (auto _ : state)
-        kVelocities ? world.stepWithVelocities() : world.stepByPlacing();
+        world.step();
     state.counters["pieces"] = it->second.pieces;
 }
 
@@ -277,14 +288,16 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%6s %7s %14s %18s %18s %10s %10s\n", "bots", "pieces", "game frame",
-                    "Box2D, velocities", "Box2D, placed", "ratio vel", "ratio plc");
+        std::printf("\nframe times in ms; a ratio is the match frame over that bare world\n");
+        std::printf("%6s %7s %11s %11s %9s %10s %9s %9s\n", "bots", "pieces", "match", "velocities", "placed",
+                    "placed 1/2", "ratio vel", "ratio plc");
         for (const auto& [bots, census] : censuses()) {
             const double game = find("BM_MatchFrame", bots);
-            const double vel = find("BM_BareWorld<true>", bots);
-            const double plc = find("BM_BareWorld<false>", bots);
-            std::printf("%6d %7d %11.3f ms %15.3f ms %15.3f ms %10.2f %10.2f\n", bots, census.pieces,
-                        game * 1e3, vel * 1e3, plc * 1e3, vel > 0 ? game / vel : 0.0,
+            const double vel = find("BM_BareWorld/velocities", bots);
+            const double plc = find("BM_BareWorld/placed", bots);
+            const double half = find("BM_BareWorld/placed_half_unit", bots);
+            std::printf("%6d %7d %11.3f %11.3f %9.3f %10.3f %9.2f %9.2f\n", bots, census.pieces, game * 1e3,
+                        vel * 1e3, plc * 1e3, half * 1e3, vel > 0 ? game / vel : 0.0,
                         plc > 0 ? game / plc : 0.0);
         }
     }
@@ -329,10 +342,13 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_MatchFrame", BM_MatchFrame)
             ->Arg(bots)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_BareWorld<true>", BM_BareWorld<true>)
+        benchmark::RegisterBenchmark("BM_BareWorld/velocities", BM_BareWorld<Drive::Velocities>)
             ->Arg(bots)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_BareWorld<false>", BM_BareWorld<false>)
+        benchmark::RegisterBenchmark("BM_BareWorld/placed", BM_BareWorld<Drive::Placed>)
+            ->Arg(bots)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BareWorld/placed_half_unit", BM_BareWorld<Drive::PlacedHalfUnit>)
             ->Arg(bots)
             ->Unit(benchmark::kMillisecond);
     }
