@@ -88,6 +88,7 @@ private:
     GameObject* object_ = nullptr;
     std::uint32_t sceneIndex_ = 0;             // place in the scene's component list
     std::uint32_t firstRoutine_ = 0xFFFFFFFFu; // the scheduler's slot of its first routine
+    std::uint32_t pendingStart_ = 0xFFFFFFFFu; // its place in the scene's list of starts to come
     std::uint8_t hooks_ = 0;                   // frameHooks(), read once when added
     bool enabled_ = true;
     bool awoken_ = false;

@@ -14,8 +14,7 @@ Scene::Scene(std::uint64_t seed) : random_(seed) {
     components_.reserve(16384);
     updateBits_.reserve(16384 / 64);
     lateUpdateBits_.reserve(16384 / 64);
-    pendingStart_.reserve(4096);
-    startScratch_.reserve(4096);
+    pending_.reserve(4096);
 }
 
 Scene::~Scene() {
@@ -59,20 +58,60 @@ void Scene::activateComponent(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
         c->awake();
-        if (!c->started_) pendingStart_.push_back(c);
+        if (!c->started_) addPendingStart(c);
         if (!o->activeInHierarchy() || c->removed_) return;
     }
     if (c->enabled_ && !c->enableSent_) {
         c->enableSent_ = true;
         markStepping(c, true);
+        markPendingReady(c, true);
         c->onEnable();
     }
+}
+
+void Scene::addPendingStart(Component* c) {
+    std::uint32_t place;
+    if (pendingFree_ != kNoPlace) {
+        place = pendingFree_;
+        pendingFree_ = pending_[place].next;
+    } else {
+        place = static_cast<std::uint32_t>(pending_.size());
+        pending_.push_back({});
+    }
+    const std::uint32_t after = inStartPass_ ? insertAfter_ : pendingLast_;
+    const std::uint32_t next =
+        after == kNoPlace ? (inStartPass_ ? pendingFirst_ : kNoPlace) : pending_[after].next;
+    pending_[place] = {c, next, c->enableSent_};
+    if (after == kNoPlace)
+        pendingFirst_ = place;
+    else
+        pending_[after].next = place;
+    if (next == kNoPlace) pendingLast_ = place;
+    if (inStartPass_) insertAfter_ = place;
+    c->pendingStart_ = place;
+}
+
+void Scene::dropPendingStart(std::uint32_t place, std::uint32_t before) {
+    const std::uint32_t next = pending_[place].next;
+    if (before == kNoPlace)
+        pendingFirst_ = next;
+    else
+        pending_[before].next = next;
+    if (pendingLast_ == place) pendingLast_ = before;
+    pending_[place].component->pendingStart_ = kNoPlace;
+    pending_[place] = {nullptr, pendingFree_, false};
+    pendingFree_ = place;
+}
+
+void Scene::markPendingReady(Component* c, bool ready) {
+    if (c->pendingStart_ != kNoPlace) pending_[c->pendingStart_].ready = ready;
 }
 
 void Scene::deactivateComponent(Component* c) {
     if (!c->enableSent_) return;
     c->enableSent_ = false;
     markStepping(c, false);
+    markPendingReady(c, false);
     c->onDisable();
 }
 
@@ -185,20 +224,35 @@ void Scene::load() {
     runPendingStarts();
 }
 
+// In list order: a component enabled on an active object starts (what its start
+// awakes is due right where it stood), one that started or left is dropped, the rest
+// wait in their places.
 void Scene::runPendingStarts() {
-    if (pendingStart_.empty()) return;
-    startScratch_.swap(pendingStart_);
-    pendingStart_.clear();
-    for (Component* c : startScratch_) {
-        if (c->started_ || c->removed_) continue;
-        if (c->enabled_ && c->object_->activeInHierarchy()) {
-            c->started_ = true;
-            c->start();
-        } else {
-            pendingStart_.push_back(c); // starts once it is first enabled and active
+    if (pendingFirst_ == kNoPlace) return;
+    inStartPass_ = true;
+    std::uint32_t before = kNoPlace;
+    for (std::uint32_t place = pendingFirst_; place != kNoPlace;) {
+        const std::uint32_t next = pending_[place].next;
+        if (!pending_[place].ready) {
+            before = place;
+            place = next;
+            continue;
         }
+        Component* c = pending_[place].component;
+        if (c->started_ || c->removed_) {
+            dropPendingStart(place, before);
+        } else if (c->enabled_ && c->object_->activeInHierarchy()) {
+            dropPendingStart(place, before);
+            c->started_ = true;
+            insertAfter_ = before;
+            c->start();
+            before = insertAfter_;
+        } else {
+            before = place;
+        }
+        place = next;
     }
-    startScratch_.clear();
+    inStartPass_ = false;
 }
 
 void Scene::step(float dt) {
@@ -265,7 +319,14 @@ void Scene::flushRemovals() {
     }
     std::erase_if(components_, [](Component* c) { return c->removed_; });
     rebuildSteppingBits();
-    std::erase_if(pendingStart_, [](Component* c) { return c->removed_; });
+    for (std::uint32_t place = pendingFirst_, before = kNoPlace; place != kNoPlace;) {
+        const std::uint32_t next = pending_[place].next;
+        if (pending_[place].component->removed_)
+            dropPendingStart(place, before);
+        else
+            before = place;
+        place = next;
+    }
     for (auto& up : objects_) {
         if (!up->destroyed_) {
             std::erase_if(up->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });

@@ -91,8 +91,24 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;               // creation order
     std::vector<std::uint64_t> updateBits_, lateUpdateBits_;
-    std::vector<Component*> pendingStart_;
-    std::vector<Component*> startScratch_;
+    // Components awoken and not yet started, in the order their starts are due: a
+    // list through reusable places. Each place notes whether its component is enabled
+    // on an active object, so that the many that wait (parts of switched-off objects)
+    // are passed over without a look at the component.
+    static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
+    struct PendingStart {
+        Component* component;
+        std::uint32_t next;
+        bool ready;
+    };
+    void addPendingStart(Component* c);
+    void dropPendingStart(std::uint32_t place, std::uint32_t before);
+    void markPendingReady(Component* c, bool ready);
+    std::vector<PendingStart> pending_;
+    std::uint32_t pendingFirst_ = kNoPlace, pendingLast_ = kNoPlace, pendingFree_ = kNoPlace;
+    // While the starts run, what they awake is due right where the one starting stood.
+    bool inStartPass_ = false;
+    std::uint32_t insertAfter_ = kNoPlace;
     std::vector<SceneSystem*> systems_;
     bool loaded_ = false;
     bool loading_ = false;

@@ -141,6 +141,26 @@ void runSwitchedOnInsideTheFrame(Scene& s) {
     s.step(1.0f / 60);
 }
 
+void runStartsAwokenByAStart(Scene& s) {
+    s.load();
+    auto* a = s.createObject("A");
+    a->addComponent<Recorder>("a");
+    a->setActive(false); // awoken, waits to start
+    auto* starter = s.createObject("Starter")->addComponent<Activator>();
+    auto* c = s.createObject("C");
+    c->addComponent<Recorder>("c");
+    c->setActive(false);
+    auto* x = s.createObject("X");
+    x->setActive(false);
+    x->addComponent<Recorder>("x");
+    starter->target = x;
+    s.step(1.0f / 60); // the starter's start awakes x
+    a->setActive(true);
+    c->setActive(true);
+    gLog.clear();
+    s.step(1.0f / 60);
+}
+
 } // namespace
 
 TEST(Lifecycle, StepOrderTable) {
@@ -165,6 +185,9 @@ TEST(Lifecycle, StepOrderTable) {
         {"switched on by an earlier step of the frame: stepped in it when it comes later in creation order",
          runSwitchedOnInsideTheFrame,
          {"tog.update", "before.enable", "after.enable", "after.update", "before.late", "after.late"}},
+        {"a component awoken by another's start starts after those due before that one, before those after",
+         runStartsAwokenByAStart,
+         {"a.start", "x.start", "c.start", "a.update", "c.update", "x.update", "a.late", "c.late", "x.late"}},
         {"pause reaches active components; destroy runs disable then destroy",
          runPauseAndDestroy,
          {"a.pause", "a.resume", "a.update", "a.late", "a.disable", "a.destroy"}},
