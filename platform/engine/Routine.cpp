@@ -1,5 +1,6 @@
 #include "platform/engine/Routine.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -18,6 +19,7 @@ struct FreeNode {
 };
 thread_local FreeNode* tFreeLists[kClassCount] = {};
 thread_local std::size_t tHeapAllocations = 0;
+thread_local std::size_t tFramesMade[kClassCount] = {}; // per size class, slabs included
 thread_local RoutineScheduler* tCurrent = nullptr;
 
 struct CurrentScope {
@@ -35,16 +37,20 @@ void* RoutineFramePool::allocate(std::size_t size) {
     }
     if (!tFreeLists[cls]) {
         // A slab of frames at once, so that a new peak of routines alive at the same
-        // time rarely reaches the heap in the middle of a match. Slabs live as long
-        // as the thread; frames go back to the free list, never to the heap.
-        constexpr std::size_t kSlab = 64;
+        // time rarely reaches the heap in the middle of a match: each slab half as
+        // large again as all made so far, so a peak that keeps climbing (thousands of
+        // fighters dying at once) reaches it a handful of times, not every 64 frames.
+        // Slabs live as long as the thread; frames go back to the free list, never to
+        // the heap.
+        const std::size_t slab = std::max<std::size_t>(64, tFramesMade[cls] / 2);
         ++tHeapAllocations;
-        auto* slab = static_cast<char*>(::operator new(cls* kClassSize* kSlab));
-        for (std::size_t i = 0; i < kSlab; ++i) {
-            auto* node = reinterpret_cast<FreeNode*>(slab + i * cls * kClassSize);
+        auto* memory = static_cast<char*>(::operator new(cls* kClassSize* slab));
+        for (std::size_t i = 0; i < slab; ++i) {
+            auto* node = reinterpret_cast<FreeNode*>(memory + i * cls * kClassSize);
             node->next = tFreeLists[cls];
             tFreeLists[cls] = node;
         }
+        tFramesMade[cls] += slab;
     }
     FreeNode* node = tFreeLists[cls];
     tFreeLists[cls] = node->next;
