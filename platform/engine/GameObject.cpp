@@ -81,6 +81,19 @@ Vec2 GameObject::lossyScale() const {
     return s;
 }
 
+void GameObject::positionAndScale(Vec3& position, Vec2& scale) const {
+    Vec3 p = localPosition;
+    Vec2 s{localScale.x, localScale.y};
+    for (const GameObject* q = parent_; q; q = q->parent_) {
+        const Affine2 m = q->localMatrix();
+        p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
+        s.x *= q->localScale.x;
+        s.y *= q->localScale.y;
+    }
+    position = p;
+    scale = s;
+}
+
 bool GameObject::isAncestorOf(const GameObject* other) const {
     for (const GameObject* p = other ? other->parent_ : nullptr; p; p = p->parent_) {
         if (p == this) return true;

@@ -91,6 +91,8 @@ public:
     [[nodiscard]] Quat rotation() const;
     void setRotation(Quat world);
     [[nodiscard]] Vec2 lossyScale() const;
+    // position() and lossyScale() together, in one walk up the parents (the same bits).
+    void positionAndScale(Vec3& position, Vec2& scale) const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
 
     // Once watched, every move of this object through setPosition, setRotation or

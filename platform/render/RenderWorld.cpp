@@ -234,8 +234,9 @@ bool RenderWorld::collect() {
         }
         case Renderable::Kind::Skeleton: {
             auto* k = static_cast<Skeleton*>(r);
-            Vec3 p = o->position();
-            Vec2 sc = o->lossyScale();
+            Vec3 p;
+            Vec2 sc;
+            o->positionAndScale(p, sc);
             float rad = k->radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) * 2.2f;
             if (!inView({p.x - rad, p.y - rad}, {p.x + rad, p.y + rad})) {
                 ++stats_.culled;
@@ -442,8 +443,9 @@ void RenderWorld::drawLabel(TextLabel& l) {
 
 void RenderWorld::drawSkeleton(Skeleton& k) {
     GameObject* o = k.gameObject();
-    Vec3 p = o->position();
-    Vec2 sc = o->lossyScale();
+    Vec3 p;
+    Vec2 sc;
+    o->positionAndScale(p, sc);
     const float rad = k.radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
     const float bob = k.bobOffset() * (rad / std::max(k.radius, 1e-4f));
     const Skeleton::Slot* guy = k.findSlot("guy");

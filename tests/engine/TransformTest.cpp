@@ -96,3 +96,22 @@ TEST(Transform, PositionIsTheWorldMatrixTranslationToTheBit) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(m.z)) << tree;
     }
 }
+
+TEST(Transform, PositionAndScaleTogetherAreTheirOwnToTheBit) {
+    Scene s;
+    Random rng(5);
+    GameObject* o = nullptr;
+    for (int level = 0; level < 5; ++level) {
+        o = s.createObject("level", o);
+        o->localPosition = {rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), rng.range(-1.0f, 1.0f)};
+        o->localRotation = Quat::fromDegrees(rng.range(-180.0f, 180.0f));
+        o->localScale = {rng.range(-2.0f, 2.0f), rng.range(-2.0f, 2.0f), 1};
+        Vec3 p;
+        Vec2 sc;
+        o->positionAndScale(p, sc);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(o->position().x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(o->position().y));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(sc.x), std::bit_cast<std::uint32_t>(o->lossyScale().x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(sc.y), std::bit_cast<std::uint32_t>(o->lossyScale().y));
+    }
+}
