@@ -1,6 +1,7 @@
 #include "base/PoolManager.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/MatchSetup.h"
 #include "platform/engine/GameObject.h"
@@ -18,8 +19,12 @@ PoolManager* PoolManager::Instance = nullptr;
 
 void PoolManager::ObjectPool::InitializePool(Scene& scene) {
     objectList_.clear();
+    byAddress_.clear();
     const int count = std::max(0, maximumInstances);
     objectList_.reserve(static_cast<size_t>(count));
+    activity_ = std::make_shared<std::uint64_t>(0);
+    knownOn_ = 0;
+    seen_ = ~std::uint64_t{0};
     holder_ = scene.createObject("[" + poolName + "]");
     // Without a template there is nothing to copy: the pool stays empty, as one of size 0.
     if (!prefab) return;
@@ -27,15 +32,42 @@ void PoolManager::ObjectPool::InitializePool(Scene& scene) {
         GameObject* copy = scene.instantiate(*prefab);
         copy->setActive(false);
         copy->setParent(holder_);
+        copy->countActivityIn(activity_.get());
         objectList_.push_back(copy);
+        byAddress_.emplace_back(copy, static_cast<std::uint32_t>(i));
     }
+    std::sort(byAddress_.begin(), byAddress_.end(),
+              [](const auto& a, const auto& b) { return std::less<const GameObject*>()(a.first, b.first); });
 }
 
 GameObject* PoolManager::ObjectPool::GetNextObject() const {
-    for (GameObject* o : objectList_) {
-        if (!o->activeInHierarchy()) return o;
+    // The copies known to be on are passed over without a look.
+    size_t i = activity_ && *activity_ == seen_ ? knownOn_ : 0;
+    for (; i < objectList_.size(); ++i) {
+        if (!objectList_[i]->activeInHierarchy()) break;
     }
-    return nullptr;
+    knownOn_ = i;
+    seen_ = changes();
+    return i < objectList_.size() ? objectList_[i] : nullptr;
+}
+
+void PoolManager::ObjectPool::switchedOn(std::uint64_t changesBefore) const {
+    if (seen_ != changesBefore || changes() != changesBefore + 1 || knownOn_ >= objectList_.size() ||
+        !objectList_[knownOn_]->activeInHierarchy())
+        return; // something else changed too: the next search starts from the first copy
+    ++knownOn_;
+    seen_ = changes();
+}
+
+void PoolManager::ObjectPool::switchedOff(const GameObject* copy, std::uint64_t changesBefore) const {
+    if (seen_ != changesBefore || changes() != changesBefore + 1 || copy->activeInHierarchy()) return;
+    auto it =
+        std::lower_bound(byAddress_.begin(), byAddress_.end(), copy, [](const auto& e, const GameObject* o) {
+            return std::less<const GameObject*>()(e.first, o);
+        });
+    if (it == byAddress_.end() || it->first != copy) return;
+    knownOn_ = std::min(knownOn_, static_cast<size_t>(it->second));
+    seen_ = changes();
 }
 
 void PoolManager::awake() {
@@ -77,9 +109,12 @@ GameObject* PoolManager::Spawn(std::string_view poolName) {
     if (!pool) return nullptr;
     GameObject* copy = pool->GetNextObject();
     if (!copy) return nullptr;
+    const std::uint64_t before = pool->changes();
     copy->setActive(true);
+    pool->switchedOn(before);
     if (poolName == kPiecePool) {
         activeList.push_back(copy);
+        ++activeListChanges_;
         if (auto* sprite = copy->getComponent<Sprite>(); sprite && MatchSetup::current) {
             sprite->color = MatchSetup::current->randomKnightColor(random());
         }
@@ -109,8 +144,12 @@ void PoolManager::Despawn(GameObject* obj) {
     if (obj->compareTag("BoostPiece") || obj->compareTag("NaturelPiece")) {
         if (auto it = std::find(activeList.begin(), activeList.end(), obj); it != activeList.end()) {
             activeList.erase(it);
+            ++activeListChanges_;
         }
+        ObjectPool* pool = GetObjectPool(kPiecePool);
+        const std::uint64_t before = pool ? pool->changes() : 0;
         obj->setActive(false);
+        if (pool) pool->switchedOff(obj, before);
     } else if (obj->compareTag("Knight")) {
         // Off and on again: the knight's own enable step starts its next life in place.
         obj->setActive(false);

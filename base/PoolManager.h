@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +32,30 @@ public:
         [[nodiscard]] GameObject* holder() const { return holder_; }
 
     private:
+        friend class PoolManager;
+        // After Spawn switched the copy GetNextObject found on, or Despawn switched one
+        // off: when that was the only change of any copy since the last look, the
+        // next search need not start from the first copy again.
+        void switchedOn(std::uint64_t changesBefore) const;
+        void switchedOff(const GameObject* copy, std::uint64_t changesBefore) const;
+        [[nodiscard]] std::uint64_t changes() const { return activity_ ? *activity_ : 0; }
+
         std::vector<GameObject*> objectList_;
         GameObject* holder_ = nullptr;
+        // Every copy counts its changes of activity here. The copies before knownOn_
+        // were all active when the count stood at seen_.
+        std::shared_ptr<std::uint64_t> activity_;
+        std::vector<std::pair<const GameObject*, std::uint32_t>> byAddress_; // copy -> place
+        mutable std::size_t knownOn_ = 0;
+        mutable std::uint64_t seen_ = ~std::uint64_t{0};
     };
 
     static PoolManager* Instance;
     std::vector<ObjectPool> pools;
-    // Pieces taken from "BoostPiece" and not yet handed back.
+    // Pieces taken from "BoostPiece" and not yet handed back, in the order they were
+    // taken. Changed only by Spawn and Despawn, which count every change.
     std::vector<GameObject*> activeList;
+    [[nodiscard]] std::uint64_t activeListChanges() const { return activeListChanges_; }
 
     void awake() override;
     void onDestroy() override;
@@ -52,6 +70,8 @@ public:
 
 private:
     Routine despawnAfter(GameObject* obj, float delay);
+
+    std::uint64_t activeListChanges_ = 0;
 };
 
 } // namespace vl

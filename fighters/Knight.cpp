@@ -268,7 +268,7 @@ Routine Knight::coroutineStarter(float time) {
 Routine Knight::updatePositionRoutine() {
     while (true) {
         co_await waitSeconds(kTrackingPeriod);
-        if (AIManager::Instance) AIManager::Instance->updatePosition(gameObject());
+        if (AIManager::Instance) AIManager::Instance->updatePosition(gameObject(), registrySlot_);
     }
 }
 
@@ -454,7 +454,8 @@ Routine Knight::getNearestKnight() {
         }
 
         if (!playerTargetter || !playerActive) {
-            if (AIManager::Instance) nearestKnight = AIManager::Instance->requestCloserKnight(gameObject());
+            if (AIManager::Instance)
+                nearestKnight = AIManager::Instance->requestCloserKnight(gameObject(), registrySlot_);
         } else if (playerInPlay) {
             nearestKnight = playerObject;
         }
@@ -510,6 +511,7 @@ void Knight::remapReferences(const ReferenceMap& map) {
     // A slot lives inside its skeleton; the copy finds its own before its first frame.
     crownSlot = nullptr;
     removeTrailRoutine_ = {};
+    registrySlot_ = -1; // a copy is another fighter
 }
 
 } // namespace vl

@@ -129,6 +129,7 @@ private:
     void resetSpeeds();
 
     SpawnSearch lastSpawn_;
+    int registrySlot_ = -1;              // this fighter's index in the registry, once looked up
     Color glowColor_;                    // the kill glow, fading out frame by frame
     Color nameFade_;                     // the name label's colour while it fades out
     RoutineHandle removeTrailRoutine_;   // this knight's own trail fade after a bot boost

@@ -67,10 +67,14 @@ void GameManager::awake() {
     prefs.setInt(PrefKeys::RatePopUpShowed, 1);
 
     // The scoreboard works on every bot plus the player, every frame: sized once here.
-    knights.reserve(NUMBER_OF_KNIGHTS);
-    botKnights_.reserve(NUMBER_OF_KNIGHTS);
-    scores.reserve(NUMBER_OF_KNIGHTS + 1);
-    names.reserve(NUMBER_OF_KNIGHTS + 1);
+    const size_t bots = static_cast<size_t>(std::max(0, botCount));
+    knights.reserve(bots);
+    botKnights_.reserve(bots);
+    scores.reserve(bots + 1);
+    names.reserve(bots + 1);
+    rankOrder_.reserve(bots + 1);
+    rankPosition_.reserve(bots + 1);
+    rankEntry_.reserve(bots + 1);
     textScratch_.reserve(64);
 }
 
@@ -85,13 +89,10 @@ void GameManager::start() {
         begin = end + 1;
     }
 
-    SpawnBoostPieces(NUMBER_OF_BOOSTPIECES);
+    SpawnBoostPieces(startPieceCount);
     SpawnKnights();
 
-    if (AIManager* registry = AIManager::Instance) {
-        registry->knights.push_back(player->gameObject());
-        registry->locations.push_back(player->gameObject()->position());
-    }
+    if (AIManager* registry = AIManager::Instance) registry->add(player->gameObject());
 
     KeyValueStore& prefs = Services::prefs();
     prefs.setInt(PrefKeys::SessionCount, addSaturated(prefs.getInt(PrefKeys::SessionCount), 1));
@@ -229,7 +230,10 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
 }
 
 void GameManager::SpawnKnights() {
-    for (int index = 0; index < NUMBER_OF_KNIGHTS; ++index) {
+    // Every bot and then the player.
+    if (AIManager* registry = AIManager::Instance)
+        registry->reserve(static_cast<size_t>(std::max(0, botCount)) + 1);
+    for (int index = 0; index < botCount; ++index) {
         const Vec3 position = randomSpawnPosition();
         GameObject* bot = PoolManager::Instance
                               ? PoolManager::Instance->Spawn("Knight", position, Quat::identity())
@@ -247,10 +251,7 @@ void GameManager::SpawnKnights() {
                 pNames.erase(it);
             }
         }
-        if (AIManager* registry = AIManager::Instance) {
-            registry->knights.push_back(bot);
-            registry->locations.push_back(bot->position());
-        }
+        if (AIManager* registry = AIManager::Instance) registry->add(bot);
     }
 }
 

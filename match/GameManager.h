@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,11 @@ public:
     MenuFeedback* feedback = nullptr;
     ControlScheme* controls = nullptr;
 
+    // How many bots the match fields and how many pieces lie about at the start; the
+    // scene may ask for other numbers (the frame-cost benchmarks field thousands).
+    int botCount = NUMBER_OF_KNIGHTS;
+    int startPieceCount = NUMBER_OF_BOOSTPIECES;
+
     // Match state.
     std::vector<GameObject*> knights;
     std::vector<std::string> pNames;
@@ -81,8 +87,9 @@ public:
     std::vector<UIText*> leaderboardNames;
     std::vector<UIText*> leaderboardScores;
 
-    // Scoreboard state: every fighter's score and name, best first after each refresh.
-    // The names point at the fighters' own, so that the per-frame rebuild copies no strings.
+    // Scoreboard state: every fighter's score and name, the best five first after each
+    // refresh (in the order a whole selection sort with exchange gives them). The names
+    // point at the fighters' own, so that the per-frame rebuild copies no strings.
     int playerRank = 0;
     bool firstRankFlag = false;
     std::vector<int> scores;
@@ -163,8 +170,14 @@ private:
     void grantHeadStart();
     void say(std::string_view message);
 
+    // The position the whole selection sort would give the last of the entries that bear
+    // `name` and score below `below`, the lowest of them scoring `lowest` (the rank_
+    // vectors are its scratch).
+    [[nodiscard]] size_t lastSortedPositionOf(const std::string& name, int below, int lowest);
+
     std::vector<Knight*> botKnights_;
     std::string textScratch_;
+    std::vector<std::uint32_t> rankOrder_, rankPosition_, rankEntry_;
 };
 
 } // namespace vl

@@ -30,6 +30,49 @@ size_t prefixBytes(std::string_view text, size_t count) {
 }
 } // namespace
 
+size_t GameManager::lastSortedPositionOf(const std::string& name, int below, int lowest) {
+    // The sort takes the scores from the highest down. Within a run of equal scores it
+    // takes the entries in the order they stand when the run's turn comes, and an entry
+    // only ever moves when it stands at the front (it goes where the entry just taken
+    // stood). So the exchanges can be played out run by run, each run in the order of
+    // its entries' places, without scanning for the next maximum.
+    const size_t count = scores.size();
+    rankOrder_.resize(count);
+    rankPosition_.resize(count);
+    rankEntry_.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        rankOrder_[k] = rankPosition_[k] = rankEntry_[k] = static_cast<std::uint32_t>(k);
+    std::sort(rankOrder_.begin(), rankOrder_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
+    });
+    size_t last = 0;
+    std::uint32_t front = 0;
+    for (size_t run = 0; run < count;) {
+        size_t end = run + 1;
+        while (end < count && scores[rankOrder_[end]] == scores[rankOrder_[run]])
+            ++end;
+        std::sort(rankOrder_.begin() + static_cast<std::ptrdiff_t>(run),
+                  rankOrder_.begin() + static_cast<std::ptrdiff_t>(end),
+                  [this](std::uint32_t a, std::uint32_t b) { return rankPosition_[a] < rankPosition_[b]; });
+        for (size_t k = run; k < end; ++k, ++front) {
+            const std::uint32_t taken = rankOrder_[k];
+            const std::uint32_t from = rankPosition_[taken];
+            if (from != front) {
+                const std::uint32_t displaced = rankEntry_[front];
+                rankEntry_[from] = displaced;
+                rankPosition_[displaced] = from;
+                rankEntry_[front] = taken;
+                rankPosition_[taken] = front;
+            }
+            if (scores[taken] < below && *names[taken] == name) last = front;
+        }
+        // The run of the lowest such score is the last that can hold one.
+        if (scores[rankOrder_[run]] <= lowest) break;
+        run = end;
+    }
+    return last;
+}
+
 void GameManager::printScores() {
     refreshBotKnights();
     Knight* const me = player;
@@ -43,26 +86,47 @@ void GameManager::printScores() {
     }
     scores.push_back(me->score);
     names.push_back(&playerName);
-
-    // Selection sort with exchange: among equal scores the earlier entry stays in front.
     const size_t count = scores.size();
-    for (size_t i = 0; i < count; ++i) {
+
+    // The board follows a whole selection sort with exchange, highest score first. The
+    // player's own entry stands last, and an entry moves only when it is taken or stands
+    // at the front: the player's is taken right after every other scoring at least as
+    // much. Of the entries bearing the player's name the last one taken sets the rank;
+    // only a namesake scoring below the player needs the exchanges played out.
+    const int own = me->score;
+    size_t ownPosition = 0;
+    bool namesakeBelow = false;
+    int lowestNamesake = own;
+    for (size_t k = 0; k + 1 < count; ++k) {
+        if (scores[k] >= own) {
+            ++ownPosition;
+        } else if (*names[k] == playerName) {
+            namesakeBelow = true;
+            lowestNamesake = std::min(lowestNamesake, scores[k]);
+        }
+    }
+    const size_t lastOfName =
+        namesakeBelow ? lastSortedPositionOf(playerName, own, lowestNamesake) : ownPosition;
+
+    // The rows: the sort's first five exchanges, as it makes them.
+    const size_t shown = std::min(static_cast<size_t>(kRows), count);
+    for (size_t i = 0; i < shown; ++i) {
         size_t best = i;
         for (size_t j = i; j < count; ++j) {
             if (scores[j] > scores[best]) best = j;
         }
         std::swap(scores[i], scores[best]);
         std::swap(names[i], names[best]);
+    }
 
-        if (*names[i] == playerName) {
-            if (playerScore != 0) playerRank = static_cast<int>(i) + 1;
-            if (Skeleton::Slot* crown = me->crownSlot) {
-                if (playerRank == 1 && crown->color.a == 0)
-                    crown->color.a = 1;
-                else if (playerRank != 1 && crown->color.a == 1)
-                    crown->color.a = 0;
-            }
-        }
+    // The sort set the rank and the crown at every entry bearing the player's name; the
+    // last one settles both (the crown follows the rank it saw last).
+    if (playerScore != 0) playerRank = static_cast<int>(lastOfName) + 1;
+    if (Skeleton::Slot* crown = me->crownSlot) {
+        if (playerRank == 1 && crown->color.a == 0)
+            crown->color.a = 1;
+        else if (playerRank != 1 && crown->color.a == 1)
+            crown->color.a = 0;
     }
 
     leaderboardPlayerArea->setActive(playerRank > 5);

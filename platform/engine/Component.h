@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/engine/Routine.h"
@@ -58,6 +60,11 @@ public:
     [[nodiscard]] virtual std::unique_ptr<Component> clone() const = 0;
     virtual void remapReferences(const ReferenceMap& /*map*/) {}
 
+    // The per-frame steps this class has (FrameHook bits): the scene lists only those
+    // for its frame. Behaviour answers from the class itself; anything else says all.
+    enum FrameHook : unsigned { kUpdateHook = 1, kLateUpdateHook = 2 };
+    [[nodiscard]] virtual unsigned frameHooks() const { return kUpdateHook | kLateUpdateHook; }
+
     [[nodiscard]] GameObject* gameObject() const { return object_; }
     [[nodiscard]] Scene* scene() const;
     [[nodiscard]] bool enabled() const { return enabled_; }
@@ -77,7 +84,12 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class RoutineScheduler;
     GameObject* object_ = nullptr;
+    std::uint32_t sceneIndex_ = 0;             // place in the scene's component list
+    std::uint32_t firstRoutine_ = 0xFFFFFFFFu; // the scheduler's slot of its first routine
+    std::uint32_t pendingStart_ = 0xFFFFFFFFu; // its place in the scene's list of starts to come
+    std::uint8_t hooks_ = 0;                   // frameHooks(), read once when added
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -91,6 +103,12 @@ public:
     using Base::Base;
     [[nodiscard]] std::unique_ptr<Component> clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    // A step the class (or a base below Component) declares itself.
+    [[nodiscard]] unsigned frameHooks() const override {
+        constexpr bool update = !std::is_same_v<decltype(&Derived::update), void (Component::*)()>;
+        constexpr bool late = !std::is_same_v<decltype(&Derived::lateUpdate), void (Component::*)()>;
+        return (update ? Component::kUpdateHook : 0u) | (late ? Component::kLateUpdateHook : 0u);
     }
 };
 

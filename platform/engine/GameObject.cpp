@@ -6,19 +6,6 @@
 
 namespace vl {
 
-Affine2 Affine2::operator*(const Affine2& o) const {
-    Affine2 r;
-    r.a = a * o.a + c * o.b;
-    r.b = b * o.a + d * o.b;
-    r.c = a * o.c + c * o.d;
-    r.d = b * o.c + d * o.d;
-    r.tx = a * o.tx + c * o.ty + tx;
-    r.ty = b * o.tx + d * o.ty + ty;
-    r.z = z + sz * o.z;
-    r.sz = sz * o.sz;
-    return r;
-}
-
 Affine2 Affine2::inverse() const {
     Affine2 r;
     float det = a * d - b * c;
@@ -38,19 +25,9 @@ Affine2 Affine2::inverse() const {
 GameObject::GameObject(Scene* scene, std::string_view name) : scene_(scene), name_(name) {}
 GameObject::~GameObject() = default;
 
-Affine2 GameObject::localMatrix() const {
-    float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
-    float sn = 2.0f * localRotation.w * localRotation.z;
-    Affine2 m;
-    m.a = cs * localScale.x;
-    m.b = sn * localScale.x;
-    m.c = -sn * localScale.y;
-    m.d = cs * localScale.y;
-    m.tx = localPosition.x;
-    m.ty = localPosition.y;
-    m.z = localPosition.z;
-    m.sz = localScale.z;
-    return m;
+void GameObject::setName(std::string_view name) {
+    name_.assign(name);
+    ++scene_->renames_;
 }
 
 Affine2 GameObject::worldMatrix() const {
@@ -60,13 +37,20 @@ Affine2 GameObject::worldMatrix() const {
     return m;
 }
 
+// The translation of worldMatrix() without the rest of it: each parent's matrix taken
+// to the point in turn, nearest parent first, which is the same arithmetic the product
+// does for its translation (so the same bits), without this object's own matrix.
 Vec3 GameObject::position() const {
-    if (!parent_) return localPosition;
-    Affine2 m = worldMatrix();
-    return {m.tx, m.ty, m.z};
+    Vec3 p = localPosition;
+    for (const GameObject* q = parent_; q; q = q->parent_) {
+        const Affine2 m = q->localMatrix();
+        p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
+    }
+    return p;
 }
 
 void GameObject::setPosition(Vec3 world) {
+    if (watched_) ++scene_->watchedMoves_;
     if (!parent_) {
         localPosition = world;
         return;
@@ -84,6 +68,7 @@ Quat GameObject::rotation() const {
 }
 
 void GameObject::setRotation(Quat world) {
+    if (watched_) ++scene_->watchedMoves_;
     localRotation = parent_ ? parent_->rotation().inverse() * world : world;
 }
 
@@ -96,6 +81,19 @@ Vec2 GameObject::lossyScale() const {
     return s;
 }
 
+void GameObject::positionAndScale(Vec3& position, Vec2& scale) const {
+    Vec3 p = localPosition;
+    Vec2 s{localScale.x, localScale.y};
+    for (const GameObject* q = parent_; q; q = q->parent_) {
+        const Affine2 m = q->localMatrix();
+        p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
+        s.x *= q->localScale.x;
+        s.y *= q->localScale.y;
+    }
+    position = p;
+    scale = s;
+}
+
 bool GameObject::isAncestorOf(const GameObject* other) const {
     for (const GameObject* p = other ? other->parent_ : nullptr; p; p = p->parent_) {
         if (p == this) return true;
@@ -105,6 +103,7 @@ bool GameObject::isAncestorOf(const GameObject* other) const {
 
 void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent == parent_ || parent == this || (parent && isAncestorOf(parent))) return;
+    if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();
     if (parent_) std::erase(parent_->children_, this);
@@ -132,7 +131,9 @@ GameObject* GameObject::findChild(std::string_view name) const {
 }
 
 void GameObject::markHierarchy(bool parentActive) {
-    activeInHierarchy_ = parentActive && activeSelf_;
+    const bool active = parentActive && activeSelf_;
+    if (activityCounter_ && active != activeInHierarchy_) ++*activityCounter_;
+    activeInHierarchy_ = active;
     for (GameObject* ch : children_)
         ch->markHierarchy(activeInHierarchy_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,18 @@ struct Affine2 {
     float z = 0, sz = 1;
     [[nodiscard]] Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     [[nodiscard]] Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
-    [[nodiscard]] Affine2 operator*(const Affine2& o) const;
+    [[nodiscard]] Affine2 operator*(const Affine2& o) const {
+        Affine2 r;
+        r.a = a * o.a + c * o.b;
+        r.b = b * o.a + d * o.b;
+        r.c = a * o.c + c * o.d;
+        r.d = b * o.c + d * o.d;
+        r.tx = a * o.tx + c * o.ty + tx;
+        r.ty = b * o.tx + d * o.ty + ty;
+        r.z = z + sz * o.z;
+        r.sz = sz * o.sz;
+        return r;
+    }
     [[nodiscard]] Affine2 inverse() const;
 };
 
@@ -30,7 +42,8 @@ public:
     ~GameObject();
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    void setName(std::string_view name) { name_.assign(name); }
+    // Counted on the scene (Scene::renames), so that a lookup by name knows when to look again.
+    void setName(std::string_view name);
     [[nodiscard]] const std::string& tag() const { return tag_; }
     void setTag(std::string_view tag) { tag_.assign(tag); }
     [[nodiscard]] bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -58,14 +71,40 @@ public:
     Quat localRotation{};
     Vec3 localScale{1, 1, 1};
 
-    [[nodiscard]] Affine2 localMatrix() const;
+    [[nodiscard]] Affine2 localMatrix() const {
+        const float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
+        const float sn = 2.0f * localRotation.w * localRotation.z;
+        Affine2 m;
+        m.a = cs * localScale.x;
+        m.b = sn * localScale.x;
+        m.c = -sn * localScale.y;
+        m.d = cs * localScale.y;
+        m.tx = localPosition.x;
+        m.ty = localPosition.y;
+        m.z = localPosition.z;
+        m.sz = localScale.z;
+        return m;
+    }
     [[nodiscard]] Affine2 worldMatrix() const;
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
     [[nodiscard]] Quat rotation() const;
     void setRotation(Quat world);
     [[nodiscard]] Vec2 lossyScale() const;
+    // position() and lossyScale() together, in one walk up the parents (the same bits).
+    void positionAndScale(Vec3& position, Vec2& scale) const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
+
+    // Once watched, every move of this object through setPosition, setRotation or
+    // setParent is counted on its scene (Scene::watchedMoves), so that a cache of world
+    // positions knows when to look again. Writes straight into the local fields are not
+    // counted: a watched object is moved through the setters.
+    void watchMoves() { watched_ = true; }
+    [[nodiscard]] bool movesWatched() const { return watched_; }
+    // Every change of activeInHierarchy() is counted into *counter (null: not counted),
+    // so that the keeper of many objects (a pool) knows when their states may differ
+    // from what it last saw. The counter must outlive the counting.
+    void countActivityIn(std::uint64_t* counter) { activityCounter_ = counter; }
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
     // Components.
@@ -133,6 +172,8 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyed_ = false;
+    bool watched_ = false;
+    std::uint64_t* activityCounter_ = nullptr;
 };
 
 } // namespace vl

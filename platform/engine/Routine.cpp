@@ -1,9 +1,11 @@
 #include "platform/engine/Routine.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "platform/engine/Component.h"
 #include "platform/engine/Log.h"
 
 namespace vl {
@@ -17,6 +19,7 @@ struct FreeNode {
 };
 thread_local FreeNode* tFreeLists[kClassCount] = {};
 thread_local std::size_t tHeapAllocations = 0;
+thread_local std::size_t tFramesMade[kClassCount] = {}; // per size class, slabs included
 thread_local RoutineScheduler* tCurrent = nullptr;
 
 struct CurrentScope {
@@ -34,16 +37,20 @@ void* RoutineFramePool::allocate(std::size_t size) {
     }
     if (!tFreeLists[cls]) {
         // A slab of frames at once, so that a new peak of routines alive at the same
-        // time rarely reaches the heap in the middle of a match. Slabs live as long
-        // as the thread; frames go back to the free list, never to the heap.
-        constexpr std::size_t kSlab = 64;
+        // time rarely reaches the heap in the middle of a match: each slab half as
+        // large again as all made so far, so a peak that keeps climbing (thousands of
+        // fighters dying at once) reaches it a handful of times, not every 64 frames.
+        // Slabs live as long as the thread; frames go back to the free list, never to
+        // the heap.
+        const std::size_t slab = std::max<std::size_t>(64, tFramesMade[cls] / 2);
         ++tHeapAllocations;
-        auto* slab = static_cast<char*>(::operator new(cls* kClassSize* kSlab));
-        for (std::size_t i = 0; i < kSlab; ++i) {
-            auto* node = reinterpret_cast<FreeNode*>(slab + i * cls * kClassSize);
+        auto* memory = static_cast<char*>(::operator new(cls* kClassSize* slab));
+        for (std::size_t i = 0; i < slab; ++i) {
+            auto* node = reinterpret_cast<FreeNode*>(memory + i * cls * kClassSize);
             node->next = tFreeLists[cls];
             tFreeLists[cls] = node;
         }
+        tFramesMade[cls] += slab;
     }
     FreeNode* node = tFreeLists[cls];
     tFreeLists[cls] = node->next;
@@ -109,7 +116,43 @@ RoutineScheduler::RoutineScheduler() {
     freeSlots_.reserve(1024);
 }
 
-RoutineScheduler::~RoutineScheduler() { stopEverything(); }
+RoutineScheduler::~RoutineScheduler() {
+    tearingDown_ = true;
+    stopEverything();
+}
+
+std::uint32_t& RoutineScheduler::firstOf(Component* owner) {
+    return owner ? owner->firstRoutine_ : ownerless_;
+}
+
+void RoutineScheduler::link(std::uint32_t index) {
+    Slot& s = slots_[index];
+    std::uint32_t& first = firstOf(s.owner);
+    std::uint32_t before = kNoSlot, after = first;
+    while (after != kNoSlot && after < index) {
+        before = after;
+        after = slots_[after].nextOfOwner;
+    }
+    s.prevOfOwner = before;
+    s.nextOfOwner = after;
+    if (before != kNoSlot)
+        slots_[before].nextOfOwner = index;
+    else
+        first = index;
+    if (after != kNoSlot) slots_[after].prevOfOwner = index;
+}
+
+void RoutineScheduler::unlink(std::uint32_t index) {
+    Slot& s = slots_[index];
+    if (!tearingDown_) {
+        if (s.prevOfOwner != kNoSlot)
+            slots_[s.prevOfOwner].nextOfOwner = s.nextOfOwner;
+        else
+            firstOf(s.owner) = s.nextOfOwner;
+        if (s.nextOfOwner != kNoSlot) slots_[s.nextOfOwner].prevOfOwner = s.prevOfOwner;
+    }
+    s.prevOfOwner = s.nextOfOwner = kNoSlot;
+}
 
 RoutineScheduler* RoutineScheduler::current() { return tCurrent; }
 
@@ -131,6 +174,7 @@ RoutineHandle RoutineScheduler::start(Component* owner, Routine routine) {
     s.active = true;
     s.resuming = false;
     s.stopRequested = false;
+    link(index);
     ++running_;
     RoutineHandle result{index, s.generation};
     resumeSlot(index);
@@ -148,14 +192,25 @@ void RoutineScheduler::resumeSlot(std::uint32_t index) {
     // The slot vector may have grown while the routine ran: index again.
     Slot& s = slots_[index];
     s.resuming = false;
-    if (s.handle.done() || s.stopRequested) destroySlot(index);
+    if (s.handle.done() || s.stopRequested) {
+        destroySlot(index);
+        return;
+    }
+    const auto& p = s.handle.promise();
+    s.wait = p.wait;
+    s.resumeAt = p.resumeAt;
+    s.suspendFrame = p.suspendFrame;
+    s.suspendPhase = p.suspendPhase;
+    s.waitingFor = p.waitingFor;
 }
 
 void RoutineScheduler::destroySlot(std::uint32_t index) {
     Routine::Handle h = slots_[index].handle;
+    unlink(index);
     Slot& s = slots_[index];
     s.handle = {};
     s.owner = nullptr;
+    s.wait = WaitKind::None;
     s.active = false;
     s.stopRequested = false;
     ++s.generation;
@@ -181,9 +236,17 @@ void RoutineScheduler::stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::stopAll(const Component* owner) {
-    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+    std::uint32_t& first = firstOf(const_cast<Component*>(owner));
+    // In slot order. A stopped routine leaves the list at once (or, when it is the one
+    // running, once it suspends); the walk goes on from the first slot past it.
+    std::uint32_t i = first;
+    while (i != kNoSlot) {
+        const std::uint32_t done = i;
         Slot& s = slots_[i];
         if (s.active && s.owner == owner) stop({i, s.generation});
+        i = first;
+        while (i != kNoSlot && i <= done)
+            i = slots_[i].nextOfOwner;
     }
 }
 
@@ -196,14 +259,13 @@ void RoutineScheduler::stopEverything() {
 Component* RoutineScheduler::ownerOf(Routine::Handle h) const { return h ? h.promise().owner : nullptr; }
 
 bool RoutineScheduler::ready(const Slot& s, double now, std::uint64_t frame) const {
-    const auto& p = s.handle.promise();
-    switch (p.wait) {
+    switch (s.wait) {
     case WaitKind::Seconds:
-        return frame > p.suspendFrame && now >= p.resumeAt;
+        return frame > s.suspendFrame && now >= s.resumeAt;
     case WaitKind::NextFrame:
-        return frame > p.suspendFrame;
+        return frame > s.suspendFrame;
     case WaitKind::Routine:
-        return !isRunning(p.waitingFor);
+        return !isRunning(s.waitingFor);
     case WaitKind::EndOfFrame:
     case WaitKind::None:
         return false;
@@ -230,8 +292,7 @@ void RoutineScheduler::resumeEndOfFramePhase(std::uint64_t frame) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const Slot& s = slots_[i];
         if (!s.active || s.resuming || s.stopRequested) continue;
-        const auto& p = s.handle.promise();
-        if (p.wait == WaitKind::EndOfFrame && p.suspendPhase < phase) resumeSlot(i);
+        if (s.wait == WaitKind::EndOfFrame && s.suspendPhase < phase) resumeSlot(i);
     }
 }
 

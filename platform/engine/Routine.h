@@ -152,10 +152,21 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     struct Slot {
         Routine::Handle handle;
         Component* owner = nullptr;
         std::uint32_t generation = 0;
+        // The owner's routines in a list ordered by slot, so that stopping them all
+        // visits just those, in the order a walk over every slot would.
+        std::uint32_t prevOfOwner = kNoSlot, nextOfOwner = kNoSlot;
+        // The wait it suspended on, copied from its frame whenever it suspends, so that
+        // the phases judge every slot without reaching into the frames.
+        WaitKind wait = WaitKind::None;
+        double resumeAt = 0;
+        std::uint64_t suspendFrame = 0;
+        std::uint64_t suspendPhase = 0;
+        RoutineHandle waitingFor;
         bool active = false;
         bool resuming = false;
         bool stopRequested = false;
@@ -163,9 +174,14 @@ private:
     void resumeSlot(std::uint32_t index);
     void destroySlot(std::uint32_t index);
     bool ready(const Slot& s, double now, std::uint64_t frame) const;
+    std::uint32_t& firstOf(Component* owner);
+    void link(std::uint32_t index);
+    void unlink(std::uint32_t index);
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
+    std::uint32_t ownerless_ = kNoSlot; // the list of routines started without an owner
+    bool tearingDown_ = false;          // the owners may be gone: lists are left alone
     std::size_t running_ = 0;
     double now_ = 0;
     std::uint64_t frame_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/engine/Scene.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/engine/Log.h"
 
@@ -11,8 +12,9 @@ Scene::Scene(std::uint64_t seed) : random_(seed) {
     time_.deltaTime = 1.0f / 60.0f;
     objects_.reserve(4096);
     components_.reserve(16384);
-    pendingStart_.reserve(4096);
-    startScratch_.reserve(4096);
+    updateBits_.reserve(16384 / 64);
+    lateUpdateBits_.reserve(16384 / 64);
+    pending_.reserve(4096);
 }
 
 Scene::~Scene() {
@@ -38,7 +40,14 @@ GameObject* Scene::createObject(std::string_view name, GameObject* parent) {
 }
 
 void Scene::registerComponent(Component* c) {
+    c->sceneIndex_ = static_cast<std::uint32_t>(components_.size());
+    c->hooks_ = static_cast<std::uint8_t>(c->frameHooks());
     components_.push_back(c);
+    const size_t words = (components_.size() + 63) / 64;
+    if (updateBits_.size() < words) {
+        updateBits_.resize(words, 0);
+        lateUpdateBits_.resize(words, 0);
+    }
     if (suppressActivation_ == 0 && (loaded_ || loading_) && c->object_->activeInHierarchy()) {
         activateComponent(c);
     }
@@ -49,19 +58,109 @@ void Scene::activateComponent(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
         c->awake();
-        if (!c->started_) pendingStart_.push_back(c);
+        if (!c->started_) addPendingStart(c);
         if (!o->activeInHierarchy() || c->removed_) return;
     }
     if (c->enabled_ && !c->enableSent_) {
         c->enableSent_ = true;
+        markStepping(c, true);
+        markPendingReady(c, true);
         c->onEnable();
     }
+}
+
+void Scene::addPendingStart(Component* c) {
+    std::uint32_t place;
+    if (pendingFree_ != kNoPlace) {
+        place = pendingFree_;
+        pendingFree_ = pending_[place].next;
+    } else {
+        place = static_cast<std::uint32_t>(pending_.size());
+        pending_.push_back({});
+    }
+    const std::uint32_t after = inStartPass_ ? insertAfter_ : pendingLast_;
+    const std::uint32_t next =
+        after == kNoPlace ? (inStartPass_ ? pendingFirst_ : kNoPlace) : pending_[after].next;
+    pending_[place] = {c, next, c->enableSent_};
+    if (after == kNoPlace)
+        pendingFirst_ = place;
+    else
+        pending_[after].next = place;
+    if (next == kNoPlace) pendingLast_ = place;
+    if (inStartPass_) insertAfter_ = place;
+    c->pendingStart_ = place;
+}
+
+void Scene::dropPendingStart(std::uint32_t place, std::uint32_t before) {
+    const std::uint32_t next = pending_[place].next;
+    if (before == kNoPlace)
+        pendingFirst_ = next;
+    else
+        pending_[before].next = next;
+    if (pendingLast_ == place) pendingLast_ = before;
+    pending_[place].component->pendingStart_ = kNoPlace;
+    pending_[place] = {nullptr, pendingFree_, false};
+    pendingFree_ = place;
+}
+
+void Scene::markPendingReady(Component* c, bool ready) {
+    if (c->pendingStart_ != kNoPlace) pending_[c->pendingStart_].ready = ready;
 }
 
 void Scene::deactivateComponent(Component* c) {
     if (!c->enableSent_) return;
     c->enableSent_ = false;
+    markStepping(c, false);
+    markPendingReady(c, false);
     c->onDisable();
+}
+
+void Scene::markStepping(Component* c, bool on) {
+    const size_t i = c->sceneIndex_;
+    if (i >= components_.size() || components_[i] != c) return; // not listed (yet)
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (c->hooks_ & Component::kUpdateHook) {
+        if (on)
+            updateBits_[i >> 6] |= bit;
+        else
+            updateBits_[i >> 6] &= ~bit;
+    }
+    if (c->hooks_ & Component::kLateUpdateHook) {
+        if (on)
+            lateUpdateBits_[i >> 6] |= bit;
+        else
+            lateUpdateBits_[i >> 6] &= ~bit;
+    }
+}
+
+void Scene::rebuildSteppingBits() {
+    std::fill(updateBits_.begin(), updateBits_.end(), 0);
+    std::fill(lateUpdateBits_.begin(), lateUpdateBits_.end(), 0);
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        c->sceneIndex_ = static_cast<std::uint32_t>(i);
+        if (c->enableSent_) markStepping(c, true);
+    }
+}
+
+// Visits, in creation order, every component up to `count` whose bit is set when the
+// visit reaches it: one switched on by an earlier step of this pass is seen, as it was
+// when the pass walked every component.
+template <typename Step>
+void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
+    size_t i = 0;
+    while (i < count) {
+        size_t w = i >> 6;
+        std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
+        while (word == 0) {
+            if (++w << 6 >= count) return;
+            word = bits[w];
+        }
+        i = (w << 6) + static_cast<size_t>(std::countr_zero(word));
+        if (i >= count) return;
+        step(components_[i]);
+        ++i;
+    }
 }
 
 GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, ReferenceMap& map,
@@ -125,20 +224,35 @@ void Scene::load() {
     runPendingStarts();
 }
 
+// In list order: a component enabled on an active object starts (what its start
+// awakes is due right where it stood), one that started or left is dropped, the rest
+// wait in their places.
 void Scene::runPendingStarts() {
-    if (pendingStart_.empty()) return;
-    startScratch_.swap(pendingStart_);
-    pendingStart_.clear();
-    for (Component* c : startScratch_) {
-        if (c->started_ || c->removed_) continue;
-        if (c->enabled_ && c->object_->activeInHierarchy()) {
-            c->started_ = true;
-            c->start();
-        } else {
-            pendingStart_.push_back(c); // starts once it is first enabled and active
+    if (pendingFirst_ == kNoPlace) return;
+    inStartPass_ = true;
+    std::uint32_t before = kNoPlace;
+    for (std::uint32_t place = pendingFirst_; place != kNoPlace;) {
+        const std::uint32_t next = pending_[place].next;
+        if (!pending_[place].ready) {
+            before = place;
+            place = next;
+            continue;
         }
+        Component* c = pending_[place].component;
+        if (c->started_ || c->removed_) {
+            dropPendingStart(place, before);
+        } else if (c->enabled_ && c->object_->activeInHierarchy()) {
+            dropPendingStart(place, before);
+            c->started_ = true;
+            insertAfter_ = before;
+            c->start();
+            before = insertAfter_;
+        } else {
+            before = place;
+        }
+        place = next;
     }
-    startScratch_.clear();
+    inStartPass_ = false;
 }
 
 void Scene::step(float dt) {
@@ -152,18 +266,13 @@ void Scene::step(float dt) {
         systems_[i]->beforeUpdate(dt);
     runPendingStarts();
 
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->update();
-    }
+    runSteps(updateBits_, components_.size(), [](Component* c) {
+        if (c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->update();
+    });
     routines_.resumeFramePhase(time_.time, time_.frameCount);
-    const size_t lateCount = components_.size();
-    for (size_t i = 0; i < lateCount; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy())
-            c->lateUpdate();
-    }
+    runSteps(lateUpdateBits_, components_.size(), [](Component* c) {
+        if (c->started_ && c->enabled_ && !c->removed_ && c->object_->activeInHierarchy()) c->lateUpdate();
+    });
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i]->render();
     routines_.resumeEndOfFramePhase(time_.frameCount);
@@ -187,7 +296,6 @@ void Scene::flushRemovals() {
         GameObject* o = up.get();
         if (!o->destroyed_ || (o->parent_ && o->parent_->destroyed_)) continue;
         if (o->activeInHierarchy_) {
-            o->activeInHierarchy_ = false;
             o->markHierarchy(false);
             o->sendDisable();
         }
@@ -210,7 +318,15 @@ void Scene::flushRemovals() {
         }
     }
     std::erase_if(components_, [](Component* c) { return c->removed_; });
-    std::erase_if(pendingStart_, [](Component* c) { return c->removed_; });
+    rebuildSteppingBits();
+    for (std::uint32_t place = pendingFirst_, before = kNoPlace; place != kNoPlace;) {
+        const std::uint32_t next = pending_[place].next;
+        if (pending_[place].component->removed_)
+            dropPendingStart(place, before);
+        else
+            before = place;
+        place = next;
+    }
     for (auto& up : objects_) {
         if (!up->destroyed_) {
             std::erase_if(up->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });

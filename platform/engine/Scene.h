@@ -60,6 +60,11 @@ public:
     [[nodiscard]] Random& random() { return random_; }
     [[nodiscard]] RoutineScheduler& routines() { return routines_; }
 
+    // Counters that only grow: renames of any object, and moves of watched objects
+    // (GameObject::watchMoves). Caches compare them to know whether to look again.
+    [[nodiscard]] std::uint64_t renames() const { return renames_; }
+    [[nodiscard]] std::uint64_t watchedMoves() const { return watchedMoves_; }
+
     void addSystem(SceneSystem* system) { systems_.push_back(system); }
     void removeSystem(SceneSystem* system);
 
@@ -71,6 +76,12 @@ private:
     void deactivateComponent(Component* c);
     void runPendingStarts();
     void flushRemovals();
+    // The components whose per-frame step may run: one bit per place in components_,
+    // set while the component is enabled on an active object. The frame looks only at
+    // those, so that switched-off pool copies cost it nothing.
+    void markStepping(Component* c, bool on);
+    void rebuildSteppingBits();
+    template <typename Step> void runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step);
     GameObject* copyTree(const GameObject& original, GameObject* parent, ReferenceMap& map,
                          std::vector<Component*>& copied);
 
@@ -79,14 +90,33 @@ private:
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order
     std::vector<Component*> components_;               // creation order
-    std::vector<Component*> pendingStart_;
-    std::vector<Component*> startScratch_;
+    std::vector<std::uint64_t> updateBits_, lateUpdateBits_;
+    // Components awoken and not yet started, in the order their starts are due: a
+    // list through reusable places. Each place notes whether its component is enabled
+    // on an active object, so that the many that wait (parts of switched-off objects)
+    // are passed over without a look at the component.
+    static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
+    struct PendingStart {
+        Component* component;
+        std::uint32_t next;
+        bool ready;
+    };
+    void addPendingStart(Component* c);
+    void dropPendingStart(std::uint32_t place, std::uint32_t before);
+    void markPendingReady(Component* c, bool ready);
+    std::vector<PendingStart> pending_;
+    std::uint32_t pendingFirst_ = kNoPlace, pendingLast_ = kNoPlace, pendingFree_ = kNoPlace;
+    // While the starts run, what they awake is due right where the one starting stood.
+    bool inStartPass_ = false;
+    std::uint32_t insertAfter_ = kNoPlace;
     std::vector<SceneSystem*> systems_;
     bool loaded_ = false;
     bool loading_ = false;
     bool removalsPending_ = false;
     bool tearingDown_ = false;
     int suppressActivation_ = 0;
+    std::uint64_t renames_ = 0;
+    std::uint64_t watchedMoves_ = 0;
 };
 
 } // namespace vl

@@ -14,7 +14,18 @@ namespace vl::detail {
 struct BoxColliderImpl;
 struct PhysicsWorldImpl;
 
+// How many body and collider states exist, in any world or none: a world keeps room
+// for all of them in its lists, so that a new high of pieces in play allocates nothing.
+struct StateCounts {
+    static inline std::size_t bodies = 0;
+    static inline std::size_t colliders = 0;
+};
+
 struct RigidbodyImpl {
+    RigidbodyImpl() { ++StateCounts::bodies; }
+    ~RigidbodyImpl() { --StateCounts::bodies; }
+    RigidbodyImpl(const RigidbodyImpl&) = delete;
+    RigidbodyImpl& operator=(const RigidbodyImpl&) = delete;
     Rigidbody2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     b2Body* body = nullptr;            // carries the fixtures; never moved by Box2D
@@ -25,7 +36,30 @@ struct RigidbodyImpl {
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
 };
 
+// What a collider's box was last worked out from: the local transforms from its object
+// up to its body's object, the scales from the body's object up to the root, the box's
+// own size and offset. The same values give the same box, so a collider whose values
+// all match (bit for bit) keeps its box without working it out again.
+struct BoxInputs {
+    static constexpr int kMaxLevels = 6;
+    struct Level {
+        const GameObject* object;
+        float values[8];
+    };
+    Level levels[kMaxLevels];
+    int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
+    float box[4];   // size and offset
+
+    [[nodiscard]] bool matches(const BoxCollider2D& collider, const GameObject& bodyObject) const;
+    void record(const BoxCollider2D& collider, const GameObject& bodyObject);
+    void forget() { count = -1; }
+};
+
 struct BoxColliderImpl {
+    BoxColliderImpl() { ++StateCounts::colliders; }
+    ~BoxColliderImpl() { --StateCounts::colliders; }
+    BoxColliderImpl(const BoxColliderImpl&) = delete;
+    BoxColliderImpl& operator=(const BoxColliderImpl&) = delete;
     BoxCollider2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr;
     std::uint32_t slot = 0;        // index in the world's collider list
@@ -37,6 +71,7 @@ struct BoxColliderImpl {
     // The box last given to the fixture's shape, in body space.
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};
+    BoxInputs inputs; // what that box was worked out from
 };
 
 struct PhysicsWorldImpl final : b2ContactListener {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -79,6 +80,31 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     return box;
 }
 
+// The values of one level, as boxOf and lossyScale read them: a body level's scale
+// only, a level below it its whole local transform.
+int levelValues(const GameObject& o, bool scaleOnly, float* out) {
+    if (scaleOnly) {
+        out[0] = o.localScale.x;
+        out[1] = o.localScale.y;
+        return 2;
+    }
+    const float v[8] = {o.localPosition.x, o.localPosition.y, o.localPosition.z, o.localRotation.z,
+                        o.localRotation.w, o.localScale.x,    o.localScale.y,    o.localScale.z};
+    std::memcpy(out, v, sizeof v);
+    return 8;
+}
+
+template <typename Visit>
+bool eachInputLevel(const BoxCollider2D& collider, const GameObject& bodyObject, Visit visit) {
+    int level = 0;
+    const GameObject* o = collider.gameObject();
+    for (; o && o != &bodyObject; o = o->parent())
+        if (!visit(level++, *o, false)) return false;
+    for (o = &bodyObject; o; o = o->parent())
+        if (!visit(level++, *o, true)) return false;
+    return true;
+}
+
 // Puts a body where its object is, when it is not there yet or its boxes changed.
 void place(b2Body* body, const GameObject& o, bool reshaped) {
     Vec3 p = o.position();
@@ -88,6 +114,37 @@ void place(b2Body* body, const GameObject& o, bool reshaped) {
 }
 
 } // namespace
+
+bool detail::BoxInputs::matches(const BoxCollider2D& collider, const GameObject& bodyObject) const {
+    if (count < 0) return false;
+    const float own[4] = {collider.size.x, collider.size.y, collider.offset.x, collider.offset.y};
+    if (std::memcmp(own, box, sizeof own) != 0) return false;
+    int seen = 0;
+    const bool same =
+        eachInputLevel(collider, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
+            if (level >= count || levels[level].object != &o) return false;
+            float v[8];
+            const int n = levelValues(o, scaleOnly, v);
+            ++seen;
+            return std::memcmp(v, levels[level].values, sizeof(float) * static_cast<size_t>(n)) == 0;
+        });
+    return same && seen == count;
+}
+
+void detail::BoxInputs::record(const BoxCollider2D& collider, const GameObject& bodyObject) {
+    const float own[4] = {collider.size.x, collider.size.y, collider.offset.x, collider.offset.y};
+    std::memcpy(box, own, sizeof own);
+    int recorded = 0;
+    const bool fits =
+        eachInputLevel(collider, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
+            if (level >= kMaxLevels) return false;
+            levels[level].object = &o;
+            levelValues(o, scaleOnly, levels[level].values);
+            recorded = level + 1;
+            return true;
+        });
+    count = fits ? recorded : -1;
+}
 
 // ------------------------------------------------------------- PhysicsWorld
 
@@ -244,6 +301,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
         target = c.ownBody;
     }
     Box box = boxOf(owner, *bodyObject);
+    c.inputs.forget(); // worked out again at the next step, as for a new fixture
     b2PolygonShape shape;
     shape.SetAsBox(box.hx, box.hy, box.center, box.angle);
     c.hx = box.hx;
@@ -292,6 +350,10 @@ void PhysicsWorldImpl::attachWaiting() {
 
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
+    // Pools make their copies' states at start-up: the room for them all is taken then.
+    if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
+    if (colliders.capacity() < detail::StateCounts::colliders)
+        colliders.reserve(detail::StateCounts::colliders);
     for (RigidbodyImpl* rb : bodies) {
         if (!rb->body) makeBody(*rb);
     }
@@ -321,17 +383,23 @@ void PhysicsWorldImpl::step(float dt) {
         if (!c->fixture) continue;
         const GameObject& o = *c->owner->gameObject();
         const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
-        Box box = boxOf(*c->owner, bodyObject);
-        bool reshaped =
-            box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
-        if (reshaped) {
-            // In place: same fixture, same contacts.
-            static_cast<b2PolygonShape*>(c->fixture->GetShape())
-                ->SetAsBox(box.hx, box.hy, box.center, box.angle);
-            c->hx = box.hx;
-            c->hy = box.hy;
-            c->angle = box.angle;
-            c->center = box.center;
+        bool reshaped = false;
+        // A box that is not a number never equals itself: it is given again every step.
+        const bool kept = c->hx == c->hx && c->hy == c->hy && c->angle == c->angle &&
+                          c->center.x == c->center.x && c->center.y == c->center.y;
+        if (!kept || !c->inputs.matches(*c->owner, bodyObject)) {
+            Box box = boxOf(*c->owner, bodyObject);
+            reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
+            if (reshaped) {
+                // In place: same fixture, same contacts.
+                static_cast<b2PolygonShape*>(c->fixture->GetShape())
+                    ->SetAsBox(box.hx, box.hy, box.center, box.angle);
+                c->hx = box.hx;
+                c->hy = box.hy;
+                c->angle = box.angle;
+                c->center = box.center;
+            }
+            c->inputs.record(*c->owner, bodyObject);
         }
         if (c->ownBody) {
             place(c->ownBody, o, reshaped);

@@ -60,9 +60,9 @@ std::uint64_t nextFrameStamp() { return ++gStamp; }
 
 // ---- Renderable ---------------------------------------------------------------
 
-Renderable::Renderable() : serial_(++gSerial) {}
+Renderable::Renderable(Kind kind) : kind_(kind), serial_(++gSerial) {}
 Renderable::Renderable(const Renderable& o)
-    : Component(o), sortingOrder(o.sortingOrder), layer_(o.layer_), serial_(++gSerial) {}
+    : Component(o), sortingOrder(o.sortingOrder), kind_(o.kind_), layer_(o.layer_), serial_(++gSerial) {}
 Renderable::~Renderable() { unlist(); }
 
 const std::vector<Renderable*>& Renderable::listed() { return list(); }
@@ -101,7 +101,7 @@ bool Sprite::isVisible() const {
 
 // ---- Trail --------------------------------------------------------------------
 
-Trail::Trail() { points_.reserve(kMaxPoints); }
+Trail::Trail() : Behaviour(Kind::Trail) { points_.reserve(kMaxPoints); }
 Trail::Trail(const Trail& o)
     : Behaviour<Trail, Renderable>(o), time(o.time), startColor(o.startColor), endColor(o.endColor),
       width(o.width), minVertexDistance(o.minVertexDistance), emitting(o.emitting) {
@@ -140,7 +140,9 @@ void Trail::lateUpdate() {
 
 // ---- Skeleton -----------------------------------------------------------------
 
-Skeleton::Skeleton() { slots = {{"guy", Color::white()}, {"crown", Color{1, 1, 1, 0}}}; }
+Skeleton::Skeleton() : Behaviour(Kind::Skeleton) {
+    slots = {{"guy", Color::white()}, {"crown", Color{1, 1, 1, 0}}};
+}
 
 Skeleton::Slot* Skeleton::findSlot(std::string_view name) {
     for (auto& s : slots) {

@@ -37,8 +37,13 @@ constexpr int kShapeCount = 10;
 // renderer walks that list instead of the whole scene.
 class Renderable : public Component {
 public:
-    Renderable();
+    // What a renderable is, fixed when it is made, so that the renderer sorts and culls
+    // without asking each one its type.
+    enum class Kind : std::uint8_t { Sprite, Trail, Label, Skeleton, Other };
+
+    explicit Renderable(Kind kind = Kind::Other);
     Renderable(const Renderable& o);
+    [[nodiscard]] Kind kind() const { return kind_; }
     ~Renderable() override;
     [[nodiscard]] int sortingLayer() const { return layer_; }
     void setSortingLayer(std::string_view name) { layer_ = sortingLayerIndex(name); }
@@ -58,6 +63,7 @@ protected:
 
 private:
     void unlist();
+    Kind kind_;
     int layer_ = 1;
     std::uint64_t serial_;
     std::int64_t listIndex_ = -1;
@@ -65,6 +71,7 @@ private:
 
 class Sprite : public Behaviour<Sprite, Renderable> {
 public:
+    Sprite() : Behaviour(Kind::Sprite) {}
     Shape shape = Shape::Circle;
     Color color = Color::white();
     Vec2 size{1, 1};   // world units before the object's scale
@@ -103,6 +110,7 @@ private:
 
 class TextLabel : public Behaviour<TextLabel, Renderable> {
 public:
+    TextLabel() : Behaviour(Kind::Label) {}
     std::string text;
     Color color = Color::white();
     float height = 0.9f; // world units

@@ -178,13 +178,24 @@ bool RenderWorld::collect() {
     items_.clear();
     stats_ = {};
     const std::uint64_t stamp = detail::nextFrameStamp();
-    for (Renderable* r : Renderable::listed()) {
+    const std::vector<Renderable*>& listed = Renderable::listed();
+    const size_t count = listed.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Thousands of renderables lie scattered in memory and most are culled: ask for
+        // the next ones, and the objects of nearer ones, while this one is judged.
+        if (i + 12 < count) __builtin_prefetch(listed[i + 12]);
+        if (i + 6 < count) __builtin_prefetch(listed[i + 6]->gameObject());
+        if (i + 2 < count) {
+            if (const GameObject* ahead = listed[i + 2]->gameObject()) __builtin_prefetch(ahead->parent());
+        }
+        Renderable* r = listed[i];
         GameObject* o = r->gameObject();
         if (!o || o->scene() != &scene_ || !r->isActiveAndEnabled()) continue;
-        std::uint8_t kind;
+        const Renderable::Kind kind = r->kind();
         Vec2 mn, mx;
-        if (auto* s = dynamic_cast<Sprite*>(r)) {
-            kind = 0;
+        switch (kind) {
+        case Renderable::Kind::Sprite: {
+            auto* s = static_cast<Sprite*>(r);
             float k = maxPassScale(s->shape);
             boundsOf(o->worldMatrix(), s->offset, s->size * (0.5f * k), mn, mx);
             if (!inView(mn, mx)) {
@@ -192,8 +203,10 @@ bool RenderWorld::collect() {
                 continue;
             }
             s->visibleFrame = stamp;
-        } else if (auto* t = dynamic_cast<Trail*>(r)) {
-            kind = 1;
+            break;
+        }
+        case Renderable::Kind::Trail: {
+            auto* t = static_cast<Trail*>(r);
             if (!t->emitting || t->points().size() < 2) continue;
             mn = mx = t->points().front().p;
             for (const auto& p : t->points()) {
@@ -206,8 +219,10 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-        } else if (auto* l = dynamic_cast<TextLabel*>(r)) {
-            kind = 2;
+            break;
+        }
+        case Renderable::Kind::Label: {
+            auto* l = static_cast<TextLabel*>(r);
             if (l->text.empty()) continue;
             Vec3 p = o->position();
             float hw = l->height * 0.35f * float(l->text.size()) + l->height, hh = l->height;
@@ -215,16 +230,21 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-        } else if (auto* k = dynamic_cast<Skeleton*>(r)) {
-            kind = 3;
-            Vec3 p = o->position();
-            Vec2 sc = o->lossyScale();
+            break;
+        }
+        case Renderable::Kind::Skeleton: {
+            auto* k = static_cast<Skeleton*>(r);
+            Vec3 p;
+            Vec2 sc;
+            o->positionAndScale(p, sc);
             float rad = k->radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) * 2.2f;
             if (!inView({p.x - rad, p.y - rad}, {p.x + rad, p.y + rad})) {
                 ++stats_.culled;
                 continue;
             }
-        } else {
+            break;
+        }
+        case Renderable::Kind::Other:
             continue;
         }
         items_.push_back({r->sortingLayer(), r->sortingOrder, r->serial(), r, kind});
@@ -257,16 +277,16 @@ void RenderWorld::render() {
     drawBackground();
     for (const Item& it : items_) {
         switch (it.kind) {
-        case 0:
+        case Renderable::Kind::Sprite:
             drawSprite(*static_cast<Sprite*>(it.r));
             break;
-        case 1:
+        case Renderable::Kind::Trail:
             drawTrail(*static_cast<Trail*>(it.r));
             break;
-        case 2:
+        case Renderable::Kind::Label:
             drawLabel(*static_cast<TextLabel*>(it.r));
             break;
-        case 3:
+        case Renderable::Kind::Skeleton:
             drawSkeleton(*static_cast<Skeleton*>(it.r));
             break;
         default:
@@ -423,8 +443,9 @@ void RenderWorld::drawLabel(TextLabel& l) {
 
 void RenderWorld::drawSkeleton(Skeleton& k) {
     GameObject* o = k.gameObject();
-    Vec3 p = o->position();
-    Vec2 sc = o->lossyScale();
+    Vec3 p;
+    Vec2 sc;
+    o->positionAndScale(p, sc);
     const float rad = k.radius * std::max(std::fabs(sc.x), std::fabs(sc.y));
     const float bob = k.bobOffset() * (rad / std::max(k.radius, 1e-4f));
     const Skeleton::Slot* guy = k.findSlot("guy");

@@ -88,7 +88,7 @@ private:
         int order;
         std::uint64_t serial;
         Renderable* r;
-        std::uint8_t kind; // 0 sprite, 1 trail, 2 label, 3 skeleton
+        Renderable::Kind kind;
     };
     void updateScreenSize();
     void setupCamera();

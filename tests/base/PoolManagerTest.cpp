@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/PoolManager.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/render/Render.h"
 
@@ -252,6 +253,56 @@ TEST(PoolLifetime, TheInstanceIsReleasedWithItsScene) {
         EXPECT_EQ(PoolManager::Instance, pm);
     }
     EXPECT_EQ(PoolManager::Instance, nullptr);
+}
+
+// The copy handed out is the first one not active in the hierarchy, however the copies
+// were switched: by the pool, by hand, or with their holder.
+class LargePoolTest : public ::testing::Test {
+protected:
+    Scene scene{12};
+    GameObject* piece = makeTemplate(scene, "Piece", "BoostPiece");
+    PoolManager* pm = nullptr;
+    void SetUp() override {
+        pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
+        pm->pools = {pool(piece, 60, "BoostPiece")};
+        scene.load();
+    }
+};
+
+TEST_F(LargePoolTest, TheNextCopyIsTheFirstOffOnRandomSwitching) {
+    PoolManager::ObjectPool& p = *pm->GetObjectPool("BoostPiece");
+    const std::vector<GameObject*>& copies = p.objects();
+    auto firstOff = [&]() -> GameObject* {
+        for (GameObject* o : copies)
+            if (!o->activeInHierarchy()) return o;
+        return nullptr;
+    };
+    Random rng(4);
+    for (int step = 0; step < 4000; ++step) {
+        GameObject* any = copies[static_cast<size_t>(rng.range(0, 60))];
+        switch (rng.range(0, 10)) {
+        case 0:
+        case 1:
+        case 2: {
+            GameObject* expected = firstOff();
+            ASSERT_EQ(pm->Spawn("BoostPiece"), expected) << step;
+            break;
+        }
+        case 3:
+        case 4:
+            pm->Despawn(any);
+            break;
+        case 5:
+            any->setActive(!any->activeSelf()); // by hand
+            break;
+        case 6:
+            if (rng.range(0, 10) == 0) p.holder()->setActive(!p.holder()->activeSelf());
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(p.GetNextObject(), firstOff()) << step;
+    }
 }
 
 } // namespace

@@ -37,6 +37,24 @@ public:
     void remapReferences(const ReferenceMap& m) override { m(target); }
 };
 
+// From inside its step, switches two objects on: one made before it, one after.
+class Toggler : public Behaviour<Toggler> {
+public:
+    GameObject* earlier = nullptr;
+    GameObject* later = nullptr;
+    bool armed = false;
+    void update() override {
+        if (!armed) return;
+        gLog.push_back("tog.update");
+        earlier->setActive(true);
+        later->setActive(true);
+    }
+    void remapReferences(const ReferenceMap& m) override {
+        m(earlier);
+        m(later);
+    }
+};
+
 struct Case {
     const char* name;
     void (*run)(Scene&);
@@ -106,6 +124,43 @@ void runPauseAndDestroy(Scene& s) {
     s.step(1.0f / 60);
 }
 
+void runSwitchedOnInsideTheFrame(Scene& s) {
+    auto* before = s.createObject("Before");
+    before->addComponent<Recorder>("before");
+    auto* tog = s.createObject("Tog")->addComponent<Toggler>();
+    auto* after = s.createObject("After");
+    after->addComponent<Recorder>("after");
+    tog->earlier = before;
+    tog->later = after;
+    s.load();
+    s.step(1.0f / 60);
+    before->setActive(false);
+    after->setActive(false);
+    tog->armed = true;
+    gLog.clear();
+    s.step(1.0f / 60);
+}
+
+void runStartsAwokenByAStart(Scene& s) {
+    s.load();
+    auto* a = s.createObject("A");
+    a->addComponent<Recorder>("a");
+    a->setActive(false); // awoken, waits to start
+    auto* starter = s.createObject("Starter")->addComponent<Activator>();
+    auto* c = s.createObject("C");
+    c->addComponent<Recorder>("c");
+    c->setActive(false);
+    auto* x = s.createObject("X");
+    x->setActive(false);
+    x->addComponent<Recorder>("x");
+    starter->target = x;
+    s.step(1.0f / 60); // the starter's start awakes x
+    a->setActive(true);
+    c->setActive(true);
+    gLog.clear();
+    s.step(1.0f / 60);
+}
+
 } // namespace
 
 TEST(Lifecycle, StepOrderTable) {
@@ -127,6 +182,12 @@ TEST(Lifecycle, StepOrderTable) {
         {"a disabled component is awoken but neither enabled, started nor updated",
          runDisabledComponent,
          {"a.awake", "a.enable", "a.start", "a.update", "a.late"}},
+        {"switched on by an earlier step of the frame: stepped in it when it comes later in creation order",
+         runSwitchedOnInsideTheFrame,
+         {"tog.update", "before.enable", "after.enable", "after.update", "before.late", "after.late"}},
+        {"a component awoken by another's start starts after those due before that one, before those after",
+         runStartsAwokenByAStart,
+         {"a.start", "x.start", "c.start", "a.update", "c.update", "x.update", "a.late", "c.late", "x.late"}},
         {"pause reaches active components; destroy runs disable then destroy",
          runPauseAndDestroy,
          {"a.pause", "a.resume", "a.update", "a.late", "a.disable", "a.destroy"}},

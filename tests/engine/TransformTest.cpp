@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "platform/engine/Scene.h"
 
 using namespace vl;
@@ -70,4 +73,45 @@ TEST(Random, RangesFollowTheirEnds) {
     Random a(42), b(42);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(a.range(0, 1000), b.range(0, 1000)) << "same seed, same draws";
+}
+
+// The world position is read on its own in the hot paths: it must be the very bits of
+// the world matrix's translation, whatever the depth, turns and scales.
+TEST(Transform, PositionIsTheWorldMatrixTranslationToTheBit) {
+    Scene s;
+    Random rng(3);
+    for (int tree = 0; tree < 200; ++tree) {
+        GameObject* o = nullptr;
+        const int depth = rng.range(1, 6);
+        for (int level = 0; level < depth; ++level) {
+            o = s.createObject("level", o);
+            o->localPosition = {rng.range(-50.0f, 50.0f), rng.range(-50.0f, 50.0f), rng.range(-2.0f, 2.0f)};
+            o->localRotation = Quat::fromDegrees(rng.range(-180.0f, 180.0f));
+            o->localScale = {rng.range(-3.0f, 3.0f), rng.range(-3.0f, 3.0f), rng.range(0.5f, 2.0f)};
+        }
+        const Affine2 m = o->worldMatrix();
+        const Vec3 p = o->position();
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(m.tx)) << tree;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(m.ty)) << tree;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(m.z)) << tree;
+    }
+}
+
+TEST(Transform, PositionAndScaleTogetherAreTheirOwnToTheBit) {
+    Scene s;
+    Random rng(5);
+    GameObject* o = nullptr;
+    for (int level = 0; level < 5; ++level) {
+        o = s.createObject("level", o);
+        o->localPosition = {rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), rng.range(-1.0f, 1.0f)};
+        o->localRotation = Quat::fromDegrees(rng.range(-180.0f, 180.0f));
+        o->localScale = {rng.range(-2.0f, 2.0f), rng.range(-2.0f, 2.0f), 1};
+        Vec3 p;
+        Vec2 sc;
+        o->positionAndScale(p, sc);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(o->position().x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(o->position().y));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(sc.x), std::bit_cast<std::uint32_t>(o->lossyScale().x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(sc.y), std::bit_cast<std::uint32_t>(o->lossyScale().y));
+    }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MatchSetup.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
 #include "platform/engine/Scene.h"
@@ -35,8 +36,7 @@ protected:
             o->setPosition(Vec3{f.recorded, f.z});
             o->setActive(f.active);
             objects.push_back(o);
-            ai->knights.push_back(o);
-            ai->locations.push_back(o->position());
+            ai->add(o);
         }
     }
     int indexOf(const GameObject* o) const {
@@ -90,8 +90,7 @@ TEST_F(RegistryTest, NearestKnightRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         objects.clear();
-        ai->knights.clear();
-        ai->locations.clear();
+        ai->clear();
         fill(c.fighters);
         GameObject* got = ai->requestCloserKnight(objects[static_cast<size_t>(c.asker)]);
         EXPECT_EQ(indexOf(got), c.expected);
@@ -137,6 +136,7 @@ class PieceQueryTest : public RegistryTest {
 protected:
     PoolManager* pm = nullptr;
     GameObject* asker = nullptr;
+    int poolSize = 4;
 
     void SetUp() override {
         GameObject* piece = scene.createObject("Piece");
@@ -145,7 +145,7 @@ protected:
         pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
         PoolManager::ObjectPool pool;
         pool.prefab = piece;
-        pool.maximumInstances = 4;
+        pool.maximumInstances = poolSize;
         pool.poolName = "BoostPiece";
         pm->pools = {pool};
         asker = scene.createObject("Asker");
@@ -179,6 +179,181 @@ TEST_F(PieceQueryTest, WithNothingInPlayTheLastAnswerComesBack) {
     EXPECT_EQ(ai->requestClosestBoostPiece(asker), only) << "remembered, though collected";
     GameObject* next = spawnAt({9, 9});
     EXPECT_EQ(ai->requestClosestBoostPiece(asker), next);
+}
+
+// ---- The grid against the plain scans -------------------------------------------
+
+// The rules as a scan over every entry in order, with strict comparisons.
+GameObject* scanCloserKnight(const AIManager& ai, const GameObject* asker) {
+    const size_t count = std::min(ai.knights.size(), ai.locations.size());
+    const std::string& name = asker->name();
+    const Vec2 own = asker->position().xy();
+    const size_t first = (count > 0 && ai.knights[0]->name() == name) ? 1 : 0;
+    if (first >= count) return nullptr;
+    GameObject* nearest = ai.knights[first];
+    float best = (ai.locations[first].xy() - own).sqrLength();
+    for (size_t i = 1; i < count; ++i) {
+        if (ai.knights[i]->name() == name || !ai.knights[i]->activeInHierarchy()) continue;
+        const float d = (ai.locations[i].xy() - own).sqrLength();
+        if (d < best) {
+            nearest = ai.knights[i];
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+GameObject* scanClosestPiece(const std::vector<GameObject*>& actives, GameObject* previous, Vec2 own) {
+    if (actives.empty()) return previous;
+    GameObject* nearest = actives[0];
+    float best = Vec2::distance(actives[0]->position().xy(), own);
+    for (size_t i = 1; i < actives.size(); ++i) {
+        const float d = Vec2::distance(actives[i]->position().xy(), own);
+        if (d < best) {
+            nearest = actives[i];
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+// Random worlds whose points sit on a coarse lattice, so that equal distances are
+// common, with namesakes, inactive fighters, points far outside the arena and askers
+// the registry does not hold.
+class RandomWorld {
+public:
+    explicit RandomWorld(std::uint64_t seed) : rng(seed) {}
+    Random rng;
+    int spread = 5;
+    float unit = 1;
+
+    Vec2 point() {
+        if (rng.range(0, 20) == 0) return {rng.range(-5000.0f, 5000.0f), rng.range(-5000.0f, 5000.0f)};
+        if (rng.range(0, 4) == 0)
+            return {rng.range(-spread * unit, spread * unit), rng.range(-spread * unit, spread * unit)};
+        return {unit * float(rng.range(-spread, spread + 1)), unit * float(rng.range(-spread, spread + 1))};
+    }
+    std::string name(int distinct) { return "F" + std::to_string(rng.range(0, distinct)); }
+};
+
+TEST_F(RegistryTest, TheGridAnswersAsTheScanOnRandomWorlds) {
+    // With an arena too (the grid is laid over it), and without one.
+    MatchSetup setup;
+    setup.arena = {-20, 20, -10, 10};
+    for (int world = 0; world < 400; ++world) {
+        SCOPED_TRACE(world);
+        RandomWorld w(static_cast<std::uint64_t>(world) + 1);
+        MatchSetup::current = world % 2 == 0 ? &setup : nullptr;
+        w.spread = w.rng.range(1, 40);
+        w.unit = w.rng.range(0, 3) == 0 ? 0.25f : 1.0f;
+        const int size = w.rng.range(1, 90);
+        const int distinct = w.rng.range(0, 3) == 0 ? std::max(1, size / 3) : size * 4;
+        objects.clear();
+        ai->clear();
+        for (int i = 0; i < size; ++i) {
+            GameObject* o = scene.createObject(w.name(distinct));
+            o->setPosition(Vec3{w.point(), 0});
+            o->setActive(w.rng.range(0, 5) != 0);
+            objects.push_back(o);
+            ai->add(o);
+        }
+        GameObject* stranger = scene.createObject(w.name(distinct));
+        // A report as the scan makes it: every entry bearing the name.
+        std::vector<Vec3> shadow = ai->locations;
+        auto report = [&](const GameObject* from) {
+            for (size_t i = 0; i < shadow.size(); ++i)
+                if (ai->knights[i]->name() == from->name()) shadow[i] = from->position();
+        };
+        for (int step = 0; step < 60; ++step) {
+            GameObject* o = objects[static_cast<size_t>(w.rng.range(0, size))];
+            switch (w.rng.range(0, 8)) {
+            case 0: // a report, with or without its slot
+            case 1: {
+                o->setPosition(Vec3{w.point(), 0});
+                int slot = w.rng.range(0, 2) == 0 ? -1 : w.rng.range(0, size);
+                ai->updatePosition(o, slot);
+                report(o);
+                break;
+            }
+            case 2:
+                o->setPosition(Vec3{w.point(), 0}); // moved, not reported
+                break;
+            case 3:
+                o->setName(w.name(distinct));
+                break;
+            case 4:
+                o->setActive(!o->activeSelf());
+                break;
+            case 5:
+                stranger->setPosition(Vec3{w.point(), 0});
+                ai->updatePosition(stranger); // reaches the entries of its name, if any
+                report(stranger);
+                break;
+            default:
+                break;
+            }
+            ASSERT_EQ(ai->locations, shadow) << "step " << step;
+            for (int q = 0; q < 3; ++q) {
+                GameObject* asker =
+                    w.rng.range(0, 6) == 0 ? stranger : objects[static_cast<size_t>(w.rng.range(0, size))];
+                if (w.rng.range(0, 2) == 0) asker->setPosition(Vec3{w.point(), 0});
+                GameObject* expected = scanCloserKnight(*ai, asker);
+                int slot = -1;
+                ASSERT_EQ(ai->requestCloserKnight(asker, slot), expected) << "step " << step;
+                ASSERT_EQ(ai->requestCloserKnight(asker), expected) << "step " << step;
+            }
+        }
+    }
+    MatchSetup::current = nullptr;
+}
+
+class PieceGridTest : public PieceQueryTest {
+protected:
+    PieceGridTest() { poolSize = 500; }
+};
+
+TEST_F(PieceGridTest, TheGridAnswersAsTheScanOnRandomWorlds) {
+    MatchSetup setup;
+    setup.arena = {-15, 15, -15, 15};
+    GameObject* expectedBefore = nullptr;
+    for (int world = 0; world < 200; ++world) {
+        SCOPED_TRACE(world);
+        RandomWorld w(static_cast<std::uint64_t>(world) + 1000);
+        MatchSetup::current = world % 2 == 0 ? &setup : nullptr;
+        w.spread = w.rng.range(1, 30);
+        w.unit = w.rng.range(0, 3) == 0 ? 0.5f : 1.0f;
+        // From a handful of pieces to hundreds: the few are scanned, the many searched.
+        const size_t target = static_cast<size_t>(w.rng.range(0, 450));
+        const auto& actives = pm->activeList;
+        while (actives.size() > target)
+            pm->Despawn(actives.back());
+        while (actives.size() < target)
+            pm->Spawn("BoostPiece", Vec3{w.point(), 1}, Quat::identity());
+        for (int step = 0; step < 80; ++step) {
+            switch (w.rng.range(0, 6)) {
+            case 0:
+            case 1:
+                pm->Spawn("BoostPiece", Vec3{w.point(), 1}, Quat::identity());
+                break;
+            case 2:
+                if (!actives.empty())
+                    pm->Despawn(actives[static_cast<size_t>(w.rng.range(0, int(actives.size())))]);
+                break;
+            case 3:
+                if (!actives.empty())
+                    actives[static_cast<size_t>(w.rng.range(0, int(actives.size())))]->setPosition(
+                        Vec3{w.point(), 1});
+                break;
+            default:
+                break;
+            }
+            asker->setPosition(Vec3{w.point(), 0});
+            GameObject* expected = scanClosestPiece(actives, expectedBefore, asker->position().xy());
+            ASSERT_EQ(ai->requestClosestBoostPiece(asker), expected) << "step " << step;
+            expectedBefore = expected;
+        }
+    }
+    MatchSetup::current = nullptr;
 }
 
 } // namespace

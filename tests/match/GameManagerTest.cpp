@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/PrefKeys.h"
+#include "platform/engine/Random.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "steering/PlayerController.h"
@@ -434,6 +435,94 @@ TEST_F(ScoreboardTest, RefreshedEveryFrameWhileThePanelIsOn) {
     gm->playerScore = 13;
     m.step();
     EXPECT_EQ(gm->playerScoreText->text, "12");
+}
+
+// The board as a whole selection sort with exchange draws it, for comparison.
+struct Board {
+    std::vector<std::string> rows;
+    std::vector<Color> rowColors;
+    int rank = 0;
+    float playerCrown = 0;
+    std::vector<float> botCrowns;
+    bool playerRowShown = false;
+};
+
+TEST_F(ScoreboardTest, TheBoardIsTheWholeSortsOnRandomScores) {
+    Random rng(17);
+    const std::vector<std::string> ownNames = [&] {
+        std::vector<std::string> v;
+        for (size_t i = 0; i < 40; ++i)
+            v.push_back(botName(i));
+        return v;
+    }();
+    const float alphas[] = {0, 1, 0.5f};
+    gm->firstRankFlag = true; // no placeholder draw
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(round);
+        // Scores from a narrow range, so that ties are everywhere; now and then a namesake
+        // of the player or of another bot, and crowns in any state.
+        const int range = rng.range(1, 8) * (rng.range(0, 4) == 0 ? 100 : 1);
+        for (size_t i = 0; i < 40; ++i) {
+            Knight* bot = m.bot(i);
+            bot->score = rng.range(0, range);
+            const int r = rng.range(0, 30);
+            bot->SetName(r == 0   ? std::string("Vorlance io")
+                         : r == 1 ? ownNames[size_t(rng.range(0, 40))]
+                                  : ownNames[i]);
+            bot->crownSlot->color.a = alphas[rng.range(0, 3)];
+        }
+        m.refs.player->score = rng.range(0, range);
+        gm->playerScore = rng.range(0, 4) == 0 ? 0 : m.refs.player->score;
+        if (rng.range(0, 5) == 0) gm->playerScore = rng.range(0, range) + 1; // the two may differ
+        gm->playerRank = rng.range(0, 45);
+        m.refs.player->crownSlot->color.a = alphas[rng.range(0, 3)];
+
+        Board want;
+        {
+            const std::string& playerName = m.playerObject()->name();
+            std::vector<int> sc;
+            std::vector<std::string> nm;
+            for (size_t i = 0; i < 40; ++i) {
+                sc.push_back(m.bot(i)->score);
+                nm.push_back(botName(i));
+            }
+            sc.push_back(m.refs.player->score);
+            nm.push_back(playerName);
+            want.rank = gm->playerRank;
+            want.playerCrown = m.refs.player->crownSlot->color.a;
+            for (size_t i = 0; i < sc.size(); ++i) {
+                size_t best = i;
+                for (size_t j = i; j < sc.size(); ++j)
+                    if (sc[j] > sc[best]) best = j;
+                std::swap(sc[i], sc[best]);
+                std::swap(nm[i], nm[best]);
+                if (nm[i] != playerName) continue;
+                if (gm->playerScore != 0) want.rank = static_cast<int>(i) + 1;
+                if (want.rank == 1 && want.playerCrown == 0)
+                    want.playerCrown = 1;
+                else if (want.rank != 1 && want.playerCrown == 1)
+                    want.playerCrown = 0;
+            }
+            want.playerRowShown = want.rank > 5;
+            for (size_t i = 0; i < 40; ++i)
+                want.botCrowns.push_back(botName(i) == nm[0] ? 1.0f : 0.0f);
+            for (size_t r = 0; r < 5; ++r) {
+                want.rows.push_back(std::to_string(r + 1) + ". " + nm[r] + " " + std::to_string(sc[r]));
+                want.rowColors.push_back(nm[r] == playerName ? kYellow : Color::white());
+            }
+        }
+
+        gm->printScores();
+        for (size_t r = 0; r < 5; ++r) {
+            EXPECT_EQ(row(r) + " " + rowScore(r), want.rows[r]) << "row " << r;
+            EXPECT_EQ(rowColor(r), want.rowColors[r]) << "row " << r;
+        }
+        ASSERT_EQ(gm->playerRank, want.rank);
+        EXPECT_EQ(crown(m.refs.player), want.playerCrown);
+        for (size_t i = 0; i < 40; ++i)
+            EXPECT_EQ(crown(m.bot(i)), want.botCrowns[i]) << "bot " << i;
+        EXPECT_EQ(gm->leaderboardPlayerArea->activeSelf(), want.playerRowShown);
+    }
 }
 
 // --- Game over -----------------------------------------------------------------------
