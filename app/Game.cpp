@@ -11,7 +11,9 @@
 #include "base/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
+#endif
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
@@ -22,9 +24,13 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "services/AttributionHandler.h"
+#ifndef __EMSCRIPTEN__
 #include "services/CrossPromotionHandler.h"
+#endif
 #include "services/MyAds.h"
+#ifndef __EMSCRIPTEN__
 #include "services/Security.h"
+#endif
 #include "services/SocialPlatformsManager.h"
 #include "services/Utils2.h"
 
@@ -115,8 +121,10 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     Services::setGameService(g->gameService.get());
 
     g->scene = std::make_unique<Scene>(options.seed);
+#ifndef __EMSCRIPTEN__
     g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
+#endif
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
     if (options.renderer)
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
@@ -142,17 +150,21 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->ads->setCard(g->refs.adCard);
     }
     Services::setAds(g->ads.get());
+#ifndef __EMSCRIPTEN__
     Security::setSecret(settings.crossPromotionKey);
     CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
     CrossPromotionHandler::appIdentifier =
         settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
+#endif
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
     g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+#ifndef __EMSCRIPTEN__
     g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
+#endif
     g->scene->load();
     return g;
 }
@@ -162,8 +174,10 @@ Game::~Game() {
     physics.reset();
     scene.reset();
     Services::setAds(nullptr);
+#ifndef __EMSCRIPTEN__
     Services::setHttp(nullptr);
     http.reset(); // after the scene: the routines' requests are dropped first
+#endif
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});

@@ -62,7 +62,9 @@ public:
     std::unique_ptr<GameService> gameService;
     std::unique_ptr<DesktopAds> ads; // null when the settings switch advertising off
     std::unique_ptr<DesktopTelemetry> telemetry;
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<HttpClient> http; // polled by the scene, before every frame
+#endif
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
     std::unique_ptr<RenderWorld> render;

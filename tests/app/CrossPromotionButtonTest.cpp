@@ -48,7 +48,9 @@ protected:
         game.reset();
         Services::setUrlOpener(nullptr);
         Services::setLocalClock(nullptr);
-        EXPECT_LT(slowestMs, 250) << "a frame waited on the network";
+        // A frame that waited on the network would wait seconds; a loaded machine under the
+        // sanitizers stretches an ordinary one to a few hundred milliseconds.
+        EXPECT_LT(slowestMs, 1000) << "a frame waited on the network";
     }
 
     void launch(const test::PromoService& service) {

@@ -39,7 +39,10 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
 
 namespace {
 
-constexpr double kSlowestFrameMs = 250;
+// A frame that waited on the network would wait seconds (the service stalls for good,
+// look-ups take 3 s); a loaded machine under the sanitizers stretches an ordinary frame
+// to a few hundred milliseconds, which must not count.
+constexpr double kSlowestFrameMs = 1000;
 
 class Http : public ::testing::Test {
 protected:

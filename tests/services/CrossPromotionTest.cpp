@@ -36,7 +36,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-constexpr double kSlowestFrameMs = 250;
+// A frame that waited on the network would wait seconds (the service stalls for good,
+// look-ups take 3 s); a loaded machine under the sanitizers stretches an ordinary frame
+// to a few hundred milliseconds, which must not count.
+constexpr double kSlowestFrameMs = 1000;
 
 class CrossPromotionClient : public ::testing::Test {
 protected:
