@@ -151,7 +151,8 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->player = b.refs.player;
     report->camera = b.refs.cameraFollow;
     const float w = 290;
-    GameObject* card = ui.element("DeathCard", screen, kCentre, kRight, {-340, 0}, {w, 420});
+    // Right of the records: the cross-promotion slides in from the left.
+    GameObject* card = ui.element("DeathCard", screen, kCentre, kLeft, {340, 0}, {w, 420});
     ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     report->card = card;
     auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {240, h}); };
