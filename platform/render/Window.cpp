@@ -1,5 +1,8 @@
 #include "platform/render/Window.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -150,12 +153,14 @@ float Window::limitFrame(int targetFrameRate) {
     if (targetFrameRate > 0) {
         const std::uint64_t budget = freq / static_cast<std::uint64_t>(targetFrameRate);
         const std::uint64_t deadline = frameStart_ + budget;
+        // Sleep out the rest of the frame, the last stretch included: the kernel wakes the
+        // thread within a fraction of a millisecond, and a spin would burn a core on every
+        // screen, the records screen too.
         for (;;) {
-            std::uint64_t now = SDL_GetPerformanceCounter();
+            const std::uint64_t now = SDL_GetPerformanceCounter();
             if (now >= deadline) break;
-            double leftMs = double(deadline - now) * 1000.0 / double(freq);
-            if (leftMs > 2.0) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
-            // the last stretch is spun for accuracy
+            const double leftNs = double(deadline - now) * 1e9 / double(freq);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(leftNs)));
         }
         std::uint64_t now = SDL_GetPerformanceCounter();
         // Keep the cadence unless we fell far behind.
