@@ -38,6 +38,7 @@
 #include "platform/sdk/RecordingGameService.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/MemoryStore.h"
+#include "tests/support/CountingNew.h"
 
 #ifndef VL_BENCH_ASSETS_DIR
 #define VL_BENCH_ASSETS_DIR "assets"
@@ -45,24 +46,8 @@
 
 using namespace vl;
 
-// Heap allocations made while a frame runs are counted and reported beside its time:
-// a warm match should make none, at any size.
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced operator new allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+// Heap allocations made while a frame runs are counted (tests/support/CountingNew) and
+// reported beside its time: a warm match should make none, at any size.
 
 namespace {
 
@@ -157,13 +142,12 @@ void BM_MatchFrame(benchmark::State& state) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i)
         match.step();
-    gAllocations = 0;
-    gCounting = true;
+    test::startCountingAllocations();
     for (auto _ : state)
         match.step();
-    gCounting = false;
+    const long allocations = test::stopCountingAllocations();
     state.counters["allocs/frame"] =
-        static_cast<double>(gAllocations.load()) / static_cast<double>(state.iterations());
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
     Census c;
     c.knights = static_cast<int>(GameManager::Instance->knights.size());
     c.pieces = static_cast<int>(PoolManager::Instance->activeList.size());
