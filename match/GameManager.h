@@ -149,10 +149,10 @@ public:
     Routine TakeSSAndShare();
 
     // What the bigger start grants, in points (shown on its button).
-    [[nodiscard]] static constexpr int headStartPoints() { return startBiggerTreshold; }
+    [[nodiscard]] static constexpr int headStartPoints() { return startBiggerThreshold; }
 
 private:
-    static constexpr int startBiggerTreshold = 300;
+    static constexpr int startBiggerThreshold = 300;
     [[nodiscard]] bool hasSceneRefs() const;
     Vec3 randomSpawnPosition();
     // The Knight of each entry of `knights`, looked up once rather than every frame.
@@ -166,7 +166,7 @@ private:
     void captureAndShareScreen();
     void openFacebookPage();
     // The bigger start's head start: the player's knight begins as if it had already
-    // scored `startBiggerTreshold` points with one kill, spear and speeds included.
+    // scored `startBiggerThreshold` points with one kill, spear and speeds included.
     void grantHeadStart();
     void say(std::string_view message);
 

@@ -65,8 +65,8 @@ void GameManager::showAndRenewInterstitial() { MyAds::showAndRenew(); }
 void GameManager::grantHeadStart() {
     if (!player->gameObject()->activeSelf()) return;
     // No glow: nothing was killed.
-    player->gainScore(static_cast<float>(startBiggerTreshold) / Knight::POINTS_PER_SPEAR_UNIT, true);
-    say("+" + std::to_string(startBiggerTreshold) + " head start");
+    player->gainScore(static_cast<float>(startBiggerThreshold) / Knight::POINTS_PER_SPEAR_UNIT, true);
+    say("+" + std::to_string(startBiggerThreshold) + " head start");
 }
 
 void GameManager::CloseStartBigger() {
