@@ -12,20 +12,13 @@
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
+#include "tests/support/GameLaunch.h"
 
 using namespace vl;
 
 namespace {
 
-std::unique_ptr<Game> launch(std::uint64_t seed) {
-    GameOptions opt;
-    opt.assetsDir = VL_ASSETS_DIR;
-    opt.seed = seed;
-    std::string error;
-    auto g = Game::create(opt, error);
-    EXPECT_TRUE(g) << error;
-    return g;
-}
+std::unique_ptr<Game> launch(std::uint64_t seed) { return test::launchGame(seed); }
 
 // Holds the player's knight on one spot after the wall has had its say, as a player
 // who leaves the stick pressed into a corner (or circles on one spot) would.

@@ -12,6 +12,7 @@
 #include "platform/render/RenderWorld.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
+#include "tests/support/GameLaunch.h"
 
 using namespace vl;
 
@@ -21,12 +22,7 @@ struct Playing {
     std::unique_ptr<Game> game;
     std::unique_ptr<UISystem> ui;
     Playing() {
-        GameOptions opt;
-        opt.assetsDir = VL_ASSETS_DIR;
-        opt.seed = 21;
-        std::string error;
-        game = Game::create(opt, error);
-        EXPECT_TRUE(game) << error;
+        game = test::launchGame(21);
         ui = std::make_unique<UISystem>(*game->scene, *game->render);
         GameManager::Instance->startGame();
         game->step(1.0f / 60);

@@ -23,6 +23,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
+#include "tests/support/GameLaunch.h"
 
 using namespace vl;
 namespace fs = std::filesystem;
@@ -40,14 +41,7 @@ struct DataDir {
 };
 
 std::unique_ptr<Game> launch(const fs::path& dir, std::uint64_t seed) {
-    GameOptions opt;
-    opt.assetsDir = VL_ASSETS_DIR;
-    opt.dataDir = dir.string();
-    opt.seed = seed;
-    std::string error;
-    auto g = Game::create(opt, error);
-    EXPECT_TRUE(g) << error;
-    return g;
+    return test::launchGame(seed, dir.string());
 }
 
 int countLines(const fs::path& file, const std::string& needle) {

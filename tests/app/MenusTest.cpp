@@ -28,6 +28,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
+#include "tests/support/GameLaunch.h"
 
 using namespace vl;
 namespace fs = std::filesystem;
@@ -58,13 +59,7 @@ struct Menus {
     GameManager* gm = nullptr;
 
     explicit Menus(const fs::path& dir, std::uint64_t seed = 21) {
-        GameOptions opt;
-        opt.assetsDir = VL_ASSETS_DIR;
-        opt.dataDir = dir.string();
-        opt.seed = seed;
-        std::string error;
-        game = Game::create(opt, error);
-        EXPECT_TRUE(game) << error;
+        game = test::launchGame(seed, dir.string());
         ui = std::make_unique<UISystem>(*game->scene, *game->render);
         Services::setAnalytics(&analytics);
         Services::setUrlOpener(&opener);

@@ -10,18 +10,14 @@
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Render.h"
+#include "tests/support/GameLaunch.h"
 
 using namespace vl;
 
 namespace {
 
 std::unique_ptr<Game> launchMatch() {
-    GameOptions opt;
-    opt.assetsDir = VL_ASSETS_DIR;
-    opt.seed = 5;
-    std::string error;
-    auto g = Game::create(opt, error);
-    EXPECT_TRUE(g) << error;
+    auto g = test::launchGame(5);
     if (g) {
         g->refs.gameManager->startGame();
         g->step(1.0f / 60);
