@@ -7,6 +7,7 @@
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Render.h"
+#include "platform/render/RenderWorld.h"
 
 namespace vl {
 
@@ -33,13 +34,38 @@ void NameLabels::start() {
     shown_.reserve(count);
 }
 
+// The pool's copies are fixed once the match manager has fielded them; the player last.
+// A knight is looked up again only when the copy in its place changed.
+void NameLabels::fieldKnights() {
+    const size_t bots = std::min(match->knights.size(), entries_.size() - 1);
+    for (size_t i = 0; i < bots; ++i) {
+        const GameObject* object = match->knights[i];
+        if (entries_[i].object == object) continue;
+        entries_[i].object = object;
+        entries_[i].knight = object->getComponent<Knight>();
+    }
+    entries_[entries_.size() - 1].knight = player;
+}
+
+// The camera's view, stretched to take in the view round the focus as well: the camera
+// follows the player's knight with a lag, and a label that may show this frame must take
+// part in the contest. Labels outside it are culled by the renderer whatever their state.
+bool NameLabels::viewBox(Vec2 focus, Vec2& min, Vec2& max) const {
+    const RenderWorld* render = RenderWorld::of(gameObject()->scene());
+    if (!camera || !render) return false;
+    const Vec2 screen = render->screenSize();
+    if (!(screen.x > 0 && screen.y > 0)) return false;
+    camera->worldBounds(screen.x / screen.y, min, max);
+    const Vec2 centre = (min + max) * 0.5f;
+    const Vec2 shift = focus - centre;
+    min = {std::min(min.x, min.x + shift.x), std::min(min.y, min.y + shift.y)};
+    max = {std::max(max.x, max.x + shift.x), std::max(max.y, max.y + shift.y)};
+    return true;
+}
+
 void NameLabels::lateUpdate() {
     if (!match || !player) return;
-    // The pool's copies are fixed once the match manager has fielded them; the player last.
-    const size_t bots = std::min(match->knights.size(), entries_.size() - 1);
-    for (size_t i = 0; i < bots; ++i)
-        entries_[i].knight = match->knights[i]->getComponent<Knight>();
-    entries_[entries_.size() - 1].knight = player;
+    fieldKnights();
 
     const bool inMatch = player->gameObject()->activeInHierarchy();
     const Vec2 focus =
@@ -48,6 +74,8 @@ void NameLabels::lateUpdate() {
     const float zoom = camera && initialZoom > 0 ? camera->orthographicSize / initialZoom : 1.0f;
     const float h = height * zoom;
     const float off = offset + (h - height) * 0.5f; // a taller label moves out by half its growth
+    Vec2 viewMin, viewMax;
+    const bool bounded = viewBox(focus, viewMin, viewMax);
 
     order_.clear();
     for (Entry& e : entries_) {
@@ -60,6 +88,9 @@ void NameLabels::lateUpdate() {
         label->height = h;
         e.centre = k->position2D() + Vec2{0, e.below ? -off : off};
         e.half = labelHalfSize(*label);
+        // Only what can be seen contends: the contest stays as small as the view.
+        if (bounded && !overlap(e.centre, e.half, (viewMin + viewMax) * 0.5f, (viewMax - viewMin) * 0.5f))
+            continue;
         // The player's own label always wins; the dying give way to the living.
         e.distance = k == player && !k->isDead
                          ? -1.0f

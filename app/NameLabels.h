@@ -8,6 +8,7 @@
 namespace vl {
 
 class Camera;
+class GameObject;
 class GameManager;
 class Knight;
 
@@ -37,11 +38,16 @@ public:
 
 private:
     struct Entry {
+        const GameObject* object = nullptr; // the pool copy the knight was read from
         Knight* knight = nullptr;
         bool below = false;
         float distance = 0;
         Vec2 centre, half; // the label's box, world units
     };
+    void fieldKnights();
+    // The part of the world a label can be seen in this frame, or false when no view is known.
+    [[nodiscard]] bool viewBox(Vec2 focus, Vec2& min, Vec2& max) const;
+
     std::vector<Entry> entries_;
     std::vector<Entry*> order_; // nearest first
     std::vector<const Entry*> shown_;
