@@ -41,8 +41,9 @@ void* RoutineFramePool::allocate(std::size_t size) {
         // large again as all made so far, so a peak that keeps climbing (thousands of
         // fighters dying at once) reaches it a handful of times, not every 64 frames.
         // Slabs live as long as the thread; frames go back to the free list, never to
-        // the heap.
-        const std::size_t slab = std::max<std::size_t>(64, tFramesMade[cls] / 2);
+        // the heap. The first slab holds a few routines of each of a shipped match's 41
+        // knights: a match that happens to boost them all at once stays off the heap.
+        const std::size_t slab = std::max<std::size_t>(256, tFramesMade[cls] / 2);
         ++tHeapAllocations;
         auto* memory = static_cast<char*>(::operator new(cls* kClassSize* slab));
         for (std::size_t i = 0; i < slab; ++i) {

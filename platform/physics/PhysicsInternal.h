@@ -19,6 +19,7 @@ struct PhysicsWorldImpl;
 struct StateCounts {
     static inline std::size_t bodies = 0;
     static inline std::size_t colliders = 0;
+    static inline std::uint64_t made = 0; // collider states ever made: each one's id
 };
 
 struct RigidbodyImpl {
@@ -56,12 +57,13 @@ struct BoxInputs {
 };
 
 struct BoxColliderImpl {
-    BoxColliderImpl() { ++StateCounts::colliders; }
+    BoxColliderImpl() : id(++StateCounts::made) { ++StateCounts::colliders; }
     ~BoxColliderImpl() { --StateCounts::colliders; }
     BoxColliderImpl(const BoxColliderImpl&) = delete;
     BoxColliderImpl& operator=(const BoxColliderImpl&) = delete;
     BoxCollider2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr;
+    const std::uint64_t id;        // in the order made: ranks its contacts within a step
     std::uint32_t slot = 0;        // index in the world's collider list
     RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
@@ -96,9 +98,13 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // One collider of a contact, as it was when the contact began.
     struct Party {
         BoxColliderImpl* collider; // null once the collider is gone (forget)
+        std::uint64_t id;
         std::uint32_t serial;
         std::uint32_t switchOns;
     };
+    // The party made first is `a`, and contacts are delivered in the order of their
+    // parties' ids: what Box2D's tree happens to look like never decides who gets a
+    // piece two knights reach in one step, or whose spear counts first.
     struct Contact {
         Party a;
         Party b;

@@ -424,7 +424,9 @@ void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     // Inside the step: only note it down.
     auto* a = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureA()->GetUserData().pointer);
     auto* b = reinterpret_cast<BoxColliderImpl*>(contact->GetFixtureB()->GetUserData().pointer);
-    if (a && b) contacts.push_back({{a, a->serial, a->switchOns}, {b, b->serial, b->switchOns}});
+    if (!a || !b) return;
+    if (b->id < a->id) std::swap(a, b);
+    contacts.push_back({{a, a->id, a->serial, a->switchOns}, {b, b->id, b->serial, b->switchOns}});
 }
 
 namespace {
@@ -455,6 +457,9 @@ void PhysicsWorldImpl::dispatch() {
     // The contacts are taken as they stand at the end of the step, before any
     // handler runs; no step runs while handlers run, so the queue does not grow.
     std::erase_if(contacts, [](const Contact& k) { return !canHear(k.a) || !canHear(k.b); });
+    std::sort(contacts.begin(), contacts.end(), [](const Contact& x, const Contact& y) {
+        return x.a.id != y.a.id ? x.a.id < y.a.id : x.b.id < y.b.id;
+    });
     for (size_t i = 0; i < contacts.size(); ++i) {
         deliver(contacts[i].a, contacts[i].b);
         // Read again: a handler may have let a collider go (forget).
