@@ -1,8 +1,9 @@
 // The frame of the whole match headless at 40, 400 and 4,000 bots, beside a bare
 // Box2D world holding the same bodies driven three ways: by Box2D itself (velocities
-// and a real step), the way the game's adapter drives it (each moved body placed, then
-// a step of no time that only finds the contacts), and that way again with Box2D's
-// lengths halved so that its margin round each proxy holds a frame of travel. The
+// and a real step), the way the game's adapter once drove it (each moved body placed,
+// then a step of no time that only finds the contacts, one Box2D length per unit), and
+// the way it drives it now: placed in Box2D lengths of a sixteenth of a unit, so that
+// the margin round each proxy holds many frames of travel. The
 // table at the end gives the ratios, so the cost of everything above the physics
 // reads at a glance.
 //
@@ -159,9 +160,10 @@ void BM_MatchFrame(benchmark::State& state) {
 // How the bare world is driven. Velocities: handed to Box2D, which integrates them and
 // widens each moving proxy ahead of its motion. Placed: the game's way, its own
 // integration and every moved body placed, then a step of no time that only finds the
-// contacts. Placed at half unit: the same with Box2D's lengths halved, so that its
-// fixed margin round each proxy (0.1) holds a frame of a knight's travel.
-enum class Drive { Velocities, Placed, PlacedHalfUnit };
+// contacts. Placed, scaled: the same in the adapter's lengths (a sixteenth of a unit,
+// the polygon skin scaled with them), so that Box2D's fixed margin round each proxy
+// (0.1 of its lengths) holds some sixteen frames of a knight's travel.
+enum class Drive { Velocities, Placed, PlacedScaled };
 
 // The same bodies in a world of their own: knights with a hit box and a spear-tip
 // sensor on one dynamic body, the pieces with one sensor each, sleep off as the
@@ -170,7 +172,7 @@ class BareWorld {
 public:
     BareWorld(const Census& c, Drive drive)
         : world_(b2Vec2(0, 0)), half_(c.halfSide), drive_(drive),
-          unit_(drive == Drive::PlacedHalfUnit ? 0.5f : 1) {
+          unit_(drive == Drive::PlacedScaled ? 0.0625f : 1) {
         world_.SetAllowSleeping(false);
         Random rng(9);
         for (int i = 0; i < c.knights; ++i) {
@@ -217,6 +219,7 @@ private:
     b2Fixture* sensor(b2Body* b, float hx, float hy, b2Vec2 centre, float angle) const {
         b2PolygonShape shape;
         shape.SetAsBox(unit_ * hx, unit_ * hy, unit_ * centre, angle);
+        shape.m_radius = unit_ * b2_polygonRadius;
         b2FixtureDef fd;
         fd.isSensor = true;
         fd.density = 1;
@@ -234,6 +237,7 @@ private:
         shape->SetAsBox(unit_ * 0.27f, unit_ * 0.16f,
                         b2Vec2(-1.7f * unit_ * std::cos(k.heading), -1.7f * unit_ * std::sin(k.heading)),
                         k.heading);
+        shape->m_radius = unit_ * b2_polygonRadius;
     }
 
     b2World world_;
@@ -272,16 +276,17 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nframe times in ms; a ratio is the match frame over that bare world\n");
-        std::printf("%6s %7s %11s %11s %9s %10s %9s %9s\n", "bots", "pieces", "match", "velocities", "placed",
-                    "placed 1/2", "ratio vel", "ratio plc");
+        std::printf("%6s %7s %9s %11s %9s %9s %10s %10s %10s\n", "bots", "pieces", "match", "velocities",
+                    "placed", "scaled", "ratio vel", "ratio plc", "ratio scl");
+        auto ratio = [](double game, double bare) { return bare > 0 ? game / bare : 0.0; };
         for (const auto& [bots, census] : censuses()) {
             const double game = find("BM_MatchFrame", bots);
             const double vel = find("BM_BareWorld/velocities", bots);
             const double plc = find("BM_BareWorld/placed", bots);
-            const double half = find("BM_BareWorld/placed_half_unit", bots);
-            std::printf("%6d %7d %11.3f %11.3f %9.3f %10.3f %9.2f %9.2f\n", bots, census.pieces, game * 1e3,
-                        vel * 1e3, plc * 1e3, half * 1e3, vel > 0 ? game / vel : 0.0,
-                        plc > 0 ? game / plc : 0.0);
+            const double scl = find("BM_BareWorld/placed_scaled", bots);
+            std::printf("%6d %7d %9.3f %11.3f %9.3f %9.3f %10.2f %10.2f %10.2f\n", bots, census.pieces,
+                        game * 1e3, vel * 1e3, plc * 1e3, scl * 1e3, ratio(game, vel), ratio(game, plc),
+                        ratio(game, scl));
         }
     }
 
@@ -331,7 +336,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_BareWorld/placed", BM_BareWorld<Drive::Placed>)
             ->Arg(bots)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_BareWorld/placed_half_unit", BM_BareWorld<Drive::PlacedHalfUnit>)
+        benchmark::RegisterBenchmark("BM_BareWorld/placed_scaled", BM_BareWorld<Drive::PlacedScaled>)
             ->Arg(bots)
             ->Unit(benchmark::kMillisecond);
     }

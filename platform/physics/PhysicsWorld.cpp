@@ -28,13 +28,33 @@ std::vector<Registration>& registry() {
 // Half extents below this are raised to it: Box2D polygons need some area.
 constexpr float kMinHalfExtent = 1e-4f;
 
+// Box2D lengths per game unit. Box2D keeps a fixed margin of 0.1 of its lengths round
+// every shape in its tree and takes a shape that leaves it out and puts it back in,
+// then looks for new pairs round it. A knight travels about 0.1 game units a frame, so
+// one to one nearly every knight went back into the tree every frame. At a sixteenth
+// the margin is 1.6 game units, some sixteen frames of travel, and a knight goes back
+// in about once in that many frames; wider margins made more pairs than they saved at
+// the density of a match. A power of two: positions and boxes scale exactly.
+constexpr float kUnit = 0.0625f;
+
+b2Vec2 toBox2D(Vec3 p) { return {p.x * kUnit, p.y * kUnit}; }
+
+// Box2D's skin round a polygon is one of its own lengths, and the box's corners are
+// rounded by it: scaled like every other length, so that the shapes touch where they
+// did one to one.
+constexpr float kSkin = b2_polygonRadius * kUnit;
+
+void setBox(b2PolygonShape& shape, float hx, float hy, b2Vec2 centre, float angle) {
+    shape.SetAsBox(hx, hy, centre, angle);
+    shape.m_radius = kSkin;
+}
+
 float angleOf(Quat q) { return q.z == 0 && q.w > 0 ? 0.0f : 2.0f * std::atan2(q.z, q.w); }
 
 b2BodyDef bodyDefAt(const GameObject& o) {
     b2BodyDef def;
-    Vec3 p = o.position();
     def.type = b2_dynamicBody;
-    def.position.Set(p.x, p.y);
+    def.position = toBox2D(o.position());
     def.angle = angleOf(o.rotation());
     def.fixedRotation = true;
     def.allowSleep = false; // sleeping bodies stop reporting sensor contacts
@@ -46,8 +66,8 @@ struct Box {
     b2Vec2 center;
 };
 
-// The collider's box in its body's frame. The body frame is the body object's world
-// position and rotation; its scale and the local transforms down to the collider's
+// The collider's box in its body's frame, in Box2D lengths. The body frame is the body
+// object's world position and rotation; its scale and the local transforms down to the collider's
 // object stay in the box, so that a collider on the body object itself is exact.
 Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     const GameObject* o = collider.gameObject();
@@ -71,12 +91,12 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     Vec2 c = m.apply(collider.offset);
     // Box2D keeps a skin of b2_polygonRadius round every polygon and counts shapes
     // within it as touching: take it off the box so it ends where it should.
-    auto core = [](float half) { return std::max(half - b2_polygonRadius, kMinHalfExtent); };
+    auto core = [](float half) { return std::max(half - kSkin, kMinHalfExtent * kUnit); };
     Box box;
-    box.hx = core(0.5f * std::fabs(collider.size.x) * lu);
-    box.hy = core(0.5f * std::fabs(collider.size.y) * lv);
+    box.hx = core(0.5f * std::fabs(collider.size.x) * lu * kUnit);
+    box.hy = core(0.5f * std::fabs(collider.size.y) * lv * kUnit);
     box.angle = u.y == 0 ? 0.0f : std::atan2(u.y, u.x);
-    box.center.Set(c.x, c.y);
+    box.center.Set(c.x * kUnit, c.y * kUnit);
     return box;
 }
 
@@ -107,8 +127,7 @@ bool eachInputLevel(const BoxCollider2D& collider, const GameObject& bodyObject,
 
 // Puts a body where its object is, when it is not there yet or its boxes changed.
 void place(b2Body* body, const GameObject& o, bool reshaped) {
-    Vec3 p = o.position();
-    b2Vec2 at{p.x, p.y};
+    const b2Vec2 at = toBox2D(o.position());
     float angle = angleOf(o.rotation());
     if (reshaped || at != body->GetPosition() || angle != body->GetAngle()) body->SetTransform(at, angle);
 }
@@ -303,7 +322,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     Box box = boxOf(owner, *bodyObject);
     c.inputs.forget(); // worked out again at the next step, as for a new fixture
     b2PolygonShape shape;
-    shape.SetAsBox(box.hx, box.hy, box.center, box.angle);
+    setBox(shape, box.hx, box.hy, box.center, box.angle);
     c.hx = box.hx;
     c.hy = box.hy;
     c.angle = box.angle;
@@ -392,8 +411,8 @@ void PhysicsWorldImpl::step(float dt) {
             reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
             if (reshaped) {
                 // In place: same fixture, same contacts.
-                static_cast<b2PolygonShape*>(c->fixture->GetShape())
-                    ->SetAsBox(box.hx, box.hy, box.center, box.angle);
+                setBox(*static_cast<b2PolygonShape*>(c->fixture->GetShape()), box.hx, box.hy, box.center,
+                       box.angle);
                 c->hx = box.hx;
                 c->hy = box.hy;
                 c->angle = box.angle;

@@ -147,6 +147,25 @@ TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
     }
 }
 
+// Boxes meet where their sides are, corner to corner too: whatever lengths the
+// adapter hands Box2D, its skin must round a box's corners by no more than it did at
+// one Box2D length per unit (0.01), or corners that overlap are missed.
+TEST(TriggerReports, BoxesMeetCornerToCornerWhereTheyOverlap) {
+    struct Case {
+        float overlap; // of the two 1 x 1 pieces' corners, on each axis
+        bool touches;
+    } const cases[] = {{0.2f, true}, {0.01f, true}, {-0.004f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overlap);
+        Arena a;
+        a.piece("A", {10, 10});
+        a.piece("B", {11 - c.overlap, 11 - c.overlap});
+        a.scene.load();
+        a.step();
+        EXPECT_EQ(a.count("A<-B"), c.touches ? 1 : 0);
+    }
+}
+
 // Switches its own object's box off at the first report, and on again at once when
 // told to (a pool handing the same object out again).
 class SwitchOffWhenHit : public Behaviour<SwitchOffWhenHit> {
