@@ -122,6 +122,8 @@ private:
     bool attach(BoxColliderImpl& c);
     void detach(BoxColliderImpl& c);
     void attachWaiting();
+    void prefetchBodies(size_t i) const;
+    void prefetchColliders(size_t i) const;
     void fitShape(BoxColliderImpl& c);
     void dispatch();
     void deliver(const Party& to, const Party& other);

@@ -367,6 +367,23 @@ void PhysicsWorldImpl::attachWaiting() {
     }
 }
 
+// Thousands of states lie scattered on the heap and each step visits them all in
+// turn: while one is worked on, ask for the ones a few places on, then their
+// components and objects, so the loads overlap instead of waiting one by one.
+void PhysicsWorldImpl::prefetchBodies(size_t i) const {
+    const size_t n = bodies.size();
+    if (i + 8 < n) __builtin_prefetch(bodies[i + 8]);
+    if (i + 4 < n) __builtin_prefetch(bodies[i + 4]->owner);
+    if (i + 2 < n) __builtin_prefetch(bodies[i + 2]->owner->gameObject());
+}
+
+void PhysicsWorldImpl::prefetchColliders(size_t i) const {
+    const size_t n = colliders.size();
+    if (i + 8 < n) __builtin_prefetch(colliders[i + 8]);
+    if (i + 4 < n) __builtin_prefetch(colliders[i + 4]->owner);
+    if (i + 2 < n) __builtin_prefetch(colliders[i + 2]->owner->gameObject());
+}
+
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
     // Pools make their copies' states at start-up: the room for them all is taken then.
@@ -381,7 +398,9 @@ void PhysicsWorldImpl::step(float dt) {
     // Motion is integrated here, the way Box2D would (semi-implicit Euler, then
     // its drag), and written straight into the objects:
     //   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
-    for (RigidbodyImpl* rb : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        prefetchBodies(i);
+        RigidbodyImpl* rb = bodies[i];
         Rigidbody2D& owner = *rb->owner;
         float mass = owner.mass > 0 ? owner.mass : 1.0f;
         Vec2 v = rb->velocity + rb->force * (h / mass);
@@ -398,7 +417,9 @@ void PhysicsWorldImpl::step(float dt) {
     // Boxes, then bodies: setting a body's transform moves its fixtures' proxies
     // with their new boxes. Bodies that did not move and kept their boxes are
     // left alone.
-    for (BoxColliderImpl* c : colliders) {
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        prefetchColliders(i);
+        BoxColliderImpl* c = colliders[i];
         if (!c->fixture) continue;
         const GameObject& o = *c->owner->gameObject();
         const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
@@ -426,7 +447,9 @@ void PhysicsWorldImpl::step(float dt) {
             c->body->reshaped = true;
         }
     }
-    for (RigidbodyImpl* rb : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        prefetchBodies(i);
+        RigidbodyImpl* rb = bodies[i];
         if (!rb->body) continue;
         place(rb->body, *rb->owner->gameObject(), rb->reshaped);
         rb->reshaped = false;
