@@ -231,8 +231,8 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
 }
 
 void GameManager::nextNameRound(const std::vector<std::string>& nickNames) {
-    ++nameRound;
-    const std::string suffix = " " + std::to_string(nameRound);
+    ++nameRound_;
+    const std::string suffix = " " + std::to_string(nameRound_);
     // The number stays within what the scoreboard shows of a name, so its rows tell the
     // bots apart too.
     const size_t keep = SCOREBOARD_NAME_LENGTH > suffix.size() ? SCOREBOARD_NAME_LENGTH - suffix.size() : 0;
@@ -272,7 +272,8 @@ void GameManager::SpawnKnights() {
         knights.push_back(bot);
         Knight* knight = bot->getComponent<Knight>();
         botKnights_.push_back(knight);
-        // A name file with nothing in it leaves every bot the name it has.
+        // Past the end of the list the next round fills it again; an empty list leaves
+        // every bot the name it has.
         while (knight && pNames.empty() && !nickNames.empty())
             nextNameRound(nickNames);
         if (knight && !pNames.empty()) {

@@ -92,9 +92,6 @@ public:
 
     // The bot names, one a line ("nickNames"); set by the app before the scene starts.
     std::string nickNamesText;
-    // How many times the names have been handed out: past the list's end every bot
-    // still gets a name of its own, the nickname with the round's number.
-    int nameRound = 1;
 
     void awake() override;
     void start() override;
@@ -179,6 +176,9 @@ private:
     [[nodiscard]] size_t lastSortedPositionOf(const std::string& name, int below, int lowest);
 
     std::vector<Knight*> botKnights_;
+    // How many times the names have been handed out: past the list's end every bot
+    // still gets a name of its own, the nickname with the round's number.
+    int nameRound_ = 1;
     std::string textScratch_;
     std::vector<std::uint32_t> rankOrder_, rankPosition_, rankEntry_;
 };
