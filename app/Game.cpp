@@ -84,7 +84,7 @@ SqliteStore::Options storeOptions() {
 std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
     std::unique_ptr<Game> g(new Game());
     std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
-    auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error);
+    auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error, options.botCount);
     if (!cfg) return nullptr;
     g->config = *cfg;
     std::string nickNames;

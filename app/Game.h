@@ -31,6 +31,7 @@ struct GameOptions {
     // The data folder, already claimed (claimDataFolder); null: create() claims it.
     std::shared_ptr<DataFolder> folder;
     std::uint64_t seed = 1;
+    int botCount = 0; // bots the match fields instead of the scene file's "bot.count"; 0: the file's
     SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
     int screenWidth = 1280, screenHeight = 720; // headless screen
     std::string appLink; // the address the game was opened with (--open-url), unchecked

@@ -21,6 +21,8 @@ namespace vl {
 namespace {
 
 void setMatchValues(GameManager* gm, const SceneConfig& cfg, const std::string& nickNames) {
+    gm->botCount = cfg.botCount;
+    gm->startPieceCount = cfg.startPieceCount;
     gm->arena = cfg.arena;
     gm->initialMoveSpeed = cfg.initialMoveSpeed;
     gm->initialSpearSize = cfg.initialSpearSize;
@@ -79,7 +81,9 @@ void buildCamera(SceneBuild& b) {
     follow->lookAhead = cfg.camera.lookAhead;
     follow->maxLookAhead = cfg.camera.maxLookAhead;
     follow->leadRate = cfg.camera.leadRate;
-    follow->driftSpeed = cfg.camera.driftSpeed;
+    // The drift's path grows with the arena; slowed as much, the view moves as fast as
+    // over the arena of 40 bots.
+    follow->driftSpeed = cfg.camera.driftSpeed / cfg.arenaGrowth;
     follow->driftReach = cfg.camera.driftReach;
     b.refs.cameraFollow = follow;
 }

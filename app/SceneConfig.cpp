@@ -42,6 +42,20 @@ struct Reader {
             start = dot + 1;
         }
     }
+    // Whether the key is there, without a message when it is not.
+    [[nodiscard]] bool has(const char* path) const {
+        const json* node = &root;
+        std::string p(path);
+        size_t start = 0;
+        while (true) {
+            size_t dot = p.find('.', start);
+            std::string key = p.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            if (!node->is_object() || !node->contains(key)) return false;
+            node = &(*node)[key];
+            if (dot == std::string::npos) return true;
+            start = dot + 1;
+        }
+    }
     bool fail(const char* key, const std::string& what) {
         if (error.empty()) error = std::string("scene.json: \"") + key + "\" " + what;
         return false;
@@ -126,24 +140,78 @@ bool readMatch(Reader& r, SceneConfig& c) {
         if (!r.number(k.key, *k.out, k.min, k.max)) return false;
     return r.integer("controllerType", c.controllerType, 0, 1) &&
            r.number("initialZoomFactor", c.initialZoomFactor, 2, 50) &&
-           // The match fields exactly 40 bots: a copy beyond them would never play.
-           r.integer("pools.Knight", c.knightPoolSize, 40, 40) &&
-           r.integer("pools.BoostPiece", c.piecePoolSize, 100, 5000) &&
            r.number("bot.movementDecisionRate", c.movementDecisionRate, 0.05, 60) &&
            r.number("piece.linearDamping", c.pieceDamping, 0, 50);
+}
+
+// The bot count and the pools it sizes. The pools follow from the count; a scene may
+// still give them, within what the count allows.
+bool readBots(Reader& r, SceneConfig& c, int botsAsked) {
+    if (!r.integer("bot.count", c.botCount, SceneConfig::MIN_BOTS, SceneConfig::MAX_BOTS)) return false;
+    if (botsAsked > 0) {
+        if (botsAsked > SceneConfig::MAX_BOTS)
+            return r.fail("bot.count",
+                          "must be a whole number from " + std::to_string(SceneConfig::MIN_BOTS) + " to " +
+                              std::to_string(SceneConfig::MAX_BOTS) + ", not " + std::to_string(botsAsked));
+        c.botCount = botsAsked;
+    }
+    // Fewer bots than 40 keep the pool of 40: a death's fan does not shrink with them.
+    const int sized = std::max(c.botCount, MatchSetup::BASE_BOT_COUNT);
+    c.startPieceCount = MatchSetup::startPiecesFor(c.botCount);
+    c.knightPoolSize = c.botCount;
+    c.piecePoolSize = SceneConfig::PIECE_POOL_PER_BOT * sized;
+    if (r.has("pools") && !r.root["pools"].is_object())
+        return r.fail("pools", "must be an object giving \"Knight\" or \"BoostPiece\"");
+    // Every knight of the pool plays: a copy beyond the bots would never take the field.
+    if (r.has("pools.Knight") && !r.integer("pools.Knight", c.knightPoolSize, c.botCount, c.botCount))
+        return false;
+    // 100 to 5000 pieces for 40 bots, and in proportion for more: the pieces at the start
+    // plus the fans of several deaths at once, up to what filling the pool at the start
+    // can afford.
+    const int fewest = (sized * 100 + MatchSetup::BASE_BOT_COUNT - 1) / MatchSetup::BASE_BOT_COUNT;
+    const int most = sized * 5000 / MatchSetup::BASE_BOT_COUNT;
+    return !r.has("pools.BoostPiece") || r.integer("pools.BoostPiece", c.piecePoolSize, fewest, most);
+}
+
+constexpr double kArenaReach = 1000; // no bound beyond ±1000 units
+
+// More bots than 40 stand in an arena grown about its middle, its side by
+// sqrt(bots / 40), as densely as the 40 in the file's arena. It never shrinks: the
+// spawn margins, the edge zone and the wall need the room of the file's arena.
+bool growArena(Reader& r, SceneConfig& c) {
+    if (c.botCount <= MatchSetup::BASE_BOT_COUNT) return true;
+    const double growth = std::sqrt(static_cast<double>(c.botCount) / MatchSetup::BASE_BOT_COUNT);
+    const double midX = 0.5 * (static_cast<double>(c.arena.minX) + c.arena.maxX);
+    const double midY = 0.5 * (static_cast<double>(c.arena.minY) + c.arena.maxY);
+    const double halfX = 0.5 * c.arena.width(), halfY = 0.5 * c.arena.height();
+    const double reach =
+        std::min((kArenaReach - std::fabs(midX)) / halfX, (kArenaReach - std::fabs(midY)) / halfY);
+    if (growth > reach) {
+        const long long most = std::max<long long>(
+            MatchSetup::BASE_BOT_COUNT,
+            static_cast<long long>(std::floor(MatchSetup::BASE_BOT_COUNT * reach * reach)));
+        return r.fail("bot.count", "must be a whole number from " + std::to_string(SceneConfig::MIN_BOTS) +
+                                       " to " + std::to_string(most) +
+                                       " with this arena: more bots would grow it past -1000 to 1000 units");
+    }
+    c.arena = Arena{static_cast<float>(midX - halfX * growth), static_cast<float>(midX + halfX * growth),
+                    static_cast<float>(midY - halfY * growth), static_cast<float>(midY + halfY * growth)};
+    c.arenaGrowth = static_cast<float>(growth);
+    return true;
 }
 
 // Matches played at the ends of the ranges: runs of 6 units stayed inside, 8 did not.
 constexpr double kMaxTurningRun = 5;
 
-// Whole-scene rules between keys.
-bool checkTogether(Reader& r, const SceneConfig& c) {
+// Whole-scene rules between keys; the arena is grown for the bots once its own size holds.
+bool checkTogether(Reader& r, SceneConfig& c) {
     if (c.maxSpearSize < c.initialSpearSize)
         return r.fail("fighter.maxSpearSize", "must not be below initialSpearSize");
     // Spawning keeps 10 units inside the bounds, piece respawn 15, and a bot placed
     // near the player needs room outside a 15-unit square: ask for at least 70 units.
     if (c.arena.width() < 70) return r.fail("arena.max_x", "must be at least 70 units right of min_x");
     if (c.arena.height() < 70) return r.fail("arena.max_y", "must be at least 70 units above min_y");
+    if (!growArena(r, c)) return false;
     // The largest spear slows a knight by (max - initial) / divider: it must still move
     // forward and still turn.
     const double growth = c.maxSpearSize - c.initialSpearSize;
@@ -317,7 +385,7 @@ bool readScreens(Reader& r, SceneConfig& c) {
 
 } // namespace
 
-std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error) {
+std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error, int botCount) {
     error.clear();
     json root = json::parse(jsonText, nullptr, false);
     if (root.is_discarded()) {
@@ -340,8 +408,8 @@ std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::
     }
     SceneConfig c;
     Reader r{root, error};
-    if (readMatch(r, c) && readColors(r, c) && readDifficulty(r, c) && readWorld(r, c) && readScreens(r, c) &&
-        checkTogether(r, c))
+    if (readMatch(r, c) && readBots(r, c, botCount) && readColors(r, c) && readDifficulty(r, c) &&
+        readWorld(r, c) && readScreens(r, c) && checkTogether(r, c))
         return c;
     return std::nullopt;
 }
@@ -371,10 +439,10 @@ bool readTextFile(const std::string& path, std::string& out, std::string& error,
     return true;
 }
 
-std::optional<SceneConfig> SceneConfig::load(const std::string& path, std::string& error) {
+std::optional<SceneConfig> SceneConfig::load(const std::string& path, std::string& error, int botCount) {
     std::string text;
     if (!readTextFile(path, text, error)) return std::nullopt;
-    return parse(text, error);
+    return parse(text, error, botCount);
 }
 
 } // namespace vl

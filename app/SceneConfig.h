@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Arena.h"
+#include "base/MatchSetup.h"
 #include "fighters/AIState.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/Style.h"
@@ -68,8 +69,14 @@ struct SceneConfig {
     int controllerType = 0;
     float initialZoomFactor = 10;
     std::vector<Color> colors;
-    int knightPoolSize = 40;
+    // How many bots a match fields ("bot.count"), and what follows from it: the pools,
+    // the pieces at the start, and the arena, which the file gives for 40 bots and which
+    // grows for more so that they stand as densely (its side by sqrt(bots / 40)).
+    int botCount = MatchSetup::BASE_BOT_COUNT;
+    int startPieceCount = MatchSetup::BASE_START_PIECES;
+    int knightPoolSize = MatchSetup::BASE_BOT_COUNT;
     int piecePoolSize = 400;
+    float arenaGrowth = 1; // the arena's side over the file's
     float movementDecisionRate = 1.5f;
     AIDifficulty difficulty = AIDifficulty::Normal;
     float pieceDamping = 3;
@@ -80,10 +87,21 @@ struct SceneConfig {
     ScreenTuning screens;
     UiStyle style;
 
+    // The bot counts a scene may ask for: 4000 is the largest match the frame-cost
+    // benchmark plays.
+    static constexpr int MIN_BOTS = 1;
+    static constexpr int MAX_BOTS = 4000;
+    // Pieces in the pool for every bot: 30 at the start and the fans of the deaths to
+    // come, with room to spare (600 at 40 bots).
+    static constexpr int PIECE_POOL_PER_BOT = 15;
+
     // Parses and validates; on failure returns nothing and sets `error` to one
-    // message naming the bad or missing key and, for a number, its range.
-    static std::optional<SceneConfig> parse(const std::string& jsonText, std::string& error);
-    static std::optional<SceneConfig> load(const std::string& path, std::string& error);
+    // message naming the bad or missing key and, for a number, its range. A positive
+    // `botCount` fields that many bots instead of the file's "bot.count" (which must
+    // still be valid), everything sized from it as if the file had said so.
+    static std::optional<SceneConfig> parse(const std::string& jsonText, std::string& error,
+                                            int botCount = 0);
+    static std::optional<SceneConfig> load(const std::string& path, std::string& error, int botCount = 0);
 };
 
 // Reads a whole text file of at most maxBytes; false (with a message) otherwise.

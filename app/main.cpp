@@ -33,6 +33,8 @@ const char* kUsage =
     "  --frames N         frames to run headless (default 600; no limit with --matches alone)\n"
     "  --minutes M        minutes of game time to run headless (overrides --frames)\n"
     "  --seed S           seed of the match's random source (default 1)\n"
+    "  --bots N           headless: field N bots (1 to 4000) instead of the scene file's bot.count;\n"
+    "                     the arena and the pools grow with them\n"
     "  --autopilot        press play and steer the player's knight with a seeded script\n"
     "  --away SECONDS     headless: after each match the app spends this long in the background\n"
     "                     (local time), as a phone's player leaves and comes back\n"
@@ -84,7 +86,8 @@ struct Args {
     long long minutes = -1;
     long long seed = 1;
     long long matches = -1;
-    double away = -1; // seconds in the background after each match; negative: none
+    long long bots = 0; // 0: the scene file's
+    double away = -1;   // seconds in the background after each match; negative: none
     std::string dataDir;
     std::string assetsDir;
     int width = 1280, height = 720;
@@ -136,6 +139,14 @@ int parseArgs(int argc, char** argv, Args& a) {
                 return 2;
             }
             if (f == "--frames") a.framesGiven = true;
+        } else if (f == "--bots") {
+            const char* v = value("--bots");
+            if (!v) return 2;
+            if (!parseCount(v, vl::SceneConfig::MIN_BOTS, vl::SceneConfig::MAX_BOTS, a.bots)) {
+                std::fprintf(stderr, "vorlance: --bots wants a whole number from %d to %d, not \"%s\"\n",
+                             vl::SceneConfig::MIN_BOTS, vl::SceneConfig::MAX_BOTS, v);
+                return 2;
+            }
         } else if (f == "--away") {
             const char* v = value("--away");
             if (!v) return 2;
@@ -172,6 +183,10 @@ int parseArgs(int argc, char** argv, Args& a) {
         std::fprintf(stderr, "vorlance: --notify sends a notification and exits; it takes only --data-dir\n");
         return 2;
     }
+    if (a.bots > 0 && !a.headless) {
+        std::fprintf(stderr, "vorlance: --bots sets the bots of a --headless run\n");
+        return 2;
+    }
     if (a.matches > 0 && !a.autopilot) {
         // Nobody would press play: the run would never end.
         std::fprintf(stderr, "vorlance: --matches needs --autopilot\n");
@@ -199,6 +214,7 @@ int runHeadless(const Args& a) {
     opt.dataDir = a.dataDir;
     opt.folder = folder;
     opt.seed = static_cast<std::uint64_t>(a.seed);
+    opt.botCount = static_cast<int>(a.bots);
     opt.appLink = a.openUrl;
     std::string error;
     auto game = vl::Game::create(opt, error);

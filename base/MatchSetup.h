@@ -9,14 +9,29 @@ namespace vl {
 
 class Random;
 
-// The scene's values for a match, read by every layer: the arena, the fighters' speeds
-// and spear sizes, the steering scheme and the knights' colours. The match manager owns
-// the one instance and publishes it in `current` while it lives.
+// The scene's values for a match, read by every layer: how many bots it fields, the
+// arena, the fighters' speeds and spear sizes, the steering scheme and the knights'
+// colours. The match manager owns the one instance and publishes it in `current` while
+// it lives.
 struct MatchSetup {
-    static constexpr int BOT_COUNT = 40;
+    // The match the game is tuned for: 40 bots among 30 pieces. Another bot count keeps
+    // their proportion (and the scene grows its arena to keep the bots' density).
+    static constexpr int BASE_BOT_COUNT = 40;
+    static constexpr int BASE_START_PIECES = 30;
 
     static const MatchSetup* current;
 
+    // The pieces lying about at the start of a match of `bots` bots: 30 for every 40,
+    // to the nearest piece.
+    [[nodiscard]] static constexpr int startPiecesFor(int bots) {
+        return bots <= 0 ? 0
+                         : static_cast<int>(
+                               (static_cast<long long>(bots) * BASE_START_PIECES + BASE_BOT_COUNT / 2) /
+                               BASE_BOT_COUNT);
+    }
+
+    int botCount = BASE_BOT_COUNT;
+    int startPieceCount = BASE_START_PIECES;
     Arena arena;
     float initialMoveSpeed = 0, initialSpearSize = 0, initialRotateSpeed = 0, maxSpearSize = 0;
     float rotateSpeedDivider = 1, moveSpeedDivider = 1;

@@ -7,9 +7,10 @@
 // table at the end gives the ratios, so the cost of everything above the physics
 // reads at a glance.
 //
-// The arena grows with the bots so that they stand as densely as the 40 of a real
-// match, with pools and starting pieces in the same proportion, and every bot bears
-// a name of its own (the registry tells fighters apart by name).
+// Each size is the shipped scene with its bot count set ("bot.count"): the arena grows
+// with the bots so that they stand as densely as the 40 of a real match, the pools and
+// the starting pieces keep their proportion, and past the shipped nicknames every bot
+// still bears a name of its own (the registry tells fighters apart by name).
 //
 //   match_scale_bench [--bots=40,400,4000] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -53,8 +54,6 @@ using namespace vl;
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-constexpr int kBaseBots = 40;
-constexpr float kBaseHalfSide = 60;
 // Long enough for every bot's tracking routines to have started (they wait up to 2 s)
 // and for the first deaths to have scattered their pieces.
 constexpr int kWarmUpFrames = 180;
@@ -63,21 +62,11 @@ constexpr int kWarmUpFrames = 180;
 struct Census {
     int knights = 0;
     int pieces = 0;
-    float halfSide = kBaseHalfSide;
+    float halfSide = 0;
 };
 std::map<int, Census>& censuses() {
     static std::map<int, Census> c;
     return c;
-}
-
-std::string uniqueNames(int count) {
-    std::string text;
-    char line[32];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(line, sizeof line, "Rider %04d\n", i + 1);
-        text += line;
-    }
-    return text;
 }
 
 // The game's scene as the app builds it headless, with in-memory services.
@@ -86,25 +75,20 @@ public:
     explicit ScaledMatch(int bots) {
         Services::setPrefs(&store_);
         Services::setGameService(&service_);
-        std::string error;
-        auto cfg = SceneConfig::load(std::string(VL_BENCH_ASSETS_DIR) + "/scene.json", error);
-        if (!cfg) {
+        std::string error, names;
+        auto cfg = SceneConfig::load(std::string(VL_BENCH_ASSETS_DIR) + "/scene.json", error, bots);
+        if (!cfg || !readTextFile(std::string(VL_BENCH_ASSETS_DIR) + "/nickNames.txt", names, error)) {
             error_ = error;
             return;
         }
-        const float scale = std::sqrt(static_cast<float>(bots) / kBaseBots);
-        halfSide_ = kBaseHalfSide * scale;
-        cfg->arena = Arena{-halfSide_, halfSide_, -halfSide_, halfSide_};
-        cfg->knightPoolSize = bots;
-        cfg->piecePoolSize = cfg->piecePoolSize * bots / kBaseBots;
+        halfSide_ = 0.5f * cfg->arena.width();
 
         scene_ = std::make_unique<Scene>(5);
         physics_ = std::make_unique<PhysicsWorld>(*scene_);
         render_ = std::make_unique<RenderWorld>(*scene_, 1280, 720);
-        render_->setArenaBounds(cfg->arena.minX, cfg->arena.minY, cfg->arena.maxX, cfg->arena.maxY);
-        GameSceneRefs refs = buildGameScene(*scene_, *cfg, uniqueNames(bots));
-        refs.gameManager->botCount = bots;
-        refs.gameManager->startPieceCount = GameManager::NUMBER_OF_BOOSTPIECES * bots / kBaseBots;
+        const Arena reach = cfg->arena.inset(Arena::EDGE_ZONE);
+        render_->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
+        buildGameScene(*scene_, *cfg, names);
         scene_->load();
     }
     ~ScaledMatch() {
@@ -131,7 +115,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<RenderWorld> render_;
     std::string error_;
-    float halfSide_ = kBaseHalfSide;
+    float halfSide_ = 0;
 };
 
 void BM_MatchFrame(benchmark::State& state) {
@@ -306,8 +290,9 @@ std::vector<int> botCounts(int& argc, char** argv) {
         for (const char* p = argv[i] + 7; *p;) {
             char* end = nullptr;
             const long n = std::strtol(p, &end, 10);
-            if (end == p || n < 1 || n > 100000) {
-                std::fprintf(stderr, "--bots wants counts such as 40,400,4000\n");
+            if (end == p || n < SceneConfig::MIN_BOTS || n > SceneConfig::MAX_BOTS) {
+                std::fprintf(stderr, "--bots wants counts from %d to %d such as 40,400,4000\n",
+                             SceneConfig::MIN_BOTS, SceneConfig::MAX_BOTS);
                 std::exit(2);
             }
             counts.push_back(static_cast<int>(n));

@@ -53,7 +53,8 @@ void AIManager::awake() {
         return;
     }
     // The match registers every bot and the player once, at scene start.
-    reserve(MatchSetup::BOT_COUNT + 1);
+    const MatchSetup* setup = MatchSetup::current;
+    reserve(static_cast<std::size_t>(std::max(0, setup ? setup->botCount : MatchSetup::BASE_BOT_COUNT)) + 1);
 }
 
 void AIManager::onDestroy() {

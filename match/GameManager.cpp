@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_set>
 
 #include "base/PoolManager.h"
 #include "base/PrefKeys.h"
@@ -229,10 +230,38 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
     }
 }
 
+void GameManager::nextNameRound(const std::vector<std::string>& nickNames) {
+    ++nameRound_;
+    const std::string suffix = " " + std::to_string(nameRound_);
+    // The number stays within what the scoreboard shows of a name, so its rows tell the
+    // bots apart too.
+    const size_t keep = SCOREBOARD_NAME_LENGTH > suffix.size() ? SCOREBOARD_NAME_LENGTH - suffix.size() : 0;
+    std::unordered_set<std::string> taken;
+    taken.reserve(knights.size() + nickNames.size());
+    for (const GameObject* bot : knights)
+        taken.insert(bot->name());
+    for (const std::string& nickName : nickNames) {
+        std::string name = nickName.substr(0, prefixBytes(nickName, keep));
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        name += suffix;
+        if (taken.insert(name).second) pNames.push_back(std::move(name));
+    }
+}
+
 void GameManager::SpawnKnights() {
     // Every bot and then the player.
     if (AIManager* registry = AIManager::Instance)
         registry->reserve(static_cast<size_t>(std::max(0, botCount)) + 1);
+    // A name the file gives twice names one bot.
+    std::unordered_set<std::string> listed;
+    listed.reserve(pNames.size());
+    pNames.erase(std::remove_if(pNames.begin(), pNames.end(),
+                                [&](const std::string& name) { return !listed.insert(name).second; }),
+                 pNames.end());
+    // The list as read, kept only when the bots outnumber it.
+    std::vector<std::string> nickNames;
+    if (static_cast<size_t>(std::max(0, botCount)) > pNames.size()) nickNames = pNames;
     for (int index = 0; index < botCount; ++index) {
         const Vec3 position = randomSpawnPosition();
         GameObject* bot = PoolManager::Instance
@@ -243,7 +272,10 @@ void GameManager::SpawnKnights() {
         knights.push_back(bot);
         Knight* knight = bot->getComponent<Knight>();
         botKnights_.push_back(knight);
-        // With the names used up a bot keeps the name it has.
+        // Past the end of the list the next round fills it again; an empty list leaves
+        // every bot the name it has.
+        while (knight && pNames.empty() && !nickNames.empty())
+            nextNameRound(nickNames);
         if (knight && !pNames.empty()) {
             const int r = random().range(0, static_cast<int>(pNames.size()));
             knight->SetName(pNames[static_cast<size_t>(r)]);

@@ -34,8 +34,8 @@ public:
     static GameManager* Instance;
     static GameActions OnGameStart;
     static GameActions OnGameEnd;
-    static constexpr int NUMBER_OF_BOOSTPIECES = 30;
-    static constexpr int NUMBER_OF_KNIGHTS = MatchSetup::BOT_COUNT;
+    // The characters of a name a scoreboard row shows; a longer one is cut there.
+    static constexpr size_t SCOREBOARD_NAME_LENGTH = 12;
 
     // Scene references.
     Knight* player = nullptr;
@@ -70,11 +70,6 @@ public:
     // The app's message line and control layout; either may be missing.
     MenuFeedback* feedback = nullptr;
     ControlScheme* controls = nullptr;
-
-    // How many bots the match fields and how many pieces lie about at the start; the
-    // scene may ask for other numbers (the frame-cost benchmarks field thousands).
-    int botCount = NUMBER_OF_KNIGHTS;
-    int startPieceCount = NUMBER_OF_BOOSTPIECES;
 
     // Match state.
     std::vector<GameObject*> knights;
@@ -155,6 +150,11 @@ private:
     static constexpr int startBiggerThreshold = 300;
     [[nodiscard]] bool hasSceneRefs() const;
     Vec3 randomSpawnPosition();
+    // Refills `pNames` for the next round once the list is used up: every nickname with
+    // the round's number, leaving out any a fighter already bears.
+    void nextNameRound(const std::vector<std::string>& nickNames);
+    // Byte length of the first `count` characters of a UTF-8 text, so a cut never splits one.
+    [[nodiscard]] static size_t prefixBytes(std::string_view text, size_t count);
     // The Knight of each entry of `knights`, looked up once rather than every frame.
     void refreshBotKnights();
     // Label texts built in the reused scratch, so that no frame allocates.
@@ -176,6 +176,9 @@ private:
     [[nodiscard]] size_t lastSortedPositionOf(const std::string& name, int below, int lowest);
 
     std::vector<Knight*> botKnights_;
+    // How many times the names have been handed out: past the list's end every bot
+    // still gets a name of its own, the nickname with the round's number.
+    int nameRound_ = 1;
     std::string textScratch_;
     std::vector<std::uint32_t> rankOrder_, rankPosition_, rankEntry_;
 };

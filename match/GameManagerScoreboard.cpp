@@ -13,11 +13,10 @@ namespace vl {
 
 namespace {
 constexpr int kRows = 5;
-constexpr size_t kMaxShownNameLength = 12;
 constexpr Color kPlayerRowColor{0.95686275f, 0.96862745f, 0.015686275f, 1};
+} // namespace
 
-// Byte length of the first `count` characters of a UTF-8 text, so a cut never splits one.
-size_t prefixBytes(std::string_view text, size_t count) {
+size_t GameManager::prefixBytes(std::string_view text, size_t count) {
     size_t characters = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -28,7 +27,6 @@ size_t prefixBytes(std::string_view text, size_t count) {
     }
     return text.size();
 }
-} // namespace
 
 size_t GameManager::lastSortedPositionOf(const std::string& name, int below, int lowest) {
     // The sort takes the scores from the highest down. Within a run of equal scores it
@@ -156,7 +154,7 @@ void GameManager::printScores() {
         textScratch_.clear();
         appendNumber(static_cast<long long>(r) + 1);
         textScratch_.append(". ");
-        const size_t cut = prefixBytes(name, kMaxShownNameLength);
+        const size_t cut = prefixBytes(name, SCOREBOARD_NAME_LENGTH);
         textScratch_.append(name, 0, cut);
         if (cut < name.size()) textScratch_.push_back('.');
         nameLabel->text = textScratch_;

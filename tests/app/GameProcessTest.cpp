@@ -523,8 +523,12 @@ TEST(GameProcess, SoakKeepsItsInvariants) {
     const std::string minutes = env && *env ? env : kSlowBuild ? "1" : "3";
     test::TempDir dir;
     const fs::path data = dir.path() / "data";
-    GameProcess game(
-        {"--headless", "--autopilot", "--minutes", minutes, "--seed", "9", "--data-dir", data.string()});
+    std::vector<std::string> args{"--headless", "--autopilot", "--minutes",  minutes,
+                                  "--seed",     "9",           "--data-dir", data.string()};
+    // A crowded arena soaks the same way: VL_SOAK_BOTS=400 fields 400 bots.
+    const char* bots = std::getenv("VL_SOAK_BOTS");
+    if (bots && *bots) args.insert(args.end(), {"--bots", bots});
+    GameProcess game(args);
     const test::Finished f = game.wait(std::chrono::hours(48));
     ASSERT_EQ(f.exitCode, 0) << f.out << f.err;
     EXPECT_NE(f.out.find("pools: every copy accounted for"), std::string::npos) << f.out;
@@ -543,7 +547,8 @@ TEST(GameProcess, SoakKeepsItsInvariants) {
     const std::string log = test::readFile(data / "vorlance.log");
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[warning]"), std::string::npos) << log;
-    std::printf("soak: %s minutes of play, %zu matches\n", minutes.c_str(), ended.size());
+    std::printf("soak: %s minutes of play, %zu matches, %s bots\n", minutes.c_str(), ended.size(),
+                bots && *bots ? bots : "the scene's");
 }
 
 // The window claims a data folder it has never seen, creates it, and logs into

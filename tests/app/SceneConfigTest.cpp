@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
+#include "app/CameraFollow.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
+#include "app/Minimap.h"
+#include "app/NickNames.h"
 #include "app/SceneConfig.h"
+#include "base/PoolManager.h"
+#include "fighters/AIManager.h"
+#include "match/GameManager.h"
 
 using namespace vl;
 using nlohmann::json;
@@ -56,7 +65,14 @@ TEST(SceneConfig, TheShippedSceneAndAValidOneLoad) {
     std::string error;
     auto shipped = SceneConfig::load(VL_ASSETS_DIR "/scene.json", error);
     ASSERT_TRUE(shipped) << error;
-    EXPECT_EQ(shipped->knightPoolSize >= 40, true);
+    // The shipped match: 40 bots among 30 pieces in the 120-unit arena, pools of 40 and 600.
+    EXPECT_EQ(shipped->botCount, 40);
+    EXPECT_EQ(shipped->knightPoolSize, 40);
+    EXPECT_EQ(shipped->piecePoolSize, 600);
+    EXPECT_EQ(shipped->startPieceCount, 30);
+    EXPECT_EQ(shipped->arena.minX, -60);
+    EXPECT_EQ(shipped->arena.maxY, 60);
+    EXPECT_EQ(shipped->arenaGrowth, 1);
 
     auto c = SceneConfig::parse(validScene().dump(), error);
     ASSERT_TRUE(c) << error;
@@ -165,6 +181,12 @@ TEST(SceneConfig, ValuesThatWouldBreakAMatchAreRefusedNamingTheKeyAndItsRange) {
         {"/pools/BoostPiece", 1000000, "pools.BoostPiece", "from 100 to 5000"},
         {"/pools/BoostPiece", 30, "pools.BoostPiece", "from 100 to 5000"},
         {"/pools/Knight", 41, "pools.Knight", "must be the whole number 40"},
+        {"/pools", 5, "pools", "must be an object"},
+        // No bots, or more than a frame can play.
+        {"/bot/count", 0, "bot.count", "whole number from 1 to 4000"},
+        {"/bot/count", 4001, "bot.count", "whole number from 1 to 4000"},
+        {"/bot/count", 40.5, "bot.count", "whole number from 1 to 4000"},
+        {"/bot/count", "forty", "bot.count", "whole number from 1 to 4000"},
         // A camera that never follows, a wall inside out.
         {"/camera/stiffness", 0, "camera.stiffness", "from 0.1 to 60"},
         {"/arena/wallMargin", -1, "arena.wallMargin", "from 0 to 5"},
@@ -191,6 +213,176 @@ TEST(SceneConfig, ValuesThatWouldBreakAMatchAreRefusedNamingTheKeyAndItsRange) {
     EXPECT_EQ(error, "scene.json: not valid JSON");
     EXPECT_FALSE(SceneConfig::parse("{\"arena\": {", error));
     EXPECT_EQ(error, "scene.json: not valid JSON (at byte 12)");
+}
+
+TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {
+    // The file's arena is the arena of 40 bots; more grow it about its middle, side by
+    // sqrt(bots / 40), fewer keep it. A count asked for (the headless --bots) stands in
+    // for the file's.
+    struct Case {
+        const char* title;
+        std::vector<std::pair<const char*, json>> values;
+        int asked; // 0: the file's count
+        int bots, knights, pieces, startPieces;
+        Arena arena;
+    };
+    const Case cases[] = {
+        {"shipped", {}, 0, 40, 40, 600, 30, {-60, 60, -60, 60}},
+        {"one bot keeps the arena and pool of 40", {{"/bot/count", 1}}, 0, 1, 1, 600, 1, {-60, 60, -60, 60}},
+        {"four times the bots, twice the side",
+         {{"/bot/count", 160}},
+         0,
+         160,
+         160,
+         2400,
+         120,
+         {-120, 120, -120, 120}},
+        {"asked for instead of the file's", {}, 160, 160, 160, 2400, 120, {-120, 120, -120, 120}},
+        {"the starting pieces to the nearest", {{"/bot/count", 50}}, 0, 50, 50, 750, 38, {}},
+        {"an arena off the middle grows about its own middle",
+         {{"/arena/min_x", 0}, {"/arena/max_x", 120}, {"/arena/min_y", 0}, {"/arena/max_y", 100}},
+         360,
+         360,
+         360,
+         5400,
+         270,
+         {-120, 240, -100, 200}},
+        {"pools given within the count's range are kept",
+         {{"/bot/count", 400}, {"/pools/Knight", 400}, {"/pools/BoostPiece", 1000}},
+         0,
+         400,
+         400,
+         1000,
+         300,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        json scene = validScene();
+        for (const auto& [pointer, value] : c.values)
+            scene[json::json_pointer(pointer)] = value;
+        std::string error;
+        auto cfg = SceneConfig::parse(scene.dump(), error, c.asked);
+        ASSERT_TRUE(cfg) << error;
+        EXPECT_EQ(cfg->botCount, c.bots);
+        EXPECT_EQ(cfg->knightPoolSize, c.knights);
+        EXPECT_EQ(cfg->piecePoolSize, c.pieces);
+        EXPECT_EQ(cfg->startPieceCount, c.startPieces);
+        if (c.arena.width() > 0) {
+            EXPECT_FLOAT_EQ(cfg->arena.minX, c.arena.minX);
+            EXPECT_FLOAT_EQ(cfg->arena.maxX, c.arena.maxX);
+            EXPECT_FLOAT_EQ(cfg->arena.minY, c.arena.minY);
+            EXPECT_FLOAT_EQ(cfg->arena.maxY, c.arena.maxY);
+        }
+        // From 40 bots up they stand as densely as 40 in the file's arena.
+        const json& a = scene["arena"];
+        const double filePerBot = (a["max_x"].get<double>() - a["min_x"].get<double>()) *
+                                  (a["max_y"].get<double>() - a["min_y"].get<double>()) / 40;
+        if (c.bots >= 40)
+            EXPECT_NEAR(cfg->arena.width() * cfg->arena.height() / cfg->botCount, filePerBot, 0.01);
+    }
+
+    // What the count rules out with the rest of the scene, named with its range.
+    struct Refused {
+        const char* title;
+        std::vector<std::pair<const char*, json>> values;
+        int asked;
+        const char* key;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {"a piece pool for 40 at 400 bots",
+         {{"/bot/count", 400}, {"/pools/BoostPiece", 600}},
+         0,
+         "pools.BoostPiece",
+         "from 1000 to 50000"},
+        {"a knight pool short of the bots",
+         {{"/bot/count", 200}, {"/pools/Knight", 40}},
+         0,
+         "pools.Knight",
+         "must be the whole number 200"},
+        {"an arena grown past 1000 units",
+         {{"/bot/count", 400},
+          {"/arena/min_x", -600},
+          {"/arena/max_x", 600},
+          {"/arena/min_y", -600},
+          {"/arena/max_y", 600}},
+         0,
+         "bot.count",
+         "from 1 to 111 with this arena"},
+        {"the file's count is checked though another is asked for",
+         {{"/bot/count", 0}},
+         200,
+         "bot.count",
+         "from 1 to 4000"},
+        {"asked for beyond the range", {}, 4001, "bot.count", "from 1 to 4000, not 4001"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.title);
+        json scene = validScene();
+        for (const auto& [pointer, value] : c.values)
+            scene[json::json_pointer(pointer)] = value;
+        std::string error;
+        EXPECT_FALSE(SceneConfig::parse(scene.dump(), error, c.asked));
+        EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST(SceneConfig, AMatchOfMoreBotsPlaysInTheGrownArenaEveryBotNamedApart) {
+    // The shipped scene as it is and asked for 200 bots, played by the autopilot: every
+    // bot fielded with a name of its own, the arena, the wall's reach, the minimap and
+    // the camera's drift all on the grown arena, the bots spread over it and none
+    // beyond it.
+    struct Case {
+        int asked;
+        size_t bots, pieces;
+        float halfSide;
+    } cases[] = {{0, 40, 30, 60}, {200, 200, 150, 60 * std::sqrt(5.0f)}};
+    std::string listed;
+    ASSERT_TRUE(readTextFile(VL_ASSETS_DIR "/nickNames.txt", listed, listed));
+    const std::vector<std::string> nickNames = parseNickNames(listed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.seed = 6;
+        opt.botCount = c.asked;
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        const GameManager& gm = *game->refs.gameManager;
+        EXPECT_NEAR(gm.arena.maxX, c.halfSide, 1e-3);
+        EXPECT_NEAR(gm.arena.minY, -c.halfSide, 1e-3);
+        EXPECT_EQ(game->refs.minimap->reach.maxX, gm.arena.maxX - Arena::EDGE_ZONE);
+        EXPECT_EQ(game->refs.cameraFollow->arena.minX, gm.arena.minX);
+        ASSERT_EQ(gm.knights.size(), c.bots);
+        EXPECT_EQ(game->refs.poolManager->activeList.size(), c.pieces);
+        EXPECT_EQ(game->refs.aiManager->knights.size(), c.bots + 1);
+
+        std::set<std::string> names;
+        for (const GameObject* k : gm.knights)
+            names.insert(k->name());
+        EXPECT_EQ(names.size(), c.bots) << "every bot has a name of its own";
+        const size_t fromList = static_cast<size_t>(std::count_if(
+            nickNames.begin(), nickNames.end(), [&](const std::string& n) { return names.count(n); }));
+        EXPECT_EQ(fromList, std::min(c.bots, nickNames.size())) << "the list first, whole";
+
+        addAutopilot(*game, 3u);
+        float farthest = 0;
+        for (int frame = 0; frame < 1800; ++frame) {
+            game->step(1.0f / 60);
+            for (const GameObject* k : gm.knights)
+                if (k->activeInHierarchy())
+                    farthest = std::max({farthest, std::fabs(k->position().x), std::fabs(k->position().y)});
+        }
+        EXPECT_GT(farthest, c.halfSide - 15) << "the bots reach the edge zone of their arena";
+        EXPECT_LE(farthest, c.halfSide);
+        EXPECT_EQ(game->stats->outOfBounds, 0u);
+        EXPECT_EQ(game->stats->notFinite, 0u);
+        EXPECT_EQ(game->stats->poolProblems(), "");
+    }
 }
 
 TEST(SceneConfig, MatchesAtTheCornersOfTheRangesStaySound) {

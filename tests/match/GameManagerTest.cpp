@@ -74,6 +74,68 @@ TEST_F(MatchTest, BotsTakeDistinctNamesFromTheListInFileOrder) {
     }
 }
 
+TEST_F(MatchTest, PastTheEndOfTheListEveryBotStillHasANameOfItsOwn) {
+    // Each round past the list gives every nickname once more with the round's number,
+    // cut so that the number stays within what a scoreboard row shows.
+    struct Case {
+        const char* title;
+        std::string names;
+        int bots;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"a name given twice names one bot",
+         "Ann\nAnn\nBo\n",
+         6,
+         {"Ann", "Bo", "Ann 2", "Bo 2", "Ann 3", "Bo 3"}},
+        {"a numbered name already listed is not given again",
+         "Ann\nAnn 2\n",
+         5,
+         {"Ann", "Ann 2", "Ann 2 2", "Ann 3", "Ann 2 3"}},
+        {"long names are cut at a whole character, without a space before the number",
+         "Wilhelmina Kt\n\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82kiewski\nJosephine Baker\n",
+         6,
+         {"Wilhelmina Kt", "\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82kiewski", "Josephine Baker", "Wilhelmina 2",
+          "\xc5\x81ukasz \xc5\xbb\xc3\xb3\xc5\x82 2", "Josephine 2"}},
+        {"a longer number leaves less of the name",
+         "Wilhelmina Kt\n",
+         11,
+         {"Wilhelmina Kt", "Wilhelmina 2", "Wilhelmina 3", "Wilhelmina 4", "Wilhelmina 5", "Wilhelmina 6",
+          "Wilhelmina 7", "Wilhelmina 8", "Wilhelmina 9", "Wilhelmin 10", "Wilhelmin 11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        m.config.botCount = c.bots;
+        m.config.knightPoolSize = c.bots;
+        m.names = c.names;
+        m.launch();
+        ASSERT_EQ(m.gm->knights.size(), static_cast<size_t>(c.bots));
+        std::set<std::string> given;
+        for (size_t i = 0; i < m.gm->knights.size(); ++i) {
+            const std::string& name = m.gm->knights[i]->name();
+            EXPECT_EQ(m.bot(i)->playerName->text, name) << "the label shows the name";
+            given.insert(name);
+        }
+        EXPECT_EQ(given, c.expected);
+    }
+
+    // Many more bots than names: all distinct, the same for a seed, drawn anew for another.
+    m.config.botCount = m.config.knightPoolSize = 100;
+    m.names = vl::test::nickNames(30);
+    auto namesAt = [&](std::uint64_t seed) {
+        m.seed = seed;
+        m.launch();
+        std::vector<std::string> names;
+        for (const GameObject* k : m.gm->knights)
+            names.push_back(k->name());
+        return names;
+    };
+    const std::vector<std::string> first = namesAt(21);
+    ASSERT_EQ(first.size(), 100u);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 100u) << "every bot has its own name";
+    EXPECT_EQ(namesAt(21), first);
+    EXPECT_NE(namesAt(22), first);
+}
+
 TEST_F(MatchTest, ThePlayerIsTheRegistrysFortyFirstEntry) {
     m.launch();
     const AIManager* ai = m.refs.aiManager;
