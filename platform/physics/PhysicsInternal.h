@@ -28,6 +28,7 @@ struct RigidbodyImpl {
     RigidbodyImpl(const RigidbodyImpl&) = delete;
     RigidbodyImpl& operator=(const RigidbodyImpl&) = delete;
     Rigidbody2D* owner = nullptr;
+    GameObject* object = nullptr;      // the owner's, kept here for the step's loops
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     b2Body* body = nullptr;            // carries the fixtures; never moved by Box2D
     std::uint32_t slot = 0;            // index in the world's body list
@@ -68,8 +69,12 @@ struct BoxColliderImpl {
     RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
     b2Fixture* fixture = nullptr;  // null while waiting for its body
-    std::uint32_t serial = 0;      // changes with every new fixture
-    std::uint32_t switchOns = 0;   // counts the times it was switched on in a world
+    // While the fixture exists: the owner's object and its body's, kept here so the
+    // step reads them without going through the components.
+    const GameObject* object = nullptr;
+    const GameObject* bodyObject = nullptr;
+    std::uint32_t serial = 0;    // changes with every new fixture
+    std::uint32_t switchOns = 0; // counts the times it was switched on in a world
     // The box last given to the fixture's shape, in body space.
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};
@@ -116,6 +121,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     std::vector<BoxColliderImpl*> colliders;
     std::vector<Contact> contacts; // begun during the step, delivered after it
     bool rescan = false;           // bodies came or went: waiting colliders may attach
+    bool bodiesWaiting = false;    // a body was added while the world was locked
 
 private:
     void makeBody(RigidbodyImpl& rb);

@@ -241,14 +241,18 @@ void PhysicsWorldImpl::addBody(RigidbodyImpl& rb) {
     if (rb.world == this) return;
     if (rb.world) rb.world->removeBody(rb);
     rb.world = this;
+    rb.object = rb.owner->gameObject();
     rb.slot = static_cast<std::uint32_t>(bodies.size());
     bodies.push_back(&rb);
     makeBody(rb);
 }
 
 void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
-    if (world.IsLocked()) return; // made at the start of the next step
-    b2BodyDef def = bodyDefAt(*rb.owner->gameObject());
+    if (world.IsLocked()) { // made at the start of the next step
+        bodiesWaiting = true;
+        return;
+    }
+    b2BodyDef def = bodyDefAt(*rb.object);
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body = world.CreateBody(&def);
     rescan = true;
@@ -335,6 +339,8 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     def.friction = 0;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
     c.fixture = target->CreateFixture(&def);
+    c.object = owner.gameObject();
+    c.bodyObject = bodyObject;
     ++c.serial;
     if (c.body) c.body->colliders.push_back(&c);
     return true;
@@ -374,14 +380,14 @@ void PhysicsWorldImpl::prefetchBodies(size_t i) const {
     const size_t n = bodies.size();
     if (i + 8 < n) __builtin_prefetch(bodies[i + 8]);
     if (i + 4 < n) __builtin_prefetch(bodies[i + 4]->owner);
-    if (i + 2 < n) __builtin_prefetch(bodies[i + 2]->owner->gameObject());
+    if (i + 2 < n) __builtin_prefetch(bodies[i + 2]->object);
 }
 
 void PhysicsWorldImpl::prefetchColliders(size_t i) const {
     const size_t n = colliders.size();
     if (i + 8 < n) __builtin_prefetch(colliders[i + 8]);
-    if (i + 4 < n) __builtin_prefetch(colliders[i + 4]->owner);
-    if (i + 2 < n) __builtin_prefetch(colliders[i + 2]->owner->gameObject());
+    if (i + 4 < n) __builtin_prefetch(colliders[i + 4]->object);
+    if (i + 2 < n) __builtin_prefetch(colliders[i + 2]->bodyObject);
 }
 
 void PhysicsWorldImpl::step(float dt) {
@@ -390,8 +396,11 @@ void PhysicsWorldImpl::step(float dt) {
     if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
-    for (RigidbodyImpl* rb : bodies) {
-        if (!rb->body) makeBody(*rb);
+    if (bodiesWaiting) {
+        bodiesWaiting = false;
+        for (RigidbodyImpl* rb : bodies) {
+            if (!rb->body) makeBody(*rb);
+        }
     }
     attachWaiting();
 
@@ -408,7 +417,7 @@ void PhysicsWorldImpl::step(float dt) {
         v *= 1.0f / (1.0f + h * std::max(0.0f, owner.linearDamping));
         rb->velocity = v;
         if (h > 0 && (v.x != 0 || v.y != 0)) {
-            GameObject& o = *owner.gameObject();
+            GameObject& o = *rb->object;
             Vec3 p = o.position();
             o.setPosition({p.x + h * v.x, p.y + h * v.y, p.z});
         }
@@ -421,8 +430,8 @@ void PhysicsWorldImpl::step(float dt) {
         prefetchColliders(i);
         BoxColliderImpl* c = colliders[i];
         if (!c->fixture) continue;
-        const GameObject& o = *c->owner->gameObject();
-        const GameObject& bodyObject = c->ownBody ? o : *c->body->owner->gameObject();
+        const GameObject& o = *c->object;
+        const GameObject& bodyObject = *c->bodyObject;
         bool reshaped = false;
         // A box that is not a number never equals itself: it is given again every step.
         const bool kept = c->hx == c->hx && c->hy == c->hy && c->angle == c->angle &&
@@ -451,7 +460,7 @@ void PhysicsWorldImpl::step(float dt) {
         prefetchBodies(i);
         RigidbodyImpl* rb = bodies[i];
         if (!rb->body) continue;
-        place(rb->body, *rb->owner->gameObject(), rb->reshaped);
+        place(rb->body, *rb->object, rb->reshaped);
         rb->reshaped = false;
     }
 
