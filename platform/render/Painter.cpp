@@ -332,6 +332,29 @@ void Painter::fillRect(const PixelRect& r, Color c) {
     ++drawCalls_;
 }
 
+void Painter::fillRects(const PixelRect* r, int count, Color c) {
+    if (!r_ || c.a <= 0.002f || count <= 0) return;
+    if (target()) {
+        for (int i = 0; i < count; ++i)
+            fillRect(r[i], c);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(r_, c.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
+    // SDL copies a batch of rectangles into a scratch array, on the stack only while it
+    // stays under 128 bytes: batches of seven keep the heap out of every frame.
+    constexpr int kBatch = 7;
+    static_assert(sizeof(SDL_FRect) * kBatch < 128);
+    SDL_FRect batch[kBatch];
+    for (int i = 0; i < count; i += kBatch) {
+        const int n = std::min(kBatch, count - i);
+        for (int k = 0; k < n; ++k)
+            batch[k] = {r[i + k].x, r[i + k].y, r[i + k].w, r[i + k].h};
+        SDL_RenderFillRectsF(r_, batch, n);
+    }
+    ++drawCalls_;
+}
+
 void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
     if (!r_ || c.a <= 0.002f) return;
     // Snap to whole pixels so the nine slices tile without overlap.
@@ -460,6 +483,11 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
         Vec2 m = text_.measure(text, q, bold);
         return {m.x * s, m.y * s};
     }
+    // Straight into the window's pixels when it can be: SDL's software renderer
+    // scales a tinted texture through scratch surfaces made and freed on every
+    // draw, and maps a texture anew each time its tint switches on or off.
+    const soft::Target* direct = target();
+    if (direct) text_.keepTexels(direct->redLow);
     const TextCache::Entry* e = text_.get(text, q, bold, outline, align);
     if (!e) return {0, 0};
     float w = e->w * s, h = e->h * s;
@@ -467,6 +495,12 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     if (std::fabs(s - 1.0f) < 1e-3f) { // whole pixels keep glyphs crisp
         dst.x = std::round(dst.x);
         dst.y = std::round(dst.y);
+    }
+    if (direct && e->texels.w == e->w && e->texels.h == e->h) {
+        soft::drawTexelsModulated(*direct, e->texels, {dst.x, dst.y}, {w, 0}, {0, h},
+                                  soft::premultiplied(c, direct->redLow));
+        ++drawCalls_;
+        return {w, h};
     }
     SDL_SetTextureColorMod(e->texture, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(e->texture, u8(c.a));

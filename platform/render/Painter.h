@@ -50,6 +50,8 @@ public:
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
     void drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend = Blend::Alpha);
     void fillRect(const PixelRect& r, Color c);
+    // Many rectangles of one colour, whole pixels (the arena's grid lines).
+    void fillRects(const PixelRect* r, int count, Color c);
     // Rounded rectangle (radius in pixels, snapped to whole pixels so slices never overlap).
     void roundedRect(const PixelRect& r, float radius, Color c);
     // Untextured triangles with per-vertex colours.
