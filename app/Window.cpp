@@ -65,48 +65,59 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     WindowConfig config;
     config.width = width;
     config.height = height;
-    Window window(config);
-    if (!window.ok()) {
-        std::fprintf(stderr, "vorlance: cannot open a window (%s); try --headless\n", SDL_GetError());
-        return 1;
-    }
     GameOptions opt;
     opt.assetsDir = assetsDir;
     opt.dataDir = dataDir;
     opt.folder = folder;
     opt.seed = seed;
-    opt.renderer = window.renderer();
     opt.appLink = appLink;
     std::string error;
-    auto game = Game::create(opt, error);
-    if (!game) {
+    auto session = WindowGame::open(config, opt, autopilot, error);
+    if (!session) {
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
-    DesktopUrlOpener opener;
-    Services::setUrlOpener(&opener);
-    DesktopShareSheet shareSheet(opener);
-    Services::setShareSheet(&shareSheet);
-    UISystem ui(*game->scene, *game->render);
-    SdlInput router(Input::get(), &ui);
-    window.attachScene(game->scene.get());
-    if (autopilot) {
-        addAutopilot(*game, seed * 7919u + 17u);
-    }
-
     float dt = 1.0f / 60.0f;
-    for (;;) {
-        Input::get().beginFrame();
-        const bool open = window.pumpEvents(router);
-        game->commit(); // what a pause wrote is saved before the app may be stopped
-        if (!open) break;
-        game->step(dt);
-        window.present();
-        dt = window.limitFrame(game->scene->time().targetFrameRate);
-    }
-    Services::setShareSheet(nullptr);
-    Services::setUrlOpener(nullptr);
+    while (session->frame(dt))
+        dt = session->limitFrame();
     return 0;
 }
+
+std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOptions options, bool autopilot,
+                                             std::string& error) {
+    std::unique_ptr<WindowGame> w(new WindowGame(config));
+    if (!w->window_.ok()) {
+        error = std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
+        return nullptr;
+    }
+    options.renderer = w->window_.renderer();
+    w->game_ = Game::create(options, error);
+    if (!w->game_) return nullptr;
+    Services::setUrlOpener(&w->opener_);
+    Services::setShareSheet(&w->shareSheet_);
+    w->ui_ = std::make_unique<UISystem>(*w->game_->scene, *w->game_->render);
+    w->router_ = std::make_unique<SdlInput>(Input::get(), w->ui_.get());
+    w->window_.attachScene(w->game_->scene.get());
+    if (autopilot) addAutopilot(*w->game_, options.seed * 7919u + 17u);
+    return w;
+}
+
+WindowGame::~WindowGame() {
+    if (!game_) return;
+    Services::setShareSheet(nullptr);
+    Services::setUrlOpener(nullptr);
+}
+
+bool WindowGame::frame(float dt) {
+    Input::get().beginFrame();
+    const bool open = window_.pumpEvents(*router_);
+    game_->commit(); // what a pause wrote is saved before the app may be stopped
+    if (!open) return false;
+    game_->step(dt);
+    window_.present();
+    return true;
+}
+
+float WindowGame::limitFrame() { return window_.limitFrame(game_->scene->time().targetFrameRate); }
 
 } // namespace vl

@@ -1,9 +1,49 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/DesktopShareSheet.h"
+#include "app/DesktopUrlOpener.h"
+#include "app/Game.h"
+#include "platform/input/SdlInput.h"
+#include "platform/render/Window.h"
+#include "platform/ui/UISystem.h"
+
 namespace vl {
+
+// The game in its window, as runWindow plays it: the window and its renderer, the
+// game drawing through it, the desktop's link opener and share sheet, the UI and
+// the event router. Tests drive a real window through it frame by frame.
+class WindowGame {
+public:
+    // Opens the window and builds the game in it; null with a message when either
+    // cannot start. options.renderer is set to the window's.
+    static std::unique_ptr<WindowGame> open(const WindowConfig& config, GameOptions options, bool autopilot,
+                                            std::string& error);
+    ~WindowGame();
+    WindowGame(const WindowGame&) = delete;
+    WindowGame& operator=(const WindowGame&) = delete;
+
+    // One frame: the events, a commit of what a pause wrote, the game's step and the
+    // drawn frame shown. False once the window is closing (nothing stepped then).
+    bool frame(float dt);
+    // Sleeps out the rest of the frame; the seconds the next frame steps.
+    float limitFrame();
+
+    [[nodiscard]] Window& window() { return window_; }
+    [[nodiscard]] Game& game() { return *game_; }
+
+private:
+    explicit WindowGame(const WindowConfig& config) : window_(config) {}
+    Window window_;
+    std::unique_ptr<Game> game_;
+    DesktopUrlOpener opener_;
+    DesktopShareSheet shareSheet_{opener_};
+    std::unique_ptr<UISystem> ui_;
+    std::unique_ptr<SdlInput> router_;
+};
 
 // Plays the game in a window until it is closed; returns the exit code. `appLink`: the
 // address the game was opened with (--open-url), unchecked.

@@ -192,6 +192,24 @@ PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
 // ------------------------------------------------------- PhysicsWorldImpl
 
 PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
+    // Box2D's block allocator takes a new chunk from malloc whenever more bodies or
+    // fixtures live at once than ever before, in the middle of a frame: as many as the
+    // lists below hold are made and dropped here, so its free lists start that deep.
+    {
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        b2Body* made[512];
+        for (int i = 0; i < 512; ++i) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(float(i % 32) * 4.0f, float(i / 32) * 4.0f);
+            made[i] = world.CreateBody(&def);
+            made[i]->CreateFixture(&box, 1.0f);
+            made[i]->CreateFixture(&box, 1.0f);
+        }
+        for (int i = 511; i >= 0; --i)
+            world.DestroyBody(made[i]);
+    }
     world.SetAllowSleeping(false);
     world.SetContinuousPhysics(false); // sensors take no part in time of impact
     world.SetContactListener(this);

@@ -50,6 +50,7 @@ const Image& Painter::artImage(ArtId id, int w, int h) {
         it->second.lastUse = exactClock_;
         return it->second.image;
     }
+    ++artRasterisations_;
     Image img = rasteriseArt(id, w, h);
     artPixels_ += size_t(img.w) * size_t(img.h);
     trim(artImages_, artPixels_, kArtBudget);
@@ -67,6 +68,7 @@ const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
         it->second.lastUse = exactClock_;
         return &it->second.texels;
     }
+    ++artRasterisations_;
     soft::Texels t = soft::tintedTexels(artImage(id, w, h), tint, target_.redLow);
     tintedPixels_ += t.px.size();
     trim(tinted_, tintedPixels_, kTintedBudget);
@@ -164,6 +166,7 @@ SDL_Texture* Painter::artTexture(ArtId id, float longSidePx) {
         ++level;
     SDL_Texture*& slot = art_[static_cast<size_t>(id)][static_cast<size_t>(level)];
     if (slot) return slot;
+    ++artRasterisations_;
     const float aspect = artAspect(id);
     int longSide = 8 << level;
     int w = aspect >= 1 ? longSide : std::max(4, int(longSide * aspect));
@@ -266,6 +269,7 @@ SDL_Texture* Painter::exactTexture(ArtId id, int w, int h) {
         SDL_DestroyTexture(oldest->second.texture);
         exact_.erase(oldest);
     }
+    ++artRasterisations_;
     Image img = rasteriseArt(id, w, h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.px.data(), img.w, img.h, 32, img.w * 4,
                                                         SDL_PIXELFORMAT_RGBA32);
@@ -329,6 +333,30 @@ void Painter::fillRect(const PixelRect& r, Color c) {
     SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
     SDL_FRect f{r.x, r.y, r.w, r.h};
     SDL_RenderFillRectF(r_, &f);
+    ++drawCalls_;
+}
+
+void Painter::fillRects(const PixelRect* r, int count, Color c) {
+    if (!r_ || c.a <= 0.002f || count <= 0) return;
+    if (target()) {
+        for (int i = 0; i < count; ++i)
+            fillRect(r[i], c);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(r_, c.a >= 0.999f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), u8(c.a));
+    // SDL copies a batch of rectangles into scratch arrays, on the stack only while
+    // each stays under 128 bytes; a renderer that draws them as triangles (OpenGL)
+    // needs 32 bytes of corners a rectangle. Batches of three keep the heap out.
+    constexpr int kBatch = 3;
+    static_assert(sizeof(float) * 8 * kBatch < 128 && sizeof(int) * 6 * kBatch < 128);
+    SDL_FRect batch[kBatch];
+    for (int i = 0; i < count; i += kBatch) {
+        const int n = std::min(kBatch, count - i);
+        for (int k = 0; k < n; ++k)
+            batch[k] = {r[i + k].x, r[i + k].y, r[i + k].w, r[i + k].h};
+        SDL_RenderFillRectsF(r_, batch, n);
+    }
     ++drawCalls_;
 }
 
@@ -451,6 +479,22 @@ Vec2 Painter::measureText(std::string_view text, float px, bool bold) {
     return {m.x * s, m.y * s};
 }
 
+namespace {
+bool isFigure(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c) {
+    if (direct && e.texels.w == e.w && e.texels.h == e.h) {
+        soft::drawTexelsModulated(*direct, e.texels, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h},
+                                  soft::premultiplied(c, direct->redLow));
+    } else {
+        SDL_SetTextureColorMod(e.texture, u8(c.r), u8(c.g), u8(c.b));
+        SDL_SetTextureAlphaMod(e.texture, u8(c.a));
+        SDL_RenderCopyF(r_, e.texture, nullptr, &dst);
+    }
+    ++drawCalls_;
+}
+
 Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline, Color c, Vec2 at, float ax,
                        float ay, int align) {
     if (text.empty() || px < 1) return {0, 0};
@@ -460,18 +504,72 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
         Vec2 m = text_.measure(text, q, bold);
         return {m.x * s, m.y * s};
     }
+    // Straight into the window's pixels when it can be: SDL's software renderer
+    // scales a tinted texture through scratch surfaces made and freed on every
+    // draw, and maps a texture anew each time its tint switches on or off.
+    const soft::Target* direct = target();
+    if (direct) text_.keepTexels(direct->redLow);
+    const bool whole = s == 1.0f || std::fabs(s - 1.0f) < 1e-3f;
+
+    // A line with figures in it is drawn a piece at a time: every figure on its own
+    // and the runs between them, each cached, so a score or a clock counting up
+    // reuses what was rasterised instead of rasterising (and allocating) anew.
+    constexpr int kMaxPieces = 24;
+    const TextCache::Entry* pieces[kMaxPieces];
+    int n = 0;
+    if (text.size() > 1 && text.find('\n') == std::string_view::npos &&
+        std::any_of(text.begin(), text.end(), isFigure)) {
+        for (size_t i = 0; i < text.size() && n <= kMaxPieces;) {
+            size_t j = i + 1;
+            if (!isFigure(text[i]))
+                while (j < text.size() && !isFigure(text[j]))
+                    ++j;
+            if (n == kMaxPieces) {
+                n = kMaxPieces + 1; // too many: drawn whole
+                break;
+            }
+            pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
+            if (!pieces[n]) {
+                n = kMaxPieces + 1;
+                break;
+            }
+            ++n;
+            i = j;
+        }
+    }
+    if (n >= 1 && n <= kMaxPieces) {
+        // Pieces abut at their advances; an outline pads every piece on both sides,
+        // so neighbours overlap by it.
+        const int o = outline ? pieces[0]->outlinePx : 0;
+        int inner = 0, ih = 0;
+        for (int k = 0; k < n; ++k) {
+            inner += pieces[k]->w - 2 * o;
+            ih = std::max(ih, pieces[k]->h);
+        }
+        const float w = float(inner + 2 * o) * s, h = float(ih) * s;
+        float x = at.x - ax * w, y = at.y - ay * h;
+        if (whole) {
+            x = std::round(x);
+            y = std::round(y);
+        }
+        int offset = 0;
+        for (int k = 0; k < n; ++k) {
+            const TextCache::Entry& e = *pieces[k];
+            blitText(e, direct, {x + float(offset) * s, y, float(e.w) * s, float(e.h) * s}, c);
+            offset += e.w - 2 * o;
+        }
+        return {w, h};
+    }
+
     const TextCache::Entry* e = text_.get(text, q, bold, outline, align);
     if (!e) return {0, 0};
     float w = e->w * s, h = e->h * s;
     SDL_FRect dst{at.x - ax * w, at.y - ay * h, w, h};
-    if (std::fabs(s - 1.0f) < 1e-3f) { // whole pixels keep glyphs crisp
+    if (whole) { // whole pixels keep glyphs crisp
         dst.x = std::round(dst.x);
         dst.y = std::round(dst.y);
     }
-    SDL_SetTextureColorMod(e->texture, u8(c.r), u8(c.g), u8(c.b));
-    SDL_SetTextureAlphaMod(e->texture, u8(c.a));
-    SDL_RenderCopyF(r_, e->texture, nullptr, &dst);
-    ++drawCalls_;
+    blitText(*e, direct, dst, c);
     return {w, h};
 }
 

@@ -24,6 +24,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_FRect;
 
 namespace vl {
 
@@ -50,6 +51,8 @@ public:
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
     void drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend = Blend::Alpha);
     void fillRect(const PixelRect& r, Color c);
+    // Many rectangles of one colour, whole pixels (the arena's grid lines).
+    void fillRects(const PixelRect* r, int count, Color c);
     // Rounded rectangle (radius in pixels, snapped to whole pixels so slices never overlap).
     void roundedRect(const PixelRect& r, float radius, Color c);
     // Untextured triangles with per-vertex colours.
@@ -71,6 +74,8 @@ public:
     // The texture level used for art of that size (exposed for tests).
     SDL_Texture* artTexture(ArtId id, float longSidePx);
     [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
+    // Art rasterised or tinted anew since the start (a cache miss: it allocates).
+    [[nodiscard]] std::uint64_t artRasterisations() const { return artRasterisations_; }
 
     // The pixel size art of that drawn size is rasterised at: whole pixels, coarser
     // steps past 64 so growing art does not rasterise anew every frame.
@@ -78,6 +83,7 @@ public:
 
 private:
     SDL_Texture* exactTexture(ArtId id, int w, int h);
+    void blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c);
     const soft::Target* target();
     void applyClip();
     const soft::Texels* texels(ArtId id, int w, int h, Color tint);
@@ -115,6 +121,7 @@ private:
     TextCache text_;
     std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};
     std::uint64_t drawCalls_ = 0;
+    std::uint64_t artRasterisations_ = 0;
 };
 
 inline Color lighten(Color c, float t) {

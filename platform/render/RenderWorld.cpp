@@ -102,7 +102,7 @@ RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     quadColours_.reserve(Trail::kMaxPoints);
     trailScreen_.reserve(Trail::kMaxPoints);
     trailIndex_.reserve(Trail::kMaxPoints);
-    rectScratch_.reserve(1024);
+    gridLines_.reserve(256);
     scene_.addSystem(this);
     worlds().push_back(this);
     updateScreenSize();
@@ -313,28 +313,24 @@ void RenderWorld::drawBackground() {
         const Color minor = lighten(background_, 0.075f);
         const Color major = lighten(background_, 0.12f);
         auto lines = [&](bool majorPass) {
-            std::vector<float>& v = rectScratch_;
+            std::vector<PixelRect>& v = gridLines_;
             v.clear();
             const long kx0 = static_cast<long>(std::floor(viewMin_.x / sp)),
                        kx1 = static_cast<long>(std::ceil(viewMax_.x / sp));
             const long ky0 = static_cast<long>(std::floor(viewMin_.y / sp)),
                        ky1 = static_cast<long>(std::ceil(viewMax_.y / sp));
-            for (long k = kx0; k <= kx1 && v.size() + 4 <= v.capacity(); ++k) {
+            for (long k = kx0; k <= kx1 && v.size() < v.capacity(); ++k) {
                 if (((k % 5) == 0) != majorPass) continue;
                 float x = std::round(worldToScreen({k * sp, 0}).x - lw * 0.5f);
-                v.insert(v.end(), {x, 0, lw, H});
+                v.push_back({x, 0, lw, H});
             }
-            for (long k = ky0; k <= ky1 && v.size() + 4 <= v.capacity(); ++k) {
+            for (long k = ky0; k <= ky1 && v.size() < v.capacity(); ++k) {
                 if (((k % 5) == 0) != majorPass) continue;
                 float y = std::round(worldToScreen({0, k * sp}).y - lw * 0.5f);
-                v.insert(v.end(), {0, y, W, lw});
+                v.push_back({0, y, W, lw});
             }
             const Color c = majorPass ? major : minor;
-            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(r, u8(c.r), u8(c.g), u8(c.b), 255);
-            if (!v.empty())
-                SDL_RenderFillRectsF(r, reinterpret_cast<const SDL_FRect*>(v.data()),
-                                     static_cast<int>(v.size() / 4));
+            painter_->fillRects(v.data(), static_cast<int>(v.size()), Color{c.r, c.g, c.b, 1});
         };
         lines(false);
         lines(true);

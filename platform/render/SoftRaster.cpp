@@ -154,7 +154,16 @@ struct Edges {
     }
 };
 
-template <Op op> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey) {
+// Each channel of premultiplied s times that of m, over 255.
+inline std::uint32_t modulate(std::uint32_t s, std::uint32_t m) {
+    return mul255(s & 0xffu, m & 0xffu) | mul255((s >> 8) & 0xffu, (m >> 8) & 0xffu) << 8 |
+           mul255((s >> 16) & 0xffu, (m >> 16) & 0xffu) << 16 | mul255(s >> 24, m >> 24) << 24;
+}
+
+// Modulated: every texel multiplied by the premultiplied colour `mod` (text in its
+// colour and fade).
+template <Op op, bool modulated = false>
+void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t mod = 0) {
     // Screen to texel: the inverse of p = o + (u / w) ex + (v / h) ey.
     const Vec2 cu = ex * (1.0f / float(img.w)), cv = ey * (1.0f / float(img.h));
     const float det = cu.x * cv.y - cu.y * cv.x;
@@ -195,6 +204,7 @@ template <Op op> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, V
         // by one (kept in registers: building vectors through memory stalls).
         const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
         const __m128i dX4 = _mm_set1_epi32(dX * 4), dY4 = _mm_set1_epi32(dY * 4);
+        const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), z);
         const __m128i xLim = _mm_set1_epi32(xLimit), yLim = _mm_set1_epi32(yLimit);
         const __m128i strideMul = _mm_set1_epi32(stride << 16 | 1);
         __m128i Xv = _mm_set_epi32(X + 3 * dX, X + 2 * dX, X + dX, X);
@@ -243,7 +253,11 @@ template <Op op> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, V
                 return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gy), _mm_mullo_epi16(bottom, fy)),
                                       8);
             };
-            const __m128i sv = _mm_packus_epi16(half(false), half(true));
+            __m128i sv;
+            if constexpr (modulated)
+                sv = _mm_packus_epi16(scale255(half(false), mod16), scale255(half(true), mod16));
+            else
+                sv = _mm_packus_epi16(half(false), half(true));
             __m128i* q = reinterpret_cast<__m128i*>(row + x);
             if constexpr (op == Op::Over)
                 _mm_storeu_si128(q, over4(_mm_loadu_si128(q), sv));
@@ -258,7 +272,8 @@ template <Op op> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, V
             const std::uint32_t a = p[0], b = p[1], cc = p[stride], d = p[stride + 1];
             if ((a | b | cc | d) == 0) continue;
             const std::uint32_t fx = (std::uint32_t(cx) >> 8) & 0xffu, fy = (std::uint32_t(cy) >> 8) & 0xffu;
-            const std::uint32_t s = lerp(lerp(a, b, fx), lerp(cc, d, fx), fy);
+            std::uint32_t s = lerp(lerp(a, b, fx), lerp(cc, d, fx), fy);
+            if constexpr (modulated) s = modulate(s, mod);
             row[x] = blend<op>(row[x], s);
         }
     }
@@ -378,6 +393,27 @@ void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
 std::uint32_t premultiplied(Color c, bool redLow) {
     const std::uint32_t a = to8(c.a);
     return pack(mul255(to8(c.r), a), mul255(to8(c.g), a), mul255(to8(c.b), a), a, redLow);
+}
+
+void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t premul) {
+    if (!t.ok() || img.w <= 0 || img.h <= 0 || (premul >> 24) == 0) return;
+    drawTexelsOp<Op::Over, true>(t, img, o, ex, ey, premul);
+}
+
+void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redLow, Texels& out) {
+    out.w = w;
+    out.h = h;
+    out.px.assign(size_t(w + 2) * size_t(h + 2), 0u);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* s = px + size_t(y) * size_t(stride);
+        std::uint32_t* d = out.px.data() + size_t(y + 1) * size_t(w + 2) + 1;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = s[x], a = v >> 24;
+            if (a == 0) continue;
+            d[x] = pack(mul255((v >> 16) & 0xffu, a), mul255((v >> 8) & 0xffu, a), mul255(v & 0xffu, a), a,
+                        redLow);
+        }
+    }
 }
 
 Texels tintedTexels(const Image& art, Color tint, bool redLow) {

@@ -49,6 +49,12 @@ std::uint32_t premultiplied(Color c, bool redLow);
 void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op);
 // The image unscaled with its top left corner at o (to 1/256 of a pixel).
 void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op);
+// The same, every texel multiplied by the premultiplied colour (in the target's order),
+// blended over: text in its colour and fade.
+void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t premul);
+// Premultiplied, bordered texels of a straight-alpha ARGB8888 image (stride in pixels),
+// into `out`, whose storage is reused.
+void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redLow, Texels& out);
 // A part of the image (sx, sy, sw, sh texels) copied unscaled to whole pixel dx, dy.
 void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op);
 // A flat triangle, blended over. Pixels whose centres lie inside are covered, with

@@ -85,6 +85,13 @@ void TextCache::clear() {
     live_ = 0;
 }
 
+void TextCache::keepTexels(bool redLow) {
+    if (keepTexels_ && redLow == redLow_) return;
+    if (keepTexels_) clear();
+    keepTexels_ = true;
+    redLow_ = redLow;
+}
+
 TTF_Font* TextCache::font(int px, bool bold, int outline) {
     // Least recently used last out: a hit moves to the back, so the font a caller just
     // took is never the one closed to make room for the next it asks for.
@@ -222,8 +229,10 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int tw = s->w, th = s->h;
-    SDL_FreeSurface(s);
-    if (!tex) return nullptr;
+    if (!tex) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     ++rasterisations_;
@@ -236,6 +245,19 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     e.px = px;
     e.flags = flags;
     e.texture = tex;
+    e.texels.w = e.texels.h = 0;
+    if (keepTexels_) {
+        SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? s
+                                : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb && SDL_LockSurface(argb) == 0) {
+            soft::texelsFromArgb(static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h,
+                                 argb->pitch / 4, redLow_, e.texels);
+            SDL_UnlockSurface(argb);
+        }
+        if (argb && argb != s) SDL_FreeSurface(argb);
+    }
+    SDL_FreeSurface(s);
     e.w = tw;
     e.h = th;
     e.outlinePx = o;

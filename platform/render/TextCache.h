@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/render/SoftRaster.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -31,6 +32,9 @@ public:
         std::uint64_t lastUse = 0;
         std::int32_t next = -1; // next entry with the same hash
         bool live = false;
+        // The same pixels premultiplied, for drawing straight into a window's pixels
+        // (empty unless the cache keeps them, see keepTexels).
+        soft::Texels texels;
     };
 
     // renderer may be null: measuring still works, nothing is rasterised.
@@ -44,6 +48,10 @@ public:
     const Entry* get(std::string_view text, int px, bool bold, bool outline, int align = 0);
     // Width and height in pixels of the text at that size (no outline).
     Vec2 measure(std::string_view text, int px, bool bold);
+
+    // Text rasterised from now on also keeps its premultiplied pixels in that channel
+    // order; a change of order forgets every entry.
+    void keepTexels(bool redLow);
 
     [[nodiscard]] size_t size() const { return live_; }
     [[nodiscard]] size_t capacity() const { return capacity_; }
@@ -76,6 +84,7 @@ private:
     std::uint64_t rasterisations_ = 0;
     size_t live_ = 0;
     bool ttfReady_ = false;
+    bool keepTexels_ = false, redLow_ = false;
 };
 
 // Paths of the bundled-with-the-system fonts (DejaVu Sans and Sans Bold).
