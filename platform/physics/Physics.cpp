@@ -49,7 +49,7 @@ Rigidbody2D::Rigidbody2D(const Rigidbody2D& other)
 }
 
 Rigidbody2D::~Rigidbody2D() {
-    if (impl && impl->world) impl->world->removeBody(*impl);
+    if (impl) PhysicsWorldImpl::drop(*impl);
 }
 
 Vec2 Rigidbody2D::velocity() const { return impl ? impl->velocity : Vec2{0, 0}; }
@@ -95,11 +95,7 @@ BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
 }
 
 BoxCollider2D::~BoxCollider2D() {
-    if (impl && impl->world) {
-        PhysicsWorldImpl* w = impl->world;
-        w->removeCollider(*impl);
-        w->forget(*impl);
-    }
+    if (impl) PhysicsWorldImpl::drop(*impl);
 }
 
 void BoxCollider2D::onEnable() {

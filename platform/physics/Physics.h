@@ -36,6 +36,7 @@
 // Without a PhysicsWorld for the scene the components keep their values and do
 // nothing else. A PhysicsWorld must not outlive its scene.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/engine/Component.h"
@@ -123,6 +124,11 @@ public:
     void beforeUpdate(float dt) override;
     // The world of a scene, or null.
     static PhysicsWorld* of(const Scene& scene);
+
+    // Box2D bodies and fixtures made so far. A component switched off and on again
+    // keeps what it had: a pool that hands its copies out again makes none.
+    [[nodiscard]] std::uint64_t bodiesMade() const;
+    [[nodiscard]] std::uint64_t fixturesMade() const;
 
 private:
     friend struct detail::PhysicsAccess;

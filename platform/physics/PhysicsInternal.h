@@ -30,8 +30,12 @@ struct RigidbodyImpl {
     Rigidbody2D* owner = nullptr;
     GameObject* object = nullptr;      // the owner's, kept here for the step's loops
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
-    b2Body* body = nullptr;            // carries the fixtures; never moved by Box2D
-    std::uint32_t slot = 0;            // index in the world's body list
+    // Carries the fixtures; never moved by Box2D. Made once: while the component is
+    // switched off it stays in its world switched off too (parked), fixtures and all,
+    // so that a pooled copy handed out again makes nothing.
+    b2Body* body = nullptr;
+    PhysicsWorldImpl* home = nullptr; // the world the body is in, parked or not
+    std::uint32_t slot = 0;           // index in the world's body list, or its parked list
     Vec2 velocity{0, 0};
     Vec2 force{0, 0};                        // summed until the next step
     bool reshaped = false;                   // a fixture's box changed this step
@@ -68,11 +72,16 @@ struct BoxColliderImpl {
     std::uint32_t slot = 0;        // index in the world's collider list
     RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
-    b2Fixture* fixture = nullptr;  // null while waiting for its body
+    // Null while waiting for its body. A collider switched off with its body keeps
+    // its fixture on the parked body, and comes back with it.
+    b2Fixture* fixture = nullptr;
     // While the fixture exists: the owner's object and its body's, kept here so the
     // step reads them without going through the components.
     const GameObject* object = nullptr;
     const GameObject* bodyObject = nullptr;
+    // Its parked body came back in play before it was switched on again, in the same
+    // change: its fixture waits on the body for it.
+    bool returning = false;
     std::uint32_t serial = 0;    // changes with every new fixture
     std::uint32_t switchOns = 0; // counts the times it was switched on in a world
     // The box last given to the fixture's shape, in body space.
@@ -93,6 +102,9 @@ struct PhysicsWorldImpl final : b2ContactListener {
     void removeCollider(BoxColliderImpl& c);
     // Called when a collider's state goes away: queued contacts stop naming it.
     void forget(const BoxColliderImpl& c);
+    // Called when a component's state goes away: a parked body or fixture goes too.
+    static void drop(RigidbodyImpl& rb);
+    static void drop(BoxColliderImpl& c);
     void adopt(Scene& scene);
     void detachAll();
 
@@ -118,13 +130,19 @@ struct PhysicsWorldImpl final : b2ContactListener {
     Scene& scene;
     b2World world;
     std::vector<RigidbodyImpl*> bodies;
+    std::vector<RigidbodyImpl*> parked; // bodies made here whose components are switched off
     std::vector<BoxColliderImpl*> colliders;
     std::vector<Contact> contacts; // begun during the step, delivered after it
     bool rescan = false;           // bodies came or went: waiting colliders may attach
     bool bodiesWaiting = false;    // a body was added while the world was locked
+    std::uint64_t bodiesMade = 0;
+    std::uint64_t fixturesMade = 0;
 
 private:
     void makeBody(RigidbodyImpl& rb);
+    void park(RigidbodyImpl& rb);
+    void unpark(RigidbodyImpl& rb);
+    void dropBody(RigidbodyImpl& rb);
     bool attach(BoxColliderImpl& c);
     void detach(BoxColliderImpl& c);
     void attachWaiting();

@@ -182,6 +182,9 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::beforeUpdate(float dt) { impl->step(dt); }
 
+std::uint64_t PhysicsWorld::bodiesMade() const { return impl->bodiesMade; }
+std::uint64_t PhysicsWorld::fixturesMade() const { return impl->fixturesMade; }
+
 PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
     for (const Registration& r : registry()) {
         if (r.scene == &scene) return r.world;
@@ -215,6 +218,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     world.SetContactListener(this);
     world.SetAutoClearForces(false); // no forces ever reach Box2D
     bodies.reserve(512);
+    parked.reserve(512);
     colliders.reserve(1024);
     contacts.reserve(1024);
 }
@@ -223,12 +227,22 @@ PhysicsWorldImpl::~PhysicsWorldImpl() { detachAll(); }
 
 void PhysicsWorldImpl::detachAll() {
     // The Box2D objects go with the b2World; the components keep their values.
-    for (RigidbodyImpl* rb : bodies) {
-        rb->body = nullptr;
-        rb->world = nullptr;
+    auto letGo = [](RigidbodyImpl* rb) {
+        for (BoxColliderImpl* c : rb->colliders) {
+            c->fixture = nullptr;
+            c->body = nullptr;
+        }
         rb->colliders.clear();
-    }
+        rb->body = nullptr;
+        rb->home = nullptr;
+        rb->world = nullptr;
+    };
+    for (RigidbodyImpl* rb : bodies)
+        letGo(rb);
+    for (RigidbodyImpl* rb : parked)
+        letGo(rb);
     bodies.clear();
+    parked.clear();
     for (BoxColliderImpl* c : colliders) {
         c->world = nullptr;
         c->body = nullptr;
@@ -255,14 +269,40 @@ void PhysicsWorldImpl::adopt(Scene& s) {
     }
 }
 
+namespace {
+
+template <typename T> void unlist(std::vector<T*>& list, T& item) {
+    T* last = list.back();
+    list[item.slot] = last;
+    last->slot = item.slot;
+    list.pop_back();
+}
+
+template <typename T> void enlist(std::vector<T*>& list, T& item) {
+    item.slot = static_cast<std::uint32_t>(list.size());
+    list.push_back(&item);
+}
+
+// Whether the collider's fixture is on the body that is above it now.
+bool onItsBody(const BoxColliderImpl& c) {
+    Rigidbody2D* rb = c.owner->attachedRigidbody();
+    return rb && detail::PhysicsAccess::existing(*rb) == c.body;
+}
+
+} // namespace
+
 void PhysicsWorldImpl::addBody(RigidbodyImpl& rb) {
     if (rb.world == this) return;
     if (rb.world) rb.world->removeBody(rb);
+    if (rb.body && rb.home != this) rb.home->dropBody(rb); // parked in another world
     rb.world = this;
     rb.object = rb.owner->gameObject();
-    rb.slot = static_cast<std::uint32_t>(bodies.size());
-    bodies.push_back(&rb);
-    makeBody(rb);
+    if (rb.body) {
+        unpark(rb);
+    } else {
+        enlist(bodies, rb);
+        makeBody(rb);
+    }
 }
 
 void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
@@ -273,28 +313,91 @@ void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
     b2BodyDef def = bodyDefAt(*rb.object);
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body = world.CreateBody(&def);
+    ++bodiesMade;
+    rb.home = this;
     rescan = true;
 }
 
 void PhysicsWorldImpl::removeBody(RigidbodyImpl& rb) {
     if (rb.world != this) return;
+    unlist(bodies, rb);
+    rb.world = nullptr;
+    rb.force = {0, 0}; // the velocity stays for the next time it is switched on
+    if (rb.body) park(rb);
+}
+
+// Switched off in Box2D, which takes its proxies out of the tree and ends its contacts.
+// Colliders going out of play with it (switched off already, or on objects going
+// inactive in the same change) keep their fixtures on it. One that stays in play lets
+// go of its fixture and waits for a body, as it would for a new one.
+void PhysicsWorldImpl::park(RigidbodyImpl& rb) {
+    for (size_t i = 0; i < rb.colliders.size();) {
+        BoxColliderImpl* c = rb.colliders[i];
+        if (c->world == this && c->object->activeInHierarchy() && c->owner->enabled()) {
+            detach(*c); // takes it off rb.colliders
+            rescan = true;
+        } else {
+            ++i;
+        }
+    }
+    rb.body->SetEnabled(false);
+    enlist(parked, rb);
+}
+
+// Back in play where its object is now. A kept fixture whose collider is not coming
+// back goes; the others come back as new fixtures would: contacts found in an earlier
+// life of theirs never reach them.
+void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
+    unlist(parked, rb);
+    enlist(bodies, rb);
+    for (size_t i = 0; i < rb.colliders.size();) {
+        BoxColliderImpl* c = rb.colliders[i];
+        // Switched on already, or about to be in this same change (its object came
+        // back and the collider comes after the body in the object's order).
+        const bool back = c->world == this || (c->object->activeInHierarchy() && c->owner->enabled());
+        if (!back || !onItsBody(*c)) {
+            detach(*c);
+            if (c->world == this) rescan = true;
+            continue;
+        }
+        c->returning = c->world != this;
+        ++c->serial;
+        ++i;
+    }
+    const GameObject& o = *rb.object;
+    rb.body->SetTransform(toBox2D(o.position()), angleOf(o.rotation()));
+    rb.body->SetEnabled(true);
+    rescan = true; // colliders that waited for this body may join it
+}
+
+// The component's state goes: its body, parked here, goes from the world.
+void PhysicsWorldImpl::dropBody(RigidbodyImpl& rb) {
     for (BoxColliderImpl* c : rb.colliders) {
-        // Their fixtures go with the body; they wait for it to come back.
         c->fixture = nullptr;
         c->body = nullptr;
+        if (c->world) c->world->rescan = true; // switched on: waits for a body again
     }
     rb.colliders.clear();
-    if (rb.body) {
-        world.DestroyBody(rb.body);
-        rb.body = nullptr;
+    unlist(parked, rb);
+    world.DestroyBody(rb.body);
+    rb.body = nullptr;
+    rb.home = nullptr;
+}
+
+void PhysicsWorldImpl::drop(RigidbodyImpl& rb) {
+    if (rb.world) rb.world->removeBody(rb);
+    if (rb.body) rb.home->dropBody(rb);
+}
+
+void PhysicsWorldImpl::drop(BoxColliderImpl& c) {
+    PhysicsWorldImpl* w = c.world;
+    if (w) w->removeCollider(c);
+    if (c.fixture && c.body) {
+        PhysicsWorldImpl* home = c.body->home;
+        home->detach(c);
+        home->forget(c);
     }
-    rb.force = {0, 0}; // the velocity stays for the next time it is switched on
-    rescan = true;     // its colliders may have another body to go to now
-    RigidbodyImpl* last = bodies.back();
-    bodies[rb.slot] = last;
-    last->slot = rb.slot;
-    bodies.pop_back();
-    rb.world = nullptr;
+    if (w) w->forget(c);
 }
 
 void PhysicsWorldImpl::addCollider(BoxColliderImpl& c) {
@@ -302,18 +405,26 @@ void PhysicsWorldImpl::addCollider(BoxColliderImpl& c) {
     if (c.world) c.world->removeCollider(c);
     c.world = this;
     ++c.switchOns;
-    c.slot = static_cast<std::uint32_t>(colliders.size());
-    colliders.push_back(&c);
+    enlist(colliders, c);
+    if (c.fixture) {
+        // Kept on its body while both were switched off: it comes back with the body
+        // (or has, in this same change). Kept anywhere else (the body is in play already, or in another
+        // world, or no longer the one above it), it goes and the collider starts afresh.
+        const bool waiting = c.body && c.body->home == this && (c.body->world != this || c.returning);
+        c.returning = false;
+        if (waiting && onItsBody(c)) return;
+        (c.body ? c.body->home : this)->detach(c);
+    }
     attach(c); // else it waits for its body
 }
 
 void PhysicsWorldImpl::removeCollider(BoxColliderImpl& c) {
     if (c.world != this) return;
-    if (c.fixture) detach(c);
-    BoxColliderImpl* last = colliders.back();
-    colliders[c.slot] = last;
-    last->slot = c.slot;
-    colliders.pop_back();
+    // Going out of play with its body (parked already, or its object going inactive
+    // in this same change, which parks the body too), it keeps its fixture there.
+    const bool withItsBody = c.body && (c.body->world != this || !c.body->object->activeInHierarchy());
+    if (c.fixture && !withItsBody) detach(c);
+    unlist(colliders, c);
     c.world = nullptr;
 }
 
@@ -339,6 +450,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
         // No Rigidbody2D above: a body of its own that follows the object.
         b2BodyDef def = bodyDefAt(*owner.gameObject());
         c.ownBody = world.CreateBody(&def);
+        ++bodiesMade;
         target = c.ownBody;
     }
     Box box = boxOf(owner, *bodyObject);
@@ -357,6 +469,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     def.friction = 0;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
     c.fixture = target->CreateFixture(&def);
+    ++fixturesMade;
     c.object = owner.gameObject();
     c.bodyObject = bodyObject;
     ++c.serial;
@@ -365,6 +478,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
 }
 
 void PhysicsWorldImpl::detach(BoxColliderImpl& c) {
+    c.returning = false;
     if (c.ownBody) {
         world.DestroyBody(c.ownBody);
         c.ownBody = nullptr;
@@ -412,6 +526,7 @@ void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
     // Pools make their copies' states at start-up: the room for them all is taken then.
     if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
+    if (parked.capacity() < detail::StateCounts::bodies) parked.reserve(detail::StateCounts::bodies);
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
     if (bodiesWaiting) {

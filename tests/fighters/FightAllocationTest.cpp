@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/physics/Physics.h"
 #include "tests/fighters/ArenaFixture.h"
 
 using namespace vl;
@@ -44,8 +45,11 @@ TEST(FightAllocation, BusyFramesAllocateNothing) {
     play(60);
 
     lastDeaths = deaths;
+    const PhysicsWorld& physics = *PhysicsWorld::of(*a.scene);
+    const auto bodies = physics.bodiesMade();
     vl::test::startCountingAllocations();
     play(60 * 30);
     EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
+    EXPECT_EQ(physics.bodiesMade(), bodies) << "pieces and knights handed out again keep their bodies";
     EXPECT_GT(deaths, lastDeaths); // bots did die and come back meanwhile
 }

@@ -284,3 +284,95 @@ TEST(ColliderAttachment, AColliderWithoutRigidbodyFollowsItsObjectAlone) {
 }
 
 } // namespace
+
+// A pooled piece handed out again and again keeps its one body and fixture, and each
+// new life hears of what it touches as a new thing in play would.
+TEST(BodyCopies, APieceHandedOutAgainKeepsItsBodyAndFixtureAndTouchesAfresh) {
+    Arena a;
+    GameObject* p = a.piece("P", {0, 0});
+    a.piece("Q", {0.5f, 0});
+    a.scene.load();
+    a.step();
+    ASSERT_EQ(a.count("P<-Q"), 1);
+    const auto bodies = a.physics.bodiesMade();
+    const auto fixtures = a.physics.fixturesMade();
+    for (int life = 0; life < 20; ++life) {
+        SCOPED_TRACE(life);
+        // Out of play, then back far off: nothing to hear of.
+        p->setActive(false);
+        a.step();
+        p->setPosition({10, 0, 0});
+        p->setActive(true);
+        a.step();
+        EXPECT_EQ(a.count("P<-Q"), 1 + 2 * life);
+        // Off and straight back on Q inside one frame: touching again, once.
+        p->setActive(false);
+        p->setPosition({0.4f, 0.2f, 0});
+        p->setActive(true);
+        a.step();
+        p->setActive(false);
+        p->setActive(true);
+        a.step();
+        EXPECT_EQ(a.count("P<-Q"), 3 + 2 * life);
+        EXPECT_EQ(a.count("Q<-P"), 3 + 2 * life);
+        p->setPosition({10, 0, 0});
+        a.step();
+    }
+    EXPECT_EQ(a.physics.bodiesMade(), bodies);
+    EXPECT_EQ(a.physics.fixturesMade(), fixtures);
+}
+
+// What a switched-off copy keeps goes with whichever goes first: its world, its
+// object, its collider, or the body above it (the collider then joins the new one).
+TEST(PhysicsLifetime, WhatASwitchedOffCopyKeepsGoesWithWhicheverGoesFirst) {
+    enum class Gone { World, Object, Collider, Reparented };
+    for (Gone gone : {Gone::World, Gone::Object, Gone::Collider, Gone::Reparented}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        std::vector<std::string> reports;
+        gReports = &reports;
+        Scene scene;
+        auto world = std::make_unique<PhysicsWorld>(scene);
+        auto piece = [&](const char* name, float x) {
+            GameObject* o = scene.createObject(name);
+            o->localPosition.x = x;
+            o->addComponent<BoxCollider2D>();
+            o->addComponent<Rigidbody2D>();
+            o->addComponent<Probe>();
+            return o;
+        };
+        GameObject* p = piece("P", 0);
+        GameObject* holder = piece("H", 30);
+        piece("Q", 30.5f);
+        scene.load();
+        scene.step(kDt);
+        p->setActive(false);
+        scene.step(kDt);
+        switch (gone) {
+        case Gone::World:
+            world.reset();
+            break;
+        case Gone::Object:
+            scene.destroy(p);
+            break;
+        case Gone::Collider:
+            p->removeComponent(p->getComponent<BoxCollider2D>());
+            break;
+        case Gone::Reparented:
+            p->removeComponent(p->getComponent<Rigidbody2D>());
+            scene.step(kDt);
+            p->setParent(holder);
+            p->localPosition = {0, 0, 0};
+            break;
+        }
+        scene.step(kDt);
+        if (gone != Gone::Object) {
+            p->setActive(true);
+            scene.step(kDt);
+            scene.step(kDt);
+        }
+        const long heard = std::count(reports.begin(), reports.end(), std::string("P<-Q"));
+        EXPECT_EQ(heard, gone == Gone::Reparented ? 1 : 0);
+        world.reset();
+        gReports = nullptr;
+    }
+}
