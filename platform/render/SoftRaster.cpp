@@ -306,7 +306,21 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
         const std::uint32_t* s =
             img.px.data() + size_t(sy + y - dy + 1) * size_t(stride) + size_t(sx + x0 - dx + 1);
         std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
-        for (int x = x0; x < x1; ++x, ++s) {
+        int x = x0;
+#if defined(__SSE2__)
+        // Four at a time (text and the cards' corners): over4 gives the same bits as over,
+        // an opaque texel its own value and a clear one the pixel unchanged.
+        if constexpr (op == Op::Over) {
+            const __m128i z = _mm_setzero_si128();
+            for (; x + 4 <= x1; x += 4, s += 4) {
+                const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, z)) == 0xffff) continue;
+                __m128i* p = reinterpret_cast<__m128i*>(d + x);
+                _mm_storeu_si128(p, over4(_mm_loadu_si128(p), sv));
+            }
+        }
+#endif
+        for (; x < x1; ++x, ++s) {
             const std::uint32_t v = *s;
             if (v == 0) continue;
             if constexpr (op == Op::Over)
