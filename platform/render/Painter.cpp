@@ -73,22 +73,6 @@ const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
     return &tinted_.emplace(key, TexelEntry{std::move(t), exactClock_}).first->second.texels;
 }
 
-const soft::Texels* Painter::textTexels(const TextCache::Entry& e, Color tint) {
-    const std::uint32_t rgba = (std::uint32_t(u8(tint.r)) << 24) | (std::uint32_t(u8(tint.g)) << 16) |
-                               (std::uint32_t(u8(tint.b)) << 8) | std::uint32_t(u8(tint.a));
-    const std::uint64_t key = (e.serial << 32) | rgba;
-    ++exactClock_;
-    auto it = tintedText_.find(key);
-    if (it != tintedText_.end()) {
-        it->second.lastUse = exactClock_;
-        return &it->second.texels;
-    }
-    soft::Texels t = soft::tintedTexels(e.pixels, tint, target_.redLow);
-    tintedTextPixels_ += t.px.size();
-    trim(tintedText_, tintedTextPixels_, kTintedBudget);
-    return &tintedText_.emplace(key, TexelEntry{std::move(t), exactClock_}).first->second.texels;
-}
-
 // The window's pixels, when the software renderer draws into them unscaled; SDL's
 // queue is flushed so what it holds lands first.
 const soft::Target* Painter::target() {
@@ -483,20 +467,6 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     if (std::fabs(s - 1.0f) < 1e-3f) { // whole pixels keep glyphs crisp
         dst.x = std::round(dst.x);
         dst.y = std::round(dst.y);
-    }
-    if (const soft::Target* t = e->pixels.empty() ? nullptr : target()) {
-        // Into the window's pixels like the art: SDL's software blit of a tinted texture
-        // runs a generic loop per pixel, and text was a fifth of a menu frame.
-        if (c.a > 0.002f) {
-            if (const soft::Texels* tx = textTexels(*e, c)) {
-                if (std::fabs(s - 1.0f) < 1e-3f)
-                    soft::blitTexels(*t, *tx, 0, 0, tx->w, tx->h, int(dst.x), int(dst.y), soft::Op::Over);
-                else
-                    soft::drawTexels(*t, *tx, {dst.x, dst.y}, {w, 0}, {0, h}, soft::Op::Over);
-            }
-        }
-        ++drawCalls_;
-        return {w, h};
     }
     SDL_SetTextureColorMod(e->texture, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(e->texture, u8(c.a));

@@ -8,8 +8,7 @@
 // straight into the window's pixels (platform/render/SoftRaster.h): SDL's own
 // software path blends a turned quad's whole bounding box through a scratch
 // surface and pays several times over for a tinted blit. SDL's queue is flushed
-// first, so the order of drawing is kept. Text goes the same way, from the pixels
-// the text cache keeps beside its textures on the software renderer.
+// first, so the order of drawing is kept; text still goes through SDL.
 
 #include <array>
 #include <cstdint>
@@ -82,7 +81,6 @@ private:
     const soft::Target* target();
     void applyClip();
     const soft::Texels* texels(ArtId id, int w, int h, Color tint);
-    const soft::Texels* textTexels(const TextCache::Entry& e, Color tint);
     const Image& artImage(ArtId id, int w, int h);
     template <typename Map> static void trim(Map& m, size_t& pixels, size_t budget);
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
@@ -106,8 +104,7 @@ private:
     std::vector<int> quadIndices_;
     std::unordered_map<std::uint32_t, ArtEntry> artImages_;
     std::unordered_map<std::uint64_t, TexelEntry> tinted_;
-    std::unordered_map<std::uint64_t, TexelEntry> tintedText_; // by rasterisation and tint
-    size_t artPixels_ = 0, tintedPixels_ = 0, tintedTextPixels_ = 0;
+    size_t artPixels_ = 0, tintedPixels_ = 0;
     soft::Target target_;
     bool targetKnown_ = false, hasTarget_ = false;
     struct {

@@ -54,42 +54,12 @@ std::uint64_t TextCache::hashKey(std::string_view text, int px, std::uint8_t fla
     return h;
 }
 
-namespace {
-// A rasterised surface as straight RGBA bytes.
-Image straightRgba(SDL_Surface* s) {
-    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? s
-                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!argb) return {};
-    Image img(argb->w, argb->h, 4);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x) {
-            const std::uint32_t v = row[x];
-            std::uint8_t* p = img.at(x, y);
-            p[0] = std::uint8_t(v >> 16);
-            p[1] = std::uint8_t(v >> 8);
-            p[2] = std::uint8_t(v);
-            p[3] = std::uint8_t(v >> 24);
-        }
-    }
-    SDL_UnlockSurface(argb);
-    if (argb != s) SDL_FreeSurface(argb);
-    return img;
-}
-} // namespace
-
 TextCache::TextCache(SDL_Renderer* renderer, size_t capacity) : renderer_(renderer), capacity_(capacity) {
     entries_.reserve(capacity_);
     free_.reserve(capacity_);
     index_.reserve(capacity_ * 2);
     fonts_.reserve(64);
     scratch_.reserve(256);
-    SDL_RendererInfo info;
-    keepPixels_ =
-        renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (TTF_WasInit() || TTF_Init() == 0)
         ttfReady_ = true;
     else
@@ -184,7 +154,6 @@ void TextCache::unlink(std::int32_t index) {
     }
     if (e.texture) SDL_DestroyTexture(e.texture);
     e.texture = nullptr;
-    e.pixels.clear();
     e.live = false;
     e.next = -1;
     free_.push_back(index);
@@ -253,8 +222,6 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int tw = s->w, th = s->h;
-    Image pixels;
-    if (tex && keepPixels_) pixels = straightRgba(s);
     SDL_FreeSurface(s);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -272,8 +239,6 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     e.w = tw;
     e.h = th;
     e.outlinePx = o;
-    e.pixels = std::move(pixels);
-    e.serial = rasterisations_;
     e.lastUse = clock_;
     e.live = true;
     auto [pos, inserted] = index_.try_emplace(h, slot);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
-#include "platform/render/Image.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -29,10 +28,6 @@ public:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0; // texture size in pixels (outline included)
         int outlinePx = 0;
-        // On the software renderer, the same pixels (straight RGBA), for the painter to
-        // draw into the window itself; empty otherwise.
-        Image pixels;
-        std::uint64_t serial = 0; // this rasterisation's number, unique
         std::uint64_t lastUse = 0;
         std::int32_t next = -1; // next entry with the same hash
         bool live = false;
@@ -81,7 +76,6 @@ private:
     std::uint64_t rasterisations_ = 0;
     size_t live_ = 0;
     bool ttfReady_ = false;
-    bool keepPixels_ = false;
 };
 
 // Paths of the bundled-with-the-system fonts (DejaVu Sans and Sans Bold).

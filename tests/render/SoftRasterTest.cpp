@@ -1,17 +1,14 @@
-// Drawing straight into pixels: shared edges blend once, translucent spans blend by the
-// rounded rule, images land where their corners say (turned, mirrored, between pixels),
-// the clip holds, channels keep their order, art sizes are shared past 64 pixels, and
-// text looks as SDL draws it.
+// Drawing straight into pixels: shared edges blend once, images land where their
+// corners say (turned, mirrored, between pixels), the clip holds, channels keep
+// their order, and art sizes are shared past 64 pixels.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/render/Painter.h"
 #include "platform/render/SoftRaster.h"
-#include "platform/render/Window.h"
 
 using namespace vl;
 using namespace vl::soft;
@@ -339,49 +336,4 @@ TEST(ArtSizes, SmallArtIsExactAndLargeArtSharesSizesWithinTwoPercent) {
     EXPECT_LT(distinct, 400) << "a growing ring reuses its art for several sizes";
     EXPECT_EQ(Painter::artPixels(0.2f), 1);
     EXPECT_EQ(Painter::artPixels(1e7f), 2048);
-}
-
-// Text on the software renderer goes into the window's pixels by the painter itself; it
-// must look as SDL draws it into a texture: the same box, the same tinted glyphs, within
-// a rounding step, over a dark background and a light one.
-TEST(SoftText, TextInTheWindowsPixelsMatchesSdlsOwnDrawing) {
-    const int W = 200, H = 60;
-    Window window(WindowConfig{.title = "t", .width = W, .height = H, .software = true, .hidden = true});
-    ASSERT_TRUE(window.ok());
-    SDL_Renderer* r = window.renderer();
-    Painter painter(r);
-    SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, W, H);
-    ASSERT_NE(tex, nullptr);
-    auto draw = [&](SDL_Texture* target, std::uint8_t bg, float x) {
-        SDL_SetRenderTarget(r, target);
-        painter.beginFrame();
-        SDL_SetRenderDrawColor(r, bg, bg, bg, 255);
-        SDL_RenderClear(r);
-        const Vec2 size =
-            painter.drawText("Orrin 30s", 26, true, true, Color{0.95f, 0.76f, 0.2f, 0.9f}, {x, 10});
-        EXPECT_GT(size.x, 60);
-        std::vector<std::uint32_t> px(size_t(W) * H);
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), W * 4);
-        SDL_SetRenderTarget(r, nullptr);
-        return px;
-    };
-    for (const std::uint8_t bg : {std::uint8_t(20), std::uint8_t(230)})
-        for (const float x : {12.0f, -9.0f}) { // whole, and cut by the left edge
-            const std::vector<std::uint32_t> sdl = draw(tex, bg, x);
-            const std::uint64_t calls = painter.drawCalls();
-            const std::vector<std::uint32_t> own = draw(nullptr, bg, x);
-            ASSERT_EQ(painter.drawCalls(), calls + 1);
-            int differing = 0, worst = 0, inked = 0;
-            for (size_t i = 0; i < own.size(); ++i) {
-                int d = 0;
-                for (int sh = 0; sh < 24; sh += 8)
-                    d = std::max(d, std::abs(int((own[i] >> sh) & 0xffu) - int((sdl[i] >> sh) & 0xffu)));
-                worst = std::max(worst, d);
-                differing += d > 0;
-                inked += ((own[i] >> 8) & 0xffu) != bg;
-            }
-            EXPECT_GT(inked, 300) << "the text was drawn";
-            EXPECT_LE(worst, 3) << "background " << int(bg) << ", x " << x;
-        }
-    SDL_DestroyTexture(tex);
 }
