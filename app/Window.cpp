@@ -43,7 +43,7 @@ bool canShowWindow() {
 } // namespace
 
 int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot,
-              int width, int height, const std::string& appLink) {
+              int width, int height, const std::string& appLink, bool software) {
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
     std::shared_ptr<DataFolder> folder;
     if (!dataDir.empty()) {
@@ -65,6 +65,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     WindowConfig config;
     config.width = width;
     config.height = height;
+    config.software = software;
     GameOptions opt;
     opt.assetsDir = assetsDir;
     opt.dataDir = dataDir;

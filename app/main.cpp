@@ -44,6 +44,7 @@ const char* kUsage =
     "                     (headless runs without it store nothing, so they never touch a player's records)\n"
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
     "  --size WxH         window size in points (default 1280x720)\n"
+    "  --software         draw with the software renderer instead of the GPU's\n"
     "  --open-url ADDRESS start as opened through the link ADDRESS (vorlance:...), as a desktop link\n"
     "                     handler does; with nothing after it, no link\n"
     "  --notify JSON      hand one notification ({\"title\":...,\"body\":...,\"additionalData\":{...}})\n"
@@ -91,6 +92,7 @@ struct Args {
     std::string dataDir;
     std::string assetsDir;
     int width = 1280, height = 720;
+    bool software = false;
     std::string openUrl;
     bool notify = false;
     std::string notification;
@@ -166,6 +168,8 @@ int parseArgs(int argc, char** argv, Args& a) {
                     v);
                 return 2;
             }
+        } else if (f == "--software") {
+            a.software = true;
         } else if (f == "--data-dir" || f == "--assets") {
             const char* v = value(f.c_str());
             if (!v) return 2;
@@ -304,5 +308,5 @@ int main(int argc, char** argv) {
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
     if (a.headless) return runHeadless(a);
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
-                         a.height, a.openUrl);
+                         a.height, a.openUrl, a.software);
 }

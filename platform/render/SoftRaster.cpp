@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VL_SOFT_AVX2 1
+#endif
 
 namespace vl::soft {
 
@@ -79,12 +83,41 @@ inline __m128i over4(__m128i d, __m128i s) {
 }
 #endif
 
+#if defined(VL_SOFT_AVX2)
+// Eight pixels at a time, the same arithmetic as the SSE2 loop below (so the same bits):
+// the veil and the cards cover most of the window every frame, and this loop is the
+// larger part of a menu frame's drawing. Chosen at run time; the build targets plain x86-64.
+__attribute__((target("avx2"))) inline __m256i scale255x2(__m256i d, __m256i ia) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+__attribute__((target("avx2"))) int fillSpanAvx2(std::uint32_t* row, int x0, int x1, std::uint32_t premul,
+                                                 std::uint32_t ia) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premul)), z);
+    const __m256i ia16 = _mm256_set1_epi16(short(ia));
+    for (; x0 + 8 <= x1; x0 += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(row + x0);
+        const __m256i d = _mm256_loadu_si256(p);
+        // unpack and pack work within each 128-bit half, so the order comes back as it was.
+        const __m256i lo = _mm256_add_epi16(s16, scale255x2(_mm256_unpacklo_epi8(d, z), ia16));
+        const __m256i hi = _mm256_add_epi16(s16, scale255x2(_mm256_unpackhi_epi8(d, z), ia16));
+        _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+    }
+    return x0;
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // One colour over [x0, x1) of a row; ia = 255 - its alpha.
 void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uint32_t ia) {
     if (ia == 0) {
         std::fill(row + x0, row + x1, premul);
         return;
     }
+#if defined(VL_SOFT_AVX2)
+    if (kHasAvx2) x0 = fillSpanAvx2(row, x0, x1, premul, ia);
+#endif
 #if defined(__SSE2__)
     {
         const __m128i z = _mm_setzero_si128();
@@ -288,7 +321,21 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
         const std::uint32_t* s =
             img.px.data() + size_t(sy + y - dy + 1) * size_t(stride) + size_t(sx + x0 - dx + 1);
         std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
-        for (int x = x0; x < x1; ++x, ++s) {
+        int x = x0;
+#if defined(__SSE2__)
+        // Four at a time (text and the cards' corners): over4 gives the same bits as over,
+        // an opaque texel its own value and a clear one the pixel unchanged.
+        if constexpr (op == Op::Over) {
+            const __m128i z = _mm_setzero_si128();
+            for (; x + 4 <= x1; x += 4, s += 4) {
+                const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, z)) == 0xffff) continue;
+                __m128i* p = reinterpret_cast<__m128i*>(d + x);
+                _mm_storeu_si128(p, over4(_mm_loadu_si128(p), sv));
+            }
+        }
+#endif
+        for (; x < x1; ++x, ++s) {
             const std::uint32_t v = *s;
             if (v == 0) continue;
             if constexpr (op == Op::Over)

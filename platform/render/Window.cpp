@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/engine/Log.h"
@@ -15,7 +14,6 @@ Window::Window(const WindowConfig& config) {
     // A touch must never also arrive as a mouse click (or the other way round).
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("window: SDL video init failed: ") + SDL_GetError());
         return;
@@ -36,25 +34,67 @@ Window::Window(const WindowConfig& config) {
         Log::error(std::string("window: cannot create: ") + SDL_GetError());
         return;
     }
-    if (!config.software && !virtualDriver) {
+    const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool wantSoftware =
+        config.software || virtualDriver || (forced && SDL_strcasecmp(forced, "software") == 0);
+    if (!wantSoftware) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!renderer_) {
         software_ = true;
+        // The software renderer's pixels go to X through shared memory. SDL would
+        // otherwise upload them every frame to a texture of an OpenGL renderer of its
+        // own, which without a GPU (Mesa's llvmpipe) costs five times the drawing.
+        // Only X: where the video driver has no framebuffer of its own (Wayland) the
+        // texture is the only way to show the pixels.
+        if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!renderer_) {
         Log::error(std::string("window: no renderer: ") + SDL_GetError());
         return;
     }
-    SDL_RendererInfo info;
+    SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         Log::info(std::string("window: renderer ") + info.name);
     }
-    SDL_RenderSetVSync(renderer_, 0);
+    setUpVsync(info.name ? info.name : "");
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    lastTick_ = frameStart_ = SDL_GetPerformanceCounter();
+    pacer_.start(SDL_GetPerformanceCounter());
+}
+
+void Window::setUpVsync(const std::string& rendererName) {
+#ifdef __EMSCRIPTEN__
+    // The browser's animation frame paces the page; the frame limiter is not used there.
+    (void)rendererName;
+    SDL_RenderSetVSync(renderer_, 0);
+#else
+    // SDL_RENDER_VSYNC=0 in the environment turns it off (to measure, or for a driver
+    // whose vsync misbehaves).
+    bool want = SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE) != SDL_FALSE;
+    // The software renderer has no vsync of its own: SDL would stand in for it with a
+    // sleep of whole milliseconds at the display's rate, on top of our limiter.
+    if (software_) want = false;
+    if (want && SDL_RenderSetVSync(renderer_, 1) == 0) {
+        SDL_RendererInfo info;
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        // When the GL driver refuses a swap interval SDL still reports vsync and sleeps
+        // in its place; the swap interval tells the real thing.
+        if (vsync_ && rendererName.rfind("opengl", 0) == 0) vsync_ = SDL_GL_GetSwapInterval() != 0;
+    }
+    if (!vsync_) SDL_RenderSetVSync(renderer_, 0);
+    readRefreshRate();
+    Log::info(std::string("window: ") + (vsync_ ? "vsync" : "no vsync") + ", display at " +
+              (refreshHz_ > 0 ? std::to_string(refreshHz_) + " Hz" : "an unknown rate"));
+#endif
+}
+
+void Window::readRefreshRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    refreshHz_ = (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) ? mode.refresh_rate : 0;
+    pacer_.setDisplay(vsync_, refreshHz_);
 }
 
 Window::~Window() {
@@ -116,6 +156,9 @@ bool Window::handleEvent(const SDL_Event& e, SdlEventHandler* handler) {
         case SDL_WINDOWEVENT_MAXIMIZED:
             minimised_ = false;
             break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            readRefreshRate(); // another display may run at another rate
+            break;
         default:
             break;
         }
@@ -148,30 +191,23 @@ void Window::present() {
     if (renderer_) SDL_RenderPresent(renderer_);
 }
 
-float Window::limitFrame(int targetFrameRate) {
-    const std::uint64_t freq = SDL_GetPerformanceFrequency();
-    if (targetFrameRate > 0) {
-        const std::uint64_t budget = freq / static_cast<std::uint64_t>(targetFrameRate);
-        const std::uint64_t deadline = frameStart_ + budget;
-        // Sleep out the rest of the frame, the last stretch included: the kernel wakes the
-        // thread within a fraction of a millisecond, and a spin would burn a core on every
-        // screen, the records screen too.
-        for (;;) {
-            const std::uint64_t now = SDL_GetPerformanceCounter();
-            if (now >= deadline) break;
-            const double leftNs = double(deadline - now) * 1e9 / double(freq);
-            std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(leftNs)));
-        }
-        std::uint64_t now = SDL_GetPerformanceCounter();
-        // Keep the cadence unless we fell far behind.
-        frameStart_ = (now - deadline > budget) ? now : deadline;
-    } else {
-        frameStart_ = SDL_GetPerformanceCounter();
+namespace {
+class SdlFrameClock final : public FrameClock {
+public:
+    std::uint64_t now() override { return SDL_GetPerformanceCounter(); }
+    std::uint64_t ticksPerSecond() override { return SDL_GetPerformanceFrequency(); }
+    void sleepFor(std::uint64_t ticks) override {
+        // The kernel wakes the thread within a fraction of a millisecond; the pacer
+        // sleeps again if it woke early, and never spins.
+        const double ns = double(ticks) * 1e9 / double(SDL_GetPerformanceFrequency());
+        std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<long long>(ns) + 1));
     }
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    float dt = float(double(now - lastTick_) / double(freq));
-    lastTick_ = now;
-    return std::min(dt, 0.1f);
+};
+} // namespace
+
+float Window::limitFrame(int targetFrameRate) {
+    SdlFrameClock clock;
+    return pacer_.endFrame(clock, targetFrameRate);
 }
 
 } // namespace vl

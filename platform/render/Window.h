@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include "platform/render/FramePacer.h"
+
 #include <cstdint>
 #include <string>
 
@@ -65,16 +67,20 @@ public:
     // Handles one event as the pump does (tests feed synthetic events here).
     bool handleEvent(const SDL_Event& e, SdlEventHandler* handler);
 
+    // Shows the frame; with vsync it waits for the display's refresh.
     void present();
     // Sleeps out the rest of the frame for the target rate (<= 0: no limit) and
-    // returns the seconds since the previous call (capped at 0.1).
+    // returns the seconds since the previous call (capped at 0.1); see FramePacer.h.
     float limitFrame(int targetFrameRate);
+    [[nodiscard]] bool vsync() const { return vsync_; }
 
     void toggleFullscreen();
     [[nodiscard]] bool fullscreen() const;
 
 private:
     void setPaused(bool paused);
+    void setUpVsync(const std::string& rendererName);
+    void readRefreshRate();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     Scene* scene_ = nullptr;
@@ -83,8 +89,9 @@ private:
     bool focused_ = true;
     bool minimised_ = false;
     bool quit_ = false;
-    std::uint64_t lastTick_ = 0;
-    std::uint64_t frameStart_ = 0;
+    bool vsync_ = false;
+    int refreshHz_ = 0;
+    FramePacer pacer_;
 };
 
 } // namespace vl

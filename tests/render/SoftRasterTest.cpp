@@ -125,6 +125,92 @@ TEST(SoftFill, TheClipCutsRectanglesAndTriangles) {
         }
 }
 
+// A translucent rectangle blends every pixel it covers by the rounded rule, whatever its
+// width and start (the wide loops of 4 and 8 pixels and their tails), and nothing beside it.
+TEST(SoftFill, TranslucentRectanglesBlendEachPixelByTheRuleAtEveryWidthAndStart) {
+    const int W = 64;
+    Canvas c(W, 1);
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    auto mul = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t t = x * y + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (const Color col :
+         {Color{0.03f, 0.04f, 0.07f, 0.55f}, Color{0.9f, 0.5f, 0.1f, 0.94f}, Color{1, 1, 1, 0.01f}})
+        for (int x0 = 0; x0 < 9; ++x0)
+            for (int w = 1; w <= 40; ++w) {
+                for (auto& p : c.px)
+                    p = next() | 0xff000000u;
+                const std::vector<std::uint32_t> before = c.px;
+                const std::uint32_t s = premultiplied(col, false);
+                fillRect(c.t, x0, 0, x0 + w, 1, s);
+                const std::uint32_t ia = 255u - (s >> 24);
+                for (int x = 0; x < W; ++x) {
+                    std::uint32_t want = before[size_t(x)];
+                    if (x >= x0 && x < x0 + w) {
+                        want = 0;
+                        for (int sh = 0; sh < 32; sh += 8)
+                            want |= (((s >> sh) & 0xffu) + mul((before[size_t(x)] >> sh) & 0xffu, ia)) << sh;
+                    }
+                    ASSERT_EQ(c.px[size_t(x)], want) << "x " << x << ", start " << x0 << ", width " << w;
+                }
+            }
+}
+
+// An unscaled copy blends each texel over its pixel by the rounded rule (clear texels
+// leave it, opaque ones replace it), at every width and start, inside the clip only.
+TEST(SoftTexels, AWholePixelCopyBlendsEachTexelByTheRule) {
+    const int W = 48;
+    Canvas c(W, 3);
+    c.t.clipX0 = 2;
+    c.t.clipX1 = W - 3;
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto mul = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t t = x * y + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    for (int w = 1; w <= 23; ++w)
+        for (int dx = -3; dx < 9; ++dx) {
+            Texels img;
+            img.w = w;
+            img.h = 1;
+            img.px.assign(size_t(w + 2) * 3, 0);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t kind = next() % 4, a = kind == 0 ? 0 : (kind == 1 ? 255 : next() % 256);
+                std::uint32_t v = a << 24;
+                for (int sh = 0; sh < 24; sh += 8)
+                    v |= (a == 0 ? 0 : next() % (a + 1)) << sh; // premultiplied: no channel above alpha
+                img.px[size_t(w + 2) + size_t(x + 1)] = v;
+            }
+            for (auto& p : c.px)
+                p = next() | 0xff000000u;
+            const std::vector<std::uint32_t> before = c.px;
+            blitTexels(c.t, img, 0, 0, w, 1, dx, 1, Op::Over);
+            for (int x = 0; x < W; ++x) {
+                std::uint32_t want = before[size_t(W + x)];
+                if (x >= dx && x < dx + w && x >= c.t.clipX0 && x < c.t.clipX1) {
+                    const std::uint32_t s = img.at(x - dx, 0), ia = 255u - (s >> 24), d = want;
+                    want = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        want |= (((s >> sh) & 0xffu) + mul((d >> sh) & 0xffu, ia)) << sh;
+                }
+                ASSERT_EQ(c.px[size_t(W + x)], want) << "x " << x << ", start " << dx << ", width " << w;
+            }
+            for (int x = 0; x < W; ++x) {
+                ASSERT_EQ(c.px[size_t(x)], before[size_t(x)]) << "the row above stays";
+                ASSERT_EQ(c.px[size_t(2 * W + x)], before[size_t(2 * W + x)]) << "the row below stays";
+            }
+        }
+}
+
 TEST(SoftTexels, UprightUnscaledOnWholePixelsCopiesTheImage) {
     const Image img = imageOf(5, 3, [](int x, int y) {
         return Rgb{std::uint8_t(40 * x), std::uint8_t(70 * y), 9};
