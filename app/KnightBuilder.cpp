@@ -47,19 +47,19 @@ void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, 
     GameObject* body = s.createObject("body", root);
     GameObject* spear = s.createObject("Spear", body);
     spear->setTag("Spear");
-    spear->localPosition = grip;
+    spear->setLocalPosition(grip);
     sprite(spear, Shape::Lance, shape.lance, "Knights", 0, {shape.lanceOffset, 0});
     auto* tip = spear->addComponent<BoxCollider2D>();
     tip->size = shape.spearTipBox;
     tip->offset = {shape.spearTipOffset, 0};
-    spear->localScale = {cfg.initialSpearSize, 1, 1};
+    spear->setLocalScale({cfg.initialSpearSize, 1, 1});
 
     GameObject* spearGlow = s.createObject("SpearGlow", spear);
     sprite(spearGlow, Shape::Glow, shape.lanceGlow, "Knights", -1, {shape.lanceGlowOffset, 0});
     spearGlow->setActive(false);
 
     GameObject* hand = s.createObject("Hand", body);
-    hand->localPosition = grip;
+    hand->setLocalPosition(grip);
     sprite(hand, Shape::Hand, {shape.hand, shape.hand}, "Knights", 2);
     GameObject* handGlow = s.createObject("HandGlow", hand);
     sprite(handGlow, Shape::Glow, {shape.handGlow, shape.handGlow}, "Knights", 1);
@@ -67,7 +67,7 @@ void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, 
 
     if (isPlayer) {
         GameObject* arrow = s.createObject("Arrow", body);
-        arrow->localPosition = {-kArrowRest, 0, 0};
+        arrow->setLocalPosition({-kArrowRest, 0, 0});
         sprite(arrow, Shape::Arrow, shape.arrow, "Effects");
         arrow->setActive(false);
     }
@@ -88,7 +88,7 @@ void addHead(Scene& s, GameObject* root, const KnightShape& shape, KnightParts* 
     headAnim->sortingOrder = 1;
 
     GameObject* shadow = s.createObject("Shadow", root);
-    shadow->localPosition = {shape.shadowOffset.x, shape.shadowOffset.y, 0};
+    shadow->setLocalPosition({shape.shadowOffset.x, shape.shadowOffset.y, 0});
     auto* shadowAnim = shadow->addComponent<Skeleton>();
     shadowAnim->isShadow = true;
     shadowAnim->radius = shape.shadowRadius;
@@ -104,7 +104,7 @@ void addTrailNameAndBurst(Scene& s, GameObject* root, const KnightShape& shape, 
     trail->width = shape.trailWidth;
 
     GameObject* nameObj = s.createObject("Name", root);
-    nameObj->localPosition = {0, shape.nameOffset, 0};
+    nameObj->setLocalPosition({0, shape.nameOffset, 0});
     auto* label = nameObj->addComponent<TextLabel>();
     label->height = shape.nameHeight;
 

@@ -84,7 +84,7 @@ void NameLabels::lateUpdate() {
         TextLabel* label = k->playerName;
         const Vec2 heading = k->body->rotation().rotate({-1, 0});
         if (!k->isDead) e.below = labelBelow(heading, e.below);
-        label->gameObject()->localPosition = {0, e.below ? -off : off, 0};
+        label->gameObject()->setLocalPosition({0, e.below ? -off : off, 0});
         label->height = h;
         e.centre = k->position2D() + Vec2{0, e.below ? -off : off};
         e.half = labelHalfSize(*label);

@@ -12,8 +12,9 @@ public:
     float speed = 1;
     void update() override {
         GameObject* o = gameObject();
-        o->localRotation = Quat::nlerp(o->localRotation, Quat::fromDegrees(speed * 90), deltaTime());
-        o->localPosition.x += speed * deltaTime();
+        o->setLocalRotation(Quat::nlerp(o->localRotation(), Quat::fromDegrees(speed * 90), deltaTime()));
+        o->setLocalPosition(
+            {o->localPosition().x + speed * deltaTime(), o->localPosition().y, o->localPosition().z});
     }
 };
 

@@ -30,13 +30,13 @@ struct Arena {
         Random& r = scene.random();
         for (int i = 0; i < knights; ++i) {
             GameObject* k = scene.createObject("knight");
-            k->localPosition = {r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0};
-            k->localRotation = Quat::fromDegrees(r.range(-180.0f, 180.0f));
+            k->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
+            k->setLocalRotation(Quat::fromDegrees(r.range(-180.0f, 180.0f)));
             bodies.push_back(k->addComponent<Rigidbody2D>());
             k->addComponent<BoxCollider2D>()->size = {0.8f, 0.8f};
             k->addComponent<Counter>();
             GameObject* arm = scene.createObject("arm", k);
-            arm->localPosition = {0.4f, 0, 0};
+            arm->setLocalPosition({0.4f, 0, 0});
             GameObject* lance = scene.createObject("lance", arm);
             lance->setTag("Spear");
             auto* box = lance->addComponent<BoxCollider2D>();
@@ -46,7 +46,7 @@ struct Arena {
         }
         for (int i = 0; i < pieces; ++i) {
             GameObject* p = scene.createObject("piece");
-            p->localPosition = {r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0};
+            p->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
             bodies.push_back(p->addComponent<Rigidbody2D>());
             p->addComponent<BoxCollider2D>()->size = {0.4f, 0.4f};
             p->addComponent<Counter>();
@@ -59,15 +59,16 @@ struct Arena {
     // The game's share of a frame: bounce off the walls, swing the lances.
     void move(float t) {
         for (Rigidbody2D* b : bodies) {
-            Vec3 p = b->gameObject()->localPosition;
+            Vec3 p = b->gameObject()->localPosition();
             Vec2 v = b->velocity();
             if ((p.x < -kHalf && v.x < 0) || (p.x > kHalf && v.x > 0)) v.x = -v.x;
             if ((p.y < -kHalf && v.y < 0) || (p.y > kHalf && v.y > 0)) v.y = -v.y;
             b->setVelocity(v);
         }
         for (size_t i = 0; i < lances.size(); ++i) {
-            lances[i]->localRotation = Quat::fromDegrees(40 * std::sin(t * 3 + float(i)));
-            lances[i]->localScale.x = 1 + 0.5f * std::sin(t * 2 + float(i));
+            lances[i]->setLocalRotation(Quat::fromDegrees(40 * std::sin(t * 3 + float(i))));
+            lances[i]->setLocalScale({1 + 0.5f * std::sin(t * 2 + float(i)), lances[i]->localScale().y,
+                                      lances[i]->localScale().z});
         }
     }
 };
@@ -99,8 +100,8 @@ void BM_PhysicsStepWithRespawns(benchmark::State& state) {
             GameObject* p = arena.bodies[next]->gameObject();
             next = next + 1 < arena.bodies.size() ? next + 1 : 41;
             p->setActive(false);
-            p->localPosition = {r.range(-Arena::kHalf, Arena::kHalf), r.range(-Arena::kHalf, Arena::kHalf),
-                                0};
+            p->setLocalPosition(
+                {r.range(-Arena::kHalf, Arena::kHalf), r.range(-Arena::kHalf, Arena::kHalf), 0});
             p->setActive(true);
         }
         arena.move(t += 1.0f / 60);

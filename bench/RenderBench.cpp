@@ -58,11 +58,12 @@ struct FrameRig {
         moveKnights(arena, f);
         // Keep the knights in view: wrap them around the camera.
         for (auto& k : arena.knights) {
-            Vec3& p = k.root->localPosition;
+            Vec3 p = k.root->localPosition();
             if (p.x > 15) p.x -= 30;
             if (p.x < -15) p.x += 30;
             if (p.y > 8) p.y -= 16;
             if (p.y < -8) p.y += 16;
+            k.root->setLocalPosition(p);
         }
         scene->step(1.0f / 60);
         if (window) window->present();

@@ -30,9 +30,9 @@ struct KnightParts {
 
 KnightParts makeKnight(Scene& s, Vec2 pos, float headingDeg, Color c, const char* name, bool leader) {
     GameObject* root = s.createObject(name);
-    root->localPosition = {pos.x, pos.y, 0};
+    root->setLocalPosition({pos.x, pos.y, 0});
     GameObject* body = s.createObject("body", root);
-    body->localRotation = Quat::fromDegrees(headingDeg);
+    body->setLocalRotation(Quat::fromDegrees(headingDeg));
 
     auto* trailObj = s.createObject("trail", root);
     auto* trail = trailObj->addComponent<Trail>();
@@ -47,10 +47,10 @@ KnightParts makeKnight(Scene& s, Vec2 pos, float headingDeg, Color c, const char
     shadow->isShadow = true;
     shadow->setSortingLayer("Knights");
     shadow->sortingOrder = -5;
-    shadow->gameObject()->localPosition = {0.08f, -0.25f, 0};
+    shadow->gameObject()->setLocalPosition({0.08f, -0.25f, 0});
 
     GameObject* hand = s.createObject("hand", body);
-    hand->localPosition = {-0.35f, -0.62f, 0};
+    hand->setLocalPosition({-0.35f, -0.62f, 0});
     auto* lance = hand->addComponent<Sprite>();
     lance->shape = Shape::Lance;
     lance->color = c;
@@ -72,7 +72,7 @@ KnightParts makeKnight(Scene& s, Vec2 pos, float headingDeg, Color c, const char
     if (leader) head->findSlot("crown")->color = Color::white();
 
     auto* labelObj = s.createObject("name", root);
-    labelObj->localPosition = {0, 1.25f, 0};
+    labelObj->setLocalPosition({0, 1.25f, 0});
     auto* label = labelObj->addComponent<TextLabel>();
     label->text = name;
     label->height = 0.5f;
@@ -215,8 +215,8 @@ const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 
     }
     for (int i = 0; i < pieces; ++i) {
         auto* o = scene.createObject("piece");
-        o->localPosition = {centre.x + rnd.range(-halfExtent.x, halfExtent.x),
-                            centre.y + rnd.range(-halfExtent.y, halfExtent.y), 0};
+        o->setLocalPosition({centre.x + rnd.range(-halfExtent.x, halfExtent.x),
+                             centre.y + rnd.range(-halfExtent.y, halfExtent.y), 0});
         auto* sp = o->addComponent<Sprite>();
         sp->shape = Shape::Dot;
         sp->color = kPalette[rnd.range(0, 7)];
@@ -231,8 +231,10 @@ const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 
 [[maybe_unused]] void moveKnights(Arena& a, int frame) {
     for (size_t i = 0; i < a.knights.size(); ++i) {
         float deg = a.headings[i] + 180.0f + std::sin(frame * 0.08f + float(i)) * 25.0f;
-        a.knights[i].root->localPosition.x += std::cos(deg * DEG2RAD) * 0.12f;
-        a.knights[i].root->localPosition.y += std::sin(deg * DEG2RAD) * 0.12f;
+        Vec3 p = a.knights[i].root->localPosition();
+        p.x += std::cos(deg * DEG2RAD) * 0.12f;
+        p.y += std::sin(deg * DEG2RAD) * 0.12f;
+        a.knights[i].root->setLocalPosition(p);
     }
 }
 
@@ -250,7 +252,7 @@ int main(int argc, char** argv) {
     world.setArenaBounds(-30, -20, 30, 20);
     auto* cam = scene.createObject("camera")->addComponent<Camera>();
     cam->orthographicSize = 9;
-    cam->gameObject()->localPosition = {-19, 9, 0};
+    cam->gameObject()->setLocalPosition({-19, 9, 0});
 
     const Color palette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 0.85f, 0.40f},
                              {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
@@ -265,7 +267,7 @@ int main(int argc, char** argv) {
     Random rnd(7);
     for (int i = 0; i < 90; ++i) {
         auto* o = scene.createObject("piece");
-        o->localPosition = {rnd.range(-32.0f, -6.0f), rnd.range(0.0f, 19.5f), 0};
+        o->setLocalPosition({rnd.range(-32.0f, -6.0f), rnd.range(0.0f, 19.5f), 0});
         auto* sp = o->addComponent<Sprite>();
         sp->shape = Shape::Dot;
         sp->color = palette[rnd.range(0, 7)];
@@ -283,8 +285,10 @@ int main(int argc, char** argv) {
     for (int f = 0; f < 50; ++f) {
         for (int i = 0; i < 7; ++i) {
             float a = (headings[i] + 180.0f + std::sin(f * 0.08f + i) * 25.0f) * DEG2RAD;
-            knights[i].root->localPosition.x += std::cos(a) * 0.12f;
-            knights[i].root->localPosition.y += std::sin(a) * 0.12f;
+            Vec3 p = knights[i].root->localPosition();
+            p.x += std::cos(a) * 0.12f;
+            p.y += std::sin(a) * 0.12f;
+            knights[i].root->setLocalPosition(p);
         }
         scene.step(1.0f / 60);
     }

@@ -141,7 +141,7 @@ void Knight::setTrailColours() {
     boostTrail->endColor = knightColor.withAlpha(0.0f);
 }
 
-void Knight::setSpearLength() { spear->localScale = {spearSize, 1, 1}; }
+void Knight::setSpearLength() { spear->setLocalScale({spearSize, 1, 1}); }
 
 void Knight::resetValues() {
     const MatchSetup& setup = match().setup();

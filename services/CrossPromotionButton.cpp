@@ -82,7 +82,7 @@ void CrossPromotionButton::onEnable() {
     // promotion still shown settles in place and pulses again.
     if (loaded && buttonRect && buttonRect->anchoredPosition.x > hiddenX()) {
         buttonRect->anchoredPosition.x = SHOWN_X;
-        if (appIcon) appIcon->gameObject()->localScale = {1, 1, 1};
+        if (appIcon) appIcon->gameObject()->setLocalScale({1, 1, 1});
         startRoutine(ScaleUpDown());
     }
 }
@@ -127,7 +127,7 @@ void CrossPromotionButton::Utils_OnSessionCountChanged() {
     if (buttonRect) buttonRect->anchoredPosition = {hiddenX(), buttonRect->anchoredPosition.y};
     // The slide, the pulse and any click report still waiting: that address never opens.
     stopAllRoutines();
-    if (appIcon) appIcon->gameObject()->localScale = {1, 1, 1};
+    if (appIcon) appIcon->gameObject()->setLocalScale({1, 1, 1});
 }
 
 void CrossPromotionButton::onClick() {
@@ -151,14 +151,14 @@ Routine CrossPromotionButton::MoveOverSeconds(Vec2 end, float seconds) {
 Routine CrossPromotionButton::ScaleOverSeconds(float end, float seconds) {
     if (!appIcon) co_return;
     float elapsed = 0;
-    const float start = appIcon->gameObject()->localScale.x;
+    const float start = appIcon->gameObject()->localScale().x;
     while (elapsed <= seconds) {
         const float s = start + (end - start) * (elapsed / seconds);
-        appIcon->gameObject()->localScale = {s, s, s};
+        appIcon->gameObject()->setLocalScale({s, s, s});
         elapsed += deltaTime();
         co_await endOfFrame();
     }
-    appIcon->gameObject()->localScale = {end, end, end};
+    appIcon->gameObject()->setLocalScale({end, end, end});
 }
 
 Routine CrossPromotionButton::ScaleUpDown() {

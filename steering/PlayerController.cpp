@@ -68,7 +68,7 @@ void PlayerController::onEnable() {
     boostBarCursorImage->color = playerKnight->knightColor;
     const int type = controllerType();
     if (type == kArrowScheme) {
-        controllerArrow->localScale = {1, 1, 1};
+        controllerArrow->setLocalScale({1, 1, 1});
         if (Sprite* arrow = controllerArrow->getComponent<Sprite>()) arrow->color = playerKnight->knightColor;
     }
     Services::analytics().designEvent("GD_Player_StartingControllerType", static_cast<float>(type));
@@ -139,7 +139,7 @@ void PlayerController::startBoost(int scheme) {
     k->boostTrail->emitting = true;
     show(speedButtonImage, false);
     show(speedButtonHoverImage, true);
-    if (scheme == kArrowScheme) controllerArrow->localScale = {1.75f, 1.75f, 1.75f};
+    if (scheme == kArrowScheme) controllerArrow->setLocalScale({1.75f, 1.75f, 1.75f});
 }
 
 // Every frame without the boost held: the trail fades and the base speeds come back.
@@ -152,7 +152,7 @@ void PlayerController::endBoost(int scheme) {
     startTrailFade();
     k->headAnim->timeScale = 1;
     k->shadowAnim->timeScale = 1;
-    if (scheme == kArrowScheme) controllerArrow->localScale = {1, 1, 1};
+    if (scheme == kArrowScheme) controllerArrow->setLocalScale({1, 1, 1});
     if (k->spearSize < setup.initialSpearSize) {
         k->moveSpeed = setup.moveSpeedFor(k->spearSize);
         k->rotateSpeed = setup.rotateSpeedFor(k->spearSize);
@@ -171,7 +171,7 @@ void PlayerController::steerArrow() {
     }
     if (input.pointerDown() || input.pointerHeld()) {
         const float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / kArrowPixelsPerUnit;
-        controllerArrow->localPosition = {-(initialArrowPos + travel), 0, 0};
+        controllerArrow->setLocalPosition({-(initialArrowPos + travel), 0, 0});
         controllerArrow->setRotation(Quat::fromDegrees(angle + 180));
     }
     if (input.pointerUp()) controllerArrow->setActive(false);

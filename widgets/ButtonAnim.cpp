@@ -4,7 +4,7 @@
 
 namespace vl {
 
-void ButtonAnim::start() { minScale = gameObject()->localScale.x; }
+void ButtonAnim::start() { minScale = gameObject()->localScale().x; }
 
 void ButtonAnim::onEnable() {
     isActive = true;
@@ -14,7 +14,7 @@ void ButtonAnim::onEnable() {
 void ButtonAnim::onDisable() {
     isActive = false;
     tempScale = Vec3{1, 1, 1};
-    gameObject()->localScale = tempScale;
+    gameObject()->setLocalScale(tempScale);
     isRising = true;
 }
 
@@ -38,7 +38,7 @@ void ButtonAnim::update() {
             isRising = true;
         }
     }
-    gameObject()->localScale = tempScale;
+    gameObject()->setLocalScale(tempScale);
 }
 
 } // namespace vl

@@ -30,18 +30,32 @@ void GameObject::setName(std::string_view name) {
     ++scene_->renames_;
 }
 
-Affine2 GameObject::worldMatrix() const {
+void GameObject::countMove() { ++scene_->watchedMoves_; }
+
+void GameObject::markWorldDirty() {
+    worldDirty_ = true;
+    for (GameObject* ch : children_) {
+        if (!ch->worldDirty_) ch->markWorldDirty();
+    }
+}
+
+void GameObject::updateWorld() const {
+    world_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldDirty_ = false;
+}
+
+Affine2 GameObject::walkedWorldMatrix() const {
     Affine2 m = localMatrix();
     for (const GameObject* p = parent_; p; p = p->parent_)
         m = p->localMatrix() * m;
     return m;
 }
 
-// The translation of worldMatrix() without the rest of it: each parent's matrix taken
-// to the point in turn, nearest parent first, which is the same arithmetic the product
-// does for its translation (so the same bits), without this object's own matrix.
+// The translation of walkedWorldMatrix() without the rest of it: each parent's matrix
+// taken to the point in turn, nearest parent first, which is the same arithmetic the
+// product does for its translation (so the same bits), without this object's own matrix.
 Vec3 GameObject::position() const {
-    Vec3 p = localPosition;
+    Vec3 p = localPosition_;
     for (const GameObject* q = parent_; q; q = q->parent_) {
         const Affine2 m = q->localMatrix();
         p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
@@ -52,43 +66,45 @@ Vec3 GameObject::position() const {
 void GameObject::setPosition(Vec3 world) {
     if (watched_) ++scene_->watchedMoves_;
     if (!parent_) {
-        localPosition = world;
-        return;
+        localPosition_ = world;
+    } else {
+        const Affine2 inv = parent_->walkedWorldMatrix().inverse();
+        const Vec2 p = inv.apply({world.x, world.y});
+        localPosition_ = {p.x, p.y, inv.z + inv.sz * world.z};
     }
-    Affine2 inv = parent_->worldMatrix().inverse();
-    Vec2 p = inv.apply({world.x, world.y});
-    localPosition = {p.x, p.y, inv.z + inv.sz * world.z};
+    if (!worldDirty_) markWorldDirty();
 }
 
 Quat GameObject::rotation() const {
-    Quat q = localRotation;
+    Quat q = localRotation_;
     for (const GameObject* p = parent_; p; p = p->parent_)
-        q = p->localRotation * q;
+        q = p->localRotation_ * q;
     return q;
 }
 
 void GameObject::setRotation(Quat world) {
     if (watched_) ++scene_->watchedMoves_;
-    localRotation = parent_ ? parent_->rotation().inverse() * world : world;
+    localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
+    if (!worldDirty_) markWorldDirty();
 }
 
 Vec2 GameObject::lossyScale() const {
-    Vec2 s{localScale.x, localScale.y};
+    Vec2 s{localScale_.x, localScale_.y};
     for (const GameObject* p = parent_; p; p = p->parent_) {
-        s.x *= p->localScale.x;
-        s.y *= p->localScale.y;
+        s.x *= p->localScale_.x;
+        s.y *= p->localScale_.y;
     }
     return s;
 }
 
 void GameObject::positionAndScale(Vec3& position, Vec2& scale) const {
-    Vec3 p = localPosition;
-    Vec2 s{localScale.x, localScale.y};
+    Vec3 p = localPosition_;
+    Vec2 s{localScale_.x, localScale_.y};
     for (const GameObject* q = parent_; q; q = q->parent_) {
         const Affine2 m = q->localMatrix();
         p = {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty, m.z + m.sz * p.z};
-        s.x *= q->localScale.x;
-        s.y *= q->localScale.y;
+        s.x *= q->localScale_.x;
+        s.y *= q->localScale_.y;
     }
     position = p;
     scale = s;
@@ -109,6 +125,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (!worldDirty_) markWorldDirty();
     if (keepWorldPosition) {
         setPosition(worldPos);
         setRotation(worldRot);

@@ -66,26 +66,48 @@ public:
     [[nodiscard]] GameObject* findChild(std::string_view name) const;
     [[nodiscard]] bool isAncestorOf(const GameObject* other) const;
 
-    // Transform: local values, and world values derived through the parents.
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation{};
-    Vec3 localScale{1, 1, 1};
+    // Transform: local values, and world values derived through the parents. Every
+    // local change goes through a setter, so that the cached world matrices of this
+    // object and its descendants are marked for recomputing.
+    [[nodiscard]] const Vec3& localPosition() const { return localPosition_; }
+    [[nodiscard]] const Quat& localRotation() const { return localRotation_; }
+    [[nodiscard]] const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        localChanged();
+    }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q;
+        localChanged();
+    }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        localChanged();
+    }
 
     [[nodiscard]] Affine2 localMatrix() const {
-        const float cs = localRotation.w * localRotation.w - localRotation.z * localRotation.z;
-        const float sn = 2.0f * localRotation.w * localRotation.z;
+        const float cs = localRotation_.w * localRotation_.w - localRotation_.z * localRotation_.z;
+        const float sn = 2.0f * localRotation_.w * localRotation_.z;
         Affine2 m;
-        m.a = cs * localScale.x;
-        m.b = sn * localScale.x;
-        m.c = -sn * localScale.y;
-        m.d = cs * localScale.y;
-        m.tx = localPosition.x;
-        m.ty = localPosition.y;
-        m.z = localPosition.z;
-        m.sz = localScale.z;
+        m.a = cs * localScale_.x;
+        m.b = sn * localScale_.x;
+        m.c = -sn * localScale_.y;
+        m.d = cs * localScale_.y;
+        m.tx = localPosition_.x;
+        m.ty = localPosition_.y;
+        m.z = localPosition_.z;
+        m.sz = localScale_.z;
         return m;
     }
-    [[nodiscard]] Affine2 worldMatrix() const;
+    // The parent's world matrix times the local one, kept until a local transform on the
+    // way up changes or the object changes parent. For an object two or more levels
+    // below the root its bits may differ from those of position() and the other walks
+    // below, which take the parents nearest first: it is for drawing and culling, not
+    // for game logic (a root object or a root's child gets the same bits either way).
+    [[nodiscard]] Affine2 worldMatrix() const {
+        if (worldDirty_) updateWorld();
+        return world_;
+    }
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
     [[nodiscard]] Quat rotation() const;
@@ -95,10 +117,11 @@ public:
     void positionAndScale(Vec3& position, Vec2& scale) const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
 
-    // Once watched, every move of this object through setPosition, setRotation or
-    // setParent is counted on its scene (Scene::watchedMoves), so that a cache of world
-    // positions knows when to look again. Writes straight into the local fields are not
-    // counted: a watched object is moved through the setters.
+    // Once watched, every move of this object through setPosition, setRotation,
+    // setParent or the local setters is counted on its scene (Scene::watchedMoves), so
+    // that a cache of world positions knows when to look again. The local setters are
+    // the only other way to move an object (or, through it, its descendants), so a
+    // cache that watches an object and its parents misses no move.
     void watchMoves() { watched_ = true; }
     [[nodiscard]] bool movesWatched() const { return watched_; }
     // Every change of activeInHierarchy() is counted into *counter (null: not counted),
@@ -162,8 +185,27 @@ private:
     void markHierarchy(bool active);
     void sendEnable();
     void sendDisable();
+    void localChanged() {
+        if (watched_) countMove();
+        if (!worldDirty_) markWorldDirty();
+    }
+    void countMove();
+    // Marks this object's world matrix and its descendants' for recomputing. A clean
+    // object's parents are always clean (a world matrix is computed from the parent's,
+    // after it), so a dirty object's descendants are dirty already.
+    void markWorldDirty();
+    void updateWorld() const;
+    // The product nearest parent first, as position() takes it: setPosition inverts
+    // this, so that game logic keeps the same bits at every depth.
+    [[nodiscard]] Affine2 walkedWorldMatrix() const;
 
+    // The cache first, next to the scene, which the culling of many sprites reads.
+    mutable Affine2 world_;
+    mutable bool worldDirty_ = true;
     Scene* scene_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
     std::string name_;
     std::string tag_ = "Untagged";
     GameObject* parent_ = nullptr;

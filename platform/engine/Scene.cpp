@@ -168,9 +168,10 @@ GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, Refe
     GameObject* o = createObject(original.name_, parent);
     o->tag_ = original.tag_;
     o->activeSelf_ = original.activeSelf_;
-    o->localPosition = original.localPosition;
-    o->localRotation = original.localRotation;
-    o->localScale = original.localScale;
+    // A fresh object, its world matrix not yet computed: the fields straight.
+    o->localPosition_ = original.localPosition_;
+    o->localRotation_ = original.localRotation_;
+    o->localScale_ = original.localScale_;
     map.add(&original, o);
     for (auto& comp : original.components_) {
         if (comp->removed_) continue;
@@ -302,6 +303,7 @@ void Scene::flushRemovals() {
         if (o->parent_) {
             std::erase(o->parent_->children_, o);
             o->parent_ = nullptr;
+            if (!o->worldDirty_) o->markWorldDirty();
         }
     }
     for (auto& up : objects_) {

@@ -104,12 +104,12 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
 // only, a level below it its whole local transform.
 int levelValues(const GameObject& o, bool scaleOnly, float* out) {
     if (scaleOnly) {
-        out[0] = o.localScale.x;
-        out[1] = o.localScale.y;
+        out[0] = o.localScale().x;
+        out[1] = o.localScale().y;
         return 2;
     }
-    const float v[8] = {o.localPosition.x, o.localPosition.y, o.localPosition.z, o.localRotation.z,
-                        o.localRotation.w, o.localScale.x,    o.localScale.y,    o.localScale.z};
+    const float v[8] = {o.localPosition().x, o.localPosition().y, o.localPosition().z, o.localRotation().z,
+                        o.localRotation().w, o.localScale().x,    o.localScale().y,    o.localScale().z};
     std::memcpy(out, v, sizeof v);
     return 8;
 }

@@ -121,7 +121,7 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
     if (e.layout) {
         e.target = (e.image && e.image->raycastTarget) || e.button || e.field || isReceiver(o);
         // An element's own scale (a pulsing button) grows it and its children about its centre.
-        const float own = o->localScale.x;
+        const float own = o->localScale().x;
         if (own > 0 && own != 1.0f) {
             press *= own;
             pressCentre = e.rect.centre();

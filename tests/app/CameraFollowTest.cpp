@@ -18,8 +18,10 @@ struct Rig {
     }
     void run(float seconds, Vec2 velocity) {
         for (int i = 0; i < int(seconds * 60); ++i) {
-            target->localPosition.x += velocity.x / 60;
-            target->localPosition.y += velocity.y / 60;
+            Vec3 p = target->localPosition();
+            p.x += velocity.x / 60;
+            p.y += velocity.y / 60;
+            target->setLocalPosition(p);
             scene.step(1.0f / 60);
         }
     }
@@ -28,7 +30,7 @@ struct Rig {
 
 TEST(CameraFollow, SettlesOnTheTargetWithALeadAlongXAndNoJump) {
     Rig r;
-    r.target->localPosition = {10, 5, 0};
+    r.target->setLocalPosition({10, 5, 0});
     r.scene.step(1.0f / 60);
     EXPECT_LT(r.cam->position().x, 2.0f) << "damped: no jump to a distant target";
     r.run(3, {0, 0});

@@ -98,7 +98,7 @@ protected:
         game->scene->applicationPause(false);
     }
     float x() const { return button->buttonRect->anchoredPosition.x; }
-    float scale() const { return button->appIcon->gameObject()->localScale.x; }
+    float scale() const { return button->appIcon->gameObject()->localScale().x; }
 };
 
 TEST_F(PromotionButton, SlidesInWithTheIconAndNameThenPulsesEveryTenSeconds) {

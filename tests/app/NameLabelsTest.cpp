@@ -55,7 +55,7 @@ TEST(NameLabels, TheLabelNeverCoversTheSpearWhateverTheHeading) {
                           {180, false}, {210, false}, {240, false}, {270, false}, {300, false}, {330, false}};
     for (float spear : {1.0f, 4.0f, 10.0f}) {
         k->spearSize = spear;
-        k->spear->localScale = {spear, 1, 1};
+        k->spear->setLocalScale({spear, 1, 1});
         for (const Case& c : table) {
             // From a level course, then turned: the label settles where this heading wants it.
             aim(k, 0);

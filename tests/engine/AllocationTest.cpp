@@ -20,7 +20,8 @@ public:
         startRoutine(periodic());
     }
     void update() override {
-        gameObject()->localPosition.x += deltaTime();
+        gameObject()->setLocalPosition({gameObject()->localPosition().x + deltaTime(),
+                                        gameObject()->localPosition().y, gameObject()->localPosition().z});
         // A short-lived routine each frame: its frame must come from the recycled pool.
         startRoutine(shortLived());
     }

@@ -220,7 +220,7 @@ TEST(Lifecycle, InstantiateCopiesTreeAndRemapsReferences) {
     auto* tmpl = s.createObject("Tmpl");
     tmpl->setTag("Knight");
     auto* part = s.createObject("Part", tmpl);
-    part->localPosition = {2, 0, 0};
+    part->setLocalPosition({2, 0, 0});
     auto* outside = s.createObject("Outside");
     auto* act = tmpl->addComponent<Activator>();
     act->target = part;

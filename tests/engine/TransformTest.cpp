@@ -1,20 +1,90 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/engine/Scene.h"
 
 using namespace vl;
 
+namespace {
+
+// The world matrix computed afresh from the root down, the order the cache takes: the
+// bits a right cache has, whatever happened before.
+Affine2 fromTheRoot(const GameObject* o) {
+    std::vector<const GameObject*> chain;
+    for (; o; o = o->parent())
+        chain.push_back(o);
+    Affine2 m = chain.back()->localMatrix();
+    for (size_t i = chain.size() - 1; i-- > 0;)
+        m = m * chain[i]->localMatrix();
+    return m;
+}
+
+// The world matrix taken nearest parent first, the order position() and setPosition take.
+Affine2 walked(const GameObject* o) {
+    Affine2 m = o->localMatrix();
+    for (const GameObject* p = o->parent(); p; p = p->parent())
+        m = p->localMatrix() * m;
+    return m;
+}
+
+int depthOf(const GameObject* o) {
+    int d = 0;
+    for (const GameObject* p = o->parent(); p; p = p->parent())
+        ++d;
+    return d;
+}
+
+::testing::AssertionResult sameBits(const Affine2& got, const Affine2& want) {
+    const float g[8] = {got.a, got.b, got.c, got.d, got.tx, got.ty, got.z, got.sz};
+    const float w[8] = {want.a, want.b, want.c, want.d, want.tx, want.ty, want.z, want.sz};
+    for (int i = 0; i < 8; ++i) {
+        if (std::bit_cast<std::uint32_t>(g[i]) != std::bit_cast<std::uint32_t>(w[i]))
+            return ::testing::AssertionFailure() << "element " << i << ": " << g[i] << " instead of " << w[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// root - mid - leaf - tip, a sibling of leaf, and a second root to move things under.
+// Every level turned, scaled and offset, so that a stale matrix shows in every element.
+struct Tree {
+    Scene scene;
+    GameObject* root = scene.createObject("root");
+    GameObject* mid = scene.createObject("mid", root);
+    GameObject* leaf = scene.createObject("leaf", mid);
+    GameObject* tip = scene.createObject("tip", leaf);
+    GameObject* sibling = scene.createObject("sibling", mid);
+    GameObject* other = scene.createObject("other");
+    Tree() {
+        float k = 1;
+        for (GameObject* o : {root, mid, leaf, tip, sibling, other}) {
+            o->setLocalPosition({3 * k, -2 * k, 0.5f * k});
+            o->setLocalRotation(Quat::fromDegrees(37 * k));
+            o->setLocalScale({1.25f + 0.1f * k, 0.8f - 0.05f * k, 1.5f});
+            k += 1;
+        }
+    }
+    // Reads every matrix, so that the caches are clean before a change.
+    void readAll() const {
+        for (auto& o : scene.objects())
+            (void)o->worldMatrix();
+    }
+};
+
+} // namespace
+
 TEST(Transform, WorldValuesFollowParents) {
     Scene s;
     auto* root = s.createObject("root");
-    root->localPosition = {10, 5, 1};
-    root->localRotation = Quat::fromDegrees(90);
-    root->localScale = {2, 2, 1};
+    root->setLocalPosition({10, 5, 1});
+    root->setLocalRotation(Quat::fromDegrees(90));
+    root->setLocalScale({2, 2, 1});
     auto* child = s.createObject("child", root);
-    child->localPosition = {1, 0, 0};
+    child->setLocalPosition({1, 0, 0});
 
     Vec3 p = child->position();
     EXPECT_NEAR(p.x, 10, 1e-5);
@@ -26,7 +96,7 @@ TEST(Transform, WorldValuesFollowParents) {
     EXPECT_NEAR(child->position().x, 0, 1e-4);
     EXPECT_NEAR(child->position().y, 0, 1e-4);
     child->setRotation(Quat::fromDegrees(30));
-    EXPECT_NEAR(child->localRotation.degrees(), -60, 1e-4);
+    EXPECT_NEAR(child->localRotation().degrees(), -60, 1e-4);
     EXPECT_NEAR(child->lossyScale().x, 2, 1e-6);
 }
 
@@ -76,7 +146,10 @@ TEST(Random, RangesFollowTheirEnds) {
 }
 
 // The world position is read on its own in the hot paths: it must be the very bits of
-// the world matrix's translation, whatever the depth, turns and scales.
+// the translation of the world matrix taken nearest parent first (which setPosition
+// inverts), whatever the depth, turns and scales. The cached world matrix takes the
+// product from the root down: the same bits for a root and a root's child (what the
+// culling that decides a piece's expiry sees), and within rounding below them.
 TEST(Transform, PositionIsTheWorldMatrixTranslationToTheBit) {
     Scene s;
     Random rng(3);
@@ -85,15 +158,216 @@ TEST(Transform, PositionIsTheWorldMatrixTranslationToTheBit) {
         const int depth = rng.range(1, 6);
         for (int level = 0; level < depth; ++level) {
             o = s.createObject("level", o);
-            o->localPosition = {rng.range(-50.0f, 50.0f), rng.range(-50.0f, 50.0f), rng.range(-2.0f, 2.0f)};
-            o->localRotation = Quat::fromDegrees(rng.range(-180.0f, 180.0f));
-            o->localScale = {rng.range(-3.0f, 3.0f), rng.range(-3.0f, 3.0f), rng.range(0.5f, 2.0f)};
+            o->setLocalPosition({rng.range(-50.0f, 50.0f), rng.range(-50.0f, 50.0f), rng.range(-2.0f, 2.0f)});
+            o->setLocalRotation(Quat::fromDegrees(rng.range(-180.0f, 180.0f)));
+            o->setLocalScale({rng.range(-3.0f, 3.0f), rng.range(-3.0f, 3.0f), rng.range(0.5f, 2.0f)});
         }
-        const Affine2 m = o->worldMatrix();
+        const Affine2 m = walked(o);
         const Vec3 p = o->position();
         EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(m.tx)) << tree;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(p.y), std::bit_cast<std::uint32_t>(m.ty)) << tree;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(m.z)) << tree;
+        const Affine2 cached = o->worldMatrix();
+        if (depth <= 2) {
+            EXPECT_TRUE(sameBits(cached, m)) << tree;
+        } else {
+            // Magnitudes reach some 50 * 3^5: a few float steps of that.
+            const float tol = 1e-5f * (std::fabs(m.tx) + std::fabs(m.ty) + 1);
+            EXPECT_NEAR(cached.tx, m.tx, tol) << tree;
+            EXPECT_NEAR(cached.ty, m.ty, tol) << tree;
+            EXPECT_NEAR(cached.a, m.a, 1e-5f * (std::fabs(m.a) + 1)) << tree;
+        }
+    }
+}
+
+// Every kind of change, made after every matrix was read (so that a cache that misses it
+// is caught stale), compared on every object with the product computed afresh.
+TEST(Transform, CachedWorldMatricesFollowEveryChange) {
+    struct Row {
+        const char* name;
+        std::function<void(Tree&)> change;
+    };
+    const Row rows[] = {
+        {"own position",
+         [](Tree& t) {
+             t.leaf->setLocalPosition({-7, 4, 2});
+         }},
+        {"own rotation", [](Tree& t) { t.leaf->setLocalRotation(Quat::fromDegrees(-121)); }},
+        {"own scale",
+         [](Tree& t) {
+             t.leaf->setLocalScale({-2, 3, 0.5f});
+         }},
+        {"parent position",
+         [](Tree& t) {
+             t.mid->setLocalPosition({9, 9, 1});
+         }},
+        {"parent rotation", [](Tree& t) { t.mid->setLocalRotation(Quat::fromDegrees(170)); }},
+        {"parent scale",
+         [](Tree& t) {
+             t.mid->setLocalScale({0.5f, -0.25f, 2});
+         }},
+        {"grandparent position",
+         [](Tree& t) {
+             t.root->setLocalPosition({-30, 12, -1});
+         }},
+        {"grandparent rotation", [](Tree& t) { t.root->setLocalRotation(Quat::fromDegrees(-45)); }},
+        {"grandparent scale",
+         [](Tree& t) {
+             t.root->setLocalScale({3, 0.5f, 1});
+         }},
+        {"world position",
+         [](Tree& t) {
+             t.leaf->setPosition({1, 2, 3});
+         }},
+        {"world rotation", [](Tree& t) { t.mid->setRotation(Quat::fromDegrees(80)); }},
+        {"new parent", [](Tree& t) { t.leaf->setParent(t.other); }},
+        {"new parent, world kept", [](Tree& t) { t.leaf->setParent(t.other, true); }},
+        {"to the root", [](Tree& t) { t.mid->setParent(nullptr); }},
+        {"to the root, world kept", [](Tree& t) { t.mid->setParent(nullptr, true); }},
+        {"under a parent that moved unread",
+         [](Tree& t) {
+             t.other->setLocalPosition({50, 50, 0});
+             t.leaf->setParent(t.other, true);
+         }},
+        {"a child read, then its parent moved",
+         [](Tree& t) {
+             t.root->setLocalPosition({5, 5, 0});
+             (void)t.mid->worldMatrix(); // root and mid clean, leaf, tip and sibling not
+             t.mid->setLocalRotation(Quat::fromDegrees(10));
+             (void)t.tip->worldMatrix();
+             t.root->setLocalScale({2, 2, 1});
+         }},
+        {"changes while switched off",
+         [](Tree& t) {
+             t.mid->setActive(false);
+             t.root->setLocalPosition({-4, 8, 0});
+             t.leaf->setLocalRotation(Quat::fromDegrees(200));
+             t.mid->setActive(true);
+         }},
+        {"a copy of a moved tree, at the root and under a parent",
+         [](Tree& t) {
+             t.mid->setLocalPosition({6, -6, 0});
+             GameObject* copy = t.scene.instantiate(*t.mid);
+             GameObject* placed = t.scene.instantiate(*t.mid, t.other);
+             EXPECT_TRUE(sameBits(copy->worldMatrix(), t.mid->localMatrix()));
+             EXPECT_TRUE(sameBits(placed->child(0)->child(0)->worldMatrix(),
+                                  fromTheRoot(placed->child(0)->child(0))));
+         }},
+        {"a pool's copy: switched off, put under its holder, then placed",
+         [](Tree& t) {
+             GameObject* copy = t.scene.instantiate(*t.mid);
+             (void)copy->child(0)->child(0)->worldMatrix();
+             copy->setActive(false);
+             copy->setParent(t.other);
+             (void)copy->child(0)->worldMatrix();
+             copy->setPosition({-9, 3, 0});
+             copy->setRotation(Quat::fromDegrees(33));
+             copy->setActive(true);
+         }},
+    };
+    for (const Row& r : rows) {
+        Tree t;
+        t.readAll();
+        r.change(t);
+        for (auto& up : t.scene.objects()) {
+            const GameObject* o = up.get();
+            EXPECT_TRUE(sameBits(o->worldMatrix(), fromTheRoot(o))) << r.name << ": " << o->name();
+            if (depthOf(o) <= 1) {
+                EXPECT_TRUE(sameBits(o->worldMatrix(), walked(o))) << r.name << ": " << o->name();
+            }
+        }
+    }
+}
+
+// Moves of a watched object are counted however they are made; an unwatched one's are not.
+TEST(Transform, EveryMoveOfAWatchedObjectIsCounted) {
+    struct Row {
+        const char* name;
+        void (*move)(GameObject& o, GameObject& elsewhere);
+    };
+    const Row rows[] = {
+        {"setPosition",
+         [](GameObject& o, GameObject&) {
+             o.setPosition({1, 2, 0});
+         }},
+        {"setRotation", [](GameObject& o, GameObject&) { o.setRotation(Quat::fromDegrees(20)); }},
+        {"setParent", [](GameObject& o, GameObject& e) { o.setParent(&e); }},
+        {"setParent, world kept", [](GameObject& o, GameObject& e) { o.setParent(&e, true); }},
+        {"setLocalPosition",
+         [](GameObject& o, GameObject&) {
+             o.setLocalPosition({1, 2, 0});
+         }},
+        {"setLocalRotation", [](GameObject& o, GameObject&) { o.setLocalRotation(Quat::fromDegrees(20)); }},
+        {"setLocalScale",
+         [](GameObject& o, GameObject&) {
+             o.setLocalScale({2, 2, 1});
+         }},
+    };
+    for (const Row& r : rows) {
+        for (bool watch : {false, true}) {
+            Scene s;
+            GameObject* holder = s.createObject("holder");
+            GameObject* o = s.createObject("o", holder);
+            GameObject* elsewhere = s.createObject("elsewhere");
+            if (watch) o->watchMoves();
+            const std::uint64_t before = s.watchedMoves();
+            r.move(*o, *elsewhere);
+            if (watch) {
+                EXPECT_GT(s.watchedMoves(), before) << r.name;
+            } else {
+                EXPECT_EQ(s.watchedMoves(), before) << r.name;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Moves its object the ways the game does (a step of the root through setPosition every
+// frame, now and then a turn of the arm, a lance that grows, the arm let go and taken
+// back), and reads the tip's matrix in the late step, so that each frame's changes find
+// clean caches.
+class Mover : public Behaviour<Mover> {
+public:
+    GameObject* arm = nullptr;
+    GameObject* tip = nullptr;
+    int frame = 0;
+    void update() override {
+        ++frame;
+        const Vec3 p = gameObject()->position();
+        gameObject()->setPosition({p.x + 0.25f, p.y - 0.125f, p.z});
+        // Not every level every frame: a frame that moves only the body must reach the tip.
+        if (frame % 2 == 0) arm->setLocalRotation(Quat::fromDegrees(float(frame) * 7));
+        if (frame % 3 == 0) tip->setLocalScale({1 + 0.1f * float(frame % 5), 1, 1});
+        if (frame == 4) arm->setParent(nullptr, true);
+        if (frame == 7) arm->setParent(gameObject(), true);
+    }
+    void lateUpdate() override { seen = tip->worldMatrix(); }
+    void remapReferences(const ReferenceMap& m) override {
+        m(arm);
+        m(tip);
+    }
+    Affine2 seen;
+};
+
+} // namespace
+
+TEST(Transform, CachedWorldMatricesStayRightThroughSceneSteps) {
+    Scene s;
+    GameObject* body = s.createObject("body");
+    GameObject* arm = s.createObject("arm", body);
+    GameObject* tip = s.createObject("tip", arm);
+    arm->setLocalPosition({0.5f, 0.25f, 0});
+    tip->setLocalPosition({1, 0, 0});
+    auto* m = body->addComponent<Mover>();
+    m->arm = arm;
+    m->tip = tip;
+    s.load();
+    for (int f = 0; f < 12; ++f) {
+        s.step(1.0f / 60);
+        for (const GameObject* o : {body, arm, tip})
+            EXPECT_TRUE(sameBits(o->worldMatrix(), fromTheRoot(o))) << "frame " << f << ": " << o->name();
+        EXPECT_TRUE(sameBits(m->seen, fromTheRoot(tip))) << "frame " << f;
     }
 }
 
@@ -103,9 +377,9 @@ TEST(Transform, PositionAndScaleTogetherAreTheirOwnToTheBit) {
     GameObject* o = nullptr;
     for (int level = 0; level < 5; ++level) {
         o = s.createObject("level", o);
-        o->localPosition = {rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), rng.range(-1.0f, 1.0f)};
-        o->localRotation = Quat::fromDegrees(rng.range(-180.0f, 180.0f));
-        o->localScale = {rng.range(-2.0f, 2.0f), rng.range(-2.0f, 2.0f), 1};
+        o->setLocalPosition({rng.range(-9.0f, 9.0f), rng.range(-9.0f, 9.0f), rng.range(-1.0f, 1.0f)});
+        o->setLocalRotation(Quat::fromDegrees(rng.range(-180.0f, 180.0f)));
+        o->setLocalScale({rng.range(-2.0f, 2.0f), rng.range(-2.0f, 2.0f), 1});
         Vec3 p;
         Vec2 sc;
         o->positionAndScale(p, sc);

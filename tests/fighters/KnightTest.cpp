@@ -50,7 +50,7 @@ TEST(KnightLife, FourInTenBotsStartWithAHeadStartAndNoGlow) {
         ASSERT_FALSE(k.isSpearGlowing);
         ASSERT_FALSE(k.handGlow->activeSelf());
         ASSERT_FALSE(k.spearGlow->activeSelf());
-        ASSERT_EQ(k.spear->localScale.x, k.spearSize);
+        ASSERT_EQ(k.spear->localScale().x, k.spearSize);
         // Anywhere inside the margin while the player is not in the arena.
         Vec3 p = k.gameObject()->position();
         ASSERT_TRUE(arena.contains(p.xy(), 10)) << p.x << "," << p.y;
@@ -255,7 +255,7 @@ TEST(KnightScore, GainScoreGrowsTheSpearAndSlowsTheKnight) {
         k.score = 0;
         k.gainScore(c.enemy, false);
         EXPECT_NEAR(k.spearSize, c.expectSpear, 1e-5);
-        EXPECT_EQ(k.spear->localScale, (Vec3{k.spearSize, 1, 1}));
+        EXPECT_EQ(k.spear->localScale(), (Vec3{k.spearSize, 1, 1}));
         EXPECT_EQ(k.score, c.expectPoints);
         EXPECT_NEAR(k.moveSpeed, sizedMoveSpeed(k.spearSize), 1e-5);
         EXPECT_NEAR(k.rotateSpeed, sizedRotateSpeed(k.spearSize), 1e-5);

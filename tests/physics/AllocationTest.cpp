@@ -41,12 +41,12 @@ TEST(PhysicsAllocation, SteadyStateFramesAllocateNothing) {
     std::vector<Counter*> counters;
     for (int i = 0; i < 12; ++i) {
         GameObject* k = scene.createObject("knight");
-        k->localPosition = {float(i % 4) * 1.5f, float(i / 4) * 1.5f, 0};
+        k->setLocalPosition({float(i % 4) * 1.5f, float(i / 4) * 1.5f, 0});
         k->addComponent<Rigidbody2D>()->setVelocity({i % 2 ? 1.0f : -1.0f, 0.5f});
         k->addComponent<BoxCollider2D>();
         counters.push_back(k->addComponent<Counter>());
         GameObject* lance = scene.createObject("lance", k);
-        lance->localPosition = {0.5f, 0, 0};
+        lance->setLocalPosition({0.5f, 0, 0});
         lance->addComponent<BoxCollider2D>()->size = {1.5f, 0.1f};
         movers.push_back(k);
         lances.push_back(lance);
@@ -60,12 +60,13 @@ TEST(PhysicsAllocation, SteadyStateFramesAllocateNothing) {
                 rb->setVelocity({1, 0.5f});
             else
                 rb->setVelocity({-1, -0.5f});
-            lances[i]->localScale.x = 1 + 0.5f * float(f % 30) / 30;
+            lances[i]->setLocalScale(
+                {1 + 0.5f * float(f % 30) / 30, lances[i]->localScale().y, lances[i]->localScale().z});
         }
         if (f % 10 == 0) { // a pool at work
             GameObject* o = movers[size_t(f / 10) % movers.size()];
             o->setActive(false);
-            o->localPosition.x += 0.25f;
+            o->setLocalPosition({o->localPosition().x + 0.25f, o->localPosition().y, o->localPosition().z});
             o->setActive(true);
         }
         scene.step(1.0f / 60);

@@ -44,7 +44,7 @@ struct Arena {
     // A piece: Rigidbody2D, box and probe on one object.
     GameObject* piece(const std::string& name, Vec2 at, Vec2 size = {1, 1}) {
         GameObject* o = scene.createObject(name);
-        o->localPosition = {at.x, at.y, 0};
+        o->setLocalPosition({at.x, at.y, 0});
         o->addComponent<Rigidbody2D>();
         o->addComponent<BoxCollider2D>()->size = size;
         o->addComponent<Probe>();
@@ -54,17 +54,17 @@ struct Arena {
     Knight knight(const std::string& name, Vec2 at, float degrees = 0) {
         Knight k{};
         k.root = scene.createObject(name);
-        k.root->localPosition = {at.x, at.y, 0};
-        k.root->localRotation = Quat::fromDegrees(degrees);
+        k.root->setLocalPosition({at.x, at.y, 0});
+        k.root->setLocalRotation(Quat::fromDegrees(degrees));
         k.body = k.root->addComponent<Rigidbody2D>();
         k.hitBox = k.root->addComponent<BoxCollider2D>();
         k.root->addComponent<Probe>();
         k.arm = scene.createObject(name + ".arm", k.root);
-        k.arm->localPosition = {0.5f, 0, 0};
+        k.arm->setLocalPosition({0.5f, 0, 0});
         k.arm->addComponent<Probe>();
         k.spear = scene.createObject(name + ".spear", k.arm);
         k.spear->setTag("Spear");
-        k.spear->localPosition = {0.5f, 0, 0};
+        k.spear->setLocalPosition({0.5f, 0, 0});
         k.spearBox = k.spear->addComponent<BoxCollider2D>();
         k.spearBox->size = {1, 0.2f};
         k.spearBox->offset = {0.5f, 0};

@@ -28,7 +28,7 @@ TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
         SCOPED_TRACE(c.name);
         Arena a;
         GameObject* mover = a.piece("A", {0, 0});
-        mover->localPosition.z = 0.25f;
+        mover->setLocalPosition({mover->localPosition().x, mover->localPosition().y, 0.25f});
         a.piece("B", {3, 0});
         a.scene.load();
         auto* rb = mover->getComponent<Rigidbody2D>();
@@ -55,11 +55,11 @@ TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
 TEST(BodyFollowsObject, PhysicsNeverTurnsTheObject) {
     Arena a;
     GameObject* o = a.piece("A", {0, 0});
-    o->localRotation = Quat::fromDegrees(30);
+    o->setLocalRotation(Quat::fromDegrees(30));
     a.scene.load();
     o->getComponent<Rigidbody2D>()->setVelocity({1, 1});
     a.step(10);
-    EXPECT_EQ(o->localRotation, Quat::fromDegrees(30));
+    EXPECT_EQ(o->localRotation(), Quat::fromDegrees(30));
     EXPECT_NEAR(o->position().x, 10 * kDt, 1e-5f);
 }
 
@@ -202,7 +202,7 @@ TEST(PhysicsLifetime, AWorldMadeAfterLoadTakesOverEnabledComponents) {
         Scene scene;
         for (const char* name : {"A", "B"}) {
             GameObject* o = scene.createObject(name);
-            o->localPosition.x = name[0] == 'A' ? 0.0f : 0.5f;
+            o->setLocalPosition({name[0] == 'A' ? 0.0f : 0.5f, 0, 0});
             o->addComponent<Rigidbody2D>();
             o->addComponent<BoxCollider2D>();
             o->addComponent<Probe>();
@@ -247,7 +247,7 @@ TEST(ColliderAttachment, AColliderEnabledBeforeItsRigidbodyJoinsThatBody) {
     o->addComponent<Probe>();
     auto* rb = o->addComponent<Rigidbody2D>();
     GameObject* tip = a.scene.createObject("O.tip", o);
-    tip->localPosition.x = 0.5f;
+    tip->setLocalPosition({0.5f, 0, 0});
     tip->addComponent<BoxCollider2D>();
     tip->addComponent<Probe>();
     a.piece("P", {-0.8f, 0});
@@ -334,7 +334,7 @@ TEST(PhysicsLifetime, WhatASwitchedOffCopyKeepsGoesWithWhicheverGoesFirst) {
         auto world = std::make_unique<PhysicsWorld>(scene);
         auto piece = [&](const char* name, float x) {
             GameObject* o = scene.createObject(name);
-            o->localPosition.x = x;
+            o->setLocalPosition({x, 0, 0});
             o->addComponent<BoxCollider2D>();
             o->addComponent<Rigidbody2D>();
             o->addComponent<Probe>();
@@ -361,7 +361,7 @@ TEST(PhysicsLifetime, WhatASwitchedOffCopyKeepsGoesWithWhicheverGoesFirst) {
             p->removeComponent(p->getComponent<Rigidbody2D>());
             scene.step(kDt);
             p->setParent(holder);
-            p->localPosition = {0, 0, 0};
+            p->setLocalPosition({0, 0, 0});
             break;
         }
         scene.step(kDt);

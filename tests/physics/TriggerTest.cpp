@@ -19,7 +19,9 @@ TEST(TriggerReports, OnceToTheColliderObjectAndItsBodyObjectAndToTheOtherSide) {
     a.scene.load();
     k.body->setVelocity({0, 0.3f});
     for (int i = 0; i < 5; ++i) {
-        k.spear->localPosition.x += 0.002f; // the lance moves a little every frame
+        // The lance moves a little every frame.
+        k.spear->setLocalPosition(
+            {k.spear->localPosition().x + 0.002f, k.spear->localPosition().y, k.spear->localPosition().z});
         a.step();
     }
     EXPECT_EQ(a.count("A.spear<-P"), 1);
@@ -47,7 +49,7 @@ TEST(TriggerReports, AgainAfterTheOverlapEndedAndBeganAgain) {
 TEST(TriggerReports, NoneBetweenCollidersOfOneBody) {
     Arena a;
     Knight k = a.knight("A", {0, 0});
-    k.arm->localPosition = {-0.5f, 0, 0}; // the spear now lies across the hit box
+    k.arm->setLocalPosition({-0.5f, 0, 0}); // the spear now lies across the hit box
     GameObject* extra = a.scene.createObject("A.extra", k.root);
     extra->addComponent<BoxCollider2D>();
     extra->addComponent<Probe>();
@@ -137,9 +139,9 @@ TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
         a.scene.load();
         a.step(); // the fixtures exist before anything changes
 
-        k.spear->localScale.x = c.spearScale;
-        k.arm->localScale = {c.armScale.x, c.armScale.y, 1};
-        k.root->localRotation = Quat::fromDegrees(c.rootDegrees);
+        k.spear->setLocalScale({c.spearScale, k.spear->localScale().y, k.spear->localScale().z});
+        k.arm->setLocalScale({c.armScale.x, c.armScale.y, 1});
+        k.root->setLocalRotation(Quat::fromDegrees(c.rootDegrees));
         target->setPosition({c.target.x, c.target.y, 0});
         a.step();
         EXPECT_EQ(a.count("T<-A.spear"), c.hits ? 1 : 0);
@@ -274,8 +276,9 @@ TEST(TriggerDispatch, TwoKnightsKillingEachOtherInOneStepBothHearOfIt) {
     Victim* victims[2];
     for (int i = 0; i < 2; ++i) {
         Knight& k = i == 0 ? k1 : k2;
-        k.arm->localPosition.y = 0.3f; // the spears pass each other
-        k.spear->localScale.x = 0.5f;
+        // The spears pass each other.
+        k.arm->setLocalPosition({k.arm->localPosition().x, 0.3f, k.arm->localPosition().z});
+        k.spear->setLocalScale({0.5f, k.spear->localScale().y, k.spear->localScale().z});
         victims[i] = k.root->addComponent<Victim>();
         victims[i]->hitBox = k.hitBox;
     }
@@ -283,8 +286,9 @@ TEST(TriggerDispatch, TwoKnightsKillingEachOtherInOneStepBothHearOfIt) {
     a.step();
     ASSERT_TRUE(a.reports.empty());
 
-    k1.spear->localScale.x = 1.7f; // each spear now reaches 0.2 into the other hit box
-    k2.spear->localScale.x = 1.7f;
+    // Each spear now reaches 0.2 into the other hit box.
+    k1.spear->setLocalScale({1.7f, k1.spear->localScale().y, k1.spear->localScale().z});
+    k2.spear->setLocalScale({1.7f, k2.spear->localScale().y, k2.spear->localScale().z});
     a.step();
     EXPECT_EQ(victims[0]->deaths, 1);
     EXPECT_EQ(victims[1]->deaths, 1);

@@ -22,7 +22,7 @@ struct Headless : ::testing::Test {
     }
     Sprite* sprite(Vec2 at, Vec2 size = {1, 1}) {
         auto* o = scene.createObject("s");
-        o->localPosition = {at.x, at.y, 0};
+        o->setLocalPosition({at.x, at.y, 0});
         auto* s = o->addComponent<Sprite>();
         s->size = size;
         return s;
@@ -59,7 +59,7 @@ TEST_F(Headless, VisibilityFollowsTheCameraBoundsOfTheLastDrawnFrame) {
         EXPECT_EQ(sprites[i]->isVisible(), rows[i].visible) << i;
 
     // Moving the camera away hides the first one from the next frame on.
-    cam->gameObject()->localPosition = {100, 0, 0};
+    cam->gameObject()->setLocalPosition({100, 0, 0});
     EXPECT_TRUE(sprites[0]->isVisible());
     scene.step(1.0f / 60);
     EXPECT_FALSE(sprites[0]->isVisible());
@@ -86,7 +86,7 @@ TEST_F(Headless, InactiveOrDisabledSpritesAreNotDrawn) {
 }
 
 TEST_F(Headless, WorldScreenMappingUsesHalfHeightAsOrthographicSize) {
-    cam->gameObject()->localPosition = {5, 5, 0};
+    cam->gameObject()->setLocalPosition({5, 5, 0});
     scene.step(1.0f / 60);
     EXPECT_FLOAT_EQ(world.pixelsPerUnit(), 36.0f);
     Vec2 s = world.worldToScreen({5, 5});
@@ -107,7 +107,7 @@ TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     t->emitting = true;
     scene.load();
     for (int f = 0; f < 60; ++f) { // one second moving right at 6 units/s
-        o->localPosition.x += 0.1f;
+        o->setLocalPosition({o->localPosition().x + 0.1f, o->localPosition().y, o->localPosition().z});
         scene.step(1.0f / 60);
     }
     ASSERT_GE(t->points().size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     for (const auto& p : t->points())
         EXPECT_LE(now - p.t, 0.5 + 1e-6);
     EXPECT_GT(t->points().size(), 20u) << "about half a second of points remain";
-    EXPECT_NEAR(t->points().back().p.x, o->localPosition.x, 1e-5) << "the newest point is the object";
+    EXPECT_NEAR(t->points().back().p.x, o->localPosition().x, 1e-5) << "the newest point is the object";
     for (size_t i = 1; i < t->points().size(); ++i)
         EXPECT_LT(t->points()[i - 1].p.x, t->points()[i].p.x);
 

@@ -44,7 +44,7 @@ protected:
     }
     Sprite* sprite(Vec2 at, Shape shape, Color c, Vec2 size, const char* layer = "Default", int order = 0) {
         auto* o = scene->createObject("s");
-        o->localPosition = {at.x, at.y, 0};
+        o->setLocalPosition({at.x, at.y, 0});
         auto* s = o->addComponent<Sprite>();
         s->shape = shape;
         s->color = c;
@@ -113,9 +113,9 @@ TEST_F(Screenshot, SpritesLayersAndAlphaComposeAsExpected) {
 
 TEST_F(Screenshot, RotationAndScaleComeFromTheWorldTransform) {
     auto* parent = scene->createObject("p");
-    parent->localPosition = {-4, 0, 0};
-    parent->localRotation = Quat::fromDegrees(90);
-    parent->localScale = {2, 2, 1};
+    parent->setLocalPosition({-4, 0, 0});
+    parent->setLocalRotation(Quat::fromDegrees(90));
+    parent->setLocalScale({2, 2, 1});
     Sprite* s = sprite({0, 0}, Shape::Box, Color{1, 1, 0, 1}, {2, 0.4f});
     s->gameObject()->setParent(parent);
     draw();
@@ -128,7 +128,7 @@ TEST_F(Screenshot, RotationAndScaleComeFromTheWorldTransform) {
 
 TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
     auto* mover = scene->createObject("m");
-    mover->localPosition = {-6, -3, 0};
+    mover->setLocalPosition({-6, -3, 0});
     auto* t = mover->addComponent<Trail>();
     t->startColor = Color{0, 1, 1, 1};
     t->endColor = Color{0, 1, 1, 0};
@@ -136,17 +136,19 @@ TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
     t->width = 0.8f;
     t->emitting = true;
     auto* labelObj = scene->createObject("l");
-    labelObj->localPosition = {4, 3, 0};
+    labelObj->setLocalPosition({4, 3, 0});
     auto* label = labelObj->addComponent<TextLabel>();
     label->text = "WWWW";
     label->height = 1.2f;
     auto* head = scene->createObject("h")->addComponent<Skeleton>();
-    head->gameObject()->localPosition = {4, -2, 0};
+    head->gameObject()->setLocalPosition({4, -2, 0});
     head->findSlot("guy")->color = Color{1, 0, 1, 1};
     head->findSlot("crown")->color = Color{1, 1, 1, 1};
     scene->load();
     for (int f = 0; f < 30; ++f) {
-        mover->localPosition.x += 0.1f; // to x = -3
+        // To x = -3.
+        mover->setLocalPosition(
+            {mover->localPosition().x + 0.1f, mover->localPosition().y, mover->localPosition().z});
         scene->step(1.0f / 60);
     }
     frame = world->captureFrame();
@@ -219,7 +221,7 @@ TEST_F(Screenshot, UiFillAndButtonPressLook) {
 
     // An element's own scale (a pulsing button) grows it about its centre.
     EXPECT_TRUE(near(px({364, 180}), kBackground));
-    button->localScale = {1.2f, 1.2f, 1};
+    button->setLocalScale({1.2f, 1.2f, 1});
     draw();
     EXPECT_TRUE(near(px({364, 180}), {255, 255, 255})) << px({364, 180});
     EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
@@ -276,11 +278,11 @@ TEST_F(Screenshot, PngRoundTrip) {
 TEST_F(Screenshot, TurnedArtKeepsItsDirection) {
     // A stretched glow is no longer round: turned upright it stands upright.
     auto* g = sprite({-4, 0}, Shape::Glow, Color{1, 1, 1, 1}, {4, 1}, "Default");
-    g->gameObject()->localRotation = Quat::fromDegrees(90);
+    g->gameObject()->setLocalRotation(Quat::fromDegrees(90));
     sprite({-4, 3.5f}, Shape::Glow, Color{1, 1, 1, 1}, {4, 1}, "Default"); // and lying down
     // A lance turned by 45 degrees lies along the diagonal, its light tip at the far end.
     auto* l = sprite({3, 0}, Shape::Lance, Color{0, 0.8f, 0.2f, 1}, {4, 0.5f}, "Default");
-    l->gameObject()->localRotation = Quat::fromDegrees(45);
+    l->gameObject()->setLocalRotation(Quat::fromDegrees(45));
     draw();
     EXPECT_GT(at({-4, 0.7f}).g, kBackground.g + 40) << "along the glow " << at({-4, 0.7f});
     EXPECT_TRUE(near(at({-2.8f, 0}), kBackground)) << "across it " << at({-2.8f, 0});
@@ -307,7 +309,8 @@ TEST_F(Screenshot, SlowMovementGlidesBetweenPixels) {
     const float quarter = 0.25f / 36.0f; // world units a quarter pixel
     float previous = 0;
     for (int step = 0; step <= 8; ++step) {
-        s->gameObject()->localPosition.x = step * quarter;
+        s->gameObject()->setLocalPosition(
+            {step * quarter, s->gameObject()->localPosition().y, s->gameObject()->localPosition().z});
         draw();
         const Vec2 c = world->worldToScreen({0, 0});
         double ink = 0, moment = 0;

@@ -200,7 +200,7 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         m.input().pointerPress({100, 100});
         m.arena.step();
         EXPECT_TRUE(arrow->activeSelf());
-        EXPECT_NEAR(arrow->localPosition.x, -1.88f, 1e-5);
+        EXPECT_NEAR(arrow->localPosition().x, -1.88f, 1e-5);
         // The heading is up (270), so the arrow's world rotation is 450, i.e. 90.
         Vec2 arrowX = arrow->rotation().rotate({1, 0});
         EXPECT_NEAR(arrowX.x, 0, 1e-5);
@@ -209,15 +209,15 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
             SCOPED_TRACE(c.moveTo.x);
             m.input().pointerMove(c.moveTo);
             m.arena.step();
-            EXPECT_NEAR(arrow->localPosition.x, -c.distance, 1e-5);
-            EXPECT_EQ(arrow->localPosition.y, 0);
+            EXPECT_NEAR(arrow->localPosition().x, -c.distance, 1e-5);
+            EXPECT_EQ(arrow->localPosition().y, 0);
         }
         m.input().setEngineButton(true);
         m.arena.step();
-        EXPECT_EQ(arrow->localScale, (Vec3{1.75f, 1.75f, 1.75f}));
+        EXPECT_EQ(arrow->localScale(), (Vec3{1.75f, 1.75f, 1.75f}));
         m.input().setEngineButton(false);
         m.arena.step();
-        EXPECT_EQ(arrow->localScale, (Vec3{1, 1, 1}));
+        EXPECT_EQ(arrow->localScale(), (Vec3{1, 1, 1}));
         m.input().pointerRelease({100, 100});
         m.arena.step();
         EXPECT_FALSE(arrow->activeSelf());
@@ -228,7 +228,7 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         GameObject* arrow = plain.pc().controllerArrow;
         Sprite* arrowSprite = arrow->getComponent<Sprite>();
         const Color untouched{0.2f, 0.4f, 0.6f, 1};
-        arrow->localScale = {3, 3, 3};
+        arrow->setLocalScale({3, 3, 3});
         arrowSprite->color = untouched;
         plain.startMatch();
         Input& input = Input::get();
@@ -241,7 +241,7 @@ TEST(PlayerSteering, ArrowFollowsTheFingerOnlyInTheArrowScheme) {
         plain.step();
         // Never shown, scaled or coloured.
         EXPECT_FALSE(arrow->activeSelf());
-        EXPECT_EQ(arrow->localScale, (Vec3{3, 3, 3}));
+        EXPECT_EQ(arrow->localScale(), (Vec3{3, 3, 3}));
         EXPECT_EQ(arrowSprite->color, untouched);
     }
 }

@@ -89,7 +89,7 @@ TEST(ButtonAnim, PulsesBetweenTheElementsScaleAndTheUpperLimit) {
         SCOPED_TRACE(c.title);
         Scene scene;
         GameObject* button = scene.createObject("PlayButton");
-        button->localScale = {c.ownScale, c.ownScale, 1};
+        button->setLocalScale({c.ownScale, c.ownScale, 1});
         auto* anim = button->addComponent<ButtonAnim>();
         anim->speed = kSpeed;
         anim->maxScale = c.maxScale;
@@ -107,7 +107,7 @@ TEST(ButtonAnim, PulsesBetweenTheElementsScaleAndTheUpperLimit) {
                 button->setActive(true);
                 break;
             }
-            EXPECT_EQ(button->localScale, (Vec3{s.x, s.x, 1})) << "step " << i;
+            EXPECT_EQ(button->localScale(), (Vec3{s.x, s.x, 1})) << "step " << i;
         }
         EXPECT_EQ(anim->minScale, c.ownScale) << "the lower limit is the element's own scale";
     }
@@ -128,11 +128,11 @@ TEST(ButtonAnim, WithTheDefaultsAHalfCycleLastsHalfASecond) {
     constexpr float step = 0.2f * dt;
     for (int i = 0; i < 30; ++i)
         scene.step(dt);
-    EXPECT_NEAR(button->localScale.x, 1.1f, step);
+    EXPECT_NEAR(button->localScale().x, 1.1f, step);
     for (int i = 0; i < 240; ++i) {
         scene.step(dt);
-        ASSERT_GE(button->localScale.x, 1.0f - step) << "frame " << i;
-        ASSERT_LE(button->localScale.x, 1.1f + step) << "frame " << i;
+        ASSERT_GE(button->localScale().x, 1.0f - step) << "frame " << i;
+        ASSERT_LE(button->localScale().x, 1.1f + step) << "frame " << i;
     }
 }
 
