@@ -34,13 +34,32 @@ void GameObject::countMove() { ++scene_->watchedMoves_; }
 
 void GameObject::markWorldDirty() {
     worldDirty_ = true;
+    if (parent_) --parent_->cleanChildren_;
+    markChildrenDirty();
+}
+
+// Only the clean children need a look, and they are counted: the look ends with the
+// last of them, and one with none has nothing to look at (the children of many moving
+// objects are never read, so their lines stay out of the cache).
+void GameObject::markChildrenDirty() {
+    std::uint32_t left = cleanChildren_;
+    if (left == 0) return;
+    cleanChildren_ = 0;
     for (GameObject* ch : children_) {
-        if (!ch->worldDirty_) ch->markWorldDirty();
+        if (ch->worldDirty_) continue;
+        ch->worldDirty_ = true;
+        ch->markChildrenDirty();
+        if (--left == 0) return;
     }
 }
 
 void GameObject::updateWorld() const {
-    world_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    if (parent_) {
+        world_ = parent_->worldMatrix() * localMatrix();
+        ++parent_->cleanChildren_;
+    } else {
+        world_ = localMatrix();
+    }
     worldDirty_ = false;
 }
 
@@ -122,10 +141,11 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();
+    // Dirty before it leaves, so that the old parent's count of clean children holds.
+    if (!worldDirty_) markWorldDirty();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
-    if (!worldDirty_) markWorldDirty();
     if (keepWorldPosition) {
         setPosition(worldPos);
         setRotation(worldRot);

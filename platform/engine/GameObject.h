@@ -194,6 +194,7 @@ private:
     // object's parents are always clean (a world matrix is computed from the parent's,
     // after it), so a dirty object's descendants are dirty already.
     void markWorldDirty();
+    void markChildrenDirty();
     void updateWorld() const;
     // The product nearest parent first, as position() takes it: setPosition inverts
     // this, so that game logic keeps the same bits at every depth.
@@ -202,6 +203,7 @@ private:
     // The cache first, next to the scene, which the culling of many sprites reads.
     mutable Affine2 world_;
     mutable bool worldDirty_ = true;
+    mutable std::uint32_t cleanChildren_ = 0; // children whose world matrix is clean
     Scene* scene_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{};

@@ -301,9 +301,9 @@ void Scene::flushRemovals() {
             o->sendDisable();
         }
         if (o->parent_) {
+            if (!o->worldDirty_) o->markWorldDirty();
             std::erase(o->parent_->children_, o);
             o->parent_ = nullptr;
-            if (!o->worldDirty_) o->markWorldDirty();
         }
     }
     for (auto& up : objects_) {
