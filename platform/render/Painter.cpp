@@ -10,10 +10,25 @@ namespace vl {
 namespace {
 Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
 
-// Past this many pixels of art (white and tinted) the least recently used goes.
-constexpr size_t kArtBudget = size_t(3) << 20;
-constexpr size_t kTintedBudget = size_t(6) << 20;
 constexpr int kMaxArtSide = 2048;
+
+// The art slots: how many of each capacity (in texels, border included). A frame
+// shows some fifty sizes of art at once, most of them small; the largest class
+// holds art of the largest side.
+struct ArtClass {
+    size_t texels;
+    int slots;
+};
+constexpr ArtClass kArtClasses[] = {{size_t(1) << 10, 160},
+                                    {size_t(1) << 12, 160},
+                                    {size_t(1) << 14, 96},
+                                    {size_t(1) << 16, 32},
+                                    {size_t(1) << 18, 8},
+                                    {size_t(1) << 20, 2},
+                                    {size_t(kMaxArtSide + 2) * size_t(kMaxArtSide + 2), 1}};
+constexpr size_t kArtIndexSize = 2048; // a power of two, past twice the slots
+
+size_t artHash(std::uint32_t key) { return size_t((key * 0x9E3779B1u) >> 21) & (kArtIndexSize - 1); }
 
 soft::Op opOf(Blend b) { return b == Blend::Add ? soft::Op::Add : soft::Op::Over; }
 } // namespace
@@ -28,51 +43,76 @@ int Painter::artPixels(float drawnPx) {
     return std::min(kMaxArtSide, (n + step / 2) / step * step);
 }
 
-template <typename Map> void Painter::trim(Map& m, size_t& pixels, size_t budget) {
-    while (pixels > budget && m.size() > 1) {
-        auto oldest = m.begin();
-        for (auto i = m.begin(); i != m.end(); ++i)
-            if (i->second.lastUse < oldest->second.lastUse) oldest = i;
-        const auto& e = oldest->second;
-        if constexpr (requires { e.image; })
-            pixels -= size_t(e.image.w) * size_t(e.image.h);
-        else
-            pixels -= e.texels.px.size();
-        m.erase(oldest);
+void Painter::reserveArt() {
+    if (!artSlots_.empty()) return;
+    size_t n = 0;
+    for (const ArtClass& c : kArtClasses)
+        n += size_t(c.slots);
+    artSlots_.resize(n);
+    size_t i = 0;
+    for (const ArtClass& c : kArtClasses)
+        for (int k = 0; k < c.slots; ++k)
+            artSlots_[i++].texels.px.reserve(c.texels);
+    artIndex_.assign(kArtIndexSize, -1);
+    artScratch_.px.reserve(size_t(kMaxArtSide) * size_t(kMaxArtSide) * 4);
+}
+
+void Painter::indexArt() {
+    std::fill(artIndex_.begin(), artIndex_.end(), std::int16_t(-1));
+    for (size_t i = 0; i < artSlots_.size(); ++i) {
+        if (!artSlots_[i].live) continue;
+        size_t h = artHash(artSlots_[i].key);
+        while (artIndex_[h] >= 0)
+            h = (h + 1) & (kArtIndexSize - 1);
+        artIndex_[h] = static_cast<std::int16_t>(i);
     }
 }
 
-const Image& Painter::artImage(ArtId id, int w, int h) {
+const soft::Texels* Painter::texels(ArtId id, int w, int h) {
+    reserveArt();
     const std::uint32_t key = (std::uint32_t(id) << 24) | (std::uint32_t(w) << 12) | std::uint32_t(h);
     ++exactClock_;
-    auto it = artImages_.find(key);
-    if (it != artImages_.end()) {
-        it->second.lastUse = exactClock_;
-        return it->second.image;
+    for (size_t p = artHash(key); artIndex_[p] >= 0; p = (p + 1) & (kArtIndexSize - 1)) {
+        ArtSlot& slot = artSlots_[size_t(artIndex_[p])];
+        if (slot.key == key) {
+            slot.lastUse = exactClock_;
+            return &slot.texels;
+        }
     }
-    ++artRasterisations_;
-    Image img = rasteriseArt(id, w, h);
-    artPixels_ += size_t(img.w) * size_t(img.h);
-    trim(artImages_, artPixels_, kArtBudget);
-    return artImages_.emplace(key, ArtEntry{std::move(img), exactClock_}).first->second.image;
-}
-
-const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
-    const std::uint32_t rgba = (std::uint32_t(u8(tint.r)) << 24) | (std::uint32_t(u8(tint.g)) << 16) |
-                               (std::uint32_t(u8(tint.b)) << 8) | std::uint32_t(u8(tint.a));
-    const std::uint64_t key =
-        (std::uint64_t(id) << 56) | (std::uint64_t(w) << 44) | (std::uint64_t(h) << 32) | rgba;
-    ++exactClock_;
-    auto it = tinted_.find(key);
-    if (it != tinted_.end()) {
-        it->second.lastUse = exactClock_;
-        return &it->second.texels;
+    // A miss: a free slot that holds it, the smallest; else the least recently used
+    // that holds it.
+    const size_t need = size_t(w + 2) * size_t(h + 2);
+    ArtSlot* best = nullptr;
+    for (ArtSlot& slot : artSlots_) {
+        if (slot.texels.px.capacity() < need) continue;
+        if (!best) {
+            best = &slot;
+            continue;
+        }
+        if (slot.live != best->live) {
+            if (!slot.live) best = &slot;
+        } else if (!slot.live ? slot.texels.px.capacity() < best->texels.px.capacity()
+                              : slot.lastUse < best->lastUse) {
+            best = &slot;
+        }
     }
+    if (!best) return nullptr; // larger than the largest side: never asked for
     ++artRasterisations_;
-    soft::Texels t = soft::tintedTexels(artImage(id, w, h), tint, target_.redLow);
-    tintedPixels_ += t.px.size();
-    trim(tinted_, tintedPixels_, kTintedBudget);
-    return &tinted_.emplace(key, TexelEntry{std::move(t), exactClock_}).first->second.texels;
+    const bool reindex = best->live;
+    rasteriseArt(id, w, h, artScratch_);
+    soft::premultipliedTexels(artScratch_, target_.redLow, best->texels);
+    best->key = key;
+    best->lastUse = exactClock_;
+    best->live = true;
+    if (reindex) {
+        indexArt();
+    } else {
+        size_t p = artHash(key);
+        while (artIndex_[p] >= 0)
+            p = (p + 1) & (kArtIndexSize - 1);
+        artIndex_[p] = static_cast<std::int16_t>(best - artSlots_.data());
+    }
+    return &best->texels;
 }
 
 // The window's pixels, when the software renderer draws into them unscaled; SDL's
@@ -110,9 +150,10 @@ const soft::Target* Painter::target() {
                 f && f->Rmask == 0x000000ffu && f->Gmask == 0x0000ff00u && f->Bmask == 0x00ff0000u;
             if (s && !SDL_MUSTLOCK(s) && f->BytesPerPixel == 4 && (rgb || bgr) && s->w == ow && s->h == oh &&
                 vp.x == 0 && vp.y == 0 && vp.w == ow && vp.h == oh && s->pitch % 4 == 0) {
-                if (bgr != target_.redLow) {
-                    tinted_.clear(); // made for the other channel order
-                    tintedPixels_ = 0;
+                if (bgr != target_.redLow && !artSlots_.empty()) {
+                    for (ArtSlot& slot : artSlots_) // made for the other channel order
+                        slot.live = false;
+                    indexArt();
                 }
                 target_.px = static_cast<std::uint32_t*>(s->pixels);
                 target_.stride = s->pitch / 4;
@@ -230,8 +271,8 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
     if (const soft::Target* t = target()) {
         int w, h;
         artSize(id, e1, e2, w, h);
-        if (const soft::Texels* tx = texels(id, w, h, tint))
-            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend));
+        if (const soft::Texels* tx = texels(id, w, h))
+            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend), soft::premultiplied(tint, t->redLow));
         ++drawCalls_;
         return;
     }
@@ -290,11 +331,12 @@ void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend)
         // drawn unscaled about the same centre, the cheapest and sharpest.
         int w, h;
         artSize(id, r.w, r.h, w, h);
-        if (const soft::Texels* tx = texels(id, w, h, tint)) {
+        if (const soft::Texels* tx = texels(id, w, h)) {
             const bool exact = w == std::lround(r.w) && h == std::lround(r.h);
             const Vec2 size = exact ? Vec2{float(w), float(h)} : Vec2{r.w, r.h};
             const Vec2 o{r.x + (r.w - size.x) * 0.5f, r.y + (r.h - size.y) * 0.5f};
-            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend));
+            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend),
+                             soft::premultiplied(tint, t->redLow));
         }
         ++drawCalls_;
         return;
@@ -373,13 +415,13 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
         return;
     }
     if (const soft::Target* t = target()) {
-        if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad, c)) {
-            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over);
-            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over);
-            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over);
-            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over);
-        }
         const std::uint32_t pm = soft::premultiplied(c, t->redLow);
+        if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad)) {
+            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over, pm);
+        }
         soft::fillRect(*t, x0 + rad, y0, x1 - rad, y0 + rad, pm);
         soft::fillRect(*t, x0, y0 + rad, x1, y1 - rad, pm);
         soft::fillRect(*t, x0 + rad, y1 - rad, x1 - rad, y1, pm);

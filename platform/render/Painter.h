@@ -74,7 +74,7 @@ public:
     // The texture level used for art of that size (exposed for tests).
     SDL_Texture* artTexture(ArtId id, float longSidePx);
     [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
-    // Art rasterised or tinted anew since the start (a cache miss: it allocates).
+    // Art rasterised anew since the start (a cache miss).
     [[nodiscard]] std::uint64_t artRasterisations() const { return artRasterisations_; }
 
     // The pixel size art of that drawn size is rasterised at: whole pixels, coarser
@@ -86,9 +86,9 @@ private:
     void blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c);
     const soft::Target* target();
     void applyClip();
-    const soft::Texels* texels(ArtId id, int w, int h, Color tint);
-    const Image& artImage(ArtId id, int w, int h);
-    template <typename Map> static void trim(Map& m, size_t& pixels, size_t budget);
+    const soft::Texels* texels(ArtId id, int w, int h);
+    void reserveArt();
+    void indexArt();
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
     static constexpr size_t kExactCapacity = 768;
     struct Exact {
@@ -97,20 +97,22 @@ private:
     };
     std::unordered_map<std::uint32_t, Exact> exact_;
     std::uint64_t exactClock_ = 0;
-    // The direct path: the window's pixels, the art (white) and its tinted copies.
-    struct ArtEntry {
-        Image image;
-        std::uint64_t lastUse;
-    };
-    struct TexelEntry {
+    // The direct path: the window's pixels and the art, white and premultiplied,
+    // tinted as it is drawn. The art lives in slots of a few capacities reserved
+    // once, and a new size takes a free slot or the least recently used one that
+    // holds it: the camera's zoom brings new sizes all through a match, and none of
+    // them touches the heap.
+    struct ArtSlot {
+        std::uint32_t key = 0;
+        std::uint64_t lastUse = 0;
+        bool live = false;
         soft::Texels texels;
-        std::uint64_t lastUse;
     };
     std::vector<SDL_Vertex> quadVerts_;
     std::vector<int> quadIndices_;
-    std::unordered_map<std::uint32_t, ArtEntry> artImages_;
-    std::unordered_map<std::uint64_t, TexelEntry> tinted_;
-    size_t artPixels_ = 0, tintedPixels_ = 0;
+    std::vector<ArtSlot> artSlots_;
+    std::vector<std::int16_t> artIndex_; // open addressing over artSlots_, -1 empty
+    Image artScratch_;
     soft::Target target_;
     bool targetKnown_ = false, hasTarget_ = false;
     struct {
