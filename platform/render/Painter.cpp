@@ -182,6 +182,13 @@ void Painter::applyClip() {
 }
 
 Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
+    for (TextPattern& p : patterns_) {
+        p.before.reserve(64);
+        p.after.reserve(64);
+    }
+    for (std::string& w : words_)
+        w.reserve(32);
+    textScratch_.reserve(256);
     exact_.reserve(kExactCapacity * 2);
     quadVerts_.reserve(1024);
     quadIndices_.reserve(1536);
@@ -553,32 +560,9 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     if (direct) text_.keepTexels(direct->redLow);
     const bool whole = s == 1.0f || std::fabs(s - 1.0f) < 1e-3f;
 
-    // A line with figures in it is drawn a piece at a time: every figure on its own
-    // and the runs between them, each cached, so a score or a clock counting up
-    // reuses what was rasterised instead of rasterising (and allocating) anew.
-    constexpr int kMaxPieces = 24;
     const TextCache::Entry* pieces[kMaxPieces];
-    int n = 0;
-    if (text.size() > 1 && text.find('\n') == std::string_view::npos &&
-        std::any_of(text.begin(), text.end(), isFigure)) {
-        for (size_t i = 0; i < text.size() && n <= kMaxPieces;) {
-            size_t j = i + 1;
-            if (!isFigure(text[i]))
-                while (j < text.size() && !isFigure(text[j]))
-                    ++j;
-            if (n == kMaxPieces) {
-                n = kMaxPieces + 1; // too many: drawn whole
-                break;
-            }
-            pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
-            if (!pieces[n]) {
-                n = kMaxPieces + 1;
-                break;
-            }
-            ++n;
-            i = j;
-        }
-    }
+    const std::uint64_t made = text_.rasterisations();
+    const int n = textPieces(text, q, bold, outline, pieces);
     if (n >= 1 && n <= kMaxPieces) {
         // Pieces abut at their advances; an outline pads every piece on both sides,
         // so neighbours overlap by it.
@@ -588,6 +572,7 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
             inner += pieces[k]->w - 2 * o;
             ih = std::max(ih, pieces[k]->h);
         }
+        if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, align);
         const float w = float(inner + 2 * o) * s, h = float(ih) * s;
         float x = at.x - ax * w, y = at.y - ay * h;
         if (whole) {
@@ -604,6 +589,7 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     }
 
     const TextCache::Entry* e = text_.get(text, q, bold, outline, align);
+    if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, align);
     if (!e) return {0, 0};
     float w = e->w * s, h = e->h * s;
     SDL_FRect dst{at.x - ax * w, at.y - ay * h, w, h};
@@ -613,6 +599,137 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     }
     blitText(*e, direct, dst, c);
     return {w, h};
+}
+
+// A line with figures in it is drawn a piece at a time: every figure on its own and
+// the runs between them, each cached, so a score or a clock counting up reuses what
+// was rasterised instead of rasterising (and allocating) anew.
+int Painter::textPieces(std::string_view text, int q, bool bold, bool outline,
+                        const TextCache::Entry** pieces) {
+    if (text.size() <= 1 || text.find('\n') != std::string_view::npos ||
+        std::none_of(text.begin(), text.end(), isFigure))
+        return 0;
+    int n = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i + 1;
+        if (!isFigure(text[i]))
+            while (j < text.size() && !isFigure(text[j]))
+                ++j;
+        if (n == kMaxPieces) return 0; // too many: drawn whole
+        pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
+        if (!pieces[n]) return 0;
+        ++n;
+        i = j;
+    }
+    return n;
+}
+
+void Painter::learnPattern(std::string_view text, int q, bool bold, bool outline, int align) {
+    auto add = [&](std::string_view before, std::string_view after, bool figures) {
+        for (int i = 0; i < patternCount_; ++i) {
+            const TextPattern& p = patterns_[size_t(i)];
+            if (p.figures == figures && p.q == q && p.bold == bold && p.outline == outline &&
+                (figures || (p.align == align && p.before == before && p.after == after)))
+                return;
+        }
+        if (patternCount_ == kMaxPatterns || before.size() > 64 || after.size() > 64) return;
+        TextPattern& p = patterns_[size_t(patternCount_++)];
+        p.before.assign(before);
+        p.after.assign(after);
+        p.q = q;
+        p.align = figures ? 0 : align;
+        p.bold = bold;
+        p.outline = outline;
+        p.figures = figures;
+        p.next = 0;
+    };
+    // Figures and a word's surroundings only matter to one line.
+    if (text.find('\n') != std::string_view::npos) return;
+    if (std::any_of(text.begin(), text.end(), isFigure)) add({}, {}, true);
+    // The longest word in it: a name that holds a shorter one is that name.
+    size_t at = std::string_view::npos, length = 0;
+    for (int i = 0; i < wordCount_; ++i) {
+        const std::string& w = words_[size_t(i)];
+        if (w.size() <= length) continue;
+        const size_t found = text.find(w);
+        if (found == std::string_view::npos) continue;
+        at = found;
+        length = w.size();
+    }
+    if (at == std::string_view::npos) return;
+    const std::string_view before = text.substr(0, at), after = text.substr(at + length);
+    add(before, after, false);
+    for (int i = 0; i < pairCount_; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const PatternPair& p = pairs_[size_t(i)];
+            if (p.before[k] == before && p.after[k] == after) add(p.before[1 - k], p.after[1 - k], false);
+        }
+}
+
+void Painter::pairTextPatterns(std::string_view before1, std::string_view after1, std::string_view before2,
+                               std::string_view after2) {
+    for (int i = 0; i < pairCount_; ++i) {
+        const PatternPair& p = pairs_[size_t(i)];
+        if (p.before[0] == before1 && p.after[0] == after1 && p.before[1] == before2 && p.after[1] == after2)
+            return;
+    }
+    if (pairCount_ == kMaxPairs) return;
+    PatternPair& p = pairs_[size_t(pairCount_++)];
+    p.before[0].assign(before1);
+    p.after[0].assign(after1);
+    p.before[1].assign(before2);
+    p.after[1].assign(after2);
+}
+
+void Painter::setTextWords(const std::string* const* words, int count) {
+    if (count > kMaxTextWords) count = 0;
+    bool same = count == wordCount_;
+    for (int i = 0; same && i < count; ++i)
+        same = *words[i] == words_[size_t(i)];
+    if (same) return;
+    for (int i = 0; i < count; ++i)
+        words_[size_t(i)].assign(*words[i]);
+    wordCount_ = count;
+    for (int i = 0; i < patternCount_; ++i)
+        if (!patterns_[size_t(i)].figures) patterns_[size_t(i)].next = 0;
+}
+
+bool Painter::textsPending() const {
+    for (int i = 0; i < patternCount_; ++i) {
+        const TextPattern& p = patterns_[size_t(i)];
+        if (p.next < (p.figures ? 10 : wordCount_)) return true;
+    }
+    return false;
+}
+
+void Painter::beginFrame() {
+    targetKnown_ = false;
+    // A few a frame, so that no frame is slow for them.
+    if (r_ && textsPending()) prepareTexts(4, 64);
+}
+
+void Painter::prepareTexts(int rasterisations, int lookups) {
+    if (const soft::Target* t = target()) text_.keepTexels(t->redLow);
+    const std::uint64_t start = text_.rasterisations();
+    for (int i = 0; i < patternCount_ && lookups > 0; ++i) {
+        TextPattern& p = patterns_[size_t(i)];
+        const int end = p.figures ? 10 : wordCount_;
+        while (p.next < end && lookups > 0 &&
+               text_.rasterisations() - start < std::uint64_t(rasterisations)) {
+            if (p.figures) {
+                textScratch_.assign(1, char('0' + p.next));
+            } else {
+                textScratch_.assign(p.before);
+                textScratch_.append(words_[size_t(p.next)]);
+                textScratch_.append(p.after);
+            }
+            ++p.next;
+            --lookups;
+            const TextCache::Entry* pieces[kMaxPieces];
+            if (textPieces(textScratch_, p.q, p.bold, p.outline, pieces) == 0)
+                text_.get(textScratch_, p.q, p.bold, p.outline, p.align);
+        }
+    }
 }
 
 void Painter::setClip(const PixelRect* r) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -44,8 +45,9 @@ public:
     [[nodiscard]] SDL_Renderer* renderer() const { return r_; }
     [[nodiscard]] bool headless() const { return r_ == nullptr; }
     // A new frame: whether to draw straight into the window's pixels is decided
-    // again (renderer target, scale, viewport, pixel format).
-    void beginFrame() { targetKnown_ = false; }
+    // again (renderer target, scale, viewport, pixel format), and a few of the texts
+    // known ahead are rasterised (see setTextWords).
+    void beginFrame();
 
     // Art over a quad given by its corners TL, TR, BR, BL (texture u along TL->TR).
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
@@ -68,6 +70,23 @@ public:
     // Pixel sizes text is rasterised at (the drawn size scales to the exact one).
     static int quantiseTextSize(float px);
 
+    // The words texts are made of that are known ahead: the fighters' names. A text
+    // drawn with one of them in it becomes a pattern (what stands around the word, the
+    // size and the style), and the pattern is rasterised for every word, a few texts a
+    // frame, so a name entering the kill feed or the scoreboard meets a cached text
+    // instead of rasterising (and allocating) in the frame it first shows. A figure
+    // drawn in a style brings the other nine the same way. Unchanged words cost a
+    // comparison; more than kMaxTextWords are not prepared (a crowded arena's names
+    // would not fit the cache).
+    static constexpr int kMaxTextWords = 96;
+    void setTextWords(const std::string* const* words, int count);
+    // Two patterns shown in the same place in the same style (a kill and a death in
+    // the feed): the first drawn of either brings the other.
+    void pairTextPatterns(std::string_view before1, std::string_view after1, std::string_view before2,
+                          std::string_view after2);
+    // Texts known ahead still to be rasterised (tests).
+    [[nodiscard]] bool textsPending() const;
+
     void setClip(const PixelRect* r);
     [[nodiscard]] TextCache& text() { return text_; }
 
@@ -84,6 +103,29 @@ public:
 private:
     SDL_Texture* exactTexture(ArtId id, int w, int h);
     void blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c);
+    static constexpr int kMaxPieces = 24;
+    // The cached pieces a line with figures is drawn in; 0 when it is drawn whole.
+    int textPieces(std::string_view text, int q, bool bold, bool outline, const TextCache::Entry** pieces);
+    void learnPattern(std::string_view text, int q, bool bold, bool outline, int align);
+    void prepareTexts(int rasterisations, int lookups);
+    struct TextPattern {
+        std::string before, after; // around the word; a figure pattern has neither
+        int q = 0, align = 0;
+        bool bold = false, outline = false, figures = false;
+        int next = 0; // the next word (or figure) to rasterise it for
+    };
+    static constexpr int kMaxPatterns = 16;
+    struct PatternPair {
+        std::string before[2], after[2];
+    };
+    static constexpr int kMaxPairs = 4;
+    std::array<PatternPair, kMaxPairs> pairs_;
+    int pairCount_ = 0;
+    std::array<TextPattern, kMaxPatterns> patterns_;
+    int patternCount_ = 0;
+    std::array<std::string, kMaxTextWords> words_;
+    int wordCount_ = 0;
+    std::string textScratch_;
     const soft::Target* target();
     void applyClip();
     const soft::Texels* texels(ArtId id, int w, int h);
