@@ -312,8 +312,9 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
     }
 }
 
-template <Op op>
-void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy) {
+template <Op op, bool modulated>
+void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy,
+            std::uint32_t mod) {
     int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
     int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
     const int stride = img.stride();
@@ -324,20 +325,26 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
         int x = x0;
 #if defined(__SSE2__)
         // Four at a time (text and the cards' corners): over4 gives the same bits as over,
-        // an opaque texel its own value and a clear one the pixel unchanged.
+        // an opaque texel its own value and a clear one the pixel unchanged; the tint the
+        // same bits as modulate, as in the scaled path.
         if constexpr (op == Op::Over) {
             const __m128i z = _mm_setzero_si128();
+            const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), z);
             for (; x + 4 <= x1; x += 4, s += 4) {
-                const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, z)) == 0xffff) continue;
+                if constexpr (modulated)
+                    sv = _mm_packus_epi16(scale255(_mm_unpacklo_epi8(sv, z), mod16),
+                                          scale255(_mm_unpackhi_epi8(sv, z), mod16));
                 __m128i* p = reinterpret_cast<__m128i*>(d + x);
                 _mm_storeu_si128(p, over4(_mm_loadu_si128(p), sv));
             }
         }
 #endif
         for (; x < x1; ++x, ++s) {
-            const std::uint32_t v = *s;
+            std::uint32_t v = *s;
             if (v == 0) continue;
+            if constexpr (modulated) v = modulate(v, mod);
             if constexpr (op == Op::Over)
                 d[x] = (v >> 24) == 255u ? v : over(d[x], v);
             else
@@ -357,8 +364,9 @@ inline std::uint32_t taps(const std::uint32_t* r0, const std::uint32_t* r1, std:
     return rb | ag;
 }
 
-template <Op op>
-void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy) {
+template <Op op, bool modulated>
+void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy,
+             std::uint32_t mod) {
     // Pixel x takes texels i0 = x - n + cx and the next, the second weighted fx / 256.
     const int cx = fx ? 0 : 1, cy = fy ? 0 : 1;
     const int stride = img.stride();
@@ -371,6 +379,7 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
     const __m128i z = _mm_setzero_si128();
     const __m128i v00 = _mm_set1_epi16(short(w00)), v10 = _mm_set1_epi16(short(w10)),
                   v01 = _mm_set1_epi16(short(w01)), v11 = _mm_set1_epi16(short(w11));
+    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), z);
 #endif
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* r0 = img.px.data() + size_t(y - m + cy) * size_t(stride) + size_t(x0 - n + cx);
@@ -395,7 +404,11 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
                 v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(e), v11));
                 return _mm_srli_epi16(v, 8);
             };
-            const __m128i s = _mm_packus_epi16(mix(false), mix(true));
+            __m128i s;
+            if constexpr (modulated)
+                s = _mm_packus_epi16(scale255(mix(false), mod16), scale255(mix(true), mod16));
+            else
+                s = _mm_packus_epi16(mix(false), mix(true));
             __m128i* p = reinterpret_cast<__m128i*>(d + x);
             if constexpr (op == Op::Over)
                 _mm_storeu_si128(p, over4(_mm_loadu_si128(p), s));
@@ -405,15 +418,34 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
 #endif
         for (; x < x1; ++x, ++r0, ++r1) {
             if ((r0[0] | r0[1] | r1[0] | r1[1]) == 0) continue;
-            d[x] = blend<op>(d[x], taps(r0, r1, w00, w10, w01, w11));
+            std::uint32_t v = taps(r0, r1, w00, w10, w01, w11);
+            if constexpr (modulated) v = modulate(v, mod);
+            d[x] = blend<op>(d[x], v);
         }
+    }
+}
+
+// Calls f with the blend and the modulation as constants: an opaque white
+// modulation leaves every texel as it is, and is skipped.
+template <typename F> void dispatch(Op op, std::uint32_t mod, F&& f) {
+    const bool modulated = mod != kUnmodulated;
+    if (op == Op::Over) {
+        if (modulated)
+            f.template operator()<Op::Over, true>();
+        else
+            f.template operator()<Op::Over, false>();
+    } else if (modulated) {
+        f.template operator()<Op::Add, true>();
+    } else {
+        f.template operator()<Op::Add, false>();
     }
 }
 
 } // namespace
 
-void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_t mod) {
     if (!t.ok() || img.w <= 0 || img.h <= 0 || !(std::fabs(o.x) < 1e6f) || !(std::fabs(o.y) < 1e6f)) return;
+    if (mod == 0) return;
     int n = ifloor(o.x), m = ifloor(o.y);
     int f = ifloor((o.x - float(n)) * 256.0f + 0.5f);
     int g = ifloor((o.y - float(m)) * 256.0f + 0.5f);
@@ -426,15 +458,12 @@ void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
         g = 0;
     }
     if (f == 0 && g == 0) {
-        blitTexels(t, img, 0, 0, img.w, img.h, n, m, op);
+        blitTexels(t, img, 0, 0, img.w, img.h, n, m, op, mod);
         return;
     }
     // Art a fraction f right of pixel n weighs its left texel's neighbour by 1 - f.
     const std::uint32_t fx = f ? std::uint32_t(256 - f) : 0u, fy = g ? std::uint32_t(256 - g) : 0u;
-    if (op == Op::Over)
-        placeOp<Op::Over>(t, img, n, m, fx, fy);
-    else
-        placeOp<Op::Add>(t, img, n, m, fx, fy);
+    dispatch(op, mod, [&]<Op o, bool modulated>() { placeOp<o, modulated>(t, img, n, m, fx, fy, mod); });
 }
 
 std::uint32_t premultiplied(Color c, bool redLow) {
@@ -463,6 +492,22 @@ void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redL
     }
 }
 
+void premultipliedTexels(const Image& art, bool redLow, Texels& out) {
+    out.w = art.w;
+    out.h = art.h;
+    out.px.assign(size_t(art.w + 2) * size_t(art.h + 2), 0u);
+    if (art.channels != 4) return;
+    for (int y = 0; y < art.h; ++y) {
+        const std::uint8_t* s = art.at(0, y);
+        std::uint32_t* d = out.px.data() + size_t(y + 1) * size_t(art.w + 2) + 1;
+        for (int x = 0; x < art.w; ++x, s += 4) {
+            const std::uint32_t a = s[3];
+            if (a == 0) continue;
+            d[x] = pack(mul255(s[0], a), mul255(s[1], a), mul255(s[2], a), a, redLow);
+        }
+    }
+}
+
 Texels tintedTexels(const Image& art, Color tint, bool redLow) {
     Texels out;
     out.w = art.w;
@@ -483,21 +528,19 @@ Texels tintedTexels(const Image& art, Color tint, bool redLow) {
     return out;
 }
 
-void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op) {
-    if (!t.ok() || img.w <= 0 || img.h <= 0) return;
+void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op, std::uint32_t mod) {
+    if (!t.ok() || img.w <= 0 || img.h <= 0 || mod == 0) return;
     // Unscaled and upright: every pixel mixes the same four neighbours.
     if (ex.x == float(img.w) && ex.y == 0 && ey.x == 0 && ey.y == float(img.h)) {
-        placeTexels(t, img, o, op);
+        placeTexels(t, img, o, op, mod);
         return;
     }
-    if (op == Op::Over)
-        drawTexelsOp<Op::Over>(t, img, o, ex, ey);
-    else
-        drawTexelsOp<Op::Add>(t, img, o, ex, ey);
+    dispatch(op, mod, [&]<Op p, bool modulated>() { drawTexelsOp<p, modulated>(t, img, o, ex, ey, mod); });
 }
 
-void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op) {
-    if (!t.ok()) return;
+void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op,
+                std::uint32_t mod) {
+    if (!t.ok() || mod == 0) return;
     // Keep to the image.
     if (sx < 0) {
         dx -= sx;
@@ -512,10 +555,8 @@ void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int 
     sw = std::min(sw, img.w - sx);
     sh = std::min(sh, img.h - sy);
     if (sw <= 0 || sh <= 0) return;
-    if (op == Op::Over)
-        blitOp<Op::Over>(t, img, sx, sy, sw, sh, dx, dy);
-    else
-        blitOp<Op::Add>(t, img, sx, sy, sw, sh, dx, dy);
+    dispatch(op, mod,
+             [&]<Op o, bool modulated>() { blitOp<o, modulated>(t, img, sx, sy, sw, sh, dx, dy, mod); });
 }
 
 void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul) {

@@ -310,6 +310,63 @@ TEST(SoftTexels, AddSaturatesClipHoldsAndTintMultiplies) {
     EXPECT_EQ(c.at(7, 5), 0xff404040u) << "right of the clip";
 }
 
+TEST(SoftTexels, ArtTintedAsDrawnMatchesArtTintedAhead) {
+    // Art with soft edges (alpha falling off to the right), kept white and tinted as
+    // it is drawn, over a grey backdrop: within rounding of the same art tinted ahead,
+    // by every path (whole pixels, between pixels, scaled and turned, added).
+    Image art(9, 7, 4);
+    for (int y = 0; y < art.h; ++y)
+        for (int x = 0; x < art.w; ++x) {
+            std::uint8_t* p = art.at(x, y);
+            p[0] = std::uint8_t(255 - 20 * y);
+            p[1] = 255;
+            p[2] = std::uint8_t(200 + 5 * x);
+            p[3] = std::uint8_t(255 - 28 * x);
+        }
+    struct Case {
+        const char* name;
+        Vec2 o, ex, ey;
+        Op op;
+    };
+    const Case cases[] = {
+        {"whole pixels", {3, 4}, {9, 0}, {0, 7}, Op::Over},
+        {"between pixels", {3.4f, 4.7f}, {9, 0}, {0, 7}, Op::Over},
+        {"scaled and turned", {12, 2}, {6, 11}, {-9, 4}, Op::Over},
+        {"added", {3.25f, 4}, {13, 0}, {0, 9}, Op::Add},
+    };
+    const Color tints[] = {{1, 0.5f, 0.2f, 1}, {0.3f, 0.9f, 1, 0.45f}, {1, 1, 1, 0.1f}};
+    Texels white;
+    premultipliedTexels(art, false, white);
+    for (const Case& k : cases)
+        for (const Color& tint : tints) {
+            Canvas ahead(24, 20), asDrawn(24, 20);
+            std::fill(ahead.px.begin(), ahead.px.end(), 0xff506070u);
+            std::fill(asDrawn.px.begin(), asDrawn.px.end(), 0xff506070u);
+            drawTexels(ahead.t, tintedTexels(art, tint, false), k.o, k.ex, k.ey, k.op);
+            drawTexels(asDrawn.t, white, k.o, k.ex, k.ey, k.op, premultiplied(tint, false));
+            int changed = 0;
+            for (int y = 0; y < ahead.h; ++y)
+                for (int x = 0; x < ahead.w; ++x) {
+                    changed += ahead.at(x, y) != 0xff506070u;
+                    for (int shift : {0, 8, 16})
+                        ASSERT_NEAR(asDrawn.channel(x, y, shift), ahead.channel(x, y, shift), 3)
+                            << k.name << ", tint alpha " << tint.a << ", pixel " << x << "," << y;
+                }
+            EXPECT_GT(changed, 30) << k.name << ": the art was drawn";
+        }
+    // The corners of a rounded box are a part of the art blitted whole-pixel.
+    Canvas ahead(12, 12), asDrawn(12, 12);
+    const Color tint{0.2f, 0.4f, 1, 0.8f};
+    blitTexels(ahead.t, tintedTexels(art, tint, false), 2, 1, 5, 4, 3, 3, Op::Over);
+    blitTexels(asDrawn.t, white, 2, 1, 5, 4, 3, 3, Op::Over, premultiplied(tint, false));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(asDrawn.channel(x, y, shift), ahead.channel(x, y, shift), 3) << x << "," << y;
+    EXPECT_NE(asDrawn.at(5, 4), kBlack);
+    EXPECT_EQ(asDrawn.at(2, 4), kBlack) << "left of the part";
+}
+
 TEST(SoftTexels, ChannelOrderFollowsTheTarget) {
     const Color red{1, 0, 0, 1}, halfBlue{0, 0, 1, 0.5f};
     EXPECT_EQ(premultiplied(red, false), 0xffff0000u);
