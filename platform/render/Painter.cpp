@@ -160,6 +160,7 @@ const soft::Target* Painter::target() {
                 target_.w = s->w;
                 target_.h = s->h;
                 target_.redLow = bgr;
+                target_.veil = veiled_ ? soft::premultiplied(veil_, bgr) : 0;
                 hasTarget_ = true;
                 applyClip();
             }
@@ -168,6 +169,33 @@ const soft::Target* Painter::target() {
     if (!hasTarget_) return nullptr;
     SDL_RenderFlush(r_);
     return &target_;
+}
+
+void Painter::clear(Color c) {
+    if (!r_) return;
+    if (const soft::Target* t = target()) {
+        soft::Target whole = *t;
+        whole.clipX0 = whole.clipY0 = 0;
+        whole.clipX1 = whole.w;
+        whole.clipY1 = whole.h;
+        soft::fillRect(whole, 0, 0, whole.w, whole.h, soft::premultiplied(c.withAlpha(1), t->redLow));
+        return;
+    }
+    SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), 255);
+    SDL_RenderClear(r_);
+}
+
+bool Painter::foldVeil(Color veil) {
+    if (!target()) return false;
+    veiled_ = true;
+    veil_ = veil;
+    target_.veil = soft::premultiplied(veil, target_.redLow);
+    return true;
+}
+
+void Painter::endVeil() {
+    veiled_ = false;
+    target_.veil = 0;
 }
 
 void Painter::applyClip() {
@@ -537,6 +565,9 @@ void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, co
         soft::drawTexelsModulated(*direct, e.texels, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h},
                                   soft::premultiplied(c, direct->redLow));
     } else {
+        // White glyphs under a folded veil: their colour drawn towards the veil's.
+        if (veiled_) c = {c.r + (veil_.r - c.r) * veil_.a, c.g + (veil_.g - c.g) * veil_.a,
+                          c.b + (veil_.b - c.b) * veil_.a, c.a};
         SDL_SetTextureColorMod(e.texture, u8(c.r), u8(c.g), u8(c.b));
         SDL_SetTextureAlphaMod(e.texture, u8(c.a));
         SDL_RenderCopyF(r_, e.texture, nullptr, &dst);

@@ -48,6 +48,14 @@ public:
     // again (renderer target, scale, viewport, pixel format), and a few of the texts
     // known ahead are rasterised (see setTextWords).
     void beginFrame();
+    // The whole window in an opaque colour, the clip aside (a veil folded in).
+    void clear(Color c);
+    // Every draw from here to endVeil drawn as if `veil` filled the whole window over
+    // them all afterwards: the dimming veil behind a card, folded into what it dims
+    // instead of blending every pixel of the window once more. Only when drawing into
+    // the window's pixels; false otherwise, and the veil is the caller's to draw.
+    bool foldVeil(Color veil);
+    void endVeil();
 
     // Art over a quad given by its corners TL, TR, BR, BL (texture u along TL->TR).
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
@@ -161,6 +169,8 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
     } clip_;
     bool clipped_ = false;
+    bool veiled_ = false;
+    Color veil_;
     SDL_Renderer* r_;
     TextCache text_;
     std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};

@@ -23,6 +23,10 @@ struct Target {
     int w = 0, h = 0;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // half-open, inside the buffer
     bool redLow = false; // red in the low byte (ABGR order) instead of the third
+    // A translucent fill over the whole target that every draw is folded into, as if
+    // it were drawn over them all afterwards: premultiplied, in the target's order;
+    // alpha 0 for none. Saves blending every pixel of the window once more for it.
+    std::uint32_t veil = 0;
     [[nodiscard]] bool ok() const { return px && w > 0 && h > 0; }
 };
 
