@@ -566,8 +566,9 @@ void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, co
                                   soft::premultiplied(c, direct->redLow));
     } else {
         // White glyphs under a folded veil: their colour drawn towards the veil's.
-        if (veiled_) c = {c.r + (veil_.r - c.r) * veil_.a, c.g + (veil_.g - c.g) * veil_.a,
-                          c.b + (veil_.b - c.b) * veil_.a, c.a};
+        if (veiled_)
+            c = {c.r + (veil_.r - c.r) * veil_.a, c.g + (veil_.g - c.g) * veil_.a,
+                 c.b + (veil_.b - c.b) * veil_.a, c.a};
         SDL_SetTextureColorMod(e.texture, u8(c.r), u8(c.g), u8(c.b));
         SDL_SetTextureAlphaMod(e.texture, u8(c.a));
         SDL_RenderCopyF(r_, e.texture, nullptr, &dst);

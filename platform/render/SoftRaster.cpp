@@ -55,7 +55,6 @@ inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     return rb | ag;
 }
 
-
 #if defined(__SSE2__)
 // Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes.
 inline __m128i scale255(__m128i d, __m128i ia) {
@@ -116,7 +115,8 @@ std::uint32_t veiled(const Target& t, std::uint32_t premul) {
     const std::uint32_t keep = 255u - a, pa = premul >> 24;
     std::uint32_t out = premul & 0xff000000u;
     for (int sh = 0; sh < 24; sh += 8)
-        out |= std::min(255u, mul255((premul >> sh) & 0xffu, keep) + mul255((t.veil >> sh) & 0xffu, pa)) << sh;
+        out |= std::min(255u, mul255((premul >> sh) & 0xffu, keep) + mul255((t.veil >> sh) & 0xffu, pa))
+               << sh;
     return out;
 }
 
@@ -137,7 +137,8 @@ template <Shading sh> inline std::uint32_t shadeTexel(std::uint32_t s, const Sha
     }
 }
 
-template <Op op, Shading sh> inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, const Shade& k) {
+template <Op op, Shading sh>
+inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, const Shade& k) {
     if constexpr (op == Op::Over) {
         return over(d, s);
     } else {
@@ -287,9 +288,9 @@ struct Edges {
     }
 };
 
-
 // Every texel shaded by k (tinted by the draw's colour, the veil folded in) on the way.
-template <Op op, Shading sh> void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, const Shade& k) {
+template <Op op, Shading sh>
+void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, const Shade& k) {
     // Screen to texel: the inverse of p = o + (u / w) ex + (v / h) ey.
     const Vec2 cu = ex * (1.0f / float(img.w)), cv = ey * (1.0f / float(img.h));
     const float det = cu.x * cv.y - cu.y * cv.x;
@@ -401,7 +402,8 @@ template <Op op, Shading sh> void drawTexelsOp(const Target& t, const Texels& im
 }
 
 template <Op op, Shading shading>
-void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, const Shade& k) {
+void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy,
+            const Shade& k) {
     int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
     int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
     const int stride = img.stride();
@@ -453,7 +455,8 @@ inline std::uint32_t taps(const std::uint32_t* r0, const std::uint32_t* r1, std:
 }
 
 template <Op op, Shading sh>
-void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy, const Shade& k) {
+void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy,
+             const Shade& k) {
     // Pixel x takes texels i0 = x - n + cx and the next, the second weighted fx / 256.
     const int cx = fx ? 0 : 1, cy = fy ? 0 : 1;
     const int stride = img.stride();
@@ -493,8 +496,8 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
                 v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(e), v11));
                 return _mm_srli_epi16(v, 8);
             };
-            const __m128i s =
-                _mm_packus_epi16(shade16<sh>(mix(false), mod16, alpha16), shade16<sh>(mix(true), mod16, alpha16));
+            const __m128i s = _mm_packus_epi16(shade16<sh>(mix(false), mod16, alpha16),
+                                               shade16<sh>(mix(true), mod16, alpha16));
             __m128i* p = reinterpret_cast<__m128i*>(d + x);
             _mm_storeu_si128(p, blend4<op, sh>(_mm_loadu_si128(p), s, ceiling));
         }
@@ -549,8 +552,7 @@ void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_
     }
     // Art a fraction f right of pixel n weighs its left texel's neighbour by 1 - f.
     const std::uint32_t fx = f ? std::uint32_t(256 - f) : 0u, fy = g ? std::uint32_t(256 - g) : 0u;
-    dispatch(t, op, mod,
-             [&]<Op o, Shading sh>(const Shade& k) { placeOp<o, sh>(t, img, n, m, fx, fy, k); });
+    dispatch(t, op, mod, [&]<Op o, Shading sh>(const Shade& k) { placeOp<o, sh>(t, img, n, m, fx, fy, k); });
 }
 
 std::uint32_t premultiplied(Color c, bool redLow) {
@@ -623,7 +625,8 @@ void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op
         placeTexels(t, img, o, op, mod);
         return;
     }
-    dispatch(t, op, mod, [&]<Op p, Shading sh>(const Shade& k) { drawTexelsOp<p, sh>(t, img, o, ex, ey, k); });
+    dispatch(t, op, mod,
+             [&]<Op p, Shading sh>(const Shade& k) { drawTexelsOp<p, sh>(t, img, o, ex, ey, k); });
 }
 
 void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op,
