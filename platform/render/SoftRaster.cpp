@@ -199,6 +199,12 @@ __attribute__((target("avx2"))) int fillSpanAvx2(std::uint32_t* row, int x0, int
     }
     return x0;
 }
+__attribute__((target("avx2"))) int storeSpanAvx2(std::uint32_t* row, int x0, int x1, std::uint32_t premul) {
+    const __m256i v = _mm256_set1_epi32(int(premul));
+    for (; x0 + 8 <= x1; x0 += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x0), v);
+    return x0;
+}
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -206,6 +212,9 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uint32_t ia) {
     if (ia == 0) {
         // The window's background every frame: wide stores, not a word at a time.
+#if defined(VL_SOFT_AVX2)
+        if (kHasAvx2) x0 = storeSpanAvx2(row, x0, x1, premul);
+#endif
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(int(premul));
         for (; x0 + 8 <= x1; x0 += 8) {
