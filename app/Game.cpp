@@ -1,14 +1,19 @@
 #include "app/Game.h"
 
+#include <array>
 #include <filesystem>
 
 #include "app/AdCard.h"
 #include "app/DesktopAds.h"
 #include "app/DesktopTelemetry.h"
+#include "app/KillFeed.h"
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
 #include "base/PrefKeys.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
 #ifndef __EMSCRIPTEN__
@@ -193,6 +198,27 @@ void Game::step(float dt) {
     // The player cannot see the match under the advertisement, so it waits for them.
     scene->step(heldStill() ? 0.0f : dt);
     commit();
+    prepareNames();
+}
+
+void Game::prepareNames() {
+    // Every fighter's name, so the texts they show in are rasterised ahead of the
+    // frame a name first enters the kill feed or the scoreboard.
+    const GameManager* match = refs.gameManager;
+    if (!render || render->headless() || !match) return;
+    std::array<const std::string*, Painter::kMaxTextWords> names;
+    int n = 0;
+    if (match->player && match->player->gameObject())
+        names[size_t(n++)] = &match->player->gameObject()->name();
+    for (const GameObject* bot : match->knights) {
+        if (n == Painter::kMaxTextWords) {
+            n = Painter::kMaxTextWords + 1; // too many to keep
+            break;
+        }
+        if (bot) names[size_t(n++)] = &bot->name();
+    }
+    render->painter().setTextWords(names.data(), n);
+    render->painter().pairTextPatterns(KillFeed::KILL_BEFORE, {}, {}, KillFeed::DEATH_AFTER);
 }
 
 void Game::commit() {

@@ -75,6 +75,7 @@ public:
 
 private:
     Game() = default;
+    void prepareNames();
 };
 
 // Claims `dir` for this run (DataFolder::claim: created 0700, locked) and starts

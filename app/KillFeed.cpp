@@ -40,9 +40,9 @@ void KillFeed::clear() {
 void KillFeed::speared(Knight& victim, Knight& killer) {
     if (!player) return;
     if (&killer == player)
-        push("You speared ", victim.gameObject()->name(), killColor);
+        push(KILL_BEFORE, victim.gameObject()->name(), killColor);
     else if (&victim == player)
-        push(killer.gameObject()->name(), " speared you", deathColor);
+        push(killer.gameObject()->name(), DEATH_AFTER, deathColor);
 }
 
 void KillFeed::push(std::string_view a, std::string_view b, Color color) {

@@ -19,6 +19,9 @@ class UIText;
 class KillFeed : public Behaviour<KillFeed> {
 public:
     static constexpr int LINES = 4;
+    // The two lines, around a name: a kill, and the player's death.
+    static constexpr std::string_view KILL_BEFORE = "You speared ";
+    static constexpr std::string_view DEATH_AFTER = " speared you";
     Knight* player = nullptr;
     std::array<UIText*, LINES> lines{}; // top first
     float holdSeconds = 3.0f;

@@ -9,9 +9,9 @@
 #   SECONDS_MEASURED=40 bash bench/cpu-share.sh match gl x11 off
 #
 # Arguments: SCREEN (records|match) RENDERER (software|gl) DRIVER (x11|offscreen)
-# VSYNC (on|off; off sets SDL_RENDER_VSYNC=0). Under Xvfb the OpenGL renderer is Mesa's
-# llvmpipe, which rasterises on the CPU: its figure is mostly GL's own work, not the
-# game's. The offscreen driver always uses the software renderer.
+# VSYNC (on|off; on sets SDL_RENDER_VSYNC=1, off keeps the game's default, no vsync).
+# Under Xvfb the OpenGL renderer is Mesa's llvmpipe, which rasterises on the CPU: its
+# figure is mostly GL's own work, not the game's. The offscreen driver always uses the software renderer.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,7 +68,7 @@ measure() { # SCREEN RENDERER DRIVER VSYNC
     [[ $screen == match ]] && args+=(--autopilot)
     local envs=()
     [[ $renderer == software ]] && args+=(--software)
-    [[ $vsync == off ]] && envs+=(SDL_RENDER_VSYNC=0)
+    [[ $vsync == on ]] && envs+=(SDL_RENDER_VSYNC=1)
     if [[ $driver == offscreen ]]; then
         envs+=(SDL_VIDEODRIVER=offscreen)
     else
@@ -104,12 +104,12 @@ measure() { # SCREEN RENDERER DRIVER VSYNC
 }
 
 if (($# > 0)); then
-    measure "${1:-records}" "${2:-software}" "${3:-x11}" "${4:-on}"
+    measure "${1:-records}" "${2:-software}" "${3:-x11}" "${4:-off}"
     exit 0
 fi
 for screen in records match; do
-    measure "$screen" software x11 on
-    measure "$screen" gl x11 on
+    measure "$screen" software x11 off
     measure "$screen" gl x11 off
-    measure "$screen" software offscreen on
+    measure "$screen" gl x11 on
+    measure "$screen" software offscreen off
 done

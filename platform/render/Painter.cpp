@@ -10,10 +10,25 @@ namespace vl {
 namespace {
 Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
 
-// Past this many pixels of art (white and tinted) the least recently used goes.
-constexpr size_t kArtBudget = size_t(3) << 20;
-constexpr size_t kTintedBudget = size_t(6) << 20;
 constexpr int kMaxArtSide = 2048;
+
+// The art slots: how many of each capacity (in texels, border included). A frame
+// shows some fifty sizes of art at once, most of them small; the largest class
+// holds art of the largest side.
+struct ArtClass {
+    size_t texels;
+    int slots;
+};
+constexpr ArtClass kArtClasses[] = {{size_t(1) << 10, 160},
+                                    {size_t(1) << 12, 160},
+                                    {size_t(1) << 14, 96},
+                                    {size_t(1) << 16, 32},
+                                    {size_t(1) << 18, 8},
+                                    {size_t(1) << 20, 2},
+                                    {size_t(kMaxArtSide + 2) * size_t(kMaxArtSide + 2), 1}};
+constexpr size_t kArtIndexSize = 2048; // a power of two, past twice the slots
+
+size_t artHash(std::uint32_t key) { return size_t((key * 0x9E3779B1u) >> 21) & (kArtIndexSize - 1); }
 
 soft::Op opOf(Blend b) { return b == Blend::Add ? soft::Op::Add : soft::Op::Over; }
 } // namespace
@@ -28,51 +43,76 @@ int Painter::artPixels(float drawnPx) {
     return std::min(kMaxArtSide, (n + step / 2) / step * step);
 }
 
-template <typename Map> void Painter::trim(Map& m, size_t& pixels, size_t budget) {
-    while (pixels > budget && m.size() > 1) {
-        auto oldest = m.begin();
-        for (auto i = m.begin(); i != m.end(); ++i)
-            if (i->second.lastUse < oldest->second.lastUse) oldest = i;
-        const auto& e = oldest->second;
-        if constexpr (requires { e.image; })
-            pixels -= size_t(e.image.w) * size_t(e.image.h);
-        else
-            pixels -= e.texels.px.size();
-        m.erase(oldest);
+void Painter::reserveArt() {
+    if (!artSlots_.empty()) return;
+    size_t n = 0;
+    for (const ArtClass& c : kArtClasses)
+        n += size_t(c.slots);
+    artSlots_.resize(n);
+    size_t i = 0;
+    for (const ArtClass& c : kArtClasses)
+        for (int k = 0; k < c.slots; ++k)
+            artSlots_[i++].texels.px.reserve(c.texels);
+    artIndex_.assign(kArtIndexSize, -1);
+    artScratch_.px.reserve(size_t(kMaxArtSide) * size_t(kMaxArtSide) * 4);
+}
+
+void Painter::indexArt() {
+    std::fill(artIndex_.begin(), artIndex_.end(), std::int16_t(-1));
+    for (size_t i = 0; i < artSlots_.size(); ++i) {
+        if (!artSlots_[i].live) continue;
+        size_t h = artHash(artSlots_[i].key);
+        while (artIndex_[h] >= 0)
+            h = (h + 1) & (kArtIndexSize - 1);
+        artIndex_[h] = static_cast<std::int16_t>(i);
     }
 }
 
-const Image& Painter::artImage(ArtId id, int w, int h) {
+const soft::Texels* Painter::texels(ArtId id, int w, int h) {
+    reserveArt();
     const std::uint32_t key = (std::uint32_t(id) << 24) | (std::uint32_t(w) << 12) | std::uint32_t(h);
     ++exactClock_;
-    auto it = artImages_.find(key);
-    if (it != artImages_.end()) {
-        it->second.lastUse = exactClock_;
-        return it->second.image;
+    for (size_t p = artHash(key); artIndex_[p] >= 0; p = (p + 1) & (kArtIndexSize - 1)) {
+        ArtSlot& slot = artSlots_[size_t(artIndex_[p])];
+        if (slot.key == key) {
+            slot.lastUse = exactClock_;
+            return &slot.texels;
+        }
     }
-    ++artRasterisations_;
-    Image img = rasteriseArt(id, w, h);
-    artPixels_ += size_t(img.w) * size_t(img.h);
-    trim(artImages_, artPixels_, kArtBudget);
-    return artImages_.emplace(key, ArtEntry{std::move(img), exactClock_}).first->second.image;
-}
-
-const soft::Texels* Painter::texels(ArtId id, int w, int h, Color tint) {
-    const std::uint32_t rgba = (std::uint32_t(u8(tint.r)) << 24) | (std::uint32_t(u8(tint.g)) << 16) |
-                               (std::uint32_t(u8(tint.b)) << 8) | std::uint32_t(u8(tint.a));
-    const std::uint64_t key =
-        (std::uint64_t(id) << 56) | (std::uint64_t(w) << 44) | (std::uint64_t(h) << 32) | rgba;
-    ++exactClock_;
-    auto it = tinted_.find(key);
-    if (it != tinted_.end()) {
-        it->second.lastUse = exactClock_;
-        return &it->second.texels;
+    // A miss: a free slot that holds it, the smallest; else the least recently used
+    // that holds it.
+    const size_t need = size_t(w + 2) * size_t(h + 2);
+    ArtSlot* best = nullptr;
+    for (ArtSlot& slot : artSlots_) {
+        if (slot.texels.px.capacity() < need) continue;
+        if (!best) {
+            best = &slot;
+            continue;
+        }
+        if (slot.live != best->live) {
+            if (!slot.live) best = &slot;
+        } else if (!slot.live ? slot.texels.px.capacity() < best->texels.px.capacity()
+                              : slot.lastUse < best->lastUse) {
+            best = &slot;
+        }
     }
+    if (!best) return nullptr; // larger than the largest side: never asked for
     ++artRasterisations_;
-    soft::Texels t = soft::tintedTexels(artImage(id, w, h), tint, target_.redLow);
-    tintedPixels_ += t.px.size();
-    trim(tinted_, tintedPixels_, kTintedBudget);
-    return &tinted_.emplace(key, TexelEntry{std::move(t), exactClock_}).first->second.texels;
+    const bool reindex = best->live;
+    rasteriseArt(id, w, h, artScratch_);
+    soft::premultipliedTexels(artScratch_, target_.redLow, best->texels);
+    best->key = key;
+    best->lastUse = exactClock_;
+    best->live = true;
+    if (reindex) {
+        indexArt();
+    } else {
+        size_t p = artHash(key);
+        while (artIndex_[p] >= 0)
+            p = (p + 1) & (kArtIndexSize - 1);
+        artIndex_[p] = static_cast<std::int16_t>(best - artSlots_.data());
+    }
+    return &best->texels;
 }
 
 // The window's pixels, when the software renderer draws into them unscaled; SDL's
@@ -110,15 +150,17 @@ const soft::Target* Painter::target() {
                 f && f->Rmask == 0x000000ffu && f->Gmask == 0x0000ff00u && f->Bmask == 0x00ff0000u;
             if (s && !SDL_MUSTLOCK(s) && f->BytesPerPixel == 4 && (rgb || bgr) && s->w == ow && s->h == oh &&
                 vp.x == 0 && vp.y == 0 && vp.w == ow && vp.h == oh && s->pitch % 4 == 0) {
-                if (bgr != target_.redLow) {
-                    tinted_.clear(); // made for the other channel order
-                    tintedPixels_ = 0;
+                if (bgr != target_.redLow && !artSlots_.empty()) {
+                    for (ArtSlot& slot : artSlots_) // made for the other channel order
+                        slot.live = false;
+                    indexArt();
                 }
                 target_.px = static_cast<std::uint32_t*>(s->pixels);
                 target_.stride = s->pitch / 4;
                 target_.w = s->w;
                 target_.h = s->h;
                 target_.redLow = bgr;
+                target_.veil = veiled_ ? soft::premultiplied(veil_, bgr) : 0;
                 hasTarget_ = true;
                 applyClip();
             }
@@ -127,6 +169,33 @@ const soft::Target* Painter::target() {
     if (!hasTarget_) return nullptr;
     SDL_RenderFlush(r_);
     return &target_;
+}
+
+void Painter::clear(Color c) {
+    if (!r_) return;
+    if (const soft::Target* t = target()) {
+        soft::Target whole = *t;
+        whole.clipX0 = whole.clipY0 = 0;
+        whole.clipX1 = whole.w;
+        whole.clipY1 = whole.h;
+        soft::fillRect(whole, 0, 0, whole.w, whole.h, soft::premultiplied(c.withAlpha(1), t->redLow));
+        return;
+    }
+    SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), 255);
+    SDL_RenderClear(r_);
+}
+
+bool Painter::foldVeil(Color veil) {
+    if (!target()) return false;
+    veiled_ = true;
+    veil_ = veil;
+    target_.veil = soft::premultiplied(veil, target_.redLow);
+    return true;
+}
+
+void Painter::endVeil() {
+    veiled_ = false;
+    target_.veil = 0;
 }
 
 void Painter::applyClip() {
@@ -141,6 +210,13 @@ void Painter::applyClip() {
 }
 
 Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
+    for (TextPattern& p : patterns_) {
+        p.before.reserve(64);
+        p.after.reserve(64);
+    }
+    for (std::string& w : words_)
+        w.reserve(32);
+    textScratch_.reserve(256);
     exact_.reserve(kExactCapacity * 2);
     quadVerts_.reserve(1024);
     quadIndices_.reserve(1536);
@@ -230,8 +306,8 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
     if (const soft::Target* t = target()) {
         int w, h;
         artSize(id, e1, e2, w, h);
-        if (const soft::Texels* tx = texels(id, w, h, tint))
-            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend));
+        if (const soft::Texels* tx = texels(id, w, h))
+            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend), soft::premultiplied(tint, t->redLow));
         ++drawCalls_;
         return;
     }
@@ -290,11 +366,12 @@ void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend)
         // drawn unscaled about the same centre, the cheapest and sharpest.
         int w, h;
         artSize(id, r.w, r.h, w, h);
-        if (const soft::Texels* tx = texels(id, w, h, tint)) {
+        if (const soft::Texels* tx = texels(id, w, h)) {
             const bool exact = w == std::lround(r.w) && h == std::lround(r.h);
             const Vec2 size = exact ? Vec2{float(w), float(h)} : Vec2{r.w, r.h};
             const Vec2 o{r.x + (r.w - size.x) * 0.5f, r.y + (r.h - size.y) * 0.5f};
-            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend));
+            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend),
+                             soft::premultiplied(tint, t->redLow));
         }
         ++drawCalls_;
         return;
@@ -373,13 +450,13 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
         return;
     }
     if (const soft::Target* t = target()) {
-        if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad, c)) {
-            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over);
-            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over);
-            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over);
-            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over);
-        }
         const std::uint32_t pm = soft::premultiplied(c, t->redLow);
+        if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad)) {
+            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over, pm);
+            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over, pm);
+        }
         soft::fillRect(*t, x0 + rad, y0, x1 - rad, y0 + rad, pm);
         soft::fillRect(*t, x0, y0 + rad, x1, y1 - rad, pm);
         soft::fillRect(*t, x0 + rad, y1 - rad, x1 - rad, y1, pm);
@@ -488,6 +565,10 @@ void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, co
         soft::drawTexelsModulated(*direct, e.texels, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h},
                                   soft::premultiplied(c, direct->redLow));
     } else {
+        // White glyphs under a folded veil: their colour drawn towards the veil's.
+        if (veiled_)
+            c = {c.r + (veil_.r - c.r) * veil_.a, c.g + (veil_.g - c.g) * veil_.a,
+                 c.b + (veil_.b - c.b) * veil_.a, c.a};
         SDL_SetTextureColorMod(e.texture, u8(c.r), u8(c.g), u8(c.b));
         SDL_SetTextureAlphaMod(e.texture, u8(c.a));
         SDL_RenderCopyF(r_, e.texture, nullptr, &dst);
@@ -511,32 +592,9 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     if (direct) text_.keepTexels(direct->redLow);
     const bool whole = s == 1.0f || std::fabs(s - 1.0f) < 1e-3f;
 
-    // A line with figures in it is drawn a piece at a time: every figure on its own
-    // and the runs between them, each cached, so a score or a clock counting up
-    // reuses what was rasterised instead of rasterising (and allocating) anew.
-    constexpr int kMaxPieces = 24;
     const TextCache::Entry* pieces[kMaxPieces];
-    int n = 0;
-    if (text.size() > 1 && text.find('\n') == std::string_view::npos &&
-        std::any_of(text.begin(), text.end(), isFigure)) {
-        for (size_t i = 0; i < text.size() && n <= kMaxPieces;) {
-            size_t j = i + 1;
-            if (!isFigure(text[i]))
-                while (j < text.size() && !isFigure(text[j]))
-                    ++j;
-            if (n == kMaxPieces) {
-                n = kMaxPieces + 1; // too many: drawn whole
-                break;
-            }
-            pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
-            if (!pieces[n]) {
-                n = kMaxPieces + 1;
-                break;
-            }
-            ++n;
-            i = j;
-        }
-    }
+    const std::uint64_t made = text_.rasterisations();
+    const int n = textPieces(text, q, bold, outline, pieces);
     if (n >= 1 && n <= kMaxPieces) {
         // Pieces abut at their advances; an outline pads every piece on both sides,
         // so neighbours overlap by it.
@@ -546,6 +604,7 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
             inner += pieces[k]->w - 2 * o;
             ih = std::max(ih, pieces[k]->h);
         }
+        if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, align);
         const float w = float(inner + 2 * o) * s, h = float(ih) * s;
         float x = at.x - ax * w, y = at.y - ay * h;
         if (whole) {
@@ -562,6 +621,7 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     }
 
     const TextCache::Entry* e = text_.get(text, q, bold, outline, align);
+    if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, align);
     if (!e) return {0, 0};
     float w = e->w * s, h = e->h * s;
     SDL_FRect dst{at.x - ax * w, at.y - ay * h, w, h};
@@ -571,6 +631,137 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     }
     blitText(*e, direct, dst, c);
     return {w, h};
+}
+
+// A line with figures in it is drawn a piece at a time: every figure on its own and
+// the runs between them, each cached, so a score or a clock counting up reuses what
+// was rasterised instead of rasterising (and allocating) anew.
+int Painter::textPieces(std::string_view text, int q, bool bold, bool outline,
+                        const TextCache::Entry** pieces) {
+    if (text.size() <= 1 || text.find('\n') != std::string_view::npos ||
+        std::none_of(text.begin(), text.end(), isFigure))
+        return 0;
+    int n = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i + 1;
+        if (!isFigure(text[i]))
+            while (j < text.size() && !isFigure(text[j]))
+                ++j;
+        if (n == kMaxPieces) return 0; // too many: drawn whole
+        pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
+        if (!pieces[n]) return 0;
+        ++n;
+        i = j;
+    }
+    return n;
+}
+
+void Painter::learnPattern(std::string_view text, int q, bool bold, bool outline, int align) {
+    auto add = [&](std::string_view before, std::string_view after, bool figures) {
+        for (int i = 0; i < patternCount_; ++i) {
+            const TextPattern& p = patterns_[size_t(i)];
+            if (p.figures == figures && p.q == q && p.bold == bold && p.outline == outline &&
+                (figures || (p.align == align && p.before == before && p.after == after)))
+                return;
+        }
+        if (patternCount_ == kMaxPatterns || before.size() > 64 || after.size() > 64) return;
+        TextPattern& p = patterns_[size_t(patternCount_++)];
+        p.before.assign(before);
+        p.after.assign(after);
+        p.q = q;
+        p.align = figures ? 0 : align;
+        p.bold = bold;
+        p.outline = outline;
+        p.figures = figures;
+        p.next = 0;
+    };
+    // Figures and a word's surroundings only matter to one line.
+    if (text.find('\n') != std::string_view::npos) return;
+    if (std::any_of(text.begin(), text.end(), isFigure)) add({}, {}, true);
+    // The longest word in it: a name that holds a shorter one is that name.
+    size_t at = std::string_view::npos, length = 0;
+    for (int i = 0; i < wordCount_; ++i) {
+        const std::string& w = words_[size_t(i)];
+        if (w.size() <= length) continue;
+        const size_t found = text.find(w);
+        if (found == std::string_view::npos) continue;
+        at = found;
+        length = w.size();
+    }
+    if (at == std::string_view::npos) return;
+    const std::string_view before = text.substr(0, at), after = text.substr(at + length);
+    add(before, after, false);
+    for (int i = 0; i < pairCount_; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const PatternPair& p = pairs_[size_t(i)];
+            if (p.before[k] == before && p.after[k] == after) add(p.before[1 - k], p.after[1 - k], false);
+        }
+}
+
+void Painter::pairTextPatterns(std::string_view before1, std::string_view after1, std::string_view before2,
+                               std::string_view after2) {
+    for (int i = 0; i < pairCount_; ++i) {
+        const PatternPair& p = pairs_[size_t(i)];
+        if (p.before[0] == before1 && p.after[0] == after1 && p.before[1] == before2 && p.after[1] == after2)
+            return;
+    }
+    if (pairCount_ == kMaxPairs) return;
+    PatternPair& p = pairs_[size_t(pairCount_++)];
+    p.before[0].assign(before1);
+    p.after[0].assign(after1);
+    p.before[1].assign(before2);
+    p.after[1].assign(after2);
+}
+
+void Painter::setTextWords(const std::string* const* words, int count) {
+    if (count > kMaxTextWords) count = 0;
+    bool same = count == wordCount_;
+    for (int i = 0; same && i < count; ++i)
+        same = *words[i] == words_[size_t(i)];
+    if (same) return;
+    for (int i = 0; i < count; ++i)
+        words_[size_t(i)].assign(*words[i]);
+    wordCount_ = count;
+    for (int i = 0; i < patternCount_; ++i)
+        if (!patterns_[size_t(i)].figures) patterns_[size_t(i)].next = 0;
+}
+
+bool Painter::textsPending() const {
+    for (int i = 0; i < patternCount_; ++i) {
+        const TextPattern& p = patterns_[size_t(i)];
+        if (p.next < (p.figures ? 10 : wordCount_)) return true;
+    }
+    return false;
+}
+
+void Painter::beginFrame() {
+    targetKnown_ = false;
+    // A few a frame, so that no frame is slow for them.
+    if (r_ && textsPending()) prepareTexts(4, 64);
+}
+
+void Painter::prepareTexts(int rasterisations, int lookups) {
+    if (const soft::Target* t = target()) text_.keepTexels(t->redLow);
+    const std::uint64_t start = text_.rasterisations();
+    for (int i = 0; i < patternCount_ && lookups > 0; ++i) {
+        TextPattern& p = patterns_[size_t(i)];
+        const int end = p.figures ? 10 : wordCount_;
+        while (p.next < end && lookups > 0 &&
+               text_.rasterisations() - start < std::uint64_t(rasterisations)) {
+            if (p.figures) {
+                textScratch_.assign(1, char('0' + p.next));
+            } else {
+                textScratch_.assign(p.before);
+                textScratch_.append(words_[size_t(p.next)]);
+                textScratch_.append(p.after);
+            }
+            ++p.next;
+            --lookups;
+            const TextCache::Entry* pieces[kMaxPieces];
+            if (textPieces(textScratch_, p.q, p.bold, p.outline, pieces) == 0)
+                text_.get(textScratch_, p.q, p.bold, p.outline, p.align);
+        }
+    }
 }
 
 void Painter::setClip(const PixelRect* r) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -44,8 +45,17 @@ public:
     [[nodiscard]] SDL_Renderer* renderer() const { return r_; }
     [[nodiscard]] bool headless() const { return r_ == nullptr; }
     // A new frame: whether to draw straight into the window's pixels is decided
-    // again (renderer target, scale, viewport, pixel format).
-    void beginFrame() { targetKnown_ = false; }
+    // again (renderer target, scale, viewport, pixel format), and a few of the texts
+    // known ahead are rasterised (see setTextWords).
+    void beginFrame();
+    // The whole window in an opaque colour, the clip aside (a veil folded in).
+    void clear(Color c);
+    // Every draw from here to endVeil drawn as if `veil` filled the whole window over
+    // them all afterwards: the dimming veil behind a card, folded into what it dims
+    // instead of blending every pixel of the window once more. Only when drawing into
+    // the window's pixels; false otherwise, and the veil is the caller's to draw.
+    bool foldVeil(Color veil);
+    void endVeil();
 
     // Art over a quad given by its corners TL, TR, BR, BL (texture u along TL->TR).
     void drawArt(ArtId id, const std::array<Vec2, 4>& quad, Color tint, Blend blend = Blend::Alpha);
@@ -68,13 +78,30 @@ public:
     // Pixel sizes text is rasterised at (the drawn size scales to the exact one).
     static int quantiseTextSize(float px);
 
+    // The words texts are made of that are known ahead: the fighters' names. A text
+    // drawn with one of them in it becomes a pattern (what stands around the word, the
+    // size and the style), and the pattern is rasterised for every word, a few texts a
+    // frame, so a name entering the kill feed or the scoreboard meets a cached text
+    // instead of rasterising (and allocating) in the frame it first shows. A figure
+    // drawn in a style brings the other nine the same way. Unchanged words cost a
+    // comparison; more than kMaxTextWords are not prepared (a crowded arena's names
+    // would not fit the cache).
+    static constexpr int kMaxTextWords = 96;
+    void setTextWords(const std::string* const* words, int count);
+    // Two patterns shown in the same place in the same style (a kill and a death in
+    // the feed): the first drawn of either brings the other.
+    void pairTextPatterns(std::string_view before1, std::string_view after1, std::string_view before2,
+                          std::string_view after2);
+    // Texts known ahead still to be rasterised (tests).
+    [[nodiscard]] bool textsPending() const;
+
     void setClip(const PixelRect* r);
     [[nodiscard]] TextCache& text() { return text_; }
 
     // The texture level used for art of that size (exposed for tests).
     SDL_Texture* artTexture(ArtId id, float longSidePx);
     [[nodiscard]] std::uint64_t drawCalls() const { return drawCalls_; }
-    // Art rasterised or tinted anew since the start (a cache miss: it allocates).
+    // Art rasterised anew since the start (a cache miss).
     [[nodiscard]] std::uint64_t artRasterisations() const { return artRasterisations_; }
 
     // The pixel size art of that drawn size is rasterised at: whole pixels, coarser
@@ -84,11 +111,34 @@ public:
 private:
     SDL_Texture* exactTexture(ArtId id, int w, int h);
     void blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c);
+    static constexpr int kMaxPieces = 24;
+    // The cached pieces a line with figures is drawn in; 0 when it is drawn whole.
+    int textPieces(std::string_view text, int q, bool bold, bool outline, const TextCache::Entry** pieces);
+    void learnPattern(std::string_view text, int q, bool bold, bool outline, int align);
+    void prepareTexts(int rasterisations, int lookups);
+    struct TextPattern {
+        std::string before, after; // around the word; a figure pattern has neither
+        int q = 0, align = 0;
+        bool bold = false, outline = false, figures = false;
+        int next = 0; // the next word (or figure) to rasterise it for
+    };
+    static constexpr int kMaxPatterns = 16;
+    struct PatternPair {
+        std::string before[2], after[2];
+    };
+    static constexpr int kMaxPairs = 4;
+    std::array<PatternPair, kMaxPairs> pairs_;
+    int pairCount_ = 0;
+    std::array<TextPattern, kMaxPatterns> patterns_;
+    int patternCount_ = 0;
+    std::array<std::string, kMaxTextWords> words_;
+    int wordCount_ = 0;
+    std::string textScratch_;
     const soft::Target* target();
     void applyClip();
-    const soft::Texels* texels(ArtId id, int w, int h, Color tint);
-    const Image& artImage(ArtId id, int w, int h);
-    template <typename Map> static void trim(Map& m, size_t& pixels, size_t budget);
+    const soft::Texels* texels(ArtId id, int w, int h);
+    void reserveArt();
+    void indexArt();
     static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
     static constexpr size_t kExactCapacity = 768;
     struct Exact {
@@ -97,26 +147,30 @@ private:
     };
     std::unordered_map<std::uint32_t, Exact> exact_;
     std::uint64_t exactClock_ = 0;
-    // The direct path: the window's pixels, the art (white) and its tinted copies.
-    struct ArtEntry {
-        Image image;
-        std::uint64_t lastUse;
-    };
-    struct TexelEntry {
+    // The direct path: the window's pixels and the art, white and premultiplied,
+    // tinted as it is drawn. The art lives in slots of a few capacities reserved
+    // once, and a new size takes a free slot or the least recently used one that
+    // holds it: the camera's zoom brings new sizes all through a match, and none of
+    // them touches the heap.
+    struct ArtSlot {
+        std::uint32_t key = 0;
+        std::uint64_t lastUse = 0;
+        bool live = false;
         soft::Texels texels;
-        std::uint64_t lastUse;
     };
     std::vector<SDL_Vertex> quadVerts_;
     std::vector<int> quadIndices_;
-    std::unordered_map<std::uint32_t, ArtEntry> artImages_;
-    std::unordered_map<std::uint64_t, TexelEntry> tinted_;
-    size_t artPixels_ = 0, tintedPixels_ = 0;
+    std::vector<ArtSlot> artSlots_;
+    std::vector<std::int16_t> artIndex_; // open addressing over artSlots_, -1 empty
+    Image artScratch_;
     soft::Target target_;
     bool targetKnown_ = false, hasTarget_ = false;
     struct {
         int x = 0, y = 0, w = 0, h = 0;
     } clip_;
     bool clipped_ = false;
+    bool veiled_ = false;
+    Color veil_;
     SDL_Renderer* r_;
     TextCache text_;
     std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};

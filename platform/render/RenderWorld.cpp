@@ -274,6 +274,11 @@ void RenderWorld::render() {
     SDL_SetRenderTarget(r, nullptr);
     painter_->beginFrame();
     painter_->setClip(nullptr);
+    // Laid out first: the first overlay may open with a veil over the world, folded
+    // into the world's drawing.
+    for (RenderOverlay* o : overlays_)
+        o->layoutOverlay(screen_, time_);
+    const bool folded = !overlays_.empty() && overlays_.front()->foldLeadingVeil(*painter_);
     drawBackground();
     for (const Item& it : items_) {
         switch (it.kind) {
@@ -293,18 +298,15 @@ void RenderWorld::render() {
             break;
         }
     }
-    for (RenderOverlay* o : overlays_) {
-        o->layoutOverlay(screen_, time_);
+    if (folded) painter_->endVeil();
+    for (RenderOverlay* o : overlays_)
         o->drawOverlay(*painter_);
-    }
     painter_->setClip(nullptr);
     stats_.drawCalls = painter_->drawCalls() - calls0;
 }
 
 void RenderWorld::drawBackground() {
-    SDL_Renderer* r = renderer();
-    SDL_SetRenderDrawColor(r, u8(background_.r), u8(background_.g), u8(background_.b), 255);
-    SDL_RenderClear(r);
+    painter_->clear(background_);
     const float W = screen_.x, H = screen_.y;
 
     if (showGrid && gridSpacing > 0) {

@@ -31,6 +31,11 @@ public:
     virtual ~RenderOverlay() = default;
     virtual void layoutOverlay(Vec2 screenPixels, double time) = 0;
     virtual void drawOverlay(Painter& painter) = 0;
+    // Called after layout, before the world is drawn: an overlay whose first drawing
+    // is a fill of the whole screen (a veil dimming the world) hands it to the painter
+    // to fold into the world's drawing (Painter::foldVeil) and, when the painter takes
+    // it, leaves it out of this frame's drawOverlay. True when it was taken.
+    virtual bool foldLeadingVeil(Painter&) { return false; }
 };
 
 // Draws a shape's art (all its passes) on screen: centre and the screen vectors of

@@ -102,8 +102,11 @@ float artAspect(ArtId id) {
     }
 }
 
-Image rasteriseArt(ArtId id, int w, int h) {
-    Image img(std::max(w, 1), std::max(h, 1), 4);
+void rasteriseArt(ArtId id, int w, int h, Image& img) {
+    img.w = std::max(w, 1);
+    img.h = std::max(h, 1);
+    img.channels = 4;
+    img.px.assign(std::size_t(img.w) * std::size_t(img.h) * 4, 0);
     const float W = float(img.w), H = float(img.h);
     const P c{W * 0.5f, H * 0.5f};
     const float R = std::min(W, H) * 0.5f;
@@ -264,6 +267,11 @@ Image rasteriseArt(ArtId id, int w, int h) {
     case ArtId::Count:
         break;
     }
+}
+
+Image rasteriseArt(ArtId id, int w, int h) {
+    Image img;
+    rasteriseArt(id, w, h, img);
     return img;
 }
 

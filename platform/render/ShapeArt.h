@@ -31,5 +31,7 @@ enum class ArtId : std::uint8_t {
 float artAspect(ArtId id);
 // Rasterises the art at the given pixel size (RGBA, straight alpha).
 Image rasteriseArt(ArtId id, int w, int h);
+// The same into `out`, reusing its storage: no allocation when it holds enough.
+void rasteriseArt(ArtId id, int w, int h, Image& out);
 
 } // namespace vl

@@ -55,13 +55,6 @@ inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     return rb | ag;
 }
 
-template <Op op> inline std::uint32_t blend(std::uint32_t d, std::uint32_t s) {
-    if constexpr (op == Op::Over)
-        return over(d, s);
-    else
-        return add(d, s);
-}
-
 #if defined(__SSE2__)
 // Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes.
 inline __m128i scale255(__m128i d, __m128i ia) {
@@ -80,6 +73,106 @@ inline __m128i over4(__m128i d, __m128i s) {
     const __m128i lo = _mm_add_epi16(slo, scale255(_mm_unpacklo_epi8(d, z), inverseAlpha(slo)));
     const __m128i hi = _mm_add_epi16(shi, scale255(_mm_unpackhi_epi8(d, z), inverseAlpha(shi)));
     return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// What a texel becomes before it is blended: itself, tinted (every channel times the
+// modulation's, over 255), or tinted and veiled (the target's veil folded in).
+enum class Shading : std::uint8_t { None, Tint, Veiled };
+
+// The constants of a draw's shading. A veil V of alpha a drawn over a pixel after a
+// premultiplied source s was blended over it gives what s' = s (1 - a) + V alpha(s)
+// blended over the veiled pixel gives, for Over; s' = s (1 - a) for Add, whose sum
+// then saturates where the veil would have left a saturated channel: (1 - a) + V.
+struct Shade {
+    std::uint32_t mul = kUnmodulated; // times each channel, over 255
+    std::uint32_t alphaMul = 0;       // times the source's alpha, over 255, added
+    std::uint32_t ceiling = 0xffffffffu;
+};
+
+Shade shadeOf(const Target& t, Op op, std::uint32_t mod) {
+    Shade k;
+    k.mul = mod;
+    const std::uint32_t a = t.veil >> 24;
+    if (a == 0) return k;
+    const std::uint32_t keep = 255u - a, ma = mod >> 24;
+    k.mul = mod & 0xff000000u;
+    k.alphaMul = 0;
+    k.ceiling = 0xff000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const std::uint32_t v = (t.veil >> sh) & 0xffu;
+        k.mul |= mul255((mod >> sh) & 0xffu, keep) << sh;
+        if (op == Op::Over) k.alphaMul |= mul255(v, ma) << sh;
+        k.ceiling |= std::min(255u, keep + v) << sh;
+    }
+    return k;
+}
+
+// A flat premultiplied colour with the target's veil folded in (see Shade).
+std::uint32_t veiled(const Target& t, std::uint32_t premul) {
+    const std::uint32_t a = t.veil >> 24;
+    if (a == 0) return premul;
+    const std::uint32_t keep = 255u - a, pa = premul >> 24;
+    std::uint32_t out = premul & 0xff000000u;
+    for (int sh = 0; sh < 24; sh += 8)
+        out |= std::min(255u, mul255((premul >> sh) & 0xffu, keep) + mul255((t.veil >> sh) & 0xffu, pa))
+               << sh;
+    return out;
+}
+
+template <Shading sh> inline std::uint32_t shadeTexel(std::uint32_t s, const Shade& k) {
+    if constexpr (sh == Shading::None) {
+        return s;
+    } else if constexpr (sh == Shading::Tint) {
+        return mul255(s & 0xffu, k.mul & 0xffu) | mul255((s >> 8) & 0xffu, (k.mul >> 8) & 0xffu) << 8 |
+               mul255((s >> 16) & 0xffu, (k.mul >> 16) & 0xffu) << 16 | mul255(s >> 24, k.mul >> 24) << 24;
+    } else {
+        const std::uint32_t a = s >> 24;
+        std::uint32_t out = mul255(a, k.mul >> 24) << 24;
+        for (int c = 0; c < 24; c += 8)
+            out |= std::min(255u, mul255((s >> c) & 0xffu, (k.mul >> c) & 0xffu) +
+                                      mul255(a, (k.alphaMul >> c) & 0xffu))
+                   << c;
+        return out;
+    }
+}
+
+template <Op op, Shading sh>
+inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, const Shade& k) {
+    if constexpr (op == Op::Over) {
+        return over(d, s);
+    } else {
+        std::uint32_t v = add(d, s);
+        if constexpr (sh == Shading::Veiled) {
+            std::uint32_t out = 0;
+            for (int c = 0; c < 32; c += 8)
+                out |= std::min((v >> c) & 0xffu, (k.ceiling >> c) & 0xffu) << c;
+            v = out;
+        }
+        return v;
+    }
+}
+
+#if defined(__SSE2__)
+// The shading of two pixels in 16-bit lanes; mul16 and alpha16 the Shade's words unpacked.
+template <Shading sh> inline __m128i shade16(__m128i v, __m128i mul16, __m128i alpha16) {
+    if constexpr (sh == Shading::None) {
+        return v;
+    } else if constexpr (sh == Shading::Tint) {
+        return scale255(v, mul16);
+    } else {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+        return _mm_add_epi16(scale255(v, mul16), scale255(a, alpha16)); // packing saturates
+    }
+}
+template <Op op, Shading sh> inline __m128i blend4(__m128i d, __m128i s, __m128i ceiling) {
+    if constexpr (op == Op::Over) {
+        return over4(d, s);
+    } else {
+        const __m128i v = _mm_adds_epu8(d, s);
+        if constexpr (sh == Shading::Veiled) return _mm_min_epu8(v, ceiling);
+        return v;
+    }
 }
 #endif
 
@@ -106,12 +199,29 @@ __attribute__((target("avx2"))) int fillSpanAvx2(std::uint32_t* row, int x0, int
     }
     return x0;
 }
+__attribute__((target("avx2"))) int storeSpanAvx2(std::uint32_t* row, int x0, int x1, std::uint32_t premul) {
+    const __m256i v = _mm256_set1_epi32(int(premul));
+    for (; x0 + 8 <= x1; x0 += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x0), v);
+    return x0;
+}
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // One colour over [x0, x1) of a row; ia = 255 - its alpha.
 void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uint32_t ia) {
     if (ia == 0) {
+        // The window's background every frame: wide stores, not a word at a time.
+#if defined(VL_SOFT_AVX2)
+        if (kHasAvx2) x0 = storeSpanAvx2(row, x0, x1, premul);
+#endif
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi32(int(premul));
+        for (; x0 + 8 <= x1; x0 += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x0 + 4), v);
+        }
+#endif
         std::fill(row + x0, row + x1, premul);
         return;
     }
@@ -187,16 +297,9 @@ struct Edges {
     }
 };
 
-// Each channel of premultiplied s times that of m, over 255.
-inline std::uint32_t modulate(std::uint32_t s, std::uint32_t m) {
-    return mul255(s & 0xffu, m & 0xffu) | mul255((s >> 8) & 0xffu, (m >> 8) & 0xffu) << 8 |
-           mul255((s >> 16) & 0xffu, (m >> 16) & 0xffu) << 16 | mul255(s >> 24, m >> 24) << 24;
-}
-
-// Modulated: every texel multiplied by the premultiplied colour `mod` (text in its
-// colour and fade).
-template <Op op, bool modulated = false>
-void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t mod = 0) {
+// Every texel shaded by k (tinted by the draw's colour, the veil folded in) on the way.
+template <Op op, Shading sh>
+void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, const Shade& k) {
     // Screen to texel: the inverse of p = o + (u / w) ex + (v / h) ey.
     const Vec2 cu = ex * (1.0f / float(img.w)), cv = ey * (1.0f / float(img.h));
     const float det = cu.x * cv.y - cu.y * cv.x;
@@ -237,7 +340,9 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
         // by one (kept in registers: building vectors through memory stalls).
         const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(256);
         const __m128i dX4 = _mm_set1_epi32(dX * 4), dY4 = _mm_set1_epi32(dY * 4);
-        const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(mod)), z);
+        const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.mul)), z);
+        const __m128i alpha16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.alphaMul)), z);
+        const __m128i ceiling = _mm_set1_epi32(int(k.ceiling));
         const __m128i xLim = _mm_set1_epi32(xLimit), yLim = _mm_set1_epi32(yLimit);
         const __m128i strideMul = _mm_set1_epi32(stride << 16 | 1);
         __m128i Xv = _mm_set_epi32(X + 3 * dX, X + 2 * dX, X + dX, X);
@@ -286,16 +391,10 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
                 return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, gy), _mm_mullo_epi16(bottom, fy)),
                                       8);
             };
-            __m128i sv;
-            if constexpr (modulated)
-                sv = _mm_packus_epi16(scale255(half(false), mod16), scale255(half(true), mod16));
-            else
-                sv = _mm_packus_epi16(half(false), half(true));
+            const __m128i sv = _mm_packus_epi16(shade16<sh>(half(false), mod16, alpha16),
+                                                shade16<sh>(half(true), mod16, alpha16));
             __m128i* q = reinterpret_cast<__m128i*>(row + x);
-            if constexpr (op == Op::Over)
-                _mm_storeu_si128(q, over4(_mm_loadu_si128(q), sv));
-            else
-                _mm_storeu_si128(q, _mm_adds_epu8(_mm_loadu_si128(q), sv));
+            _mm_storeu_si128(q, blend4<op, sh>(_mm_loadu_si128(q), sv, ceiling));
         }
 #endif
         for (; x < xb; ++x, X += dX, Y += dY) {
@@ -305,15 +404,15 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
             const std::uint32_t a = p[0], b = p[1], cc = p[stride], d = p[stride + 1];
             if ((a | b | cc | d) == 0) continue;
             const std::uint32_t fx = (std::uint32_t(cx) >> 8) & 0xffu, fy = (std::uint32_t(cy) >> 8) & 0xffu;
-            std::uint32_t s = lerp(lerp(a, b, fx), lerp(cc, d, fx), fy);
-            if constexpr (modulated) s = modulate(s, mod);
-            row[x] = blend<op>(row[x], s);
+            const std::uint32_t s = shadeTexel<sh>(lerp(lerp(a, b, fx), lerp(cc, d, fx), fy), k);
+            row[x] = blendPixel<op, sh>(row[x], s, k);
         }
     }
 }
 
-template <Op op>
-void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy) {
+template <Op op, Shading shading>
+void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy,
+            const Shade& k) {
     int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
     int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
     const int stride = img.stride();
@@ -324,24 +423,31 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
         int x = x0;
 #if defined(__SSE2__)
         // Four at a time (text and the cards' corners): over4 gives the same bits as over,
-        // an opaque texel its own value and a clear one the pixel unchanged.
+        // an opaque texel its own value and a clear one the pixel unchanged; the tint the
+        // same bits as modulate, as in the scaled path.
         if constexpr (op == Op::Over) {
             const __m128i z = _mm_setzero_si128();
+            const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.mul)), z);
+            const __m128i alpha16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.alphaMul)), z);
             for (; x + 4 <= x1; x += 4, s += 4) {
-                const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, z)) == 0xffff) continue;
+                if constexpr (shading != Shading::None)
+                    sv = _mm_packus_epi16(shade16<shading>(_mm_unpacklo_epi8(sv, z), mod16, alpha16),
+                                          shade16<shading>(_mm_unpackhi_epi8(sv, z), mod16, alpha16));
                 __m128i* p = reinterpret_cast<__m128i*>(d + x);
                 _mm_storeu_si128(p, over4(_mm_loadu_si128(p), sv));
             }
         }
 #endif
         for (; x < x1; ++x, ++s) {
-            const std::uint32_t v = *s;
+            std::uint32_t v = *s;
             if (v == 0) continue;
+            v = shadeTexel<shading>(v, k);
             if constexpr (op == Op::Over)
                 d[x] = (v >> 24) == 255u ? v : over(d[x], v);
             else
-                d[x] = add(d[x], v);
+                d[x] = blendPixel<op, shading>(d[x], v, k);
         }
     }
 }
@@ -357,8 +463,9 @@ inline std::uint32_t taps(const std::uint32_t* r0, const std::uint32_t* r1, std:
     return rb | ag;
 }
 
-template <Op op>
-void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy) {
+template <Op op, Shading sh>
+void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx, std::uint32_t fy,
+             const Shade& k) {
     // Pixel x takes texels i0 = x - n + cx and the next, the second weighted fx / 256.
     const int cx = fx ? 0 : 1, cy = fy ? 0 : 1;
     const int stride = img.stride();
@@ -371,6 +478,9 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
     const __m128i z = _mm_setzero_si128();
     const __m128i v00 = _mm_set1_epi16(short(w00)), v10 = _mm_set1_epi16(short(w10)),
                   v01 = _mm_set1_epi16(short(w01)), v11 = _mm_set1_epi16(short(w11));
+    const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.mul)), z);
+    const __m128i alpha16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.alphaMul)), z);
+    const __m128i ceiling = _mm_set1_epi32(int(k.ceiling));
 #endif
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* r0 = img.px.data() + size_t(y - m + cy) * size_t(stride) + size_t(x0 - n + cx);
@@ -395,25 +505,45 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
                 v = _mm_add_epi16(v, _mm_mullo_epi16(unpack(e), v11));
                 return _mm_srli_epi16(v, 8);
             };
-            const __m128i s = _mm_packus_epi16(mix(false), mix(true));
+            const __m128i s = _mm_packus_epi16(shade16<sh>(mix(false), mod16, alpha16),
+                                               shade16<sh>(mix(true), mod16, alpha16));
             __m128i* p = reinterpret_cast<__m128i*>(d + x);
-            if constexpr (op == Op::Over)
-                _mm_storeu_si128(p, over4(_mm_loadu_si128(p), s));
-            else
-                _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), s));
+            _mm_storeu_si128(p, blend4<op, sh>(_mm_loadu_si128(p), s, ceiling));
         }
 #endif
         for (; x < x1; ++x, ++r0, ++r1) {
             if ((r0[0] | r0[1] | r1[0] | r1[1]) == 0) continue;
-            d[x] = blend<op>(d[x], taps(r0, r1, w00, w10, w01, w11));
+            const std::uint32_t v = shadeTexel<sh>(taps(r0, r1, w00, w10, w01, w11), k);
+            d[x] = blendPixel<op, sh>(d[x], v, k);
         }
     }
 }
 
+// Calls f with the blend and the shading as constants and the shading's words: an
+// opaque white modulation leaves every texel as it is, and is skipped; a veil shades
+// every texel.
+template <typename F> void dispatch(const Target& t, Op op, std::uint32_t mod, F&& f) {
+    const Shade k = shadeOf(t, op, mod);
+    const Shading sh = (t.veil >> 24) ? Shading::Veiled : mod != kUnmodulated ? Shading::Tint : Shading::None;
+    auto with = [&]<Op o>() {
+        if (sh == Shading::Veiled)
+            f.template operator()<o, Shading::Veiled>(k);
+        else if (sh == Shading::Tint)
+            f.template operator()<o, Shading::Tint>(k);
+        else
+            f.template operator()<o, Shading::None>(k);
+    };
+    if (op == Op::Over)
+        with.template operator()<Op::Over>();
+    else
+        with.template operator()<Op::Add>();
+}
+
 } // namespace
 
-void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_t mod) {
     if (!t.ok() || img.w <= 0 || img.h <= 0 || !(std::fabs(o.x) < 1e6f) || !(std::fabs(o.y) < 1e6f)) return;
+    if (mod == 0) return;
     int n = ifloor(o.x), m = ifloor(o.y);
     int f = ifloor((o.x - float(n)) * 256.0f + 0.5f);
     int g = ifloor((o.y - float(m)) * 256.0f + 0.5f);
@@ -426,15 +556,12 @@ void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op) {
         g = 0;
     }
     if (f == 0 && g == 0) {
-        blitTexels(t, img, 0, 0, img.w, img.h, n, m, op);
+        blitTexels(t, img, 0, 0, img.w, img.h, n, m, op, mod);
         return;
     }
     // Art a fraction f right of pixel n weighs its left texel's neighbour by 1 - f.
     const std::uint32_t fx = f ? std::uint32_t(256 - f) : 0u, fy = g ? std::uint32_t(256 - g) : 0u;
-    if (op == Op::Over)
-        placeOp<Op::Over>(t, img, n, m, fx, fy);
-    else
-        placeOp<Op::Add>(t, img, n, m, fx, fy);
+    dispatch(t, op, mod, [&]<Op o, Shading sh>(const Shade& k) { placeOp<o, sh>(t, img, n, m, fx, fy, k); });
 }
 
 std::uint32_t premultiplied(Color c, bool redLow) {
@@ -443,8 +570,9 @@ std::uint32_t premultiplied(Color c, bool redLow) {
 }
 
 void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t premul) {
-    if (!t.ok() || img.w <= 0 || img.h <= 0 || (premul >> 24) == 0) return;
-    drawTexelsOp<Op::Over, true>(t, img, o, ex, ey, premul);
+    if ((premul >> 24) == 0) return;
+    // Text mostly lands unscaled on whole pixels: drawTexels copies it then.
+    drawTexels(t, img, o, ex, ey, Op::Over, premul);
 }
 
 void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redLow, Texels& out) {
@@ -459,6 +587,22 @@ void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redL
             if (a == 0) continue;
             d[x] = pack(mul255((v >> 16) & 0xffu, a), mul255((v >> 8) & 0xffu, a), mul255(v & 0xffu, a), a,
                         redLow);
+        }
+    }
+}
+
+void premultipliedTexels(const Image& art, bool redLow, Texels& out) {
+    out.w = art.w;
+    out.h = art.h;
+    out.px.assign(size_t(art.w + 2) * size_t(art.h + 2), 0u);
+    if (art.channels != 4) return;
+    for (int y = 0; y < art.h; ++y) {
+        const std::uint8_t* s = art.at(0, y);
+        std::uint32_t* d = out.px.data() + size_t(y + 1) * size_t(art.w + 2) + 1;
+        for (int x = 0; x < art.w; ++x, s += 4) {
+            const std::uint32_t a = s[3];
+            if (a == 0) continue;
+            d[x] = pack(mul255(s[0], a), mul255(s[1], a), mul255(s[2], a), a, redLow);
         }
     }
 }
@@ -483,21 +627,20 @@ Texels tintedTexels(const Image& art, Color tint, bool redLow) {
     return out;
 }
 
-void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op) {
-    if (!t.ok() || img.w <= 0 || img.h <= 0) return;
+void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op, std::uint32_t mod) {
+    if (!t.ok() || img.w <= 0 || img.h <= 0 || mod == 0) return;
     // Unscaled and upright: every pixel mixes the same four neighbours.
     if (ex.x == float(img.w) && ex.y == 0 && ey.x == 0 && ey.y == float(img.h)) {
-        placeTexels(t, img, o, op);
+        placeTexels(t, img, o, op, mod);
         return;
     }
-    if (op == Op::Over)
-        drawTexelsOp<Op::Over>(t, img, o, ex, ey);
-    else
-        drawTexelsOp<Op::Add>(t, img, o, ex, ey);
+    dispatch(t, op, mod,
+             [&]<Op p, Shading sh>(const Shade& k) { drawTexelsOp<p, sh>(t, img, o, ex, ey, k); });
 }
 
-void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op) {
-    if (!t.ok()) return;
+void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op,
+                std::uint32_t mod) {
+    if (!t.ok() || mod == 0) return;
     // Keep to the image.
     if (sx < 0) {
         dx -= sx;
@@ -512,10 +655,9 @@ void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int 
     sw = std::min(sw, img.w - sx);
     sh = std::min(sh, img.h - sy);
     if (sw <= 0 || sh <= 0) return;
-    if (op == Op::Over)
-        blitOp<Op::Over>(t, img, sx, sy, sw, sh, dx, dy);
-    else
-        blitOp<Op::Add>(t, img, sx, sy, sw, sh, dx, dy);
+    dispatch(t, op, mod, [&]<Op o, Shading shading>(const Shade& k) {
+        blitOp<o, shading>(t, img, sx, sy, sw, sh, dx, dy, k);
+    });
 }
 
 void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul) {
@@ -529,6 +671,7 @@ void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul) {
     int y0, y1;
     rowRange(t, ymin, ymax, y0, y1);
     const Edges edges(v, n);
+    premul = veiled(t, premul);
     const std::uint32_t ia = 255u - (premul >> 24);
     for (int y = y0; y < y1; ++y) {
         float xl, xr;
@@ -568,6 +711,7 @@ void fillRect(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t pre
     x1 = std::min(x1, t.clipX1);
     y1 = std::min(y1, t.clipY1);
     if (x0 >= x1) return;
+    premul = veiled(t, premul);
     const std::uint32_t ia = 255u - (premul >> 24);
     for (int y = y0; y < y1; ++y)
         fillSpan(t.px + size_t(y) * size_t(t.stride), x0, x1, premul, ia);

@@ -23,6 +23,10 @@ struct Target {
     int w = 0, h = 0;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // half-open, inside the buffer
     bool redLow = false; // red in the low byte (ABGR order) instead of the third
+    // A translucent fill over the whole target that every draw is folded into, as if
+    // it were drawn over them all afterwards: premultiplied, in the target's order;
+    // alpha 0 for none. Saves blending every pixel of the window once more for it.
+    std::uint32_t veil = 0;
     [[nodiscard]] bool ok() const { return px && w > 0 && h > 0; }
 };
 
@@ -39,16 +43,25 @@ struct Texels {
 
 enum class Op : std::uint8_t { Over, Add };
 
+// A modulation (a premultiplied colour every texel is multiplied by) that changes
+// nothing: opaque white.
+constexpr std::uint32_t kUnmodulated = 0xffffffffu;
+
 // The art image (straight RGBA) multiplied by the tint, premultiplied, bordered.
 Texels tintedTexels(const Image& art, Color tint, bool redLow);
+// The art image premultiplied and bordered, into `out`, whose storage is reused: art
+// kept once in white and tinted as it is drawn (the `mod` of the draws below).
+void premultipliedTexels(const Image& art, bool redLow, Texels& out);
 // One premultiplied pixel of that colour in the target's order.
 std::uint32_t premultiplied(Color c, bool redLow);
 
 // The image spread over the parallelogram with corners o (texel 0,0), o + ex (the
-// top right) and o + ey (the bottom left), in pixels.
-void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op);
+// top right) and o + ey (the bottom left), in pixels; every texel multiplied by the
+// premultiplied colour `mod` (in the target's order) on the way.
+void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op,
+                std::uint32_t mod = kUnmodulated);
 // The image unscaled with its top left corner at o (to 1/256 of a pixel).
-void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op);
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_t mod = kUnmodulated);
 // The same, every texel multiplied by the premultiplied colour (in the target's order),
 // blended over: text in its colour and fade.
 void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t premul);
@@ -56,7 +69,8 @@ void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Ve
 // into `out`, whose storage is reused.
 void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redLow, Texels& out);
 // A part of the image (sx, sy, sw, sh texels) copied unscaled to whole pixel dx, dy.
-void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op);
+void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op,
+                std::uint32_t mod = kUnmodulated);
 // A flat triangle, blended over. Pixels whose centres lie inside are covered, with
 // shared edges owned by one side only, so a strip of triangles blends each pixel once.
 void fillTriangle(const Target& t, Vec2 a, Vec2 b, Vec2 c, std::uint32_t premul);

@@ -176,11 +176,16 @@ void TextCache::evictOne() {
             oldest = static_cast<std::int32_t>(i);
         }
     }
-    if (oldest >= 0) unlink(oldest);
+    if (oldest < 0) return;
+    unlink(oldest);
+    ++evictions_;
 }
 
 const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold, bool outline, int align) {
     if (text.empty() || px <= 0) return nullptr;
+    // Alignment places the lines of wrapped text; one line looks the same however
+    // aligned, and is cached once.
+    if (text.find('\n') == std::string_view::npos) align = 0;
     const std::uint8_t flags =
         static_cast<std::uint8_t>((bold ? 1 : 0) | (outline ? 2 : 0) | ((align & 3) << 2));
     const std::uint64_t h = hashKey(text, px, flags);

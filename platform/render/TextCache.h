@@ -56,6 +56,8 @@ public:
     [[nodiscard]] size_t size() const { return live_; }
     [[nodiscard]] size_t capacity() const { return capacity_; }
     [[nodiscard]] std::uint64_t rasterisations() const { return rasterisations_; }
+    // Entries that made room for others since the start.
+    [[nodiscard]] std::uint64_t evictions() const { return evictions_; }
     void clear();
 
     static int outlineFor(int px) { return px < 14 ? 1 : (px + 6) / 12; }
@@ -82,6 +84,7 @@ private:
     std::string scratch_;
     std::uint64_t clock_ = 0;
     std::uint64_t rasterisations_ = 0;
+    std::uint64_t evictions_ = 0;
     size_t live_ = 0;
     bool ttfReady_ = false;
     bool keepTexels_ = false, redLow_ = false;

@@ -70,9 +70,10 @@ void Window::setUpVsync(const std::string& rendererName) {
     (void)rendererName;
     SDL_RenderSetVSync(renderer_, 0);
 #else
-    // SDL_RENDER_VSYNC=0 in the environment turns it off (to measure, or for a driver
-    // whose vsync misbehaves).
-    bool want = SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE) != SDL_FALSE;
+    // The game runs with vertical sync off and paces itself to its target frame rate.
+    // SDL_RENDER_VSYNC=1 in the environment asks the GPU renderer for vsync instead,
+    // where a display's own pacing is wanted (the pacer then only keeps the target).
+    bool want = SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_FALSE) != SDL_FALSE;
     // The software renderer has no vsync of its own: SDL would stand in for it with a
     // sleep of whole milliseconds at the display's rate, on top of our limiter.
     if (software_) want = false;

@@ -84,6 +84,7 @@ void UISystem::layoutOverlay(Vec2 screen, double time) {
     screen_ = screen;
     time_ = time;
     elements_.clear();
+    foldedVeil_ = nullptr;
     roots_.clear();
     for (Canvas* c : Canvas::listed()) {
         GameObject* o = c->gameObject();
@@ -146,11 +147,37 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
 
 // ---- Drawing ------------------------------------------------------------------
 
+bool UISystem::foldLeadingVeil(Painter& p) {
+    foldedVeil_ = nullptr;
+    for (const Element& e : elements_) {
+        if (!e.obj) continue;
+        if (e.field || (e.text && !e.text->text.empty())) return false;
+        const UIImage* img = e.image;
+        if (!img) continue;
+        const Rect r = pressed(e.rect, e.press, e.pressCentre);
+        const Color c = shaded(img->color, e.shade, e.alpha);
+        if (!(clamp01(img->fillAmount) > 0 && c.a > 0.002f && r.w > 0 && r.h > 0)) continue; // draws nothing
+        // A plain rectangle over every pixel, as roundedRect fills it.
+        const long x0 = std::lround(r.x), y0 = std::lround(r.y);
+        const long x1 = std::lround(r.x + r.w), y1 = std::lround(r.y + r.h);
+        const float side = float(std::min(x1 - x0, y1 - y0));
+        const bool whole = x0 <= 0 && y0 <= 0 && float(x1) >= screen_.x && float(y1) >= screen_.y;
+        if (img->style != UIImage::Style::RoundedRect || img->shadow || img->fillAmount < 1 || !whole ||
+            std::lround(std::min(img->cornerRadius * e.scale * e.press, side * 0.5f)) >= 1)
+            return false;
+        if (!p.foldVeil(c)) return false;
+        foldedVeil_ = &e;
+        return true;
+    }
+    return false;
+}
+
 void UISystem::drawOverlay(Painter& p) {
     ++drawCount_;
     for (const Element& e : elements_) {
         if (e.obj) drawElement(p, e);
     }
+    foldedVeil_ = nullptr;
     p.setClip(nullptr);
     // Two seconds or so at 60 frames a second without being drawn.
     std::erase_if(pictures_, [this](const PictureTexture& t) {
@@ -191,7 +218,7 @@ void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& pictu
 void UISystem::drawElement(Painter& p, const Element& e) {
     const Rect r = pressed(e.rect, e.press, e.pressCentre);
     const float s = e.scale * e.press;
-    if (UIImage* img = e.image) {
+    if (UIImage* img = e.image; img && &e != foldedVeil_) {
         const float fill = clamp01(img->fillAmount);
         const Color c = shaded(img->color, e.shade, e.alpha);
         if (fill > 0 && c.a > 0.002f && r.w > 0 && r.h > 0) {

@@ -38,6 +38,7 @@ public:
     // RenderOverlay
     void layoutOverlay(Vec2 screenPixels, double time) override;
     void drawOverlay(Painter& painter) override;
+    bool foldLeadingVeil(Painter& painter) override;
     // Lays out at the render world's current screen size (done before every press).
     void layoutNow();
 
@@ -97,6 +98,7 @@ private:
     Scene& scene_;
     RenderWorld& world_;
     std::vector<Element> elements_;
+    const Element* foldedVeil_ = nullptr; // drawn folded into the world this frame
     std::vector<Canvas*> roots_;
     std::array<PointerSlot, 12> slots_{};
     InputField* focused_ = nullptr;

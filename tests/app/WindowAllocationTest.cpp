@@ -1,5 +1,5 @@
 // The game in a real window draws its frames without touching the heap once warm,
-// but for frames that show something never drawn before: SDL's software renderer on
+// frames that show a tint, a size or a name not drawn before included: SDL's software renderer on
 // the offscreen video driver, the arena, the HUD, the text and the records screen
 // drawn and every frame presented, driven the way the game drives its window. Its own binary: it replaces the
 // global allocation functions, malloc included, so what SDL and SDL_ttf allocate is seen too.
@@ -52,20 +52,21 @@ TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
     RenderWorld& render = *w->game().render;
     ASSERT_FALSE(render.headless());
 
-    // Warm up through several matches: every pool copy, texture, text and art size
-    // the game shows once drawn.
+    // Warm up through several matches: every pool copy and texture, the texts with
+    // every fighter's name in them rasterised ahead.
     playUntilEnded(*w, 3, 60 * 600);
     ASSERT_GE(w->game().stats->matchesEnded, 3u);
+    Painter& painter = render.painter();
+    EXPECT_FALSE(painter.textsPending()) << "the names were not rasterised ahead in three matches";
 
-    // A frame that shows text or art never drawn before (a new score, a name in the
-    // kill feed, a tint) rasterises it, and that allocates in SDL_ttf and the caches;
-    // every other frame must not touch the heap at all.
+    // No frame touches the heap: not one showing art in a tint or a size never drawn
+    // before (art is kept white and tinted as drawn, in slots reserved once), nor one
+    // where a name first enters the kill feed or the scoreboard (rasterised ahead).
     const bool perFrame = std::getenv("VL_ALLOC_PER_FRAME") != nullptr;
     const auto endedBefore = w->game().stats->matchesEnded;
-    Painter& painter = render.painter();
     const auto textsBefore = painter.text().rasterisations();
-    long steadyAllocations = 0, newContentAllocations = 0;
-    int frames = 0, newContentFrames = 0;
+    long allocations = 0, newContentAllocations = 0;
+    int frames = 0, newContentFrames = 0, allocatingFrames = 0;
     std::uint64_t drawCalls = 0;
     while (frames < 60 * 120 && (w->game().stats->matchesEnded < endedBefore + 2 || frames < 60 * 30)) {
         const auto made = painter.text().rasterisations() + painter.artRasterisations();
@@ -77,13 +78,17 @@ TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
         if (perFrame && n)
             std::fprintf(stderr, "frame %d: %ld allocations%s\n", frames, n,
                          newContent ? " (new content)" : "");
-        (newContent ? newContentAllocations : steadyAllocations) += n;
+        allocations += n;
+        newContentAllocations += newContent ? n : 0;
+        allocatingFrames += n ? 1 : 0;
         newContentFrames += newContent ? 1 : 0;
         drawCalls += render.stats().drawCalls;
         ++frames;
     }
-    EXPECT_EQ(steadyAllocations, 0) << "over " << frames - newContentFrames
-                                    << " frames that drew nothing new";
+    EXPECT_EQ(allocations, 0) << "in " << allocatingFrames << " of " << frames << " frames, "
+                              << newContentAllocations << " of them in the " << newContentFrames
+                              << " that rasterised something new";
+    EXPECT_EQ(painter.text().evictions(), 0u) << "the text cache is too small for the match's texts";
     // Only text never shown before is rasterised: a label or a counter drawn again
     // unchanged comes from the cache, so rasterisations stay far below one a frame.
     EXPECT_LT(painter.text().rasterisations() - textsBefore, std::uint64_t(frames) / 20)

@@ -206,6 +206,60 @@ TEST_F(TextCacheTest, BeyondCapacityTheLeastRecentlyUsedGoes) {
     EXPECT_EQ(cache.rasterisations(), before + 1) << "b had gone";
 }
 
+TEST_F(TextCacheTest, TextsHoldingKnownWordsAreRasterisedAheadAFewAFrame) {
+    Painter painter(renderer);
+    const std::string names[] = {"Gawain", "Mira", "Orrin 2", "Bors"};
+    const std::string* words[] = {&names[0], &names[1], &names[2]};
+    painter.setTextWords(words, 3);
+    painter.pairTextPatterns("You speared ", "", "", " speared you");
+    TextCache& cache = painter.text();
+    auto draw = [&](const char* text, float px, bool outline) {
+        painter.drawText(text, px, true, outline, Color::white(), {0, 0});
+    };
+    // Settles what is pending, a frame at a time; false if a frame rasterised too much.
+    auto settle = [&] {
+        for (int frame = 0; frame < 200 && painter.textsPending(); ++frame) {
+            const auto before = cache.rasterisations();
+            painter.beginFrame();
+            if (cache.rasterisations() - before > 4) return false;
+        }
+        return !painter.textsPending();
+    };
+    draw("You speared Gawain", 20, true); // one of the feed's pair
+    draw("1. Mira", 18, false);           // a scoreboard row: its rank and its name
+    draw("Score 7", 18, false);           // figures alone
+    ASSERT_TRUE(settle());
+    struct Case {
+        const char* text;
+        float px;
+        bool outline;
+    };
+    const Case prepared[] = {
+        {"You speared Mira", 20, true},    {"You speared Orrin 2", 20, true},
+        {"Orrin 2 speared you", 20, true}, {"Gawain speared you", 20, true},
+        {"4. Gawain", 18, false},          {"9. Orrin 2", 18, false},
+        {"Score 30", 18, false},           {"Score 0", 18.2f, false},
+    };
+    const auto made = cache.rasterisations();
+    for (const Case& k : prepared) {
+        draw(k.text, k.px, k.outline);
+        EXPECT_EQ(cache.rasterisations(), made) << k.text << " was not ready";
+    }
+    draw("You speared Bors", 20, true);
+    EXPECT_EQ(cache.rasterisations(), made + 1) << "a word not given is not prepared";
+    // Unchanged words leave nothing to do; a new one is prepared in every pattern.
+    painter.setTextWords(words, 3);
+    EXPECT_FALSE(painter.textsPending());
+    const std::string* more[] = {&names[0], &names[1], &names[2], &names[3]};
+    painter.setTextWords(more, 4);
+    ASSERT_TRUE(settle());
+    const auto after = cache.rasterisations();
+    draw("Bors speared you", 20, true);
+    draw("2. Bors", 18, false);
+    EXPECT_EQ(cache.rasterisations(), after);
+    EXPECT_EQ(cache.evictions(), 0u);
+}
+
 TEST_F(TextCacheTest, OutlineWidensTheTextureAndMeasuringNeedsNoRenderer) {
     TextCache cache(renderer, 8);
     const auto* plain = cache.get("Mira", 24, true, false);

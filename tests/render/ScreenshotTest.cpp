@@ -327,3 +327,49 @@ TEST_F(Screenshot, SlowMovementGlidesBetweenPixels) {
         previous = centre;
     }
 }
+
+// A veil over the whole screen, the UI's first drawing, is folded into the world's
+// drawing instead of filled over it afterwards; the frame looks the same as with the
+// veil drawn after the world (an empty text drawn first keeps it from folding).
+TEST_F(Screenshot, AVeilFoldedIntoTheWorldLooksLikeTheVeilDrawnOverIt) {
+    world->showGrid = true;
+    sprite({-5, 1}, Shape::Circle, Color{1, 0.3f, 0.2f, 1}, {3, 3});
+    sprite({-4, 0}, Shape::Glow, Color{0.4f, 0.9f, 1, 0.9f}, {4, 4}, "Effects");
+    sprite({3, -1}, Shape::Lance, Color{1, 0.8f, 0.1f, 0.8f}, {5, 0.6f})
+        ->gameObject()
+        ->setLocalRotation(Quat::fromDegrees(30));
+    sprite({4, 2}, Shape::Box, Color{0.2f, 1, 0.4f, 0.5f}, {2, 2});
+    UISystem ui(*scene, *world);
+    auto* canvas = scene->createObject("canvas");
+    canvas->addComponent<Canvas>();
+    auto* first = scene->createObject("first", canvas);
+    first->addComponent<RectLayout>()->sizeDelta = {10, 10};
+    auto* label = first->addComponent<UIText>();
+    auto* veil = scene->createObject("veil", canvas);
+    auto* r = veil->addComponent<RectLayout>();
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 1};
+    r->sizeDelta = {0, 0};
+    auto* img = veil->addComponent<UIImage>();
+    img->color = Color{0.03f, 0.04f, 0.07f, 0.55f};
+    img->cornerRadius = 0;
+    img->raycastTarget = false;
+
+    label->text = " "; // drawn before the veil: the veil is filled over the world
+    draw();
+    const Image after = frame;
+    const std::uint64_t callsAfter = world->stats().drawCalls;
+    label->text.clear(); // the veil leads: folded
+    draw();
+    EXPECT_LT(world->stats().drawCalls, callsAfter) << "the veil was folded, not filled";
+    int worst = 0, lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int a = after.at(x, y)[c], b = frame.at(x, y)[c];
+                worst = std::max(worst, std::abs(a - b));
+                lit += c == 0 && a > 60;
+            }
+    EXPECT_LE(worst, 3) << "the folded veil leaves what the veil drawn over the world leaves";
+    EXPECT_GT(lit, 200) << "the sprites show through the veil";
+}

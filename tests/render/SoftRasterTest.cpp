@@ -310,6 +310,63 @@ TEST(SoftTexels, AddSaturatesClipHoldsAndTintMultiplies) {
     EXPECT_EQ(c.at(7, 5), 0xff404040u) << "right of the clip";
 }
 
+TEST(SoftTexels, ArtTintedAsDrawnMatchesArtTintedAhead) {
+    // Art with soft edges (alpha falling off to the right), kept white and tinted as
+    // it is drawn, over a grey backdrop: within rounding of the same art tinted ahead,
+    // by every path (whole pixels, between pixels, scaled and turned, added).
+    Image art(9, 7, 4);
+    for (int y = 0; y < art.h; ++y)
+        for (int x = 0; x < art.w; ++x) {
+            std::uint8_t* p = art.at(x, y);
+            p[0] = std::uint8_t(255 - 20 * y);
+            p[1] = 255;
+            p[2] = std::uint8_t(200 + 5 * x);
+            p[3] = std::uint8_t(255 - 28 * x);
+        }
+    struct Case {
+        const char* name;
+        Vec2 o, ex, ey;
+        Op op;
+    };
+    const Case cases[] = {
+        {"whole pixels", {3, 4}, {9, 0}, {0, 7}, Op::Over},
+        {"between pixels", {3.4f, 4.7f}, {9, 0}, {0, 7}, Op::Over},
+        {"scaled and turned", {12, 2}, {6, 11}, {-9, 4}, Op::Over},
+        {"added", {3.25f, 4}, {13, 0}, {0, 9}, Op::Add},
+    };
+    const Color tints[] = {{1, 0.5f, 0.2f, 1}, {0.3f, 0.9f, 1, 0.45f}, {1, 1, 1, 0.1f}};
+    Texels white;
+    premultipliedTexels(art, false, white);
+    for (const Case& k : cases)
+        for (const Color& tint : tints) {
+            Canvas ahead(24, 20), asDrawn(24, 20);
+            std::fill(ahead.px.begin(), ahead.px.end(), 0xff506070u);
+            std::fill(asDrawn.px.begin(), asDrawn.px.end(), 0xff506070u);
+            drawTexels(ahead.t, tintedTexels(art, tint, false), k.o, k.ex, k.ey, k.op);
+            drawTexels(asDrawn.t, white, k.o, k.ex, k.ey, k.op, premultiplied(tint, false));
+            int changed = 0;
+            for (int y = 0; y < ahead.h; ++y)
+                for (int x = 0; x < ahead.w; ++x) {
+                    changed += ahead.at(x, y) != 0xff506070u;
+                    for (int shift : {0, 8, 16})
+                        ASSERT_NEAR(asDrawn.channel(x, y, shift), ahead.channel(x, y, shift), 3)
+                            << k.name << ", tint alpha " << tint.a << ", pixel " << x << "," << y;
+                }
+            EXPECT_GT(changed, 30) << k.name << ": the art was drawn";
+        }
+    // The corners of a rounded box are a part of the art blitted whole-pixel.
+    Canvas ahead(12, 12), asDrawn(12, 12);
+    const Color tint{0.2f, 0.4f, 1, 0.8f};
+    blitTexels(ahead.t, tintedTexels(art, tint, false), 2, 1, 5, 4, 3, 3, Op::Over);
+    blitTexels(asDrawn.t, white, 2, 1, 5, 4, 3, 3, Op::Over, premultiplied(tint, false));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(asDrawn.channel(x, y, shift), ahead.channel(x, y, shift), 3) << x << "," << y;
+    EXPECT_NE(asDrawn.at(5, 4), kBlack);
+    EXPECT_EQ(asDrawn.at(2, 4), kBlack) << "left of the part";
+}
+
 TEST(SoftTexels, ChannelOrderFollowsTheTarget) {
     const Color red{1, 0, 0, 1}, halfBlue{0, 0, 1, 0.5f};
     EXPECT_EQ(premultiplied(red, false), 0xffff0000u);
@@ -336,4 +393,90 @@ TEST(ArtSizes, SmallArtIsExactAndLargeArtSharesSizesWithinTwoPercent) {
     EXPECT_LT(distinct, 400) << "a growing ring reuses its art for several sizes";
     EXPECT_EQ(Painter::artPixels(0.2f), 1);
     EXPECT_EQ(Painter::artPixels(1e7f), 2048);
+}
+
+// A veil folded into the draws (the target's veil) leaves what drawing them and then
+// filling the veil over everything leaves, within rounding, by every path: art on
+// whole pixels, between pixels, scaled and turned, tinted or not, added (saturating
+// where the veil would have left a saturated channel saturated), flat rectangles and
+// triangles, and the background cleared under it.
+TEST(SoftTexels, AVeilFoldedIntoTheDrawsMatchesTheVeilDrawnAfterThem) {
+    Image art(9, 7, 4);
+    for (int y = 0; y < art.h; ++y)
+        for (int x = 0; x < art.w; ++x) {
+            std::uint8_t* p = art.at(x, y);
+            p[0] = std::uint8_t(255 - 20 * y);
+            p[1] = std::uint8_t(120 + 15 * x);
+            p[2] = 255;
+            p[3] = std::uint8_t(x == 0 ? 255 : 255 - 28 * x);
+        }
+    Texels white;
+    premultipliedTexels(art, false, white);
+    enum class Kind { Art, Rect, Triangle };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Vec2 o, ex, ey;
+        Op op;
+        Color tint;
+    };
+    const Color none = Color::white();
+    const Case cases[] = {
+        {"whole pixels", Kind::Art, {3, 4}, {9, 0}, {0, 7}, Op::Over, none},
+        {"whole pixels tinted", Kind::Art, {3, 4}, {9, 0}, {0, 7}, Op::Over, {1, 0.5f, 0.2f, 0.8f}},
+        {"between pixels", Kind::Art, {3.4f, 4.7f}, {9, 0}, {0, 7}, Op::Over, {0.3f, 0.9f, 1, 0.45f}},
+        {"scaled and turned", Kind::Art, {12, 2}, {6, 11}, {-9, 4}, Op::Over, {1, 1, 1, 0.7f}},
+        {"added on whole pixels", Kind::Art, {3, 4}, {9, 0}, {0, 7}, Op::Add, none},
+        {"added between pixels", Kind::Art, {3.25f, 4}, {9, 0}, {0, 7}, Op::Add, {1, 0.8f, 0.5f, 1}},
+        {"added scaled", Kind::Art, {2, 3}, {17, 1}, {-1, 13}, Op::Add, {0.6f, 1, 1, 0.9f}},
+        {"rectangle", Kind::Rect, {4, 5}, {15, 0}, {0, 9}, Op::Over, {0.9f, 0.3f, 0.1f, 0.6f}},
+        {"opaque rectangle", Kind::Rect, {4, 5}, {15, 0}, {0, 9}, Op::Over, {0.2f, 0.7f, 0.4f, 1}},
+        {"triangle", Kind::Triangle, {2.5f, 3}, {18, 4}, {5, 14}, Op::Over, {1, 1, 0.2f, 0.5f}},
+    };
+    const Color veils[] = {{0.03f, 0.04f, 0.07f, 0.55f}, {0.9f, 0.2f, 0.5f, 0.3f}, {0, 0, 0, 1}};
+    std::uint32_t seed = 7;
+    for (const Color& veilColour : veils)
+        for (const Case& k : cases) {
+            Canvas after(24, 20), folded(24, 20);
+            // A bright, uneven backdrop, so that added art saturates in places.
+            for (auto& p : after.px) {
+                seed = seed * 1664525u + 1013904223u;
+                p = 0xff000000u | ((seed >> 8) & 0x00ffffffu) | 0x00c0a000u;
+            }
+            const std::uint32_t veil = premultiplied(veilColour, false);
+            // The veil drawn over what was there: the folded canvas starts from it.
+            folded.px = after.px;
+            fillRect(folded.t, 0, 0, folded.w, folded.h, veil);
+            const std::vector<std::uint32_t> veiledBackdrop = folded.px;
+            folded.t.veil = veil;
+            for (Canvas* c : {&after, &folded}) {
+                const std::uint32_t mod = premultiplied(k.tint, false);
+                if (k.kind == Kind::Art) {
+                    drawTexels(c->t, white, k.o, k.ex, k.ey, k.op, mod);
+                } else if (k.kind == Kind::Rect) {
+                    fillRect(c->t, int(k.o.x), int(k.o.y), int(k.o.x + k.ex.x), int(k.o.y + k.ey.y), mod);
+                } else {
+                    fillTriangle(c->t, k.o, k.o + k.ex, k.o + k.ey, mod);
+                }
+            }
+            fillRect(after.t, 0, 0, after.w, after.h, veil);
+            int changed = 0;
+            for (size_t i = 0; i < after.px.size(); ++i)
+                changed += after.px[i] != veiledBackdrop[i];
+            if (veilColour.a < 1) { // an opaque veil hides it
+                EXPECT_GT(changed, 20) << k.name << ", veil alpha " << veilColour.a << ": the draw shows";
+            }
+            for (int y = 0; y < after.h; ++y)
+                for (int x = 0; x < after.w; ++x)
+                    for (int shift : {0, 8, 16}) {
+                        ASSERT_NEAR(folded.channel(x, y, shift), after.channel(x, y, shift), 3)
+                            << k.name << ", veil alpha " << veilColour.a << ", pixel " << x << "," << y
+                            << ", channel at bit " << shift;
+                    }
+        }
+    // A black background cleared under a veil is the veil's colour alone.
+    Canvas bare(4, 4);
+    bare.t.veil = premultiplied(veils[0], false);
+    fillRect(bare.t, 0, 0, bare.w, bare.h, kBlack);
+    EXPECT_EQ(bare.at(2, 2), bare.t.veil | 0xff000000u);
 }
