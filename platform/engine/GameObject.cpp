@@ -32,37 +32,6 @@ void GameObject::setName(std::string_view name) {
 
 void GameObject::countMove() { ++scene_->watchedMoves_; }
 
-void GameObject::markWorldDirty() {
-    worldDirty_ = true;
-    if (parent_) --parent_->cleanChildren_;
-    markChildrenDirty();
-}
-
-// Only the clean children need a look, and they are counted: the look ends with the
-// last of them, and one with none has nothing to look at (the children of many moving
-// objects are never read, so their lines stay out of the cache).
-void GameObject::markChildrenDirty() {
-    std::uint32_t left = cleanChildren_;
-    if (left == 0) return;
-    cleanChildren_ = 0;
-    for (GameObject* ch : children_) {
-        if (ch->worldDirty_) continue;
-        ch->worldDirty_ = true;
-        ch->markChildrenDirty();
-        if (--left == 0) return;
-    }
-}
-
-void GameObject::updateWorld() const {
-    if (parent_) {
-        world_ = parent_->worldMatrix() * localMatrix();
-        ++parent_->cleanChildren_;
-    } else {
-        world_ = localMatrix();
-    }
-    worldDirty_ = false;
-}
-
 Affine2 GameObject::walkedWorldMatrix() const {
     Affine2 m = localMatrix();
     for (const GameObject* p = parent_; p; p = p->parent_)
@@ -91,7 +60,7 @@ void GameObject::setPosition(Vec3 world) {
         const Vec2 p = inv.apply({world.x, world.y});
         localPosition_ = {p.x, p.y, inv.z + inv.sz * world.z};
     }
-    if (!worldDirty_) markWorldDirty();
+    worldStale_ = true;
 }
 
 Quat GameObject::rotation() const {
@@ -104,7 +73,7 @@ Quat GameObject::rotation() const {
 void GameObject::setRotation(Quat world) {
     if (watched_) ++scene_->watchedMoves_;
     localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
-    if (!worldDirty_) markWorldDirty();
+    worldStale_ = true;
 }
 
 Vec2 GameObject::lossyScale() const {
@@ -141,8 +110,9 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();
-    // Dirty before it leaves, so that the old parent's count of clean children holds.
-    if (!worldDirty_) markWorldDirty();
+    // Out of date under the new parent whatever the stamps say: the stamp last used was
+    // the old parent's.
+    worldStale_ = true;
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);

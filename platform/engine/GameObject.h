@@ -67,8 +67,8 @@ public:
     [[nodiscard]] bool isAncestorOf(const GameObject* other) const;
 
     // Transform: local values, and world values derived through the parents. Every
-    // local change goes through a setter, so that the cached world matrices of this
-    // object and its descendants are marked for recomputing.
+    // local change goes through a setter, so that this object's cached world matrix is
+    // marked for recomputing (its descendants notice on their next read, see worldMatrix).
     [[nodiscard]] const Vec3& localPosition() const { return localPosition_; }
     [[nodiscard]] const Quat& localRotation() const { return localRotation_; }
     [[nodiscard]] const Vec3& localScale() const { return localScale_; }
@@ -104,10 +104,7 @@ public:
     // below the root its bits may differ from those of position() and the other walks
     // below, which take the parents nearest first: it is for drawing and culling, not
     // for game logic (a root object or a root's child gets the same bits either way).
-    [[nodiscard]] Affine2 worldMatrix() const {
-        if (worldDirty_) updateWorld();
-        return world_;
-    }
+    [[nodiscard]] Affine2 worldMatrix() const { return upToDateWorld(); }
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
     [[nodiscard]] Quat rotation() const;
@@ -187,23 +184,53 @@ private:
     void sendDisable();
     void localChanged() {
         if (watched_) countMove();
-        if (!worldDirty_) markWorldDirty();
+        worldStale_ = true;
     }
     void countMove();
-    // Marks this object's world matrix and its descendants' for recomputing. A clean
-    // object's parents are always clean (a world matrix is computed from the parent's,
-    // after it), so a dirty object's descendants are dirty already.
-    void markWorldDirty();
-    void markChildrenDirty();
-    void updateWorld() const;
+    // The cached world matrix, recomputed first if this object's own local transform or
+    // parent changed since (worldStale_) or the parent's matrix was recomputed since
+    // (the parent's stamp is not the one this object last used); the parent is brought
+    // up to date first, and so on up to the root.
+    //
+    // A change marks only its own object, never the descendants: with 4,000 bots every
+    // knight moves every frame, and marking each one's children dirty (a cache miss on
+    // every child) cost more than the walk up the parents that a read does here (a look
+    // at each one's flag and stamp).
+    const Affine2& upToDateWorld() const {
+        if (!parent_) {
+            if (worldStale_) {
+                world_ = localMatrix();
+                ++worldStamp_;
+                worldStale_ = false;
+            }
+            return world_;
+        }
+        const Affine2& parentWorld = parent_->upToDateWorld();
+        if (worldStale_ || parentStampUsed_ != parent_->worldStamp_) {
+            world_ = parentWorld * localMatrix();
+            parentStampUsed_ = parent_->worldStamp_;
+            ++worldStamp_;
+            worldStale_ = false;
+        }
+        return world_;
+    }
     // The product nearest parent first, as position() takes it: setPosition inverts
     // this, so that game logic keeps the same bits at every depth.
     [[nodiscard]] Affine2 walkedWorldMatrix() const;
 
     // The cache first, next to the scene, which the culling of many sprites reads.
     mutable Affine2 world_;
-    mutable bool worldDirty_ = true;
-    mutable std::uint32_t cleanChildren_ = 0; // children whose world matrix is clean
+    // Counts the recomputes of world_, so that the children see when theirs is out of
+    // date. 64 bits: at one recompute a frame, or millions, it never wraps round to a
+    // value a child last used, which would pass a stale matrix as up to date.
+    mutable std::uint64_t worldStamp_ = 0;
+    // The parent's worldStamp_ when world_ was last computed. Meaningful only under the
+    // same parent: a change of parent sets worldStale_, so a stamp of the old parent's
+    // that happens to equal the new parent's is never taken as up to date.
+    mutable std::uint64_t parentStampUsed_ = 0;
+    // Set by a change of the own local transform or parent (and on a fresh object, a copy
+    // included, whose world_ was never computed); cleared by the recompute.
+    mutable bool worldStale_ = true;
     Scene* scene_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{};

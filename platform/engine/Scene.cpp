@@ -168,7 +168,8 @@ GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, Refe
     GameObject* o = createObject(original.name_, parent);
     o->tag_ = original.tag_;
     o->activeSelf_ = original.activeSelf_;
-    // A fresh object, its world matrix not yet computed: the fields straight.
+    // A fresh object starts out of date (worldStale_), its world matrix never computed
+    // and no stamp of the parent's used: the fields straight.
     o->localPosition_ = original.localPosition_;
     o->localRotation_ = original.localRotation_;
     o->localScale_ = original.localScale_;
@@ -301,7 +302,7 @@ void Scene::flushRemovals() {
             o->sendDisable();
         }
         if (o->parent_) {
-            if (!o->worldDirty_) o->markWorldDirty();
+            o->worldStale_ = true; // a root now: the stamp it last used was the old parent's
             std::erase(o->parent_->children_, o);
             o->parent_ = nullptr;
         }

@@ -232,10 +232,28 @@ TEST(Transform, CachedWorldMatricesFollowEveryChange) {
         {"a child read, then its parent moved",
          [](Tree& t) {
              t.root->setLocalPosition({5, 5, 0});
-             (void)t.mid->worldMatrix(); // root and mid clean, leaf, tip and sibling not
+             (void)t.mid->worldMatrix(); // root and mid up to date, leaf, tip and sibling not
              t.mid->setLocalRotation(Quat::fromDegrees(10));
              (void)t.tip->worldMatrix();
              t.root->setLocalScale({2, 2, 1});
+         }},
+        {"a parent recomputed twice between its child's reads",
+         [](Tree& t) {
+             t.root->setLocalPosition({1, -1, 0});
+             (void)t.mid->worldMatrix();
+             (void)t.leaf->worldMatrix();
+             t.mid->setLocalScale({2, 0.5f, 1});
+             (void)t.mid->worldMatrix();
+             t.root->setLocalRotation(Quat::fromDegrees(5));
+             (void)t.mid->worldMatrix();
+         }},
+        {"moved to a parent recomputed as often as the old one",
+         [](Tree& t) {
+             // After readAll every matrix was computed once: the new parent's stamp is the
+             // one the leaf last used of the old parent's.
+             t.leaf->setParent(t.other);
+             (void)t.tip->worldMatrix();
+             t.leaf->setParent(t.mid);
          }},
         {"changes while switched off",
          [](Tree& t) {
