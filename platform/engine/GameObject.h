@@ -218,8 +218,16 @@ private:
     // this, so that game logic keeps the same bits at every depth.
     [[nodiscard]] Affine2 walkedWorldMatrix() const;
 
-    // The cache first, next to the scene, which the culling of many sprites reads.
+    // The cache and its flag first, next to the scene and the local transform, which the
+    // culling of many sprites and the walks read; the stamps after them.
     mutable Affine2 world_;
+    // Set by a change of the own local transform or parent (and on a fresh object, a copy
+    // included, whose world_ was never computed); cleared by the recompute.
+    mutable bool worldStale_ = true;
+    Scene* scene_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
     // Counts the recomputes of world_, so that the children see when theirs is out of
     // date. 64 bits: at one recompute a frame, or millions, it never wraps round to a
     // value a child last used, which would pass a stale matrix as up to date.
@@ -228,13 +236,6 @@ private:
     // same parent: a change of parent sets worldStale_, so a stamp of the old parent's
     // that happens to equal the new parent's is never taken as up to date.
     mutable std::uint64_t parentStampUsed_ = 0;
-    // Set by a change of the own local transform or parent (and on a fresh object, a copy
-    // included, whose world_ was never computed); cleared by the recompute.
-    mutable bool worldStale_ = true;
-    Scene* scene_;
-    Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{};
-    Vec3 localScale_{1, 1, 1};
     std::string name_;
     std::string tag_ = "Untagged";
     GameObject* parent_ = nullptr;
