@@ -54,9 +54,11 @@ using namespace vl;
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-// Long enough for every bot's tracking routines to have started (they wait up to 2 s)
-// and for the first deaths to have scattered their pieces.
-constexpr int kWarmUpFrames = 180;
+// Long enough for every bot's tracking routines to have started (they wait up to 2 s),
+// for the first deaths to have scattered their pieces, and for the crowd of pieces (and
+// with it Box2D's contacts, whose blocks its allocator takes as they are first needed)
+// to have passed its peak: at 4,000 bots about frame 600.
+constexpr int kWarmUpFrames = 900;
 
 // What the match held once warm, for the bare world to copy.
 struct Census {

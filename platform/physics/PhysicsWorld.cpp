@@ -210,6 +210,16 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
             made[i]->CreateFixture(&box, 1.0f);
             made[i]->CreateFixture(&box, 1.0f);
         }
+        // Contacts too: the last 23 stacked on one spot, three fixtures each, make some
+        // two thousand pairs, over ten times what a 40-bot match has at its busiest.
+        b2FixtureDef sensor;
+        sensor.shape = &box;
+        sensor.isSensor = true;
+        for (int i = 512 - 23; i < 512; ++i) {
+            made[i]->SetTransform(b2Vec2(-1000, -1000), 0);
+            made[i]->CreateFixture(&sensor);
+        }
+        world.Step(0, 1, 1);
         for (int i = 511; i >= 0; --i)
             world.DestroyBody(made[i]);
     }
