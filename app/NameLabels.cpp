@@ -50,16 +50,18 @@ void NameLabels::fieldKnights() {
 // The camera's view, stretched to take in the view round the focus as well: the camera
 // follows the player's knight with a lag, and a label that may show this frame must take
 // part in the contest. Labels outside it are culled by the renderer whatever their state.
-bool NameLabels::viewBox(Vec2 focus, Vec2& min, Vec2& max) const {
+bool NameLabels::viewBox(Vec2 focus, Vec2& centre, Vec2& half) const {
     const RenderWorld* render = RenderWorld::of(gameObject()->scene());
     if (!camera || !render) return false;
     const Vec2 screen = render->screenSize();
     if (!(screen.x > 0 && screen.y > 0)) return false;
+    Vec2 min, max;
     camera->worldBounds(screen.x / screen.y, min, max);
-    const Vec2 centre = (min + max) * 0.5f;
-    const Vec2 shift = focus - centre;
+    const Vec2 shift = focus - (min + max) * 0.5f;
     min = {std::min(min.x, min.x + shift.x), std::min(min.y, min.y + shift.y)};
     max = {std::max(max.x, max.x + shift.x), std::max(max.y, max.y + shift.y)};
+    centre = (min + max) * 0.5f;
+    half = (max - min) * 0.5f;
     return true;
 }
 
@@ -74,8 +76,8 @@ void NameLabels::lateUpdate() {
     const float zoom = camera && initialZoom > 0 ? camera->orthographicSize / initialZoom : 1.0f;
     const float h = height * zoom;
     const float off = offset + (h - height) * 0.5f; // a taller label moves out by half its growth
-    Vec2 viewMin, viewMax;
-    const bool bounded = viewBox(focus, viewMin, viewMax);
+    Vec2 viewCentre, viewHalf;
+    const bool bounded = viewBox(focus, viewCentre, viewHalf);
 
     order_.clear();
     for (Entry& e : entries_) {
@@ -89,8 +91,7 @@ void NameLabels::lateUpdate() {
         e.centre = k->position2D() + Vec2{0, e.below ? -off : off};
         e.half = labelHalfSize(*label);
         // Only what can be seen contends: the contest stays as small as the view.
-        if (bounded && !overlap(e.centre, e.half, (viewMin + viewMax) * 0.5f, (viewMax - viewMin) * 0.5f))
-            continue;
+        if (bounded && !overlap(e.centre, e.half, viewCentre, viewHalf)) continue;
         // The player's own label always wins; the dying give way to the living.
         e.distance = k == player && !k->isDead
                          ? -1.0f

@@ -45,8 +45,9 @@ private:
         Vec2 centre, half; // the label's box, world units
     };
     void fieldKnights();
-    // The part of the world a label can be seen in this frame, or false when no view is known.
-    [[nodiscard]] bool viewBox(Vec2 focus, Vec2& min, Vec2& max) const;
+    // The part of the world a label can be seen in this frame (its centre and half size),
+    // or false when no view is known.
+    [[nodiscard]] bool viewBox(Vec2 focus, Vec2& centre, Vec2& half) const;
 
     std::vector<Entry> entries_;
     std::vector<Entry*> order_; // nearest first

@@ -367,7 +367,6 @@ void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
         const bool back = c->world == this || (c->object->activeInHierarchy() && c->owner->enabled());
         if (!back || !onItsBody(*c)) {
             detach(*c);
-            if (c->world == this) rescan = true;
             continue;
         }
         c->returning = c->world != this;
@@ -405,7 +404,7 @@ void PhysicsWorldImpl::drop(BoxColliderImpl& c) {
     if (c.fixture && c.body) {
         PhysicsWorldImpl* home = c.body->home;
         home->detach(c);
-        home->forget(c);
+        if (home != w) home->forget(c);
     }
     if (w) w->forget(c);
 }
