@@ -47,11 +47,12 @@ void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, 
     GameObject* body = s.createObject("body", root);
     GameObject* spear = s.createObject("Spear", body);
     spear->setTag("Spear");
+    spear->setLayer(PhysicsLayers::Spear);
     spear->setLocalPosition(grip);
     sprite(spear, Shape::Lance, shape.lance, "Knights", 0, {shape.lanceOffset, 0});
     auto* tip = spear->addComponent<BoxCollider2D>();
-    tip->size = shape.spearTipBox;
-    tip->offset = {shape.spearTipOffset, 0};
+    tip->setSize(shape.spearTipBox);
+    tip->setOffset({shape.spearTipOffset, 0});
     spear->setLocalScale({cfg.initialSpearSize, 1, 1});
 
     GameObject* spearGlow = s.createObject("SpearGlow", spear);
@@ -132,11 +133,12 @@ void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg) {
     GameObject* root = s.createObject(name);
     root->setTag("Knight");
+    root->setLayer(PhysicsLayers::Knight);
     root->setActive(false);
     auto* rb = root->addComponent<Rigidbody2D>();
     rb->linearDamping = 0;
     auto* hit = root->addComponent<BoxCollider2D>();
-    hit->size = cfg.knight.hitBox;
+    hit->setSize(cfg.knight.hitBox);
 
     KnightParts parts;
     addBody(s, root, isPlayer, cfg, &parts);
@@ -170,10 +172,11 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
 GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     GameObject* p = s.createObject("BoostPiece");
     p->setTag("BoostPiece");
+    p->setLayer(PhysicsLayers::Piece);
     p->setActive(false);
     sprite(p, Shape::Dot, {cfg.pieceSize, cfg.pieceSize}, "Pieces");
     auto* col = p->addComponent<BoxCollider2D>();
-    col->size = {cfg.pieceHitBox, cfg.pieceHitBox};
+    col->setSize({cfg.pieceHitBox, cfg.pieceHitBox});
     auto* rb = p->addComponent<Rigidbody2D>();
     rb->linearDamping = cfg.pieceDamping;
     p->addComponent<BoostPiece>();

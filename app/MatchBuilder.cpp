@@ -10,6 +10,7 @@
 #include "fighters/AIManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
 #include "services/MyAds.h"
 #include "services/SocialPlatformsManager.h"
@@ -52,6 +53,13 @@ void buildMatch(SceneBuild& b, const std::string& nickNames) {
     b.gm = s.createObject("GameManager")->addComponent<GameManager>();
     b.refs.gameManager = b.gm;
     setMatchValues(b.gm, b.config, nickNames);
+
+    // A crowd of pieces would otherwise keep Box2D testing thousands of pairs that
+    // nothing listens to. The world is made before the scene is built.
+    if (PhysicsWorld* physics = PhysicsWorld::of(s)) {
+        physics->ignoreLayerCollision(PhysicsLayers::Piece, PhysicsLayers::Piece);
+        physics->ignoreLayerCollision(PhysicsLayers::Knight, PhysicsLayers::Knight);
+    }
 
     // Templates, inactive: the pools copy them.
     b.refs.knightTemplate = buildKnight(s, "Knight", false, b.config);

@@ -36,6 +36,15 @@ void buildMatch(SceneBuild& b, const std::string& nickNames);
 void buildCamera(SceneBuild& b);
 void buildPlayer(SceneBuild& b);
 
+// The physics layers of the match (GameObject::layer): knights' hit boxes on their
+// roots, spear tips, pieces. Only a spear or a piece does anything to what it touches,
+// so hit boxes pass through each other and pieces through pieces (buildMatch).
+namespace PhysicsLayers {
+constexpr int Knight = 8;
+constexpr int Spear = 9;
+constexpr int Piece = 10;
+} // namespace PhysicsLayers
+
 // One knight, inactive: the pool's template (a bot) or the player's (KnightBuilder.cpp).
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg);
 GameObject* buildPiece(Scene& s, const SceneConfig& cfg);

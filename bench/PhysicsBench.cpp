@@ -33,22 +33,22 @@ struct Arena {
             k->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
             k->setLocalRotation(Quat::fromDegrees(r.range(-180.0f, 180.0f)));
             bodies.push_back(k->addComponent<Rigidbody2D>());
-            k->addComponent<BoxCollider2D>()->size = {0.8f, 0.8f};
+            k->addComponent<BoxCollider2D>()->setSize({0.8f, 0.8f});
             k->addComponent<Counter>();
             GameObject* arm = scene.createObject("arm", k);
             arm->setLocalPosition({0.4f, 0, 0});
             GameObject* lance = scene.createObject("lance", arm);
             lance->setTag("Spear");
             auto* box = lance->addComponent<BoxCollider2D>();
-            box->size = {1.2f, 0.1f};
-            box->offset = {0.6f, 0};
+            box->setSize({1.2f, 0.1f});
+            box->setOffset({0.6f, 0});
             lances.push_back(lance);
         }
         for (int i = 0; i < pieces; ++i) {
             GameObject* p = scene.createObject("piece");
             p->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
             bodies.push_back(p->addComponent<Rigidbody2D>());
-            p->addComponent<BoxCollider2D>()->size = {0.4f, 0.4f};
+            p->addComponent<BoxCollider2D>()->setSize({0.4f, 0.4f});
             p->addComponent<Counter>();
         }
         scene.load();

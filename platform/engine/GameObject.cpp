@@ -30,6 +30,8 @@ void GameObject::setName(std::string_view name) {
     ++scene_->renames_;
 }
 
+void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 15); }
+
 void GameObject::countMove() { ++scene_->watchedMoves_; }
 
 Affine2 GameObject::walkedWorldMatrix() const {
@@ -60,7 +62,7 @@ void GameObject::setPosition(Vec3 world) {
         const Vec2 p = inv.apply({world.x, world.y});
         localPosition_ = {p.x, p.y, inv.z + inv.sz * world.z};
     }
-    worldStale_ = true;
+    transformChanged();
 }
 
 Quat GameObject::rotation() const {
@@ -73,7 +75,7 @@ Quat GameObject::rotation() const {
 void GameObject::setRotation(Quat world) {
     if (watched_) ++scene_->watchedMoves_;
     localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
-    worldStale_ = true;
+    transformChanged();
 }
 
 Vec2 GameObject::lossyScale() const {
@@ -112,7 +114,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     Quat worldRot = rotation();
     // Out of date under the new parent whatever the stamps say: the stamp last used was
     // the old parent's.
-    worldStale_ = true;
+    transformChanged();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);

@@ -126,6 +126,15 @@ public:
     // from what it last saw. The counter must outlive the counting.
     void countActivityIn(std::uint64_t* counter) { activityCounter_ = counter; }
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
+    // Moves on at every change of this object's local transform or parent (not its
+    // parents'): the same version, read again, means the same local values under the
+    // same parent, so a cache of something worked out from them can skip the recompute.
+    [[nodiscard]] std::uint32_t transformVersion() const { return transformVersion_; }
+
+    // The physics layer, 0 to 15 (others are clamped): which colliders may touch is set
+    // per pair of layers (PhysicsWorld::ignoreLayerCollision). Copies take the original's.
+    [[nodiscard]] int layer() const { return layer_; }
+    void setLayer(int layer);
 
     // Components.
     template <typename T, typename... Args> T* addComponent(Args&&... args) {
@@ -184,7 +193,12 @@ private:
     void sendDisable();
     void localChanged() {
         if (watched_) countMove();
+        transformChanged();
+    }
+    // Every change of the local transform or the parent comes through here.
+    void transformChanged() {
         worldStale_ = true;
+        ++transformVersion_;
     }
     void countMove();
     // The cached world matrix, recomputed first if this object's own local transform or
@@ -236,6 +250,10 @@ private:
     // same parent: a change of parent sets worldStale_, so a stamp of the old parent's
     // that happens to equal the new parent's is never taken as up to date.
     mutable std::uint64_t parentStampUsed_ = 0;
+    // Wraps round after four billion changes of one object; a reader that skips work on
+    // an equal version reads it every frame, long before it could come round again.
+    std::uint32_t transformVersion_ = 0;
+    int layer_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";
     GameObject* parent_ = nullptr;

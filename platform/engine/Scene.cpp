@@ -168,6 +168,7 @@ GameObject* Scene::copyTree(const GameObject& original, GameObject* parent, Refe
     GameObject* o = createObject(original.name_, parent);
     o->tag_ = original.tag_;
     o->activeSelf_ = original.activeSelf_;
+    o->layer_ = original.layer_;
     // A fresh object starts out of date (worldStale_), its world matrix never computed
     // and no stamp of the parent's used: the fields straight.
     o->localPosition_ = original.localPosition_;
@@ -302,7 +303,7 @@ void Scene::flushRemovals() {
             o->sendDisable();
         }
         if (o->parent_) {
-            o->worldStale_ = true; // a root now: the stamp it last used was the old parent's
+            o->transformChanged(); // a root now: the stamp it last used was the old parent's
             std::erase(o->parent_->children_, o);
             o->parent_ = nullptr;
         }

@@ -90,8 +90,20 @@ Rigidbody2D* Collider::attachedRigidbody() const {
 BoxCollider2D::BoxCollider2D() = default;
 
 BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
-    : Behaviour<BoxCollider2D, Collider>(other), size(other.size), offset(other.offset) {
+    : Behaviour<BoxCollider2D, Collider>(other), size_(other.size_), offset_(other.offset_) {
     implOf(*this);
+}
+
+// The step keeps a box until something it was worked out from changes: these are the
+// only ways to change the collider's own part of it.
+void BoxCollider2D::setSize(Vec2 size) {
+    size_ = size;
+    if (impl) impl->inputs.forget();
+}
+
+void BoxCollider2D::setOffset(Vec2 offset) {
+    offset_ = offset;
+    if (impl) impl->inputs.forget();
 }
 
 BoxCollider2D::~BoxCollider2D() {

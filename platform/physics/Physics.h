@@ -94,8 +94,12 @@ public:
 
 class BoxCollider2D : public Behaviour<BoxCollider2D, Collider> {
 public:
-    Vec2 size{1, 1};   // before the object's world scale
-    Vec2 offset{0, 0}; // in the object's local space
+    // Before the object's world scale.
+    [[nodiscard]] Vec2 size() const { return size_; }
+    void setSize(Vec2 size);
+    // In the object's local space.
+    [[nodiscard]] Vec2 offset() const { return offset_; }
+    void setOffset(Vec2 offset);
 
     BoxCollider2D();
     // A copy has the same box and a fixture of its own.
@@ -108,6 +112,8 @@ public:
 
 private:
     friend struct detail::PhysicsAccess;
+    Vec2 size_{1, 1};
+    Vec2 offset_{0, 0};
     std::unique_ptr<detail::BoxColliderImpl> impl; // never shared between copies
 };
 
@@ -129,6 +135,13 @@ public:
     // keeps what it had: a pool that hands its copies out again makes none.
     [[nodiscard]] std::uint64_t bodiesMade() const;
     [[nodiscard]] std::uint64_t fixturesMade() const;
+
+    // Colliders on objects of these two layers (GameObject::layer, 0 to kLayers - 1)
+    // never touch: no contact between them begins. Every pair of layers touches until
+    // told otherwise. Takes effect at the next step, for colliders in play and parked.
+    static constexpr int kLayers = 16;
+    void ignoreLayerCollision(int a, int b, bool ignore = true);
+    [[nodiscard]] bool layersTouch(int a, int b) const;
 
 private:
     friend struct detail::PhysicsAccess;

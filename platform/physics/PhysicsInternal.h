@@ -37,27 +37,33 @@ struct RigidbodyImpl {
     PhysicsWorldImpl* home = nullptr; // the world the body is in, parked or not
     std::uint32_t slot = 0;           // index in the world's body list, or its parked list
     Vec2 velocity{0, 0};
-    Vec2 force{0, 0};                        // summed until the next step
-    bool reshaped = false;                   // a fixture's box changed this step
+    Vec2 force{0, 0};      // summed until the next step
+    bool reshaped = false; // a fixture's box changed this step
+    // The object's transform version when the body was last put where the object is
+    // (placedKnown: since then Box2D's body was not moved another way).
+    bool placedKnown = false;
+    std::uint32_t placedVersion = 0;
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
 };
 
-// What a collider's box was last worked out from: the local transforms from its object
-// up to its body's object, the scales from the body's object up to the root, the box's
-// own size and offset. The same values give the same box, so a collider whose values
-// all match (bit for bit) keeps its box without working it out again.
+// What a collider's box was last worked out from: the objects from the collider's up to
+// its body's, by their transform versions (GameObject::transformVersion), and the
+// scales from the body's object up to the root, by value (the body's object moves
+// every frame, its scale hardly ever). The collider's own size and offset forget the
+// record when they are set. The same inputs give the same box, so a collider whose
+// inputs all match keeps its box without working it out again.
 struct BoxInputs {
     static constexpr int kMaxLevels = 6;
     struct Level {
         const GameObject* object;
-        float values[8];
+        std::uint32_t version; // below the body's object
+        float scale[2];        // the body's object and up
     };
     Level levels[kMaxLevels];
     int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
-    float box[4];   // size and offset
 
-    [[nodiscard]] bool matches(const BoxCollider2D& collider, const GameObject& bodyObject) const;
-    void record(const BoxCollider2D& collider, const GameObject& bodyObject);
+    [[nodiscard]] bool matches(const GameObject& object, const GameObject& bodyObject) const;
+    void record(const GameObject& object, const GameObject& bodyObject);
     void forget() { count = -1; }
 };
 
@@ -88,6 +94,9 @@ struct BoxColliderImpl {
     float hx = -1, hy = -1, angle = 0;
     b2Vec2 center{0, 0};
     BoxInputs inputs; // what that box was worked out from
+    // The layer and the world's filter epoch the fixture's filter was set for.
+    int layer = 0;
+    std::uint32_t filterEpoch = 0;
 };
 
 struct PhysicsWorldImpl final : b2ContactListener {
@@ -137,6 +146,10 @@ struct PhysicsWorldImpl final : b2ContactListener {
     bool bodiesWaiting = false;    // a body was added while the world was locked
     std::uint64_t bodiesMade = 0;
     std::uint64_t fixturesMade = 0;
+    // Per layer, the layers it touches, as Box2D's mask bits.
+    std::uint16_t touches[PhysicsWorld::kLayers];
+    std::uint32_t filterEpoch = 1; // moves on when a pair of layers changes
+    [[nodiscard]] b2Filter filterFor(int layer) const;
 
 private:
     void makeBody(RigidbodyImpl& rb);
@@ -149,6 +162,7 @@ private:
     void prefetchBodies(size_t i) const;
     void prefetchColliders(size_t i) const;
     void fitShape(BoxColliderImpl& c);
+    void refilter(BoxColliderImpl& c, int layer);
     void dispatch();
     void deliver(const Party& to, const Party& other);
     bool notify(GameObject* object, const Party& to, const Party& other);

@@ -88,41 +88,32 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     if (u.x < 0 || (u.x == 0 && u.y < 0)) u = -u;
     float lu = u.length();
     float lv = v.length();
-    Vec2 c = m.apply(collider.offset);
+    Vec2 c = m.apply(collider.offset());
     // Box2D keeps a skin of b2_polygonRadius round every polygon and counts shapes
     // within it as touching: take it off the box so it ends where it should.
     auto core = [](float half) { return std::max(half - kSkin, kMinHalfExtent * kUnit); };
     Box box;
-    box.hx = core(0.5f * std::fabs(collider.size.x) * lu * kUnit);
-    box.hy = core(0.5f * std::fabs(collider.size.y) * lv * kUnit);
+    box.hx = core(0.5f * std::fabs(collider.size().x) * lu * kUnit);
+    box.hy = core(0.5f * std::fabs(collider.size().y) * lv * kUnit);
     box.angle = u.y == 0 ? 0.0f : std::atan2(u.y, u.x);
     box.center.Set(c.x * kUnit, c.y * kUnit);
     return box;
 }
 
-// The values of one level, as boxOf and lossyScale read them: a body level's scale
-// only, a level below it its whole local transform.
-int levelValues(const GameObject& o, bool scaleOnly, float* out) {
-    if (scaleOnly) {
-        out[0] = o.localScale().x;
-        out[1] = o.localScale().y;
-        return 2;
-    }
-    const float v[8] = {o.localPosition().x, o.localPosition().y, o.localPosition().z, o.localRotation().z,
-                        o.localRotation().w, o.localScale().x,    o.localScale().y,    o.localScale().z};
-    std::memcpy(out, v, sizeof v);
-    return 8;
-}
-
 template <typename Visit>
-bool eachInputLevel(const BoxCollider2D& collider, const GameObject& bodyObject, Visit visit) {
+bool eachInputLevel(const GameObject& object, const GameObject& bodyObject, Visit visit) {
     int level = 0;
-    const GameObject* o = collider.gameObject();
+    const GameObject* o = &object;
     for (; o && o != &bodyObject; o = o->parent())
         if (!visit(level++, *o, false)) return false;
     for (o = &bodyObject; o; o = o->parent())
         if (!visit(level++, *o, true)) return false;
     return true;
+}
+
+bool sameScale(const GameObject& o, const float (&scale)[2]) {
+    const float now[2] = {o.localScale().x, o.localScale().y};
+    return std::memcmp(now, scale, sizeof now) == 0;
 }
 
 // Puts a body where its object is, when it is not there yet or its boxes changed.
@@ -134,34 +125,25 @@ void place(b2Body* body, const GameObject& o, bool reshaped) {
 
 } // namespace
 
-bool detail::BoxInputs::matches(const BoxCollider2D& collider, const GameObject& bodyObject) const {
+bool detail::BoxInputs::matches(const GameObject& object, const GameObject& bodyObject) const {
     if (count < 0) return false;
-    const float own[4] = {collider.size.x, collider.size.y, collider.offset.x, collider.offset.y};
-    if (std::memcmp(own, box, sizeof own) != 0) return false;
     int seen = 0;
-    const bool same =
-        eachInputLevel(collider, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
-            if (level >= count || levels[level].object != &o) return false;
-            float v[8];
-            const int n = levelValues(o, scaleOnly, v);
-            ++seen;
-            return std::memcmp(v, levels[level].values, sizeof(float) * static_cast<size_t>(n)) == 0;
-        });
+    const bool same = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
+        if (level >= count || levels[level].object != &o) return false;
+        ++seen;
+        return scaleOnly ? sameScale(o, levels[level].scale) : levels[level].version == o.transformVersion();
+    });
     return same && seen == count;
 }
 
-void detail::BoxInputs::record(const BoxCollider2D& collider, const GameObject& bodyObject) {
-    const float own[4] = {collider.size.x, collider.size.y, collider.offset.x, collider.offset.y};
-    std::memcpy(box, own, sizeof own);
+void detail::BoxInputs::record(const GameObject& object, const GameObject& bodyObject) {
     int recorded = 0;
-    const bool fits =
-        eachInputLevel(collider, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
-            if (level >= kMaxLevels) return false;
-            levels[level].object = &o;
-            levelValues(o, scaleOnly, levels[level].values);
-            recorded = level + 1;
-            return true;
-        });
+    const bool fits = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool) {
+        if (level >= kMaxLevels) return false;
+        levels[level] = {&o, o.transformVersion(), {o.localScale().x, o.localScale().y}};
+        recorded = level + 1;
+        return true;
+    });
     count = fits ? recorded : -1;
 }
 
@@ -185,6 +167,28 @@ void PhysicsWorld::beforeUpdate(float dt) { impl->step(dt); }
 std::uint64_t PhysicsWorld::bodiesMade() const { return impl->bodiesMade; }
 std::uint64_t PhysicsWorld::fixturesMade() const { return impl->fixturesMade; }
 
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) {
+        Log::warning("physics layers run from 0 to 15: the pair is ignored");
+        return;
+    }
+    std::uint16_t* touches = impl->touches;
+    const auto bitA = static_cast<std::uint16_t>(1u << a), bitB = static_cast<std::uint16_t>(1u << b);
+    if (ignore) {
+        touches[a] = static_cast<std::uint16_t>(touches[a] & ~bitB);
+        touches[b] = static_cast<std::uint16_t>(touches[b] & ~bitA);
+    } else {
+        touches[a] = static_cast<std::uint16_t>(touches[a] | bitB);
+        touches[b] = static_cast<std::uint16_t>(touches[b] | bitA);
+    }
+    ++impl->filterEpoch;
+}
+
+bool PhysicsWorld::layersTouch(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) return true;
+    return (impl->touches[a] >> b) & 1u;
+}
+
 PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
     for (const Registration& r : registry()) {
         if (r.scene == &scene) return r.world;
@@ -195,6 +199,7 @@ PhysicsWorld* PhysicsWorld::of(const Scene& scene) {
 // ------------------------------------------------------- PhysicsWorldImpl
 
 PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
+    std::fill(std::begin(touches), std::end(touches), std::uint16_t{0xFFFF});
     // Box2D's block allocator takes a new chunk from malloc whenever more bodies or
     // fixtures live at once than ever before, in the middle of a frame: as many as the
     // lists below hold are made and dropped here, so its free lists start that deep.
@@ -234,6 +239,24 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() { detachAll(); }
+
+b2Filter PhysicsWorldImpl::filterFor(int layer) const {
+    b2Filter f;
+    f.categoryBits = static_cast<std::uint16_t>(1u << layer);
+    f.maskBits = touches[layer];
+    return f;
+}
+
+// Box2D ends the contacts the new filter forbids at its next step. It looks for new
+// pairs only after something was placed or made: the body is placed where it is, so
+// that pairs the filter now allows are found as new ones.
+void PhysicsWorldImpl::refilter(BoxColliderImpl& c, int layer) {
+    c.fixture->SetFilterData(filterFor(layer));
+    b2Body* body = c.fixture->GetBody();
+    body->SetTransform(body->GetPosition(), body->GetAngle());
+    c.layer = layer;
+    c.filterEpoch = filterEpoch;
+}
 
 void PhysicsWorldImpl::detachAll() {
     // The Box2D objects go with the b2World; the components keep their values.
@@ -323,6 +346,7 @@ void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
     b2BodyDef def = bodyDefAt(*rb.object);
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body = world.CreateBody(&def);
+    rb.placedKnown = false;
     ++bodiesMade;
     rb.home = this;
     rescan = true;
@@ -375,6 +399,7 @@ void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
     }
     const GameObject& o = *rb.object;
     rb.body->SetTransform(toBox2D(o.position()), angleOf(o.rotation()));
+    rb.placedKnown = false;
     rb.body->SetEnabled(true);
     rescan = true; // colliders that waited for this body may join it
 }
@@ -477,6 +502,9 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     def.density = 0; // Box2D never moves the bodies: no mass needed
     def.friction = 0;
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&c);
+    c.layer = owner.gameObject()->layer();
+    c.filterEpoch = filterEpoch;
+    def.filter = filterFor(c.layer);
     c.fixture = target->CreateFixture(&def);
     ++fixturesMade;
     c.object = owner.gameObject();
@@ -560,8 +588,13 @@ void PhysicsWorldImpl::step(float dt) {
         rb->velocity = v;
         if (h > 0 && (v.x != 0 || v.y != 0)) {
             GameObject& o = *rb->object;
-            Vec3 p = o.position();
-            o.setPosition({p.x + h * v.x, p.y + h * v.y, p.z});
+            const Vec3 p = o.position();
+            const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
+            // A body slowed to a crawl stops moving in float long before its velocity
+            // reaches zero: a root left as it is keeps its transform version, and with
+            // it its placed body and its boxes. (Below a parent, setPosition goes through
+            // the parent's inverse, which may change the local bits: always set.)
+            if (o.parent() || std::memcmp(&next, &p, sizeof p) != 0) o.setPosition(next);
         }
     }
 
@@ -574,11 +607,12 @@ void PhysicsWorldImpl::step(float dt) {
         if (!c->fixture) continue;
         const GameObject& o = *c->object;
         const GameObject& bodyObject = *c->bodyObject;
+        if (o.layer() != c->layer || c->filterEpoch != filterEpoch) refilter(*c, o.layer());
         bool reshaped = false;
         // A box that is not a number never equals itself: it is given again every step.
         const bool kept = c->hx == c->hx && c->hy == c->hy && c->angle == c->angle &&
                           c->center.x == c->center.x && c->center.y == c->center.y;
-        if (!kept || !c->inputs.matches(*c->owner, bodyObject)) {
+        if (!kept || !c->inputs.matches(o, bodyObject)) {
             Box box = boxOf(*c->owner, bodyObject);
             reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
             if (reshaped) {
@@ -590,7 +624,7 @@ void PhysicsWorldImpl::step(float dt) {
                 c->angle = box.angle;
                 c->center = box.center;
             }
-            c->inputs.record(*c->owner, bodyObject);
+            c->inputs.record(o, bodyObject);
         }
         if (c->ownBody) {
             place(c->ownBody, o, reshaped);
@@ -602,8 +636,14 @@ void PhysicsWorldImpl::step(float dt) {
         prefetchBodies(i);
         RigidbodyImpl* rb = bodies[i];
         if (!rb->body) continue;
-        place(rb->body, *rb->object, rb->reshaped);
+        const GameObject& o = *rb->object;
+        // A root whose transform did not change since it was placed is still there.
+        if (!rb->reshaped && rb->placedKnown && !o.parent() && o.transformVersion() == rb->placedVersion)
+            continue;
+        place(rb->body, o, rb->reshaped);
         rb->reshaped = false;
+        rb->placedKnown = true;
+        rb->placedVersion = o.transformVersion();
     }
 
     // A step of no time: Box2D finds the pairs of moved proxies and reports the

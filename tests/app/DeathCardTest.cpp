@@ -21,7 +21,7 @@ namespace {
 // step reports the contact.
 void spearInto(Knight* killer, Knight* victim, float headingDegrees) {
     killer->body->setRotation(Quat::fromDegrees(headingDegrees + 180));
-    const float tipOffset = killer->spear->getComponent<BoxCollider2D>()->offset.x;
+    const float tipOffset = killer->spear->getComponent<BoxCollider2D>()->offset().x;
     const Vec2 tip = killer->spear->transformPoint({tipOffset, 0}) - killer->position2D();
     const Vec2 at = victim->position2D() - tip;
     killer->gameObject()->setPosition({at.x, at.y, 0});

@@ -17,7 +17,7 @@ namespace {
 // Where the knight's spear tip is, in world space.
 Vec2 tipOf(const Knight& k) {
     const auto* tip = k.spear->getComponent<BoxCollider2D>();
-    return k.spear->transformPoint(tip->offset);
+    return k.spear->transformPoint(tip->offset());
 }
 
 // Turns the knight's body (its lance with it) and puts it where its tip lands on `tipAt`.

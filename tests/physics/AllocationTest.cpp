@@ -47,7 +47,7 @@ TEST(PhysicsAllocation, SteadyStateFramesAllocateNothing) {
         counters.push_back(k->addComponent<Counter>());
         GameObject* lance = scene.createObject("lance", k);
         lance->setLocalPosition({0.5f, 0, 0});
-        lance->addComponent<BoxCollider2D>()->size = {1.5f, 0.1f};
+        lance->addComponent<BoxCollider2D>()->setSize({1.5f, 0.1f});
         movers.push_back(k);
         lances.push_back(lance);
     }

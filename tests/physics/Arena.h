@@ -46,7 +46,7 @@ struct Arena {
         GameObject* o = scene.createObject(name);
         o->setLocalPosition({at.x, at.y, 0});
         o->addComponent<Rigidbody2D>();
-        o->addComponent<BoxCollider2D>()->size = size;
+        o->addComponent<BoxCollider2D>()->setSize(size);
         o->addComponent<Probe>();
         return o;
     }
@@ -66,8 +66,8 @@ struct Arena {
         k.spear->setTag("Spear");
         k.spear->setLocalPosition({0.5f, 0, 0});
         k.spearBox = k.spear->addComponent<BoxCollider2D>();
-        k.spearBox->size = {1, 0.2f};
-        k.spearBox->offset = {0.5f, 0};
+        k.spearBox->setSize({1, 0.2f});
+        k.spearBox->setOffset({0.5f, 0});
         k.spear->addComponent<Probe>();
         return k;
     }

@@ -120,7 +120,7 @@ const MassCase kMasses[] = {
      }},
     {"sensor added later",
      [](Knight& k) {
-         k.root->addComponent<BoxCollider2D>()->size = {0.001f, 0};
+         k.root->addComponent<BoxCollider2D>()->setSize({0.001f, 0});
      }},
 };
 

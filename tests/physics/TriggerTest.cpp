@@ -149,6 +149,118 @@ TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
     }
 }
 
+// A box is kept from step to step until something it is worked out from changes: every
+// way of changing one must reach the fixture. The target lies where only the changed
+// spear reaches it.
+TEST(TriggerReports, ASpearBoxFollowsEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        void (*change)(Arena&, Knight&);
+        Vec2 target;
+    } const cases[] = {
+        {"spear slides forward",
+         [](Arena&, Knight& k) {
+             k.spear->setLocalPosition({2, 0, 0});
+         },
+         {3.6f, 0}},
+        {"arm turns",
+         [](Arena&, Knight& k) { k.arm->setLocalRotation(Quat::fromDegrees(90)); },
+         {0.5f, 1.8f}},
+        {"arm grows",
+         [](Arena&, Knight& k) {
+             k.arm->setLocalScale({3, 1, 1});
+         },
+         {4.6f, 0}},
+        {"box grows",
+         [](Arena&, Knight& k) {
+             k.spearBox->setSize({4, 0.2f});
+         },
+         {3.6f, 0}},
+        {"box moves",
+         [](Arena&, Knight& k) {
+             k.spearBox->setOffset({2.5f, 0});
+         },
+         {3.6f, 0}},
+        {"spear put in world",
+         [](Arena&, Knight& k) {
+             k.spear->setPosition({3, 0, 0});
+         },
+         {3.6f, 0}},
+        {"spear moves to another parent",
+         [](Arena& a, Knight& k) {
+             GameObject* far = a.scene.createObject("A.far", k.root);
+             far->setLocalPosition({3, 0, 0});
+             k.spear->setParent(far);
+         },
+         {3.6f, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        Knight k = a.knight("A", {0, 0});
+        a.piece("T", c.target);
+        a.scene.load();
+        a.step(2);
+        ASSERT_TRUE(a.reports.empty()) << a.reports.front();
+        c.change(a, k);
+        a.step();
+        EXPECT_EQ(a.count("T<-A.spear"), 1);
+        EXPECT_EQ(a.count("T<-A"), 0) << "the hit box stays at the root";
+    }
+}
+
+// Colliders on a pair of layers told to ignore each other never touch; any other pair
+// does. A change counts from the next step, for colliders in play and switched off.
+TEST(TriggerLayers, IgnoredPairsNeverTouchAndOthersDo) {
+    Arena a;
+    GameObject* p1 = a.piece("P1", {0, 0});
+    GameObject* p2 = a.piece("P2", {0.5f, 0});
+    GameObject* k = a.piece("K", {0.25f, 0.5f});
+    p1->setLayer(3);
+    p2->setLayer(3);
+    k->setLayer(4);
+    a.physics.ignoreLayerCollision(3, 3);
+    a.scene.load();
+    a.step(2);
+    EXPECT_EQ(a.count("P1<-P2") + a.count("P2<-P1"), 0);
+    EXPECT_EQ(a.count("P1<-K"), 1);
+    EXPECT_EQ(a.count("P2<-K"), 1);
+    EXPECT_FALSE(a.physics.layersTouch(3, 3));
+    EXPECT_TRUE(a.physics.layersTouch(3, 4));
+}
+
+TEST(TriggerLayers, AChangeEndsOrBeginsContactsAtTheNextStep) {
+    Arena a;
+    GameObject* p1 = a.piece("P1", {0, 0});
+    GameObject* p2 = a.piece("P2", {0.5f, 0});
+    p1->setLayer(1);
+    p2->setLayer(1);
+    a.scene.load();
+    a.step();
+    ASSERT_EQ(a.count("P1<-P2"), 1);
+
+    a.physics.ignoreLayerCollision(1, 1); // the contact ends...
+    a.step(2);
+    a.physics.ignoreLayerCollision(1, 1, false); // ...and begins anew
+    a.step();
+    EXPECT_EQ(a.count("P1<-P2"), 2);
+
+    a.physics.ignoreLayerCollision(1, 2);
+    p2->setLayer(2); // an object moved to an ignored layer
+    a.step(2);
+    p2->setLayer(1);
+    a.step();
+    EXPECT_EQ(a.count("P1<-P2"), 3);
+
+    p2->setActive(false); // parked with its fixture while the pair is ignored
+    a.physics.ignoreLayerCollision(1, 1);
+    a.step();
+    p2->setActive(true);
+    a.step(2);
+    EXPECT_EQ(a.count("P1<-P2"), 3);
+    EXPECT_EQ(a.count("P2<-P1"), 3);
+}
+
 // Boxes meet where their sides are, corner to corner too: whatever lengths the
 // adapter hands Box2D, its skin must round a box's corners by no more than it did at
 // one Box2D length per unit (0.01), or corners that overlap are missed.
