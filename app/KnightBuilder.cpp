@@ -136,7 +136,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     root->setLayer(PhysicsLayers::Knight);
     root->setActive(false);
     auto* rb = root->addComponent<Rigidbody2D>();
-    rb->linearDamping = 0;
+    rb->setLinearDamping(0);
     auto* hit = root->addComponent<BoxCollider2D>();
     hit->setSize(cfg.knight.hitBox);
 
@@ -178,7 +178,7 @@ GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
     auto* col = p->addComponent<BoxCollider2D>();
     col->setSize({cfg.pieceHitBox, cfg.pieceHitBox});
     auto* rb = p->addComponent<Rigidbody2D>();
-    rb->linearDamping = cfg.pieceDamping;
+    rb->setLinearDamping(cfg.pieceDamping);
     p->addComponent<BoostPiece>();
     auto* fence = p->addComponent<PieceFence>();
     fence->reach = cfg.arena.inset(Arena::EDGE_ZONE);

@@ -41,16 +41,24 @@ BoxColliderImpl& detail::PhysicsAccess::implOf(BoxCollider2D& c) {
 
 Rigidbody2D::Rigidbody2D() = default;
 
-Rigidbody2D::Rigidbody2D(const Rigidbody2D& other)
-    : Behaviour<Rigidbody2D>(other), linearDamping(other.linearDamping), mass(other.mass) {
+Rigidbody2D::Rigidbody2D(const Rigidbody2D& other) : Behaviour<Rigidbody2D>(other) {
     // Copies are made when pools fill at start-up: their state is made then, not
     // on their first use during a match.
-    implOf(*this).velocity = other.velocity();
+    RigidbodyImpl& state = implOf(*this);
+    state.velocity = other.velocity();
+    state.mass = other.mass();
+    state.damping = other.linearDamping();
 }
 
 Rigidbody2D::~Rigidbody2D() {
     if (impl) PhysicsWorldImpl::drop(*impl);
 }
+
+// Kept in the state, beside the velocity, which the step reads for every body.
+float Rigidbody2D::linearDamping() const { return impl ? impl->damping : 0.0f; }
+void Rigidbody2D::setLinearDamping(float damping) { implOf(*this).damping = damping; }
+float Rigidbody2D::mass() const { return impl ? impl->mass : 1.0f; }
+void Rigidbody2D::setMass(float mass) { implOf(*this).mass = mass; }
 
 Vec2 Rigidbody2D::velocity() const { return impl ? impl->velocity : Vec2{0, 0}; }
 

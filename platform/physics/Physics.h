@@ -57,8 +57,12 @@ struct PhysicsAccess;
 
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
 public:
-    float linearDamping = 0; // drag: v *= 1 / (1 + h * damping) per step
-    float mass = 1;          // whatever the colliders; <= 0 counts as 1
+    // Drag: v *= 1 / (1 + h * damping) per step; below zero counts as none.
+    [[nodiscard]] float linearDamping() const;
+    void setLinearDamping(float damping);
+    // Whatever the colliders; <= 0 counts as 1.
+    [[nodiscard]] float mass() const;
+    void setMass(float mass);
 
     Rigidbody2D();
     // A copy has the same settings and velocity and a body of its own.

@@ -37,8 +37,9 @@ struct RigidbodyImpl {
     PhysicsWorldImpl* home = nullptr; // the world the body is in, parked or not
     std::uint32_t slot = 0;           // index in the world's body list, or its parked list
     Vec2 velocity{0, 0};
-    Vec2 force{0, 0};      // summed until the next step
-    bool reshaped = false; // a fixture's box changed this step
+    Vec2 force{0, 0}; // summed until the next step
+    float mass = 1;
+    float damping = 0;
     // The object's transform version when the body was last put where the object is
     // (placedKnown: since then Box2D's body was not moved another way).
     bool placedKnown = false;
@@ -76,6 +77,7 @@ struct BoxColliderImpl {
     PhysicsWorldImpl* world = nullptr;
     const std::uint64_t id;        // in the order made: ranks its contacts within a step
     std::uint32_t slot = 0;        // index in the world's collider list
+    std::uint32_t looseSlot = 0;   // index in the world's list of colliders with bodies of their own
     RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
     // Null while waiting for its body. A collider switched off with its body keeps
@@ -141,9 +143,10 @@ struct PhysicsWorldImpl final : b2ContactListener {
     std::vector<RigidbodyImpl*> bodies;
     std::vector<RigidbodyImpl*> parked; // bodies made here whose components are switched off
     std::vector<BoxColliderImpl*> colliders;
-    std::vector<Contact> contacts; // begun during the step, delivered after it
-    bool rescan = false;           // bodies came or went: waiting colliders may attach
-    bool bodiesWaiting = false;    // a body was added while the world was locked
+    std::vector<BoxColliderImpl*> loose; // those of the colliders with a body of their own
+    std::vector<Contact> contacts;       // begun during the step, delivered after it
+    bool rescan = false;                 // bodies came or went: waiting colliders may attach
+    bool bodiesWaiting = false;          // a body was added while the world was locked
     std::uint64_t bodiesMade = 0;
     std::uint64_t fixturesMade = 0;
     // Per layer, the layers it touches, as Box2D's mask bits.
@@ -160,8 +163,9 @@ private:
     void detach(BoxColliderImpl& c);
     void attachWaiting();
     void prefetchBodies(size_t i) const;
-    void prefetchColliders(size_t i) const;
-    void fitShape(BoxColliderImpl& c);
+    void integrate(RigidbodyImpl& rb, float h);
+    bool fit(BoxColliderImpl& c);
+    void fitAndPlace(RigidbodyImpl& rb);
     void refilter(BoxColliderImpl& c, int layer);
     void dispatch();
     void deliver(const Party& to, const Party& other);

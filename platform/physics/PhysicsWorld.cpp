@@ -235,6 +235,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     bodies.reserve(512);
     parked.reserve(512);
     colliders.reserve(1024);
+    loose.reserve(1024);
     contacts.reserve(1024);
 }
 
@@ -283,6 +284,7 @@ void PhysicsWorldImpl::detachAll() {
         c->fixture = nullptr;
     }
     colliders.clear();
+    loose.clear();
     contacts.clear();
 }
 
@@ -304,15 +306,15 @@ void PhysicsWorldImpl::adopt(Scene& s) {
 
 namespace {
 
-template <typename T> void unlist(std::vector<T*>& list, T& item) {
+template <typename T> void unlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
     T* last = list.back();
-    list[item.slot] = last;
-    last->slot = item.slot;
+    list[item.*slot] = last;
+    last->*slot = item.*slot;
     list.pop_back();
 }
 
-template <typename T> void enlist(std::vector<T*>& list, T& item) {
-    item.slot = static_cast<std::uint32_t>(list.size());
+template <typename T> void enlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
+    item.*slot = static_cast<std::uint32_t>(list.size());
     list.push_back(&item);
 }
 
@@ -486,6 +488,7 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
         c.ownBody = world.CreateBody(&def);
         ++bodiesMade;
         target = c.ownBody;
+        enlist(loose, c, &BoxColliderImpl::looseSlot);
     }
     Box box = boxOf(owner, *bodyObject);
     c.inputs.forget(); // worked out again at the next step, as for a new fixture
@@ -519,6 +522,7 @@ void PhysicsWorldImpl::detach(BoxColliderImpl& c) {
     if (c.ownBody) {
         world.DestroyBody(c.ownBody);
         c.ownBody = nullptr;
+        unlist(loose, c, &BoxColliderImpl::looseSlot);
     } else if (c.body) {
         RigidbodyImpl& rb = *c.body;
         rb.body->DestroyFixture(c.fixture);
@@ -547,16 +551,83 @@ void PhysicsWorldImpl::attachWaiting() {
 // components and objects, so the loads overlap instead of waiting one by one.
 void PhysicsWorldImpl::prefetchBodies(size_t i) const {
     const size_t n = bodies.size();
-    if (i + 8 < n) __builtin_prefetch(bodies[i + 8]);
-    if (i + 4 < n) __builtin_prefetch(bodies[i + 4]->owner);
-    if (i + 2 < n) __builtin_prefetch(bodies[i + 2]->object);
+    if (i + 16 < n) __builtin_prefetch(bodies[i + 16]);
+    if (i + 8 < n) {
+        const RigidbodyImpl* rb = bodies[i + 8];
+        __builtin_prefetch(rb->object);
+        __builtin_prefetch(rb->colliders.data());
+    }
+    if (i + 4 < n) {
+        for (const BoxColliderImpl* c : bodies[i + 4]->colliders)
+            __builtin_prefetch(c);
+    }
+    if (i + 2 < n) {
+        for (const BoxColliderImpl* c : bodies[i + 2]->colliders)
+            __builtin_prefetch(c->object);
+    }
 }
 
-void PhysicsWorldImpl::prefetchColliders(size_t i) const {
-    const size_t n = colliders.size();
-    if (i + 8 < n) __builtin_prefetch(colliders[i + 8]);
-    if (i + 4 < n) __builtin_prefetch(colliders[i + 4]->object);
-    if (i + 2 < n) __builtin_prefetch(colliders[i + 2]->bodyObject);
+// Motion is integrated here, the way Box2D would (semi-implicit Euler, then its drag),
+// and written straight into the object:
+//   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
+void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
+    const float mass = rb.mass > 0 ? rb.mass : 1.0f;
+    Vec2 v = rb.velocity + rb.force * (h / mass);
+    rb.force = {0, 0};
+    v *= 1.0f / (1.0f + h * std::max(0.0f, rb.damping));
+    rb.velocity = v;
+    if (h > 0 && (v.x != 0 || v.y != 0)) {
+        GameObject& o = *rb.object;
+        const Vec3 p = o.position();
+        const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
+        // A body slowed to a crawl stops moving in float long before its velocity
+        // reaches zero: a root left as it is keeps its transform version, and with
+        // it its placed body and its boxes. (Below a parent, setPosition goes through
+        // the parent's inverse, which may change the local bits: always set.)
+        if (o.parent() || std::memcmp(&next, &p, sizeof p) != 0) o.setPosition(next);
+    }
+}
+
+// The collider's box, worked out again when anything it comes from changed, and given
+// to its fixture in place (same fixture, same contacts) when it differs. Says whether
+// it did.
+bool PhysicsWorldImpl::fit(BoxColliderImpl& c) {
+    const GameObject& o = *c.object;
+    const GameObject& bodyObject = *c.bodyObject;
+    if (o.layer() != c.layer || c.filterEpoch != filterEpoch) refilter(c, o.layer());
+    // A box that is not a number never equals itself: it is given again every step.
+    const bool kept = c.hx == c.hx && c.hy == c.hy && c.angle == c.angle && c.center.x == c.center.x &&
+                      c.center.y == c.center.y;
+    if (kept && c.inputs.matches(o, bodyObject)) return false;
+    const Box box = boxOf(*c.owner, bodyObject);
+    const bool reshaped = box.hx != c.hx || box.hy != c.hy || box.angle != c.angle || box.center != c.center;
+    if (reshaped) {
+        setBox(*static_cast<b2PolygonShape*>(c.fixture->GetShape()), box.hx, box.hy, box.center, box.angle);
+        c.hx = box.hx;
+        c.hy = box.hy;
+        c.angle = box.angle;
+        c.center = box.center;
+    }
+    c.inputs.record(o, bodyObject);
+    return reshaped;
+}
+
+// Boxes, then the body: setting its transform moves its fixtures' proxies with their
+// new boxes. A body that did not move and kept its boxes is left alone.
+void PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
+    if (!rb.body) return;
+    bool reshaped = false;
+    for (BoxColliderImpl* c : rb.colliders) {
+        // Fixtures kept for colliders not in play (parked with the body, or waiting
+        // to be switched on again in the same change) are left as they are.
+        if (c->world == this && fit(*c)) reshaped = true;
+    }
+    const GameObject& o = *rb.object;
+    // A root whose transform did not change since it was placed is still there.
+    if (!reshaped && rb.placedKnown && !o.parent() && o.transformVersion() == rb.placedVersion) return;
+    place(rb.body, o, reshaped);
+    rb.placedKnown = true;
+    rb.placedVersion = o.transformVersion();
 }
 
 void PhysicsWorldImpl::step(float dt) {
@@ -566,6 +637,7 @@ void PhysicsWorldImpl::step(float dt) {
     if (parked.capacity() < detail::StateCounts::bodies) parked.reserve(detail::StateCounts::bodies);
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
+    if (loose.capacity() < detail::StateCounts::colliders) loose.reserve(detail::StateCounts::colliders);
     if (bodiesWaiting) {
         bodiesWaiting = false;
         for (RigidbodyImpl* rb : bodies) {
@@ -574,77 +646,26 @@ void PhysicsWorldImpl::step(float dt) {
     }
     attachWaiting();
 
-    // Motion is integrated here, the way Box2D would (semi-implicit Euler, then
-    // its drag), and written straight into the objects:
-    //   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
+    // Bodies on root objects are moved, fitted and placed one by one while their state
+    // is at hand; a body below a parent waits until every body has moved, since its
+    // place follows its parents' (which may be bodies too).
+    bool nested = false;
     for (size_t i = 0; i < bodies.size(); ++i) {
         prefetchBodies(i);
-        RigidbodyImpl* rb = bodies[i];
-        Rigidbody2D& owner = *rb->owner;
-        float mass = owner.mass > 0 ? owner.mass : 1.0f;
-        Vec2 v = rb->velocity + rb->force * (h / mass);
-        rb->force = {0, 0};
-        v *= 1.0f / (1.0f + h * std::max(0.0f, owner.linearDamping));
-        rb->velocity = v;
-        if (h > 0 && (v.x != 0 || v.y != 0)) {
-            GameObject& o = *rb->object;
-            const Vec3 p = o.position();
-            const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
-            // A body slowed to a crawl stops moving in float long before its velocity
-            // reaches zero: a root left as it is keeps its transform version, and with
-            // it its placed body and its boxes. (Below a parent, setPosition goes through
-            // the parent's inverse, which may change the local bits: always set.)
-            if (o.parent() || std::memcmp(&next, &p, sizeof p) != 0) o.setPosition(next);
-        }
-    }
-
-    // Boxes, then bodies: setting a body's transform moves its fixtures' proxies
-    // with their new boxes. Bodies that did not move and kept their boxes are
-    // left alone.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        prefetchColliders(i);
-        BoxColliderImpl* c = colliders[i];
-        if (!c->fixture) continue;
-        const GameObject& o = *c->object;
-        const GameObject& bodyObject = *c->bodyObject;
-        if (o.layer() != c->layer || c->filterEpoch != filterEpoch) refilter(*c, o.layer());
-        bool reshaped = false;
-        // A box that is not a number never equals itself: it is given again every step.
-        const bool kept = c->hx == c->hx && c->hy == c->hy && c->angle == c->angle &&
-                          c->center.x == c->center.x && c->center.y == c->center.y;
-        if (!kept || !c->inputs.matches(o, bodyObject)) {
-            Box box = boxOf(*c->owner, bodyObject);
-            reshaped = box.hx != c->hx || box.hy != c->hy || box.angle != c->angle || box.center != c->center;
-            if (reshaped) {
-                // In place: same fixture, same contacts.
-                setBox(*static_cast<b2PolygonShape*>(c->fixture->GetShape()), box.hx, box.hy, box.center,
-                       box.angle);
-                c->hx = box.hx;
-                c->hy = box.hy;
-                c->angle = box.angle;
-                c->center = box.center;
-            }
-            c->inputs.record(o, bodyObject);
-        }
-        if (c->ownBody) {
-            place(c->ownBody, o, reshaped);
-        } else if (reshaped) {
-            c->body->reshaped = true;
-        }
-    }
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        prefetchBodies(i);
-        RigidbodyImpl* rb = bodies[i];
-        if (!rb->body) continue;
-        const GameObject& o = *rb->object;
-        // A root whose transform did not change since it was placed is still there.
-        if (!rb->reshaped && rb->placedKnown && !o.parent() && o.transformVersion() == rb->placedVersion)
+        RigidbodyImpl& rb = *bodies[i];
+        integrate(rb, h);
+        if (rb.object->parent()) {
+            nested = true;
             continue;
-        place(rb->body, o, rb->reshaped);
-        rb->reshaped = false;
-        rb->placedKnown = true;
-        rb->placedVersion = o.transformVersion();
+        }
+        fitAndPlace(rb);
     }
+    if (nested) {
+        for (RigidbodyImpl* rb : bodies)
+            if (rb->object->parent()) fitAndPlace(*rb);
+    }
+    for (BoxColliderImpl* c : loose)
+        place(c->ownBody, *c->object, fit(*c));
 
     // A step of no time: Box2D finds the pairs of moved proxies and reports the
     // overlaps that began, and integrates nothing.

@@ -269,7 +269,7 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
             float expected = (k % 2 == 0 ? 1.0f : -1.0f) * k * c.base;
             EXPECT_NEAR(std::atan2(v.y, v.x) * RAD2DEG, expected, 0.05);
             // Force 3 x 200 x r, r in [1.5, 2], over one step, then the step's damping.
-            const float perR = 3 * 200 * kDt / body->mass / (1 + kDt * body->linearDamping);
+            const float perR = 3 * 200 * kDt / body->mass() / (1 + kDt * body->linearDamping());
             EXPECT_GE(v.length(), 1.5f * perR * (1 - 1e-5f));
             EXPECT_LE(v.length(), 2.0f * perR * (1 + 1e-5f));
             speeds.insert(v.length());

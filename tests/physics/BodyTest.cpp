@@ -85,8 +85,8 @@ TEST(BodyMotion, ForceActsOverOneStepAndDragDividesByOnePlusHD) {
         Arena a;
         GameObject* o = a.piece("A", {0, 0});
         auto* rb = o->getComponent<Rigidbody2D>();
-        rb->mass = c.mass;
-        rb->linearDamping = c.damping;
+        rb->setMass(c.mass);
+        rb->setLinearDamping(c.damping);
         a.scene.load();
         rb->setVelocity(c.v0);
         rb->addForce(c.force);
@@ -129,7 +129,7 @@ TEST(BodyMotion, AForceMovesABodyWhateverItsSensors) {
         SCOPED_TRACE(c.name);
         Arena a;
         Knight k = a.knight("A", {0, 0});
-        k.body->mass = 2;
+        k.body->setMass(2);
         a.scene.load();
         a.step();
         c.afterLoad(k);
