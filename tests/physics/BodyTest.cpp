@@ -52,6 +52,32 @@ TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
     }
 }
 
+// A body on an object below another body's object goes where its parent went in the
+// same step, whichever of the two the world lists first.
+TEST(BodyFollowsObject, ABodyBelowAMovingBodyIsPlacedWhereItsParentTookIt) {
+    for (bool riderFirst : {false, true}) {
+        SCOPED_TRACE(riderFirst ? "rider made first" : "carrier made first");
+        Arena a;
+        GameObject* first = a.scene.createObject(riderFirst ? "Rider" : "Carrier");
+        GameObject* second = a.scene.createObject(riderFirst ? "Carrier" : "Rider");
+        GameObject* carrier = riderFirst ? second : first;
+        GameObject* rider = riderFirst ? first : second;
+        auto* carried = carrier->addComponent<Rigidbody2D>();
+        rider->addComponent<Rigidbody2D>();
+        rider->addComponent<BoxCollider2D>();
+        rider->addComponent<Probe>();
+        rider->setParent(carrier);
+        rider->setLocalPosition({1, 0, 0});
+        a.piece("T", {4.2f, 0}); // reached by the rider once the carrier moved by 2.5
+        a.scene.load();
+        a.step();
+        ASSERT_TRUE(a.reports.empty()) << a.reports.front();
+        carried->setVelocity({2.5f / kDt, 0});
+        a.step();
+        EXPECT_EQ(a.count("T<-Rider"), 1);
+    }
+}
+
 TEST(BodyFollowsObject, PhysicsNeverTurnsTheObject) {
     Arena a;
     GameObject* o = a.piece("A", {0, 0});
