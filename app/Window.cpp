@@ -11,6 +11,7 @@
 #include "app/DesktopShareSheet.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/Game.h"
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -94,6 +95,7 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
     options.renderer = w->window_.renderer();
     w->game_ = Game::create(options, error);
     if (!w->game_) return nullptr;
+    hugepages::gatherHeap(); // the scene and its pools are made
     Services::setUrlOpener(&w->opener_);
     Services::setShareSheet(&w->shareSheet_);
     w->ui_ = std::make_unique<UISystem>(*w->game_->scene, *w->game_->render);

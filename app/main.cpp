@@ -18,6 +18,7 @@
 #include "fighters/AIManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
@@ -226,6 +227,7 @@ int runHeadless(const Args& a) {
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
+    vl::hugepages::gatherHeap(); // the scene and its pools are made
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
         pilot = vl::addAutopilot(*game, static_cast<std::uint64_t>(a.seed) * 7919u + 17u,
@@ -306,6 +308,7 @@ int main(int argc, char** argv) {
     if (rc >= 0) return rc;
     if (a.notify) return vl::sendNotification(a.notification, a.dataDir);
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
+    vl::hugepages::prepareHeap();
     if (a.headless) return runHeadless(a);
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
                          a.height, a.openUrl, a.software);

@@ -33,6 +33,7 @@
 #include "app/SceneConfig.h"
 #include "base/PoolManager.h"
 #include "match/GameManager.h"
+#include "platform/engine/HugePages.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Scene.h"
 #include "platform/physics/Physics.h"
@@ -85,6 +86,7 @@ public:
         }
         halfSide_ = 0.5f * cfg->arena.width();
 
+        hugepages::prepareHeap();
         scene_ = std::make_unique<Scene>(5);
         physics_ = std::make_unique<PhysicsWorld>(*scene_);
         render_ = std::make_unique<RenderWorld>(*scene_, 1280, 720);
@@ -92,6 +94,7 @@ public:
         render_->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
         buildGameScene(*scene_, *cfg, names);
         scene_->load();
+        if (!std::getenv("VL_NO_HUGE_PAGES")) hugepages::gatherHeap();
     }
     ~ScaledMatch() {
         render_.reset();
