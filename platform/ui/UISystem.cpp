@@ -210,8 +210,9 @@ void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& pictu
     SDL_SetTextureColorMod(it->texture, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(it->texture, u8(c.a));
     const SDL_FRect dst{r.x, r.y, r.w, r.h};
-    // Through SDL like text: the painter flushes SDL's queue before it draws into the
-    // window's pixels itself, so the order of drawing holds.
+    // Through SDL: the painter's own draws waiting for the window's pixels land first,
+    // and it flushes SDL's queue before it draws into them again, so the order holds.
+    p.flush();
     SDL_RenderCopyF(renderer, it->texture, nullptr, &dst);
 }
 
