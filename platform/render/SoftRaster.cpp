@@ -56,10 +56,12 @@ inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
 }
 
 #if defined(__SSE2__)
-// Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes.
+// Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes. With
+// t = d * ia + 128, (t + (t >> 8)) >> 8 as mul255 has it is (t * 257) >> 16 for every
+// t of 16 bits: one multiply for two shifts and an add.
 inline __m128i scale255(__m128i d, __m128i ia) {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 // 255 - alpha of each of two pixels, in all four of its lanes.
 inline __m128i inverseAlpha(__m128i s16) {
@@ -182,7 +184,7 @@ template <Op op, Shading sh> inline __m128i blend4(__m128i d, __m128i s, __m128i
 // larger part of a menu frame's drawing. Chosen at run time; the build targets plain x86-64.
 __attribute__((target("avx2"))) inline __m256i scale255x2(__m256i d, __m256i ia) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 __attribute__((target("avx2"))) int fillSpanAvx2(std::uint32_t* row, int x0, int x1, std::uint32_t premul,
                                                  std::uint32_t ia) {
