@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -287,6 +288,22 @@ __attribute__((target("avx2"))) inline __m256i blend8(__m256i d, __m256i s, __m2
         return v;
     }
 }
+// blend8 as the loop of four pixels has it: a four whose taps (or'd in `any`) are all
+// clear is left as it was, which an added draw under a veil must keep too (its
+// ceiling would otherwise clip pixels it does not touch).
+template <Op op, Shading sh>
+__attribute__((target("avx2"))) inline __m256i blendHalves(__m256i d, __m256i s, __m256i ceiling,
+                                                           __m256i any) {
+    const __m256i v = blend8<op, sh>(d, s, ceiling);
+    if constexpr (op == Op::Add && sh == Shading::Veiled) {
+        const __m128i lo = _mm256_castsi256_si128(any), hi = _mm256_extracti128_si256(any, 1);
+        const int keep = (_mm_testz_si128(lo, lo) ? 0x0f : 0) | (_mm_testz_si128(hi, hi) ? 0xf0 : 0);
+        if (keep == 0xff) return d;
+        if (keep == 0x0f) return _mm256_blend_epi32(v, d, 0x0f);
+        if (keep == 0xf0) return _mm256_blend_epi32(v, d, 0xf0);
+    }
+    return v;
+}
 // The low or high half of each 128-bit lane's bytes, in 16-bit lanes.
 template <bool high> __attribute__((target("avx2"))) inline __m256i widen(__m256i v) {
     if constexpr (high)
@@ -325,6 +342,19 @@ __attribute__((target("avx2"))) inline __m256i bilinear8(__m256i a, __m256i b, _
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, gy), _mm256_mullo_epi16(bottom, fy)),
                              8);
 }
+// Four pixels' taps at texels at[i] and the next, each pair in one 8-byte load.
+__attribute__((target("avx2"))) inline __m256i tapPairs(const std::uint32_t* tex, const int* at) {
+    std::int64_t v[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&v[k], tex + at[k], 8);
+    return _mm256_setr_epi64x(v[0], v[1], v[2], v[3]);
+}
+// Of the pairs [x0 y0 x1 y1 | x2 y2 x3 y3] and [x4 y4 ... x7 y7], the firsts or the seconds
+// in order.
+template <bool second> __attribute__((target("avx2"))) inline __m256i ofPairs(__m256i p, __m256i q) {
+    const __m256 v = _mm256_shuffle_ps(_mm256_castsi256_ps(p), _mm256_castsi256_ps(q), second ? 0xdd : 0x88);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(v), 0xd8);
+}
 // Eight pixels at a time of a row of art scaled or turned, the same arithmetic as the
 // SSE2 loop (so the same bits), the taps gathered; X and Y (16.16 texel coordinates of
 // pixel x) move on with it. Returns where it stopped.
@@ -340,7 +370,6 @@ __attribute__((target("avx2"))) int texelRowAvx2(const std::uint32_t* tex, int s
     const __m256i xLim = _mm256_set1_epi32(xLimit), yLim = _mm256_set1_epi32(yLimit);
     const __m256i strideMul = _mm256_set1_epi32(stride << 16 | 1), byte = _mm256_set1_epi32(0xff);
     const __m256i high16 = _mm256_set1_epi32(int(0xffff0000u));
-    const int* base = reinterpret_cast<const int*>(tex);
     for (; x + 8 <= xb; x += 8, X += 8 * dX, Y += 8 * dY) {
         const __m256i Xv = _mm256_setr_epi32(X, X + dX, X + 2 * dX, X + 3 * dX, X + 4 * dX, X + 5 * dX,
                                              X + 6 * dX, X + 7 * dX);
@@ -351,10 +380,14 @@ __attribute__((target("avx2"))) int texelRowAvx2(const std::uint32_t* tex, int s
         // Texel index x + y * stride from the integer parts (both under 32768).
         const __m256i idx = _mm256_madd_epi16(
             _mm256_or_si256(_mm256_srli_epi32(cx, 16), _mm256_and_si256(cy, high16)), strideMul);
-        const __m256i a = _mm256_i32gather_epi32(base, idx, 4);
-        const __m256i b = _mm256_i32gather_epi32(base + 1, idx, 4);
-        const __m256i c = _mm256_i32gather_epi32(base + stride, idx, 4);
-        const __m256i d = _mm256_i32gather_epi32(base + stride + 1, idx, 4);
+        // Each pixel's two taps of a row in one 8-byte load, then split: a handful of loads
+        // where gathering every tap on its own takes several times as long.
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+        const __m256i ab0 = tapPairs(tex, at), ab1 = tapPairs(tex, at + 4);
+        const __m256i cd0 = tapPairs(tex + stride, at), cd1 = tapPairs(tex + stride, at + 4);
+        const __m256i a = ofPairs<false>(ab0, ab1), b = ofPairs<true>(ab0, ab1);
+        const __m256i c = ofPairs<false>(cd0, cd1), d = ofPairs<true>(cd0, cd1);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
         if (_mm256_testz_si256(any, any)) continue;
         const __m256i fxs = _mm256_and_si256(_mm256_srli_epi32(cx, 8), byte);
@@ -363,7 +396,7 @@ __attribute__((target("avx2"))) int texelRowAvx2(const std::uint32_t* tex, int s
             _mm256_packus_epi16(shade16x2<sh>(bilinear8<false>(a, b, c, d, fxs, fys), mod16, alpha16),
                                 shade16x2<sh>(bilinear8<true>(a, b, c, d, fxs, fys), mod16, alpha16));
         __m256i* p = reinterpret_cast<__m256i*>(row + x);
-        _mm256_storeu_si256(p, blend8<op, sh>(_mm256_loadu_si256(p), sv, ceiling));
+        _mm256_storeu_si256(p, blendHalves<op, sh>(_mm256_loadu_si256(p), sv, ceiling, any));
     }
     return x;
 }
@@ -393,7 +426,7 @@ __attribute__((target("avx2"))) int placeRowAvx2(const std::uint32_t* r0, const 
             _mm256_packus_epi16(shade16x2<sh>(mix4<false>(a, b, c, e, v00, v10, v01, v11), mod16, alpha16),
                                 shade16x2<sh>(mix4<true>(a, b, c, e, v00, v10, v01, v11), mod16, alpha16));
         __m256i* p = reinterpret_cast<__m256i*>(d + x);
-        _mm256_storeu_si256(p, blend8<op, sh>(_mm256_loadu_si256(p), sv, ceiling));
+        _mm256_storeu_si256(p, blendHalves<op, sh>(_mm256_loadu_si256(p), sv, ceiling, any));
     }
     return x;
 }

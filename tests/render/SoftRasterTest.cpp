@@ -486,6 +486,7 @@ TEST(SoftTexels, TheWideLoopsGiveTheBitsOfTheNarrowOnes) {
             for (int c = 0; c < 3; ++c)
                 p[c] = kind == 1 ? 255 : std::uint8_t(next());
             p[3] = kind == 0 ? 0 : kind < 3 ? 255 : std::uint8_t(next());
+            if (x >= 21 && x < 29) p[3] = 0; // a clear stretch wider than a loop's pixels
         }
     Texels img;
     premultipliedTexels(art, false, img);
@@ -512,7 +513,6 @@ TEST(SoftTexels, TheWideLoopsGiveTheBitsOfTheNarrowOnes) {
             Canvas wide(96, 48), narrow(96, 48);
             for (auto& p : wide.px)
                 p = next() | 0xff000000u;
-            if (veil) fillRect(wide.t, 0, 0, wide.w, wide.h, veil);
             narrow.px = wide.px;
             for (Canvas* c : {&wide, &narrow}) {
                 c->t.veil = veil;
