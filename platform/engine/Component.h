@@ -64,6 +64,9 @@ public:
     // for its frame. Behaviour answers from the class itself; anything else says all.
     enum FrameHook : unsigned { kUpdateHook = 1, kLateUpdateHook = 2 };
     [[nodiscard]] virtual unsigned frameHooks() const { return kUpdateHook | kLateUpdateHook; }
+    // The component's class, the same for every component of it and different for
+    // every other class made through Behaviour (null otherwise): see asFinal.
+    [[nodiscard]] virtual const void* classKey() const { return nullptr; }
 
     [[nodiscard]] GameObject* gameObject() const { return object_; }
     [[nodiscard]] Scene* scene() const;
@@ -110,6 +113,19 @@ public:
         constexpr bool late = !std::is_same_v<decltype(&Derived::lateUpdate), void (Component::*)()>;
         return (update ? Component::kUpdateHook : 0u) | (late ? Component::kLateUpdateHook : 0u);
     }
+    static const void* key() {
+        static const char k = 0;
+        return &k;
+    }
+    [[nodiscard]] const void* classKey() const override { return key(); }
 };
+
+// c as a T when it is one. T is final, so its class alone answers: a compare where a
+// dynamic_cast walks the class's bases (a UI layout asks it of every component of
+// every element, every frame).
+template <typename T> T* asFinal(Component* c) {
+    static_assert(std::is_final_v<T>, "only a final class is answered by its class alone");
+    return c && c->classKey() == T::key() ? static_cast<T*>(c) : nullptr;
+}
 
 } // namespace vl

@@ -97,6 +97,7 @@ const soft::Texels* Painter::texels(ArtId id, int w, int h) {
         }
     }
     if (!best) return nullptr; // larger than the largest side: never asked for
+    flush();                   // a waiting draw may hold the slot's texels
     ++artRasterisations_;
     const bool reindex = best->live;
     rasteriseArt(id, w, h, artScratch_);
@@ -174,15 +175,47 @@ const soft::Target* Painter::target() {
 void Painter::clear(Color c) {
     if (!r_) return;
     if (const soft::Target* t = target()) {
-        soft::Target whole = *t;
-        whole.clipX0 = whole.clipY0 = 0;
-        whole.clipX1 = whole.w;
-        whole.clipY1 = whole.h;
-        soft::fillRect(whole, 0, 0, whole.w, whole.h, soft::premultiplied(c.withAlpha(1), t->redLow));
+        defer(Deferred::Kind::Clear, 0, t->h).colour = soft::premultiplied(c.withAlpha(1), t->redLow);
         return;
     }
     SDL_SetRenderDrawColor(r_, u8(c.r), u8(c.g), u8(c.b), 255);
     SDL_RenderClear(r_);
+}
+
+void Painter::clearAndFill(Color c, const RectSet* sets, int setCount) {
+    if (!r_) return;
+    const soft::Target* t = target();
+    size_t rects = 0;
+    bool opaque = true;
+    for (int i = 0; i < setCount; ++i) {
+        rects += size_t(std::max(0, sets[i].count));
+        opaque = opaque && u8(sets[i].color.a) == 255;
+    }
+    if (t && boxes_.size() + rects > kMaxBoxes) flush();
+    if (!t || !opaque || rects > kMaxBoxes) {
+        clear(c);
+        for (int i = 0; i < setCount; ++i)
+            fillRects(sets[i].rects, sets[i].count, sets[i].color);
+        return;
+    }
+    // Each rectangle on the pixels fillRect would give it.
+    const size_t first = boxes_.size();
+    for (int i = 0; i < setCount; ++i) {
+        const std::uint32_t pm = soft::premultiplied(sets[i].color, t->redLow);
+        for (int k = 0; k < sets[i].count; ++k) {
+            const PixelRect& r = sets[i].rects[k];
+            if (r.w <= 0 || r.h <= 0) continue;
+            const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+            const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(r.x + r.w)));
+            const int y1 = std::max(y0 + 1, static_cast<int>(std::lround(r.y + r.h)));
+            boxes_.push_back({x0, y0, x1, y1, pm});
+            ++drawCalls_;
+        }
+    }
+    Deferred& d = defer(Deferred::Kind::Boxes, 0, t->h);
+    d.colour = soft::premultiplied(c.withAlpha(1), t->redLow);
+    d.n[0] = static_cast<int>(first);
+    d.n[1] = static_cast<int>(boxes_.size() - first);
 }
 
 bool Painter::foldVeil(Color veil) {
@@ -219,12 +252,17 @@ Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     textScratch_.reserve(256);
     exact_.reserve(kExactCapacity * 2);
     quadVerts_.reserve(1024);
+    boxes_.reserve(kMaxBoxes);
+    deferred_.reserve(kMaxDeferred);
+    text_.beforeChange([](void* self) { static_cast<Painter*>(self)->flush(); }, this);
     quadIndices_.reserve(1536);
     for (auto& levels : art_)
         levels.fill(nullptr);
 }
 
 Painter::~Painter() {
+    text_.beforeChange(nullptr, nullptr);
+    deferred_.clear();
     for (auto& [k, e] : exact_)
         SDL_DestroyTexture(e.texture);
     exact_.clear();
@@ -307,7 +345,7 @@ void Painter::drawArt(ArtId id, const std::array<Vec2, 4>& q, Color tint, Blend 
         int w, h;
         artSize(id, e1, e2, w, h);
         if (const soft::Texels* tx = texels(id, w, h))
-            soft::drawTexels(*t, *tx, q[0], ex, ey, opOf(blend), soft::premultiplied(tint, t->redLow));
+            deferTexels(*tx, q[0], ex, ey, opOf(blend), soft::premultiplied(tint, t->redLow));
         ++drawCalls_;
         return;
     }
@@ -370,8 +408,7 @@ void Painter::drawArtRect(ArtId id, const PixelRect& r, Color tint, Blend blend)
             const bool exact = w == std::lround(r.w) && h == std::lround(r.h);
             const Vec2 size = exact ? Vec2{float(w), float(h)} : Vec2{r.w, r.h};
             const Vec2 o{r.x + (r.w - size.x) * 0.5f, r.y + (r.h - size.y) * 0.5f};
-            soft::drawTexels(*t, *tx, o, {size.x, 0}, {0, size.y}, opOf(blend),
-                             soft::premultiplied(tint, t->redLow));
+            deferTexels(*tx, o, {size.x, 0}, {0, size.y}, opOf(blend), soft::premultiplied(tint, t->redLow));
         }
         ++drawCalls_;
         return;
@@ -402,7 +439,7 @@ void Painter::fillRect(const PixelRect& r, Color c) {
         const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
         const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(r.x + r.w)));
         const int y1 = std::max(y0 + 1, static_cast<int>(std::lround(r.y + r.h)));
-        soft::fillRect(*t, x0, y0, x1, y1, soft::premultiplied(c, t->redLow));
+        deferFill(x0, y0, x1, y1, soft::premultiplied(c, t->redLow));
         ++drawCalls_;
         return;
     }
@@ -452,14 +489,14 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
     if (const soft::Target* t = target()) {
         const std::uint32_t pm = soft::premultiplied(c, t->redLow);
         if (const soft::Texels* tx = texels(ArtId::PlainDisc, 2 * rad, 2 * rad)) {
-            soft::blitTexels(*t, *tx, 0, 0, rad, rad, x0, y0, soft::Op::Over, pm);
-            soft::blitTexels(*t, *tx, rad, 0, rad, rad, x1 - rad, y0, soft::Op::Over, pm);
-            soft::blitTexels(*t, *tx, 0, rad, rad, rad, x0, y1 - rad, soft::Op::Over, pm);
-            soft::blitTexels(*t, *tx, rad, rad, rad, rad, x1 - rad, y1 - rad, soft::Op::Over, pm);
+            deferBlit(*tx, 0, 0, rad, rad, x0, y0, pm);
+            deferBlit(*tx, rad, 0, rad, rad, x1 - rad, y0, pm);
+            deferBlit(*tx, 0, rad, rad, rad, x0, y1 - rad, pm);
+            deferBlit(*tx, rad, rad, rad, rad, x1 - rad, y1 - rad, pm);
         }
-        soft::fillRect(*t, x0 + rad, y0, x1 - rad, y0 + rad, pm);
-        soft::fillRect(*t, x0, y0 + rad, x1, y1 - rad, pm);
-        soft::fillRect(*t, x0 + rad, y1 - rad, x1 - rad, y1, pm);
+        deferFill(x0 + rad, y0, x1 - rad, y0 + rad, pm);
+        deferFill(x0, y0 + rad, x1, y1 - rad, pm);
+        deferFill(x0 + rad, y1 - rad, x1 - rad, y1, pm);
         drawCalls_ += 1;
         return;
     }
@@ -508,8 +545,9 @@ void Painter::triangles(const SDL_Vertex* v, int count, const int* indices, int 
             };
             const Color col{mean(a.color.r, b.color.r, c.color.r), mean(a.color.g, b.color.g, c.color.g),
                             mean(a.color.b, b.color.b, c.color.b), mean(a.color.a, b.color.a, c.color.a)};
-            soft::fillTriangle(*t, {a.position.x, a.position.y}, {b.position.x, b.position.y},
-                               {c.position.x, c.position.y}, soft::premultiplied(col, t->redLow));
+            const Vec2 corners[3] = {
+                {a.position.x, a.position.y}, {b.position.x, b.position.y}, {c.position.x, c.position.y}};
+            deferCorners(Deferred::Kind::Triangle, corners, 3, soft::premultiplied(col, t->redLow));
         }
         ++drawCalls_;
         return;
@@ -523,7 +561,8 @@ void Painter::flatQuads(const Vec2* corners, const Color* colours, int quads) {
     if (!r_ || quads <= 0) return;
     if (const soft::Target* t = target()) {
         for (int i = 0; i < quads; ++i)
-            soft::fillQuad(*t, corners + 4 * i, soft::premultiplied(colours[i], t->redLow));
+            deferCorners(Deferred::Kind::Quad, corners + 4 * i, 4,
+                         soft::premultiplied(colours[i], t->redLow));
         ++drawCalls_;
         return;
     }
@@ -562,9 +601,10 @@ bool isFigure(char c) { return c >= '0' && c <= '9'; }
 
 void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c) {
     if (direct && e.texels.w == e.w && e.texels.h == e.h) {
-        soft::drawTexelsModulated(*direct, e.texels, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h},
-                                  soft::premultiplied(c, direct->redLow));
+        const std::uint32_t pm = soft::premultiplied(c, direct->redLow);
+        if (pm >> 24) deferTexels(e.texels, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h}, soft::Op::Over, pm);
     } else {
+        flush(); // SDL draws it: what waits lands first
         // White glyphs under a folded veil: their colour drawn towards the veil's.
         if (veiled_)
             c = {c.r + (veil_.r - c.r) * veil_.a, c.g + (veil_.g - c.g) * veil_.a,
@@ -735,6 +775,7 @@ bool Painter::textsPending() const {
 }
 
 void Painter::beginFrame() {
+    flush();
     targetKnown_ = false;
     // A few a frame, so that no frame is slow for them.
     if (r_ && textsPending()) prepareTexts(4, 64);
@@ -779,6 +820,142 @@ void Painter::setClip(const PixelRect* r) {
     clip_ = {c.x, c.y, c.w, c.h};
     SDL_RenderSetClipRect(r_, &c);
     if (hasTarget_) applyClip();
+}
+
+// ---- Draws into the window's pixels, carried out band by band --------------------
+
+namespace {
+// The rows a span of y may touch, widened by a pixel for the samples' reach.
+void rowsOf(float ymin, float ymax, int h, int& first, int& end) {
+    if (!(ymin >= -1e8f && ymax <= 1e8f)) { // not finite, or far off: every row
+        first = 0;
+        end = h;
+        return;
+    }
+    first = static_cast<int>(std::floor(ymin)) - 1;
+    end = static_cast<int>(std::ceil(ymax)) + 2;
+}
+} // namespace
+
+Painter::Deferred& Painter::defer(Deferred::Kind kind, int rowFirst, int rowEnd) {
+    if (deferred_.size() == kMaxDeferred) flush();
+    Deferred& d = deferred_.emplace_back();
+    d.kind = kind;
+    d.clipX0 = target_.clipX0;
+    d.clipY0 = target_.clipY0;
+    d.clipX1 = target_.clipX1;
+    d.clipY1 = target_.clipY1;
+    d.veil = target_.veil;
+    d.rowFirst = rowFirst;
+    d.rowEnd = rowEnd;
+    return d;
+}
+
+void Painter::deferTexels(const soft::Texels& img, Vec2 o, Vec2 ex, Vec2 ey, soft::Op op, std::uint32_t mod) {
+    if (img.w <= 0 || img.h <= 0) return;
+    // The parallelogram and the half texel round it the bilinear taps reach.
+    const float padY = 0.5f * (std::fabs(ex.y) / float(img.w) + std::fabs(ey.y) / float(img.h));
+    const float ys[4] = {o.y, o.y + ex.y, o.y + ey.y, o.y + ex.y + ey.y};
+    int first, end;
+    rowsOf(*std::min_element(ys, ys + 4) - padY, *std::max_element(ys, ys + 4) + padY, target_.h, first, end);
+    Deferred& d = defer(Deferred::Kind::Texels, first, end);
+    d.op = op;
+    d.colour = mod;
+    d.img = &img;
+    d.v[0] = o;
+    d.v[1] = ex;
+    d.v[2] = ey;
+}
+
+void Painter::deferBlit(const soft::Texels& img, int sx, int sy, int sw, int sh, int dx, int dy,
+                        std::uint32_t mod) {
+    Deferred& d = defer(Deferred::Kind::Blit, dy, dy + std::max(0, sh));
+    d.colour = mod;
+    d.img = &img;
+    const int n[6] = {sx, sy, sw, sh, dx, dy};
+    std::copy(n, n + 6, d.n);
+}
+
+void Painter::deferFill(int x0, int y0, int x1, int y1, std::uint32_t premul) {
+    Deferred& d = defer(Deferred::Kind::Fill, y0, y1);
+    d.colour = premul;
+    d.n[0] = x0;
+    d.n[1] = y0;
+    d.n[2] = x1;
+    d.n[3] = y1;
+}
+
+void Painter::deferCorners(Deferred::Kind kind, const Vec2* v, int n, std::uint32_t premul) {
+    float ymin = v[0].y, ymax = v[0].y;
+    for (int i = 1; i < n; ++i) {
+        ymin = std::min(ymin, v[i].y);
+        ymax = std::max(ymax, v[i].y);
+    }
+    int first, end;
+    rowsOf(ymin, ymax, target_.h, first, end);
+    Deferred& d = defer(kind, first, end);
+    d.colour = premul;
+    std::copy(v, v + n, d.v);
+}
+
+void Painter::run(const Deferred& d, int y0, int y1) {
+    soft::Target t = target_;
+    t.clipX0 = d.clipX0;
+    t.clipX1 = d.clipX1;
+    t.clipY0 = std::max(d.clipY0, y0);
+    t.clipY1 = std::min(d.clipY1, y1);
+    t.veil = d.veil;
+    switch (d.kind) {
+    case Deferred::Kind::Clear: // the clip aside
+        t.clipX0 = 0;
+        t.clipX1 = t.w;
+        t.clipY0 = y0;
+        t.clipY1 = y1;
+        soft::fillRect(t, 0, y0, t.w, y1, d.colour);
+        return;
+    case Deferred::Kind::Boxes:
+        soft::clearWithBoxes(t, y0, y1, d.colour, boxes_.data() + d.n[0], d.n[1]);
+        return;
+    default:
+        break;
+    }
+    if (t.clipY0 >= t.clipY1) return;
+    switch (d.kind) {
+    case Deferred::Kind::Fill:
+        soft::fillRect(t, d.n[0], d.n[1], d.n[2], d.n[3], d.colour);
+        break;
+    case Deferred::Kind::Texels:
+        soft::drawTexels(t, *d.img, d.v[0], d.v[1], d.v[2], d.op, d.colour);
+        break;
+    case Deferred::Kind::Blit:
+        soft::blitTexels(t, *d.img, d.n[0], d.n[1], d.n[2], d.n[3], d.n[4], d.n[5], soft::Op::Over, d.colour);
+        break;
+    case Deferred::Kind::Triangle:
+        soft::fillTriangle(t, d.v[0], d.v[1], d.v[2], d.colour);
+        break;
+    case Deferred::Kind::Quad:
+        soft::fillQuad(t, d.v, d.colour);
+        break;
+    default:
+        break;
+    }
+}
+
+void Painter::flush() {
+    if (deferred_.empty()) return;
+    if (hasTarget_ && target_.ok()) {
+        // Bands a fraction of a core's own cache: room left for the texels drawn.
+        constexpr size_t kBandBytes = size_t(160) << 10;
+        const int rows =
+            bandRows_ > 0 ? bandRows_ : std::max(8, int(kBandBytes / (size_t(target_.stride) * 4)));
+        for (int y0 = 0; y0 < target_.h; y0 += rows) {
+            const int y1 = std::min(target_.h, y0 + rows);
+            for (const Deferred& d : deferred_)
+                if (d.rowFirst < y1 && d.rowEnd > y0) run(d, y0, y1);
+        }
+    }
+    deferred_.clear();
+    boxes_.clear();
 }
 
 } // namespace vl

@@ -4,11 +4,13 @@
 // rounded rectangles, ribbons and cached text. With a null renderer (headless) every
 // call is a no-op, and text measuring still answers.
 //
-// On the software renderer of a window, art, rectangles and ribbons are drawn
+// On the software renderer of a window, art, rectangles, ribbons and text are drawn
 // straight into the window's pixels (platform/render/SoftRaster.h): SDL's own
 // software path blends a turned quad's whole bounding box through a scratch
-// surface and pays several times over for a tinted blit. SDL's queue is flushed
-// first, so the order of drawing is kept; text still goes through SDL.
+// surface and pays several times over for a tinted blit. Those draws wait for
+// flush(), which carries them out a band of rows at a time while the band is in the
+// cache; SDL's queue is flushed before them and they before SDL draws, so the order
+// of drawing is kept.
 
 #include <array>
 #include <cstdint>
@@ -63,6 +65,15 @@ public:
     void fillRect(const PixelRect& r, Color c);
     // Many rectangles of one colour, whole pixels (the arena's grid lines).
     void fillRects(const PixelRect* r, int count, Color c);
+    // clear(c) and then every set of opaque rectangles as fillRects draws it, in order
+    // (the arena's grid): into the window's pixels a row at a time, each row written
+    // once while it is in the cache.
+    struct RectSet {
+        const PixelRect* rects = nullptr;
+        int count = 0;
+        Color color;
+    };
+    void clearAndFill(Color c, const RectSet* sets, int setCount);
     // Rounded rectangle (radius in pixels, snapped to whole pixels so slices never overlap).
     void roundedRect(const PixelRect& r, float radius, Color c);
     // Untextured triangles with per-vertex colours.
@@ -97,6 +108,16 @@ public:
 
     void setClip(const PixelRect* r);
     [[nodiscard]] TextCache& text() { return text_; }
+
+    // Draws into the window's pixels wait and are carried out here, a band of rows at
+    // a time: every draw that touches a band is done on it while it is in the cache,
+    // then the next band, instead of each draw coming back to pixels the window's
+    // size has pushed out of it. The pixels are the same, each one seeing the same
+    // draws in the same order. Called at the end of a frame's drawing and before
+    // anything else draws or reads the window's pixels (SDL's own drawing too).
+    void flush();
+    // The rows of a band; 0 (the default) for as many as fill a fraction of a core's cache.
+    void setBandRows(int rows) { bandRows_ = rows; }
 
     // The texture level used for art of that size (exposed for tests).
     SDL_Texture* artTexture(ArtId id, float longSidePx);
@@ -164,6 +185,32 @@ private:
     std::vector<std::int16_t> artIndex_; // open addressing over artSlots_, -1 empty
     Image artScratch_;
     soft::Target target_;
+    static constexpr size_t kMaxBoxes = 512;
+    std::vector<soft::OpaqueBox> boxes_; // of the clears waiting in deferred_
+    // A draw into the window's pixels waiting for flush(), with the clip and the veil
+    // it was given.
+    struct Deferred {
+        enum class Kind : std::uint8_t { Fill, Clear, Boxes, Texels, Blit, Triangle, Quad };
+        Kind kind = Kind::Fill;
+        soft::Op op = soft::Op::Over;
+        int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+        std::uint32_t veil = 0;
+        std::uint32_t colour = 0;     // the premultiplied fill, or the texels' modulation
+        int rowFirst = 0, rowEnd = 0; // rows it may touch
+        const soft::Texels* img = nullptr;
+        int n[6]{};  // Fill: x0 y0 x1 y1; Boxes: first, count; Blit: sx sy sw sh dx dy
+        Vec2 v[4]{}; // Texels: o, ex, ey; Triangle and Quad: the corners
+    };
+    static constexpr size_t kMaxDeferred = 4096;
+    int bandRows_ = 0;
+    std::vector<Deferred> deferred_;
+    Deferred& defer(Deferred::Kind kind, int rowFirst, int rowEnd);
+    void deferTexels(const soft::Texels& img, Vec2 o, Vec2 ex, Vec2 ey, soft::Op op, std::uint32_t mod);
+    void deferBlit(const soft::Texels& img, int sx, int sy, int sw, int sh, int dx, int dy,
+                   std::uint32_t mod);
+    void deferFill(int x0, int y0, int x1, int y1, std::uint32_t premul);
+    void deferCorners(Deferred::Kind kind, const Vec2* v, int n, std::uint32_t premul);
+    void run(const Deferred& d, int y0, int y1);
     bool targetKnown_ = false, hasTarget_ = false;
     struct {
         int x = 0, y = 0, w = 0, h = 0;

@@ -103,6 +103,7 @@ RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     trailScreen_.reserve(Trail::kMaxPoints);
     trailIndex_.reserve(Trail::kMaxPoints);
     gridLines_.reserve(256);
+    majorGridLines_.reserve(256);
     scene_.addSystem(this);
     worlds().push_back(this);
     updateScreenSize();
@@ -301,21 +302,19 @@ void RenderWorld::render() {
     if (folded) painter_->endVeil();
     for (RenderOverlay* o : overlays_)
         o->drawOverlay(*painter_);
+    painter_->flush();
     painter_->setClip(nullptr);
     stats_.drawCalls = painter_->drawCalls() - calls0;
 }
 
 void RenderWorld::drawBackground() {
-    painter_->clear(background_);
     const float W = screen_.x, H = screen_.y;
-
     if (showGrid && gridSpacing > 0) {
         const float sp = gridSpacing;
         const float lw = std::max(1.0f, std::round(ppu_ * 0.04f));
         const Color minor = lighten(background_, 0.075f);
         const Color major = lighten(background_, 0.12f);
-        auto lines = [&](bool majorPass) {
-            std::vector<PixelRect>& v = gridLines_;
+        auto lines = [&](bool majorPass, std::vector<PixelRect>& v) {
             v.clear();
             const long kx0 = static_cast<long>(std::floor(viewMin_.x / sp)),
                        kx1 = static_cast<long>(std::ceil(viewMax_.x / sp));
@@ -332,10 +331,13 @@ void RenderWorld::drawBackground() {
                 v.push_back({0, y, W, lw});
             }
             const Color c = majorPass ? major : minor;
-            painter_->fillRects(v.data(), static_cast<int>(v.size()), Color{c.r, c.g, c.b, 1});
+            return Painter::RectSet{v.data(), static_cast<int>(v.size()), Color{c.r, c.g, c.b, 1}};
         };
-        lines(false);
-        lines(true);
+        // The minor lines, then the major ones over them, drawn with the clear.
+        const Painter::RectSet sets[2] = {lines(false, gridLines_), lines(true, majorGridLines_)};
+        painter_->clearAndFill(background_, sets, 2);
+    } else {
+        painter_->clear(background_);
     }
 
     if (hasArena_) {

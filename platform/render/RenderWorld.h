@@ -118,7 +118,7 @@ private:
     std::vector<RenderOverlay*> overlays_;
     std::vector<Vec2> quadCorners_;
     std::vector<Color> quadColours_;
-    std::vector<PixelRect> gridLines_;
+    std::vector<PixelRect> gridLines_, majorGridLines_; // minor, major
     std::vector<Vec2> trailScreen_;
     std::vector<size_t> trailIndex_;
     RenderStats stats_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,10 +57,12 @@ inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
 }
 
 #if defined(__SSE2__)
-// Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes.
+// Eight 16-bit channels (two pixels) d * ia / 255, rounded; ia in 16-bit lanes. With
+// t = d * ia + 128, (t + (t >> 8)) >> 8 as mul255 has it is (t * 257) >> 16 for every
+// t of 16 bits: one multiply for two shifts and an add.
 inline __m128i scale255(__m128i d, __m128i ia) {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, ia), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 // 255 - alpha of each of two pixels, in all four of its lanes.
 inline __m128i inverseAlpha(__m128i s16) {
@@ -182,7 +185,7 @@ template <Op op, Shading sh> inline __m128i blend4(__m128i d, __m128i s, __m128i
 // larger part of a menu frame's drawing. Chosen at run time; the build targets plain x86-64.
 __attribute__((target("avx2"))) inline __m256i scale255x2(__m256i d, __m256i ia) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, ia), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 __attribute__((target("avx2"))) int fillSpanAvx2(std::uint32_t* row, int x0, int x1, std::uint32_t premul,
                                                  std::uint32_t ia) {
@@ -205,7 +208,228 @@ __attribute__((target("avx2"))) int storeSpanAvx2(std::uint32_t* row, int x0, in
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x0), v);
     return x0;
 }
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kCpuHasAvx2 = __builtin_cpu_supports("avx2");
+bool kHasAvx2 = kCpuHasAvx2;
+
+// shade16 on sixteen 16-bit lanes (four pixels).
+template <Shading sh>
+__attribute__((target("avx2"))) inline __m256i shade16x2(__m256i v, __m256i mul16, __m256i alpha16) {
+    if constexpr (sh == Shading::None) {
+        return v;
+    } else if constexpr (sh == Shading::Tint) {
+        return scale255x2(v, mul16);
+    } else {
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
+        return _mm256_add_epi16(scale255x2(v, mul16), scale255x2(a, alpha16)); // packing saturates
+    }
+}
+// Premultiplied s16 over the pixels d16, both unpacked to 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i over16x2(__m256i d16, __m256i s16) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xff), 0xff);
+    return _mm256_add_epi16(s16, scale255x2(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+}
+// Eight texels at a time of a row of an unscaled copy, blended over [x, x1) of the
+// row, the same arithmetic as the SSE2 loop (so the same bits); returns where it
+// stopped. Clear texels leave their pixels; opaque white ones (the inside of glyphs
+// and of the cards' corners) all shade to one colour, `white`, which is blended as
+// a flat fill is, or stored when it is opaque.
+template <Shading sh>
+__attribute__((target("avx2"))) int blitOverAvx2(const std::uint32_t* s, std::uint32_t* d, int x, int x1,
+                                                 const Shade& k, std::uint32_t white) {
+    const __m256i z = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.mul)), z);
+    const __m256i alpha16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.alphaMul)), z);
+    const __m256i white32 = _mm256_set1_epi32(int(white));
+    const __m256i white16 = _mm256_unpacklo_epi8(white32, z);
+    const __m256i whiteIa = _mm256_set1_epi16(short(255u - (white >> 24)));
+    const bool whiteOpaque = (white >> 24) == 255u;
+    for (; x + 8 <= x1; x += 8, s += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        if (_mm256_testz_si256(sv, sv)) continue;
+        __m256i* p = reinterpret_cast<__m256i*>(d + x);
+        if (_mm256_testc_si256(sv, ones)) { // every texel opaque white
+            if (whiteOpaque) {
+                _mm256_storeu_si256(p, white32);
+            } else {
+                const __m256i dv = _mm256_loadu_si256(p);
+                const __m256i lo =
+                    _mm256_add_epi16(white16, scale255x2(_mm256_unpacklo_epi8(dv, z), whiteIa));
+                const __m256i hi =
+                    _mm256_add_epi16(white16, scale255x2(_mm256_unpackhi_epi8(dv, z), whiteIa));
+                _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+            }
+            continue;
+        }
+        __m256i slo = _mm256_unpacklo_epi8(sv, z), shi = _mm256_unpackhi_epi8(sv, z);
+        if constexpr (sh != Shading::None) {
+            const __m256i shaded =
+                _mm256_packus_epi16(shade16x2<sh>(slo, mod16, alpha16), shade16x2<sh>(shi, mod16, alpha16));
+            slo = _mm256_unpacklo_epi8(shaded, z);
+            shi = _mm256_unpackhi_epi8(shaded, z);
+        }
+        const __m256i dv = _mm256_loadu_si256(p);
+        const __m256i lo = over16x2(_mm256_unpacklo_epi8(dv, z), slo);
+        const __m256i hi = over16x2(_mm256_unpackhi_epi8(dv, z), shi);
+        _mm256_storeu_si256(p, _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+// blend4 on eight pixels.
+template <Op op, Shading sh>
+__attribute__((target("avx2"))) inline __m256i blend8(__m256i d, __m256i s, __m256i ceiling) {
+    if constexpr (op == Op::Over) {
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = over16x2(_mm256_unpacklo_epi8(d, z), _mm256_unpacklo_epi8(s, z));
+        const __m256i hi = over16x2(_mm256_unpackhi_epi8(d, z), _mm256_unpackhi_epi8(s, z));
+        return _mm256_packus_epi16(lo, hi);
+    } else {
+        const __m256i v = _mm256_adds_epu8(d, s);
+        if constexpr (sh == Shading::Veiled) return _mm256_min_epu8(v, ceiling);
+        return v;
+    }
+}
+// blend8 as the loop of four pixels has it: a four whose taps (or'd in `any`) are all
+// clear is left as it was, which an added draw under a veil must keep too (its
+// ceiling would otherwise clip pixels it does not touch).
+template <Op op, Shading sh>
+__attribute__((target("avx2"))) inline __m256i blendHalves(__m256i d, __m256i s, __m256i ceiling,
+                                                           __m256i any) {
+    const __m256i v = blend8<op, sh>(d, s, ceiling);
+    if constexpr (op == Op::Add && sh == Shading::Veiled) {
+        const __m128i lo = _mm256_castsi256_si128(any), hi = _mm256_extracti128_si256(any, 1);
+        const int keep = (_mm_testz_si128(lo, lo) ? 0x0f : 0) | (_mm_testz_si128(hi, hi) ? 0xf0 : 0);
+        if (keep == 0xff) return d;
+        if (keep == 0x0f) return _mm256_blend_epi32(v, d, 0x0f);
+        if (keep == 0xf0) return _mm256_blend_epi32(v, d, 0xf0);
+    }
+    return v;
+}
+// The low or high half of each 128-bit lane's bytes, in 16-bit lanes.
+template <bool high> __attribute__((target("avx2"))) inline __m256i widen(__m256i v) {
+    if constexpr (high)
+        return _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
+    else
+        return _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+}
+// Those halves of four taps, weighted and summed, over 256.
+template <bool high>
+__attribute__((target("avx2"))) inline __m256i mix4(__m256i a, __m256i b, __m256i c, __m256i e, __m256i v00,
+                                                    __m256i v10, __m256i v01, __m256i v11) {
+    __m256i v = _mm256_mullo_epi16(widen<high>(a), v00);
+    v = _mm256_add_epi16(v, _mm256_mullo_epi16(widen<high>(b), v10));
+    v = _mm256_add_epi16(v, _mm256_mullo_epi16(widen<high>(c), v01));
+    v = _mm256_add_epi16(v, _mm256_mullo_epi16(widen<high>(e), v11));
+    return _mm256_srli_epi16(v, 8);
+}
+// Each pixel's 8-bit weight in the four 16-bit lanes of its channels, for the pixels
+// the low or high half of an unpacking holds.
+template <bool high> __attribute__((target("avx2"))) inline __m256i spread8(__m256i f) {
+    const __m256i v = high ? _mm256_unpackhi_epi32(f, f) : _mm256_unpacklo_epi32(f, f);
+    return _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+}
+// Those halves of eight pixels' taps a (x, y), b (x + 1, y), c (x, y + 1), d (x + 1, y + 1)
+// mixed by the weights fx, fy of the second of each pair, over 256 each way.
+template <bool high>
+__attribute__((target("avx2"))) inline __m256i bilinear8(__m256i a, __m256i b, __m256i c, __m256i d,
+                                                         __m256i fxs, __m256i fys) {
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i fx = spread8<high>(fxs), fy = spread8<high>(fys);
+    const __m256i gx = _mm256_sub_epi16(full, fx), gy = _mm256_sub_epi16(full, fy);
+    const __m256i top = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(widen<high>(a), gx), _mm256_mullo_epi16(widen<high>(b), fx)), 8);
+    const __m256i bottom = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(widen<high>(c), gx), _mm256_mullo_epi16(widen<high>(d), fx)), 8);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, gy), _mm256_mullo_epi16(bottom, fy)),
+                             8);
+}
+// Four pixels' taps at texels at[i] and the next, each pair in one 8-byte load.
+__attribute__((target("avx2"))) inline __m256i tapPairs(const std::uint32_t* tex, const int* at) {
+    std::int64_t v[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&v[k], tex + at[k], 8);
+    return _mm256_setr_epi64x(v[0], v[1], v[2], v[3]);
+}
+// Of the pairs [x0 y0 x1 y1 | x2 y2 x3 y3] and [x4 y4 ... x7 y7], the firsts or the seconds
+// in order.
+template <bool second> __attribute__((target("avx2"))) inline __m256i ofPairs(__m256i p, __m256i q) {
+    const __m256 v = _mm256_shuffle_ps(_mm256_castsi256_ps(p), _mm256_castsi256_ps(q), second ? 0xdd : 0x88);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(v), 0xd8);
+}
+// Eight pixels at a time of a row of art scaled or turned, the same arithmetic as the
+// SSE2 loop (so the same bits), the taps gathered; X and Y (16.16 texel coordinates of
+// pixel x) move on with it. Returns where it stopped.
+template <Op op, Shading sh>
+__attribute__((target("avx2"))) int texelRowAvx2(const std::uint32_t* tex, int stride, std::uint32_t* row,
+                                                 int x, int xb, std::int32_t& X, std::int32_t& Y,
+                                                 std::int32_t dX, std::int32_t dY, std::int32_t xLimit,
+                                                 std::int32_t yLimit, const Shade& k) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.mul)), z);
+    const __m256i alpha16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.alphaMul)), z);
+    const __m256i ceiling = _mm256_set1_epi32(int(k.ceiling));
+    const __m256i xLim = _mm256_set1_epi32(xLimit), yLim = _mm256_set1_epi32(yLimit);
+    const __m256i strideMul = _mm256_set1_epi32(stride << 16 | 1), byte = _mm256_set1_epi32(0xff);
+    const __m256i high16 = _mm256_set1_epi32(int(0xffff0000u));
+    for (; x + 8 <= xb; x += 8, X += 8 * dX, Y += 8 * dY) {
+        const __m256i Xv = _mm256_setr_epi32(X, X + dX, X + 2 * dX, X + 3 * dX, X + 4 * dX, X + 5 * dX,
+                                             X + 6 * dX, X + 7 * dX);
+        const __m256i Yv = _mm256_setr_epi32(Y, Y + dY, Y + 2 * dY, Y + 3 * dY, Y + 4 * dY, Y + 5 * dY,
+                                             Y + 6 * dY, Y + 7 * dY);
+        const __m256i cx = _mm256_min_epi32(_mm256_max_epi32(Xv, z), xLim);
+        const __m256i cy = _mm256_min_epi32(_mm256_max_epi32(Yv, z), yLim);
+        // Texel index x + y * stride from the integer parts (both under 32768).
+        const __m256i idx = _mm256_madd_epi16(
+            _mm256_or_si256(_mm256_srli_epi32(cx, 16), _mm256_and_si256(cy, high16)), strideMul);
+        // Each pixel's two taps of a row in one 8-byte load, then split: a handful of loads
+        // where gathering every tap on its own takes several times as long.
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+        const __m256i ab0 = tapPairs(tex, at), ab1 = tapPairs(tex, at + 4);
+        const __m256i cd0 = tapPairs(tex + stride, at), cd1 = tapPairs(tex + stride, at + 4);
+        const __m256i a = ofPairs<false>(ab0, ab1), b = ofPairs<true>(ab0, ab1);
+        const __m256i c = ofPairs<false>(cd0, cd1), d = ofPairs<true>(cd0, cd1);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (_mm256_testz_si256(any, any)) continue;
+        const __m256i fxs = _mm256_and_si256(_mm256_srli_epi32(cx, 8), byte);
+        const __m256i fys = _mm256_and_si256(_mm256_srli_epi32(cy, 8), byte);
+        const __m256i sv =
+            _mm256_packus_epi16(shade16x2<sh>(bilinear8<false>(a, b, c, d, fxs, fys), mod16, alpha16),
+                                shade16x2<sh>(bilinear8<true>(a, b, c, d, fxs, fys), mod16, alpha16));
+        __m256i* p = reinterpret_cast<__m256i*>(row + x);
+        _mm256_storeu_si256(p, blendHalves<op, sh>(_mm256_loadu_si256(p), sv, ceiling, any));
+    }
+    return x;
+}
+// Eight pixels at a time of a row of art placed unscaled between pixels, the same
+// arithmetic as the SSE2 loop (so the same bits): every pixel mixes the same four
+// neighbours, rows r0 and r1 from texel 0, with weights w (00, 10, 01, 11).
+template <Op op, Shading sh>
+__attribute__((target("avx2"))) int placeRowAvx2(const std::uint32_t* r0, const std::uint32_t* r1,
+                                                 std::uint32_t* d, int x, int x1, const std::uint32_t* w,
+                                                 const Shade& k) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i v00 = _mm256_set1_epi16(short(w[0])), v10 = _mm256_set1_epi16(short(w[1])),
+                  v01 = _mm256_set1_epi16(short(w[2])), v11 = _mm256_set1_epi16(short(w[3]));
+    const __m256i mod16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.mul)), z);
+    const __m256i alpha16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(k.alphaMul)), z);
+    const __m256i ceiling = _mm256_set1_epi32(int(k.ceiling));
+    const int from = x;
+    for (; x + 8 <= x1; x += 8) {
+        const int i = x - from;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + i + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + i + 1));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, e));
+        if (_mm256_testz_si256(any, any)) continue;
+        const __m256i sv =
+            _mm256_packus_epi16(shade16x2<sh>(mix4<false>(a, b, c, e, v00, v10, v01, v11), mod16, alpha16),
+                                shade16x2<sh>(mix4<true>(a, b, c, e, v00, v10, v01, v11), mod16, alpha16));
+        __m256i* p = reinterpret_cast<__m256i*>(d + x);
+        _mm256_storeu_si256(p, blendHalves<op, sh>(_mm256_loadu_si256(p), sv, ceiling, any));
+    }
+    return x;
+}
 #endif
 
 // One colour over [x0, x1) of a row; ia = 255 - its alpha.
@@ -333,8 +557,11 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
         const float px = float(xa) + 0.5f - o.x, py = yc - o.y;
         std::int32_t X = fixed16(px * iux + py * iuy + 0.5f);
         std::int32_t Y = fixed16(px * ivx + py * ivy + 0.5f);
-        std::uint32_t* row = t.px + size_t(y) * size_t(t.stride);
+        std::uint32_t* row = t.row(y);
         int x = xa;
+#if defined(VL_SOFT_AVX2)
+        if (kHasAvx2) x = texelRowAvx2<op, sh>(tex, stride, row, x, xb, X, Y, dX, dY, xLimit, yLimit, k);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time: coordinates and weights in vectors, taps fetched one
         // by one (kept in registers: building vectors through memory stalls).
@@ -416,16 +643,24 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
     int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
     int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
     const int stride = img.stride();
+    [[maybe_unused]] const std::uint32_t white = shadeTexel<shading>(kUnmodulated, k);
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* s =
             img.px.data() + size_t(sy + y - dy + 1) * size_t(stride) + size_t(sx + x0 - dx + 1);
-        std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
+        std::uint32_t* d = t.row(y);
         int x = x0;
 #if defined(__SSE2__)
         // Four at a time (text and the cards' corners): over4 gives the same bits as over,
         // an opaque texel its own value and a clear one the pixel unchanged; the tint the
         // same bits as modulate, as in the scaled path.
         if constexpr (op == Op::Over) {
+#if defined(VL_SOFT_AVX2)
+            if (kHasAvx2) {
+                const int from = x;
+                x = blitOverAvx2<shading>(s, d, x, x1, k, white);
+                s += x - from;
+            }
+#endif
             const __m128i z = _mm_setzero_si128();
             const __m128i mod16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.mul)), z);
             const __m128i alpha16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(k.alphaMul)), z);
@@ -485,8 +720,16 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* r0 = img.px.data() + size_t(y - m + cy) * size_t(stride) + size_t(x0 - n + cx);
         const std::uint32_t* r1 = r0 + stride;
-        std::uint32_t* d = t.px + size_t(y) * size_t(t.stride);
+        std::uint32_t* d = t.row(y);
         int x = x0;
+#if defined(VL_SOFT_AVX2)
+        if (kHasAvx2) {
+            const std::uint32_t w[4] = {w00, w10, w01, w11};
+            x = placeRowAvx2<op, sh>(r0, r1, d, x, x1, w, k);
+            r0 += x - x0;
+            r1 += x - x0;
+        }
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= x1; x += 4, r0 += 4, r1 += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
@@ -678,7 +921,7 @@ void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul) {
         if (!edges.span(float(y) + 0.5f, xl, xr)) continue;
         const int xa = std::max(t.clipX0, iceil(xl - 0.5f));
         const int xb = std::min(t.clipX1, iceil(xr - 0.5f));
-        if (xa < xb) fillSpan(t.px + size_t(y) * size_t(t.stride), xa, xb, premul, ia);
+        if (xa < xb) fillSpan(t.row(y), xa, xb, premul, ia);
     }
 }
 
@@ -714,7 +957,73 @@ void fillRect(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t pre
     premul = veiled(t, premul);
     const std::uint32_t ia = 255u - (premul >> 24);
     for (int y = y0; y < y1; ++y)
-        fillSpan(t.px + size_t(y) * size_t(t.stride), x0, x1, premul, ia);
+        fillSpan(t.row(y), x0, x1, premul, ia);
+}
+
+void clearWithBoxes(const Target& t, int y0, int y1, std::uint32_t background, const OpaqueBox* boxes,
+                    int count) {
+    if (!t.ok()) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, t.h);
+    constexpr int kMaxBoxes = 512;
+    if (count > kMaxBoxes) { // more than a grid has: box by box
+        Target rows = t;
+        rows.clipX0 = 0;
+        rows.clipX1 = t.w;
+        rows.clipY0 = y0;
+        rows.clipY1 = y1;
+        fillRect(rows, 0, y0, t.w, y1, background);
+        rows.clipX0 = t.clipX0;
+        rows.clipX1 = t.clipX1;
+        rows.clipY0 = std::max(y0, t.clipY0);
+        rows.clipY1 = std::min(y1, t.clipY1);
+        for (int i = 0; i < count; ++i)
+            fillRect(rows, boxes[i].x0, boxes[i].y0, boxes[i].x1, boxes[i].y1, boxes[i].premul);
+        return;
+    }
+    // A row that only boxes over all the rows drawn here land on (the grid's columns)
+    // comes out as every other such row: the first is drawn, the others copy it.
+    const int cy0 = std::max(y0, t.clipY0), cy1 = std::min(y1, t.clipY1);
+    std::uint32_t colours[kMaxBoxes];
+    int partial[kMaxBoxes], partials = 0;
+    for (int i = 0; i < count; ++i) {
+        colours[i] = veiled(t, boxes[i].premul);
+        if (boxes[i].y0 > cy0 || boxes[i].y1 < cy1) partial[partials++] = i;
+    }
+    background = veiled(t, background);
+    const std::uint32_t* common = nullptr;
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = t.row(y);
+        if (y < cy0 || y >= cy1) {
+            fillSpan(row, 0, t.w, background, 0);
+            continue;
+        }
+        bool alone = true;
+        for (int k = 0; k < partials && alone; ++k)
+            alone = y < boxes[partial[k]].y0 || y >= boxes[partial[k]].y1;
+        if (alone && common) {
+            std::copy(common, common + t.w, row);
+            continue;
+        }
+        fillSpan(row, 0, t.w, background, 0);
+        for (int i = 0; i < count; ++i) {
+            const OpaqueBox& b = boxes[i];
+            if (y < b.y0 || y >= b.y1) continue;
+            const int x0 = std::max(b.x0, t.clipX0), x1 = std::min(b.x1, t.clipX1);
+            if (x0 < x1) std::fill(row + x0, row + x1, colours[i]);
+        }
+        if (alone) common = row;
+    }
+}
+
+bool useWideLoops(bool on) {
+#if defined(VL_SOFT_AVX2)
+    kHasAvx2 = on && kCpuHasAvx2;
+    return kHasAvx2;
+#else
+    (void)on;
+    return false;
+#endif
 }
 
 } // namespace vl::soft

@@ -9,6 +9,7 @@
 // transparent border, so that bilinear sampling fades every edge of a quad, turned
 // or not, instead of cutting it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Target {
     // alpha 0 for none. Saves blending every pixel of the window once more for it.
     std::uint32_t veil = 0;
     [[nodiscard]] bool ok() const { return px && w > 0 && h > 0; }
+    [[nodiscard]] std::uint32_t* row(int y) const { return px + size_t(y) * size_t(stride); }
 };
 
 // A premultiplied image of w x h texels stored with its transparent border
@@ -80,5 +82,22 @@ void fillConvex(const Target& t, const Vec2* v, int n, std::uint32_t premul);
 void fillQuad(const Target& t, const Vec2* q, std::uint32_t premul);
 // Whole pixels [x0, x1) x [y0, y1), blended over.
 void fillRect(const Target& t, int x0, int y0, int x1, int y1, std::uint32_t premul);
+
+// Whether the loops of eight pixels (AVX2, where the processor has it) are used; they
+// give the same bits as the loops of four, and tests turn them off to hold them to
+// those. Returns whether they are used now.
+bool useWideLoops(bool on);
+
+// Whole pixels [x0, x1) x [y0, y1) in one opaque colour.
+struct OpaqueBox {
+    int x0, y0, x1, y1;
+    std::uint32_t premul;
+};
+// Rows [y0, y1) of the target filled with an opaque colour, the clip aside, and then
+// the opaque boxes on them inside the clip one after the other, as fillRect would
+// draw them: a row at a time, so that each row is written while it is in the cache
+// instead of the lines of a grid coming back to every row after the clear.
+void clearWithBoxes(const Target& t, int y0, int y1, std::uint32_t background, const OpaqueBox* boxes,
+                    int count);
 
 } // namespace vl::soft

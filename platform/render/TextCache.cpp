@@ -74,6 +74,7 @@ TextCache::~TextCache() {
 }
 
 void TextCache::clear() {
+    if (beforeChange_) beforeChange_(changeContext_);
     for (auto& e : entries_) {
         if (e.texture) SDL_DestroyTexture(e.texture);
         e.texture = nullptr;
@@ -203,6 +204,7 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px, bool bold,
     if (!renderer_) return nullptr;
 
     // Miss: rasterise.
+    if (beforeChange_) beforeChange_(changeContext_);
     TTF_Font* fill = font(px, bold, 0);
     if (!fill) return nullptr;
     const int o = outline ? outlineFor(px) : 0;

@@ -59,6 +59,13 @@ public:
     // Entries that made room for others since the start.
     [[nodiscard]] std::uint64_t evictions() const { return evictions_; }
     void clear();
+    // Called before the cache changes what it holds (a miss or a clear), while every
+    // entry handed out so far is still as it was: a painter that keeps draws of their
+    // texels for later carries them out there.
+    void beforeChange(void (*fn)(void*), void* context) {
+        beforeChange_ = fn;
+        changeContext_ = context;
+    }
 
     static int outlineFor(int px) { return px < 14 ? 1 : (px + 6) / 12; }
     static std::uint64_t hashKey(std::string_view text, int px, std::uint8_t flags);
@@ -88,6 +95,8 @@ private:
     size_t live_ = 0;
     bool ttfReady_ = false;
     bool keepTexels_ = false, redLow_ = false;
+    void (*beforeChange_)(void*) = nullptr;
+    void* changeContext_ = nullptr;
 };
 
 // Paths of the bundled-with-the-system fonts (DejaVu Sans and Sans Bold).

@@ -49,7 +49,7 @@ private:
 
 // Anchors and pivot in 0..1 of the parent rect (y up, as in reference units),
 // anchored position and size in reference units.
-class RectLayout : public Behaviour<RectLayout> {
+class RectLayout final : public Behaviour<RectLayout> {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -75,7 +75,7 @@ private:
     float scale_ = 1;
 };
 
-class UIImage : public Behaviour<UIImage> {
+class UIImage final : public Behaviour<UIImage> {
 public:
     enum class Style { RoundedRect, Circle, Pill, Ring, Icon, Picture };
     Style style = Style::RoundedRect;
@@ -90,7 +90,7 @@ public:
     std::shared_ptr<const Image> picture;
 };
 
-class UIText : public Behaviour<UIText> {
+class UIText final : public Behaviour<UIText> {
 public:
     enum class Align { Left, Center, Right };
     std::string text;
@@ -112,7 +112,7 @@ public:
 
 // Acts on release over it; while held its element is drawn slightly smaller and
 // darker.
-class Button : public Behaviour<Button> {
+class Button final : public Behaviour<Button> {
 public:
     bool interactable = true;
     void addListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
@@ -126,7 +126,7 @@ private:
     std::vector<std::function<void()>> listeners_;
 };
 
-class InputField : public Behaviour<InputField> {
+class InputField final : public Behaviour<InputField> {
 public:
     std::string placeholder;
     int characterLimit = 0; // in characters (UTF-8 code points); 0 = none

@@ -19,7 +19,7 @@ bool isReceiver(const GameObject* o) {
     for (auto& c : o->components()) {
         Component* k = c.get();
         if (!k->isActiveAndEnabled()) continue;
-        if (dynamic_cast<Button*>(k) || dynamic_cast<InputField*>(k) || dynamic_cast<Joystick*>(k) ||
+        if (asFinal<Button>(k) || asFinal<InputField>(k) || dynamic_cast<Joystick*>(k) ||
             dynamic_cast<BoostButtonControl*>(k) || dynamic_cast<PointerListener*>(k))
             return true;
     }
@@ -112,11 +112,11 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
     for (auto& up : o->components()) {
         Component* c = up.get();
         if (!c->isActiveAndEnabled()) continue;
-        if (!e.layout) e.layout = dynamic_cast<RectLayout*>(c);
-        if (!e.image) e.image = dynamic_cast<UIImage*>(c);
-        if (!e.text) e.text = dynamic_cast<UIText*>(c);
-        if (!e.button) e.button = dynamic_cast<Button*>(c);
-        if (!e.field) e.field = dynamic_cast<InputField*>(c);
+        if (!e.layout) e.layout = asFinal<RectLayout>(c);
+        if (!e.image) e.image = asFinal<UIImage>(c);
+        if (!e.text) e.text = asFinal<UIText>(c);
+        if (!e.button) e.button = asFinal<Button>(c);
+        if (!e.field) e.field = asFinal<InputField>(c);
     }
     e.rect = e.layout ? e.layout->resolve(parent, scale) : parent;
     if (e.layout) {
@@ -210,8 +210,9 @@ void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& pictu
     SDL_SetTextureColorMod(it->texture, u8(c.r), u8(c.g), u8(c.b));
     SDL_SetTextureAlphaMod(it->texture, u8(c.a));
     const SDL_FRect dst{r.x, r.y, r.w, r.h};
-    // Through SDL like text: the painter flushes SDL's queue before it draws into the
-    // window's pixels itself, so the order of drawing holds.
+    // Through SDL: the painter's own draws waiting for the window's pixels land first,
+    // and it flushes SDL's queue before it draws into them again, so the order holds.
+    p.flush();
     SDL_RenderCopyF(renderer, it->texture, nullptr, &dst);
 }
 

@@ -25,6 +25,11 @@ public:
     void onApplicationPause(bool p) override { gLog.push_back(id + (p ? ".pause" : ".resume")); }
 };
 
+class Plain final : public Behaviour<Plain> {};
+class Other final : public Behaviour<Other> {};
+// A class made on another class than Component.
+class Leaf final : public Behaviour<Leaf, Recorder> {};
+
 // Switches another object on from inside its own step and records what it saw.
 class Activator : public Behaviour<Activator> {
 public:
@@ -265,4 +270,27 @@ TEST(Lifecycle, FindsComponentsUpAndDownTheTree) {
     root->removeComponent(rec);
     EXPECT_EQ(root->getComponent<Recorder>(), nullptr);
     gLog.clear();
+}
+
+// A final class is known by its class alone: asFinal answers what dynamic_cast does,
+// for the class itself, a copy of it, other classes and one made on another class.
+TEST(Lifecycle, AFinalClassIsKnownByItsClass) {
+    Plain plain;
+    Other other;
+    Leaf leaf;
+    Recorder recorder;
+    const std::unique_ptr<Component> copy = plain.clone();
+    struct Row {
+        Component* c;
+        bool plain, leaf;
+    };
+    const Row rows[] = {{&plain, true, false}, {copy.get(), true, false}, {&other, false, false},
+                        {&leaf, false, true},  {&recorder, false, false}, {nullptr, false, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(asFinal<Plain>(r.c) != nullptr, r.plain);
+        EXPECT_EQ(asFinal<Plain>(r.c) != nullptr, dynamic_cast<Plain*>(r.c) != nullptr);
+        EXPECT_EQ(asFinal<Leaf>(r.c) != nullptr, r.leaf);
+        EXPECT_EQ(asFinal<Leaf>(r.c), dynamic_cast<Leaf*>(r.c));
+    }
+    EXPECT_EQ(asFinal<Other>(&other), &other);
 }

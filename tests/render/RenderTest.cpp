@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "platform/engine/Scene.h"
+#include "platform/render/Painter.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/TextCache.h"
 
@@ -153,6 +157,82 @@ TEST_F(Headless, CaptureIsScreenSizedInTheBackgroundColour) {
     EXPECT_EQ(p[0], 27);
     EXPECT_EQ(p[1], 35);
     EXPECT_EQ(p[2], 48);
+}
+
+// ---- Drawing into a window's pixels ------------------------------------------------
+
+// The painter keeps a frame's draws into the window's pixels and carries them out a
+// band of rows at a time: whatever the bands, every pixel comes out as when each draw
+// is carried out over the whole window in turn (a single band), through the clear
+// with the grid, a folded veil, art turned, scaled and between pixels, text, rounded
+// rectangles in a clip, triangles and quads.
+TEST(WindowPixels, AFrameDrawnInBandsIsTheFrameDrawnWhole) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* window = SDL_CreateWindow("bands", 0, 0, 96, 80, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    const Color bg{0.106f, 0.137f, 0.188f, 1};
+    auto frame = [&](int bandRows) {
+        Painter p(renderer);
+        p.setBandRows(bandRows);
+        p.beginFrame();
+        p.setClip(nullptr);
+        std::vector<PixelRect> minor, major;
+        for (int x = 3; x < 96; x += 9)
+            (x % 27 == 3 ? major : minor).push_back({float(x), 0, 1, 80});
+        for (int y = 5; y < 80; y += 11)
+            (y % 33 == 5 ? major : minor).push_back({0, float(y), 96, 2});
+        const Painter::RectSet grid[2] = {{minor.data(), int(minor.size()), lighten(bg, 0.075f)},
+                                          {major.data(), int(major.size()), lighten(bg, 0.12f)}};
+        p.clearAndFill(bg, grid, 2);
+        const bool folded = p.foldVeil({0.03f, 0.04f, 0.07f, 0.55f});
+        p.fillRect({0, 60, 96, 20}, {0, 0, 0.02f, 0.45f});
+        p.drawArt(ArtId::LanceShaft, {Vec2{10, 20}, Vec2{70, 34}, Vec2{67, 47}, Vec2{7, 33}},
+                  {0.9f, 0.6f, 0.3f, 1});
+        p.drawArtRect(ArtId::Disc, {30.4f, 8.7f, 27, 27}, {0.3f, 0.8f, 0.5f, 1});
+        p.drawArtRect(ArtId::Glow, {50, 30, 41, 37}, {1, 0.9f, 0.5f, 0.6f}, Blend::Add);
+        p.drawText("Mira 12", 15.3f, true, true, Color::white(), {20, 52});
+        if (folded) p.endVeil();
+        const PixelRect clip{8, 14, 70, 52};
+        p.setClip(&clip);
+        p.roundedRect({4, 10, 80, 60}, 12, {0.09f, 0.12f, 0.17f, 0.94f});
+        p.setClip(nullptr);
+        p.roundedRect({20, 44, 56, 20}, 10, {0.96f, 0.78f, 0.18f, 1});
+        p.drawText("PLAY", 16, true, false, {0.08f, 0.1f, 0.14f, 1}, {48, 54}, 0.5f, 0.5f, 1);
+        const SDL_Vertex tri[3] = {{{60, 2}, {255, 80, 40, 160}, {0, 0}},
+                                   {{94, 20}, {255, 80, 40, 160}, {0, 0}},
+                                   {{70, 30}, {40, 80, 255, 160}, {0, 0}}};
+        const int idx[3] = {0, 1, 2};
+        p.triangles(tri, 3, idx, 3);
+        const Vec2 quad[4] = {{2, 70}, {30, 64}, {34, 78}, {6, 79.5f}};
+        const Color quadColour{1, 1, 1, 0.3f};
+        p.flatQuads(quad, &quadColour, 1);
+        p.flush();
+        const SDL_Surface* s = SDL_GetWindowSurface(window);
+        std::vector<std::uint32_t> px(size_t(s->w) * size_t(s->h));
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                px[size_t(y * s->w + x)] = static_cast<const std::uint32_t*>(
+                    s->pixels)[size_t(y) * size_t(s->pitch / 4) + size_t(x)];
+        return px;
+    };
+    const std::vector<std::uint32_t> whole = frame(80);
+    int drawn = 0;
+    for (std::uint32_t v : whole)
+        drawn += (v & 0xffffffu) != (whole[0] & 0xffffffu);
+    EXPECT_GT(drawn, int(whole.size()) / 3) << "the frame holds the draws";
+    for (int rows : {1, 3, 7, 16, 0}) {
+        const std::vector<std::uint32_t> banded = frame(rows);
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(banded[i], whole[i])
+                << "bands of " << rows << " rows, pixel " << i % 96 << "," << i / 96;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- Text cache ------------------------------------------------------------------

@@ -162,9 +162,11 @@ TEST(SoftFill, TranslucentRectanglesBlendEachPixelByTheRuleAtEveryWidthAndStart)
 }
 
 // An unscaled copy blends each texel over its pixel by the rounded rule (clear texels
-// leave it, opaque ones replace it), at every width and start, inside the clip only.
+// leave it, opaque ones replace it), at every width and start, inside the clip only;
+// tinted (every channel times the tint's) and veiled (the veil folded in) alike, runs
+// of opaque white texels (the inside of glyphs and corners) among the others.
 TEST(SoftTexels, AWholePixelCopyBlendsEachTexelByTheRule) {
-    const int W = 48;
+    const int W = 72;
     Canvas c(W, 3);
     c.t.clipX0 = 2;
     c.t.clipX1 = W - 3;
@@ -177,38 +179,139 @@ TEST(SoftTexels, AWholePixelCopyBlendsEachTexelByTheRule) {
         const std::uint32_t t = x * y + 128;
         return (t + (t >> 8)) >> 8;
     };
-    for (int w = 1; w <= 23; ++w)
-        for (int dx = -3; dx < 9; ++dx) {
-            Texels img;
-            img.w = w;
-            img.h = 1;
-            img.px.assign(size_t(w + 2) * 3, 0);
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t kind = next() % 4, a = kind == 0 ? 0 : (kind == 1 ? 255 : next() % 256);
-                std::uint32_t v = a << 24;
-                for (int sh = 0; sh < 24; sh += 8)
-                    v |= (a == 0 ? 0 : next() % (a + 1)) << sh; // premultiplied: no channel above alpha
-                img.px[size_t(w + 2) + size_t(x + 1)] = v;
+    struct Case {
+        const char* name;
+        Color tint, veil; // veil alpha 0: none
+    };
+    const Case cases[] = {
+        {"as it is", Color::white(), {0, 0, 0, 0}},
+        {"tinted", {0.9f, 0.4f, 0.2f, 0.94f}, {0, 0, 0, 0}},
+        {"tinted opaque", {0.2f, 0.55f, 0.85f, 1}, {0, 0, 0, 0}},
+        {"veiled", {1, 0.8f, 0.3f, 0.7f}, {0.03f, 0.04f, 0.07f, 0.55f}},
+        {"veiled opaque", {0.5f, 1, 1, 1}, {0.9f, 0.2f, 0.5f, 0.3f}},
+    };
+    for (const Case& k : cases) {
+        const std::uint32_t mod = premultiplied(k.tint, false);
+        const std::uint32_t veil = k.veil.a > 0 ? premultiplied(k.veil, false) : 0;
+        c.t.veil = veil;
+        // The texel as drawn: tinted, and with a veil each channel kept by 1 - its alpha
+        // and the veil's colour added in proportion to the texel's alpha and the tint's.
+        auto shaded = [&](std::uint32_t s) {
+            const std::uint32_t keep = 255u - (veil >> 24), ma = mod >> 24, a = s >> 24;
+            std::uint32_t out = mul(a, ma) << 24;
+            for (int sh = 0; sh < 24; sh += 8) {
+                const std::uint32_t m = (mod >> sh) & 0xffu, v = (veil >> sh) & 0xffu, t = (s >> sh) & 0xffu;
+                out |= (veil ? std::min(255u, mul(t, mul(m, keep)) + mul(a, mul(v, ma))) : mul(t, m)) << sh;
             }
-            for (auto& p : c.px)
-                p = next() | 0xff000000u;
-            const std::vector<std::uint32_t> before = c.px;
-            blitTexels(c.t, img, 0, 0, w, 1, dx, 1, Op::Over);
-            for (int x = 0; x < W; ++x) {
-                std::uint32_t want = before[size_t(W + x)];
-                if (x >= dx && x < dx + w && x >= c.t.clipX0 && x < c.t.clipX1) {
-                    const std::uint32_t s = img.at(x - dx, 0), ia = 255u - (s >> 24), d = want;
-                    want = 0;
-                    for (int sh = 0; sh < 32; sh += 8)
-                        want |= (((s >> sh) & 0xffu) + mul((d >> sh) & 0xffu, ia)) << sh;
+            return out;
+        };
+        for (int w = 1; w <= 40; w += (w < 12 ? 1 : 3))
+            for (int dx = -3; dx < 11; ++dx) {
+                Texels img;
+                img.w = w;
+                img.h = 1;
+                img.px.assign(size_t(w + 2) * 3, 0);
+                for (int x = 0; x < w;) {
+                    const std::uint32_t kind = next() % 5;
+                    const int run = kind == 4 ? 1 + int(next() % 19) : 1;
+                    for (int i = 0; i < run && x < w; ++i, ++x) {
+                        std::uint32_t v = 0xffffffffu; // opaque white
+                        if (kind < 4) {
+                            const std::uint32_t a = kind == 0 ? 0 : (kind == 1 ? 255 : next() % 256);
+                            v = a << 24;
+                            for (int sh = 0; sh < 24; sh += 8)
+                                v |= (a == 0 ? 0 : next() % (a + 1)) << sh; // no channel above alpha
+                        }
+                        img.px[size_t(w + 2) + size_t(x + 1)] = v;
+                    }
                 }
-                ASSERT_EQ(c.px[size_t(W + x)], want) << "x " << x << ", start " << dx << ", width " << w;
+                for (auto& p : c.px)
+                    p = next() | 0xff000000u;
+                const std::vector<std::uint32_t> before = c.px;
+                blitTexels(c.t, img, 0, 0, w, 1, dx, 1, Op::Over, mod);
+                for (int x = 0; x < W; ++x) {
+                    std::uint32_t want = before[size_t(W + x)];
+                    if (x >= dx && x < dx + w && x >= c.t.clipX0 && x < c.t.clipX1 &&
+                        img.at(x - dx, 0) != 0) {
+                        const std::uint32_t s = shaded(img.at(x - dx, 0)), ia = 255u - (s >> 24), d = want;
+                        want = 0;
+                        for (int sh = 0; sh < 32; sh += 8)
+                            want |= (((s >> sh) & 0xffu) + mul((d >> sh) & 0xffu, ia)) << sh;
+                    }
+                    ASSERT_EQ(c.px[size_t(W + x)], want)
+                        << k.name << ": x " << x << ", start " << dx << ", width " << w;
+                }
+                for (int x = 0; x < W; ++x) {
+                    ASSERT_EQ(c.px[size_t(x)], before[size_t(x)]) << "the row above stays";
+                    ASSERT_EQ(c.px[size_t(2 * W + x)], before[size_t(2 * W + x)]) << "the row below stays";
+                }
             }
-            for (int x = 0; x < W; ++x) {
-                ASSERT_EQ(c.px[size_t(x)], before[size_t(x)]) << "the row above stays";
-                ASSERT_EQ(c.px[size_t(2 * W + x)], before[size_t(2 * W + x)]) << "the row below stays";
-            }
+    }
+}
+
+// A clear with opaque boxes over it, drawn a row at a time, gives what the clear and
+// then each box drawn on its own give: later boxes over earlier ones, the boxes cut by
+// the clip and the clear not, only the rows asked for touched, veiled or not.
+TEST(SoftFill, AClearWithBoxesMatchesTheClearThenEachBox) {
+    const std::uint32_t bg = premultiplied({0.106f, 0.137f, 0.188f, 1}, false);
+    const std::uint32_t minor = premultiplied({0.17f, 0.2f, 0.25f, 1}, false);
+    const std::uint32_t major = premultiplied({0.21f, 0.24f, 0.29f, 1}, false);
+    // A grid: columns over every row, rows across, minor lines first and major ones over
+    // them, and a box part of the way down.
+    const std::vector<OpaqueBox> boxes = {{3, 0, 4, 30, minor},
+                                          {11, -5, 13, 40, minor},
+                                          {0, 7, 40, 8, minor},
+                                          {-4, 19, 44, 21, minor},
+                                          {7, 0, 8, 30, major},
+                                          {0, 13, 40, 14, major},
+                                          {20, 5, 26, 12, bg | 0x00ff0000u},
+                                          {30, 2, 31, 25, major},
+                                          {25, 9, 50, 10, minor}};
+    struct Case {
+        const char* name;
+        int y0, y1;  // the rows drawn
+        int clip[4]; // x0 y0 x1 y1
+        std::uint32_t veil;
+    };
+    const Case cases[] = {
+        {"every row", 0, 30, {0, 0, 36, 30}, 0},
+        {"a band of rows", 6, 15, {0, 0, 36, 30}, 0},
+        {"clipped", 0, 30, {5, 4, 28, 22}, 0},
+        {"a band across the clip's edge", 18, 27, {5, 4, 28, 22}, 0},
+        {"veiled", 0, 30, {0, 0, 36, 30}, premultiplied({0.03f, 0.04f, 0.07f, 0.55f}, false)},
+    };
+    std::uint32_t seed = 5;
+    for (const Case& k : cases) {
+        Canvas once(36, 30), apart(36, 30);
+        for (auto& p : once.px) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed | 0xff000000u;
         }
+        apart.px = once.px;
+        for (Canvas* c : {&once, &apart}) {
+            c->t.clipX0 = k.clip[0];
+            c->t.clipY0 = k.clip[1];
+            c->t.clipX1 = k.clip[2];
+            c->t.clipY1 = k.clip[3];
+            c->t.veil = k.veil;
+        }
+        clearWithBoxes(once.t, k.y0, k.y1, bg, boxes.data(), static_cast<int>(boxes.size()));
+        Target rows = apart.t;
+        rows.clipX0 = 0;
+        rows.clipX1 = apart.w;
+        rows.clipY0 = k.y0;
+        rows.clipY1 = k.y1;
+        fillRect(rows, 0, 0, apart.w, apart.h, bg);
+        rows.clipX0 = k.clip[0];
+        rows.clipX1 = k.clip[2];
+        rows.clipY0 = std::max(k.y0, k.clip[1]);
+        rows.clipY1 = std::min(k.y1, k.clip[3]);
+        for (const OpaqueBox& b : boxes)
+            fillRect(rows, b.x0, b.y0, b.x1, b.y1, b.premul);
+        for (int y = 0; y < once.h; ++y)
+            for (int x = 0; x < once.w; ++x)
+                ASSERT_EQ(once.at(x, y), apart.at(x, y)) << k.name << ", pixel " << x << "," << y;
+    }
 }
 
 TEST(SoftTexels, UprightUnscaledOnWholePixelsCopiesTheImage) {
@@ -258,6 +361,192 @@ TEST(SoftTexels, BetweenPixelsTheImageIsSharedByItsNeighbours) {
         for (int x = 0; x < c.w; ++x)
             EXPECT_NEAR(d.red(x, 3), c.red(x, 3), 3) << k.at.x << " column " << x;
     }
+}
+
+// Art placed unscaled between pixels mixes, at every pixel, the same four texels by
+// the fixed weights of its offset, then shades and blends the mix by the rule: over
+// and added, as it is, tinted and veiled, across the wide loops and their tails.
+TEST(SoftTexels, BetweenPixelsEveryPixelMixesFourTexelsByTheRule) {
+    auto mul = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t t = x * y + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    std::uint32_t seed = 17;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int w = 21, h = 3;
+    Texels img;
+    img.w = w;
+    img.h = h;
+    img.px.assign(size_t(w + 2) * size_t(h + 2), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t kind = next() % 4, a = kind == 0 ? 0 : (kind == 1 ? 255 : next() % 256);
+            std::uint32_t v = a << 24;
+            for (int sh = 0; sh < 24; sh += 8)
+                v |= (a == 0 ? 0 : next() % (a + 1)) << sh;
+            img.px[size_t(y + 1) * size_t(w + 2) + size_t(x + 1)] = x > 14 && x < 18 ? 0 : v; // a clear gap
+        }
+    struct Case {
+        const char* name;
+        Op op;
+        Color tint, veil;
+        Vec2 at;
+    };
+    const Color none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"over", Op::Over, Color::white(), none, {3.25f, 2.5f}},
+        {"over tinted", Op::Over, {0.9f, 0.5f, 0.2f, 0.8f}, none, {2.75f, 1.125f}},
+        {"over veiled", Op::Over, {1, 0.8f, 0.6f, 0.9f}, {0.03f, 0.04f, 0.07f, 0.55f}, {4.5f, 2}},
+        {"added", Op::Add, Color::white(), none, {3, 2.375f}},
+        {"added tinted", Op::Add, {0.4f, 1, 0.7f, 0.6f}, none, {5.625f, 1.75f}},
+        {"added veiled", Op::Add, {1, 1, 1, 0.7f}, {0.9f, 0.2f, 0.5f, 0.3f}, {2.125f, 2.875f}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(34, 8);
+        c.t.clipX1 = 30;
+        for (auto& p : c.px)
+            p = next() | 0xff000000u;
+        const std::uint32_t mod = premultiplied(k.tint, false);
+        const std::uint32_t veil = k.veil.a > 0 ? premultiplied(k.veil, false) : 0;
+        if (veil) fillRect(c.t, 0, 0, c.w, c.h, veil); // what a folded veil draws over
+        const std::vector<std::uint32_t> before = c.px;
+        c.t.veil = veil;
+        placeTexels(c.t, img, k.at, k.op, mod);
+        const int n = int(std::floor(k.at.x)), m = int(std::floor(k.at.y));
+        const std::uint32_t f = std::uint32_t(std::lround((k.at.x - n) * 256)),
+                            g = std::uint32_t(std::lround((k.at.y - m) * 256));
+        const std::uint32_t fx = f ? 256 - f : 0, fy = g ? 256 - g : 0;
+        const std::uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8,
+                            w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
+        const int cx = fx ? 0 : 1, cy = fy ? 0 : 1;
+        const std::uint32_t keep = 255u - (veil >> 24), ma = mod >> 24;
+        auto texel = [&](int x, int y) { // bordered, clear outside
+            return x < 0 || y < 0 || x >= w + 2 || y >= h + 2 ? 0u
+                                                              : img.px[size_t(y) * size_t(w + 2) + size_t(x)];
+        };
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int i = x - n + cx, j = y - m + cy;
+                const std::uint32_t ta = texel(i, j), tb = texel(i + 1, j), tc = texel(i, j + 1),
+                                    td = texel(i + 1, j + 1);
+                const std::uint32_t d = before[size_t(y * c.w + x)];
+                std::uint32_t want = d;
+                if (x < c.t.clipX1 && (ta | tb | tc | td) != 0) {
+                    std::uint32_t s = 0;
+                    for (int sh = 0; sh < 32; sh += 8)
+                        s |= ((((ta >> sh) & 0xffu) * w00 + ((tb >> sh) & 0xffu) * w10 +
+                               ((tc >> sh) & 0xffu) * w01 + ((td >> sh) & 0xffu) * w11) >>
+                              8)
+                             << sh;
+                    const std::uint32_t sa = s >> 24;
+                    std::uint32_t shaded = mul(sa, ma) << 24;
+                    for (int sh = 0; sh < 24; sh += 8) {
+                        const std::uint32_t mc = (mod >> sh) & 0xffu, v = (veil >> sh) & 0xffu,
+                                            t = (s >> sh) & 0xffu;
+                        const std::uint32_t lift = veil && k.op == Op::Over ? mul(sa, mul(v, ma)) : 0;
+                        shaded |= (veil ? std::min(255u, mul(t, mul(mc, keep)) + lift) : mul(t, mc)) << sh;
+                    }
+                    want = 0;
+                    for (int sh = 0; sh < 32; sh += 8) {
+                        const std::uint32_t dc = (d >> sh) & 0xffu, sc = (shaded >> sh) & 0xffu;
+                        std::uint32_t out = 0;
+                        if (k.op == Op::Over) {
+                            out = sc + mul(dc, 255u - (shaded >> 24));
+                        } else {
+                            out = std::min(255u, dc + sc);
+                            if (veil && sh < 24)
+                                out = std::min(out, std::min(255u, keep + ((veil >> sh) & 0xffu)));
+                        }
+                        want |= out << sh;
+                    }
+                }
+                ASSERT_EQ(c.at(x, y), want) << k.name << ", pixel " << x << "," << y;
+            }
+    }
+}
+
+// The loops of eight pixels give the bits the loops of four (and the pixel at a time
+// after them) give: every kind of draw, as it is, tinted, veiled and added, wide
+// enough for both.
+TEST(SoftTexels, TheWideLoopsGiveTheBitsOfTheNarrowOnes) {
+    Image art(37, 23, 4);
+    std::uint32_t seed = 3;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < art.h; ++y)
+        for (int x = 0; x < art.w; ++x) {
+            std::uint8_t* p = art.at(x, y);
+            // Clear, opaque white, opaque or any; and blocks of opaque white (a glyph's inside).
+            const std::uint32_t kind = (x / 9 + y / 5) % 3 == 0 ? 1 : next() % 4;
+            for (int c = 0; c < 3; ++c)
+                p[c] = kind == 1 ? 255 : std::uint8_t(next());
+            p[3] = kind == 0 ? 0 : kind < 3 ? 255 : std::uint8_t(next());
+            if (x >= 21 && x < 29) p[3] = 0; // a clear stretch wider than a loop's pixels
+        }
+    Texels img;
+    premultipliedTexels(art, false, img);
+    enum class Kind { Scaled, Turned, Between, Whole, Part, Rect };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Op op;
+        Color tint;
+    };
+    const Case cases[] = {
+        {"scaled", Kind::Scaled, Op::Over, {1, 0.7f, 0.4f, 0.9f}},
+        {"turned", Kind::Turned, Op::Over, Color::white()},
+        {"turned and added", Kind::Turned, Op::Add, {0.5f, 1, 0.8f, 0.7f}},
+        {"between pixels", Kind::Between, Op::Over, {0.3f, 0.9f, 1, 1}},
+        {"between pixels added", Kind::Between, Op::Add, Color::white()},
+        {"whole pixels", Kind::Whole, Op::Over, {0.96f, 0.78f, 0.18f, 1}},
+        {"a part on whole pixels", Kind::Part, Op::Over, {0.09f, 0.12f, 0.17f, 0.94f}},
+        {"a rectangle", Kind::Rect, Op::Over, {0.09f, 0.12f, 0.17f, 0.94f}},
+    };
+    const std::uint32_t veils[] = {0, premultiplied({0.03f, 0.04f, 0.07f, 0.55f}, false)};
+    for (const std::uint32_t veil : veils)
+        for (const Case& k : cases) {
+            Canvas wide(96, 48), narrow(96, 48);
+            for (auto& p : wide.px)
+                p = next() | 0xff000000u;
+            narrow.px = wide.px;
+            for (Canvas* c : {&wide, &narrow}) {
+                c->t.veil = veil;
+                c->t.clipX0 = 3;
+                const bool on = useWideLoops(c == &wide);
+                if (c == &wide && !on) GTEST_SKIP() << "no AVX2 here";
+                const std::uint32_t mod = premultiplied(k.tint, false);
+                switch (k.kind) {
+                case Kind::Scaled:
+                    drawTexels(c->t, img, {1.3f, 2.6f}, {81.7f, 0}, {0, 40.2f}, k.op, mod);
+                    break;
+                case Kind::Turned:
+                    drawTexels(c->t, img, {20, 1}, {66, 21}, {-14, 40}, k.op, mod);
+                    break;
+                case Kind::Between:
+                    placeTexels(c->t, img, {5.375f, 9.75f}, k.op, mod);
+                    break;
+                case Kind::Whole:
+                    placeTexels(c->t, img, {2, 7}, k.op, mod);
+                    break;
+                case Kind::Part:
+                    blitTexels(c->t, img, 4, 3, 30, 18, 1, 20, k.op, mod);
+                    break;
+                case Kind::Rect:
+                    fillRect(c->t, 1, 4, 90, 44, mod);
+                    break;
+                }
+            }
+            useWideLoops(true);
+            for (int y = 0; y < wide.h; ++y)
+                for (int x = 0; x < wide.w; ++x)
+                    ASSERT_EQ(wide.at(x, y), narrow.at(x, y))
+                        << k.name << (veil ? ", veiled" : "") << ", pixel " << x << "," << y;
+        }
 }
 
 TEST(SoftTexels, CornersPlaceTheImageTurnedOrMirrored) {
