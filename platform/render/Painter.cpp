@@ -252,8 +252,10 @@ Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     textScratch_.reserve(256);
     exact_.reserve(kExactCapacity * 2);
     quadVerts_.reserve(1024);
-    boxes_.reserve(kMaxBoxes);
-    deferred_.reserve(kMaxDeferred);
+    if (r_) { // headless, nothing is drawn
+        boxes_.reserve(kMaxBoxes);
+        deferred_.reserve(kMaxDeferred);
+    }
     text_.beforeChange([](void* self) { static_cast<Painter*>(self)->flush(); }, this);
     quadIndices_.reserve(1536);
     for (auto& levels : art_)
