@@ -113,6 +113,15 @@ public:
     // position() and lossyScale() together, in one walk up the parents (the same bits).
     void positionAndScale(Vec3& position, Vec2& scale) const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
+    // Asks the memory for each line of this object (not its parents) that worldMatrix(),
+    // position() and activeInHierarchy() read, for a walk over many scattered objects.
+    void prefetchTransform() const {
+        __builtin_prefetch(&world_);
+        __builtin_prefetch(&localPosition_);
+        __builtin_prefetch(&parentStampUsed_);
+        __builtin_prefetch(&parent_);
+        __builtin_prefetch(&activeInHierarchy_);
+    }
 
     // Once watched, every move of this object through setPosition, setRotation,
     // setParent or the local setters is counted on its scene (Scene::watchedMoves), so

@@ -1,6 +1,8 @@
 #include "platform/render/Render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
@@ -12,12 +14,30 @@ constexpr std::string_view kLayerNames[kSortingLayerCount] = {"Background", "Def
                                                               "Effects",    "PlayerName", "Overlay"};
 
 std::uint64_t gSerial = 0;
-std::vector<Renderable*>& list() {
-    static std::vector<Renderable*> l = [] {
-        std::vector<Renderable*> v;
-        v.reserve(4096);
-        return v;
-    }();
+// The listed renderables and their objects, index for index, and whether each was put
+// where it stands (appended, or moved into a gap) since the list was last put in memory
+// order: the others are still in that order among themselves.
+struct ListEntry {
+    GameObject* o;
+    Renderable* r;
+};
+struct Listing {
+    std::vector<Renderable*> renderables;
+    std::vector<GameObject*> objects;
+    std::vector<std::uint8_t> placed;
+    size_t placedCount = 0;
+    // Scratch of the tidying, kept so that a warm list is tidied without allocating.
+    std::vector<ListEntry> kept, moved;
+    Listing() {
+        renderables.reserve(4096);
+        objects.reserve(4096);
+        placed.reserve(4096);
+        kept.reserve(4096);
+        moved.reserve(4096);
+    }
+};
+Listing& listing() {
+    static Listing l;
     return l;
 }
 
@@ -65,12 +85,17 @@ Renderable::Renderable(const Renderable& o)
     : Component(o), sortingOrder(o.sortingOrder), kind_(o.kind_), layer_(o.layer_), serial_(++gSerial) {}
 Renderable::~Renderable() { unlist(); }
 
-const std::vector<Renderable*>& Renderable::listed() { return list(); }
+const std::vector<Renderable*>& Renderable::listed() { return listing().renderables; }
+const std::vector<GameObject*>& Renderable::listedObjects() { return listing().objects; }
 
 void Renderable::onEnable() {
     if (listIndex_ < 0) {
-        listIndex_ = static_cast<std::int64_t>(list().size());
-        list().push_back(this);
+        Listing& l = listing();
+        listIndex_ = static_cast<std::int64_t>(l.renderables.size());
+        l.renderables.push_back(this);
+        l.objects.push_back(gameObject());
+        l.placed.push_back(1);
+        ++l.placedCount;
     }
     enabledChanged(true);
 }
@@ -84,12 +109,49 @@ void Renderable::onDestroy() { unlist(); }
 
 void Renderable::unlist() {
     if (listIndex_ < 0) return;
-    auto& l = list();
-    Renderable* last = l.back();
-    l[static_cast<size_t>(listIndex_)] = last;
-    last->listIndex_ = listIndex_;
-    l.pop_back();
+    Listing& l = listing();
+    const auto at = static_cast<size_t>(listIndex_);
+    l.placedCount -= l.placed[at];
+    if (at + 1 < l.renderables.size()) {
+        Renderable* last = l.renderables.back();
+        l.renderables[at] = last;
+        l.objects[at] = l.objects.back();
+        l.placedCount += 1 - l.placed.back();
+        l.placed[at] = 1;
+        last->listIndex_ = listIndex_;
+    }
+    l.renderables.pop_back();
+    l.objects.pop_back();
+    l.placed.pop_back();
     listIndex_ = -1;
+}
+
+void Renderable::tidyListed() {
+    Listing& l = listing();
+    const size_t n = l.renderables.size();
+    if (l.placedCount * 8 < n) return;
+    const auto before = [](const ListEntry& a, const ListEntry& b) {
+        const auto ao = reinterpret_cast<std::uintptr_t>(a.o), bo = reinterpret_cast<std::uintptr_t>(b.o);
+        if (ao != bo) return ao < bo;
+        return reinterpret_cast<std::uintptr_t>(a.r) < reinterpret_cast<std::uintptr_t>(b.r);
+    };
+    // The ones never placed since are in order already: only those placed are sorted,
+    // then the two merged.
+    l.kept.clear();
+    l.moved.clear();
+    for (size_t i = 0; i < n; ++i)
+        (l.placed[i] ? l.moved : l.kept).push_back({l.objects[i], l.renderables[i]});
+    std::sort(l.moved.begin(), l.moved.end(), before);
+    size_t k = 0, m = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const bool fromKept = m == l.moved.size() || (k < l.kept.size() && !before(l.moved[m], l.kept[k]));
+        const ListEntry e = fromKept ? l.kept[k++] : l.moved[m++];
+        l.objects[i] = e.o;
+        l.renderables[i] = e.r;
+        l.placed[i] = 0;
+        e.r->listIndex_ = static_cast<std::int64_t>(i);
+    }
+    l.placedCount = 0;
 }
 
 // ---- Sprite -------------------------------------------------------------------
@@ -132,10 +194,27 @@ void Trail::lateUpdate() {
             points_.back().p = p;
             points_.back().t = now;
         }
+        updateCover(drop > 0, p);
         return;
     }
-    if (points_.size() >= kMaxPoints) points_.erase(points_.begin());
+    const bool full = points_.size() >= kMaxPoints;
+    if (full) points_.erase(points_.begin());
     points_.push_back({p, now});
+    updateCover(drop > 0 || full, p);
+}
+
+void Trail::updateCover(bool dropped, Vec2 p) {
+    if (points_.empty()) return;
+    if (dropped || points_.size() == 1) {
+        coverMin_ = coverMax_ = points_.front().p;
+        for (const Point& q : points_) {
+            coverMin_ = {std::min(coverMin_.x, q.p.x), std::min(coverMin_.y, q.p.y)};
+            coverMax_ = {std::max(coverMax_.x, q.p.x), std::max(coverMax_.y, q.p.y)};
+        }
+        return;
+    }
+    coverMin_ = {std::min(coverMin_.x, p.x), std::min(coverMin_.y, p.y)};
+    coverMax_ = {std::max(coverMax_.x, p.x), std::max(coverMax_.y, p.y)};
 }
 
 // ---- Skeleton -----------------------------------------------------------------

@@ -57,6 +57,14 @@ public:
 
     // The listed renderables (of every scene).
     static const std::vector<Renderable*>& listed();
+    // The object of each listed renderable, at the same index: a renderer walking the
+    // list asks for objects far ahead without first loading each renderable.
+    static const std::vector<GameObject*>& listedObjects();
+    // Puts the list back in the order of the objects in memory once enough renderables
+    // have come and gone since the last time (each one out of place): a walk over it
+    // then reads memory mostly forwards, with the renderables of one object tree side by
+    // side. The order is of no other meaning (a renderer sorts what it draws).
+    static void tidyListed();
 
 protected:
     virtual void enabledChanged(bool /*enabled*/) {}
@@ -100,12 +108,21 @@ public:
     // Oldest first.
     [[nodiscard]] const std::vector<Point>& points() const { return points_; }
     static constexpr size_t kMaxPoints = 256;
+    // A box holding every point (while there are any): their own box, or a larger one
+    // once the newest point has moved on without a new one added. Culling rejects a
+    // trail by it without reading the points.
+    [[nodiscard]] Vec2 coverMin() const { return coverMin_; }
+    [[nodiscard]] Vec2 coverMax() const { return coverMax_; }
 
 protected:
     void enabledChanged(bool enabled) override;
 
 private:
+    // After lateUpdate's changes: points dropped (the box worked out again from those
+    // left, which the drop has just moved), or p the newest point.
+    void updateCover(bool dropped, Vec2 p);
     std::vector<Point> points_; // reserved once; oldest first
+    Vec2 coverMin_, coverMax_;
 };
 
 class TextLabel : public Behaviour<TextLabel, Renderable> {

@@ -175,22 +175,44 @@ bool RenderWorld::inView(Vec2 mn, Vec2 mx) const {
     return mx.x >= viewMin_.x && mn.x <= viewMax_.x && mx.y >= viewMin_.y && mn.y <= viewMax_.y;
 }
 
+bool RenderWorld::outOfView(Vec2 mn, Vec2 mx) const {
+    return mx.x < viewMin_.x || mn.x > viewMax_.x || mx.y < viewMin_.y || mn.y > viewMax_.y;
+}
+
+namespace {
+// How many entries ahead culling asks for renderables and objects, then their parents
+// (measured at 4,000 bots: nearer leaves misses to wait for, farther gains nothing; the
+// grandparents asked for too gained nothing either).
+constexpr size_t kAheadFar = 24, kAheadNear = 14;
+} // namespace
+
 bool RenderWorld::collect() {
     items_.clear();
     stats_ = {};
     const std::uint64_t stamp = detail::nextFrameStamp();
+    Renderable::tidyListed();
     const std::vector<Renderable*>& listed = Renderable::listed();
+    const std::vector<GameObject*>& objects = Renderable::listedObjects();
     const size_t count = listed.size();
     for (size_t i = 0; i < count; ++i) {
-        // Thousands of renderables lie scattered in memory and most are culled: ask for
-        // the next ones, and the objects of nearer ones, while this one is judged.
-        if (i + 12 < count) __builtin_prefetch(listed[i + 12]);
-        if (i + 6 < count) __builtin_prefetch(listed[i + 6]->gameObject());
-        if (i + 2 < count) {
-            if (const GameObject* ahead = listed[i + 2]->gameObject()) __builtin_prefetch(ahead->parent());
+        // Thousands of renderables lie scattered in memory (the list walks it mostly
+        // forwards, see tidyListed) and most are culled: ask for the renderable (its
+        // first 128 bytes hold all that culling reads of it, the points and a trail's
+        // cover aside) and the object far ahead, their pointers side by side so that
+        // nothing waits, then for the parents of nearer ones, whose objects have come
+        // in by then.
+        if (i + kAheadFar < count) {
+            const char* far = reinterpret_cast<const char*>(listed[i + kAheadFar]);
+            __builtin_prefetch(far);
+            __builtin_prefetch(far + 64);
+            __builtin_prefetch(far + 127);
+            objects[i + kAheadFar]->prefetchTransform();
+        }
+        if (i + kAheadNear < count) {
+            if (const GameObject* p = objects[i + kAheadNear]->parent()) p->prefetchTransform();
         }
         Renderable* r = listed[i];
-        GameObject* o = r->gameObject();
+        GameObject* o = objects[i];
         if (!o || o->scene() != &scene_ || !r->isActiveAndEnabled()) continue;
         const Renderable::Kind kind = r->kind();
         Vec2 mn, mx;
@@ -209,6 +231,13 @@ bool RenderWorld::collect() {
         case Renderable::Kind::Trail: {
             auto* t = static_cast<Trail*>(r);
             if (!t->emitting || t->points().size() < 2) continue;
+            // The cover holds every point, so the box below is never larger: a cover
+            // out of view leaves the points unread.
+            const Vec2 w{t->width, t->width};
+            if (outOfView(t->coverMin() - w, t->coverMax() + w)) {
+                ++stats_.culled;
+                continue;
+            }
             mn = mx = t->points().front().p;
             for (const auto& p : t->points()) {
                 mn = {std::min(mn.x, p.p.x), std::min(mn.y, p.p.y)};

@@ -104,6 +104,8 @@ private:
     void drawLabel(TextLabel& l);
     void drawSkeleton(Skeleton& k);
     [[nodiscard]] bool inView(Vec2 min, Vec2 max) const;
+    // Certainly out of view: the negation of inView, except that a NaN rejects nothing.
+    [[nodiscard]] bool outOfView(Vec2 min, Vec2 max) const;
 
     Scene& scene_;
     std::unique_ptr<Painter> painter_;

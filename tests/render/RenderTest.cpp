@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -131,6 +137,167 @@ TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     EXPECT_LE(t->points().size(), 1u) << "no streak back to where it stopped";
     t->clearPoints();
     EXPECT_TRUE(t->points().empty());
+}
+
+// A trail is culled by the box of its points widened by its width; the renderer first
+// asks the trail's cover (a box holding every point: grown as the newest point slides on,
+// worked out again as old points drop off), which must never cull a trail that box
+// would draw. Walks along the view's edges, into it and back, frame by frame, each
+// frame's verdict held to the box worked out here from the points.
+TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
+    world.setScreenSize(720, 720); // the view spans [-10, 10] both ways
+    auto* o = scene.createObject("t");
+    auto* t = o->addComponent<Trail>();
+    t->emitting = true;
+    t->width = 0.5f;
+    scene.load();
+    struct Leg {
+        Vec2 to;
+        int frames;
+    };
+    struct Walk {
+        const char* what;
+        float time;
+        Vec2 from;
+        std::vector<Leg> legs;
+        bool drawn;    // in some frame
+        bool looseOut; // in some frame the cover reaches into view and the points' box does not
+    };
+    const float edge = 10.5f, beyond = std::nextafter(edge, 11.0f);
+    const Walk walks[] = {
+        {"along the bottom edge, widened to touch it", 100, {-12, -edge}, {{{12, -edge}, 200}}, true, false},
+        {"a hair below it", 100, {-12, -beyond}, {{{12, -beyond}, 200}}, false, false},
+        {"along the right edge, widened to touch it", 100, {edge, -12}, {{{edge, 12}, 200}}, true, false},
+        {"a hair right of it", 100, {beyond, -12}, {{{beyond, 12}, 200}}, false, false},
+        {"the newest point sliding into view and back out",
+         100,
+         {0, -12},
+         {{{0, -9}, 300}, {{0, -12}, 300}},
+         true,
+         true},
+        {"the same while old points drop off",
+         0.25f,
+         {0, -12},
+         {{{0, -9}, 300}, {{0, -12}, 300}},
+         true,
+         false},
+        {"fast through the view and back, old points dropping off",
+         0.25f,
+         {-30, -30},
+         {{{30, 30}, 120}, {{-30, 8}, 120}, {{30, 12}, 120}},
+         true,
+         false},
+    };
+    for (const Walk& w : walks) {
+        t->time = w.time;
+        o->setLocalPosition({w.from.x, w.from.y, 0});
+        t->clearPoints();
+        Vec2 at = w.from;
+        bool drawn = false, looseOut = false;
+        for (const Leg& leg : w.legs) {
+            const Vec2 start = at;
+            for (int f = 1; f <= leg.frames; ++f) {
+                at = start + (leg.to - start) * (float(f) / float(leg.frames));
+                o->setLocalPosition({at.x, at.y, 0});
+                scene.step(1.0f / 60);
+                const auto& pts = t->points();
+                if (pts.size() < 2) {
+                    EXPECT_EQ(world.stats().drawn + world.stats().culled, 0) << w.what;
+                    continue;
+                }
+                Vec2 mn = pts.front().p, mx = mn;
+                for (const auto& p : pts) {
+                    mn = {std::min(mn.x, p.p.x), std::min(mn.y, p.p.y)};
+                    mx = {std::max(mx.x, p.p.x), std::max(mx.y, p.p.y)};
+                }
+                EXPECT_TRUE(t->coverMin().x <= mn.x && t->coverMin().y <= mn.y && t->coverMax().x >= mx.x &&
+                            t->coverMax().y >= mx.y)
+                    << w.what << ": the cover holds every point";
+                const Vec2 wide{t->width, t->width};
+                auto inView = [](Vec2 a, Vec2 b) {
+                    return b.x >= -10 && a.x <= 10 && b.y >= -10 && a.y <= 10;
+                };
+                const bool expected = inView(mn - wide, mx + wide);
+                EXPECT_EQ(world.stats().drawn, expected ? 1 : 0) << w.what << " at " << at.x << ", " << at.y;
+                EXPECT_EQ(world.stats().culled, expected ? 0 : 1) << w.what << " at " << at.x << ", " << at.y;
+                drawn = drawn || expected;
+                looseOut = looseOut || (!expected && inView(t->coverMin() - wide, t->coverMax() + wide));
+            }
+        }
+        EXPECT_EQ(drawn, w.drawn) << w.what;
+        if (w.looseOut) {
+            EXPECT_TRUE(looseOut) << w.what << ": the walk leaves the cover larger than the points";
+        }
+    }
+}
+
+// The list of renderables holds each one that is on and enabled, once, beside its
+// object, however they come and go; tidying puts it in the order of the objects in
+// memory, and the coming and going goes on from there.
+TEST_F(Headless, ListedRenderablesStayOnceEachBesideTheirObjectsThroughTidying) {
+    std::vector<Renderable*> all;
+    for (int i = 0; i < 90; ++i) {
+        auto* o = scene.createObject("r");
+        all.push_back(o->addComponent<Sprite>());
+        if (i % 3 == 0) all.push_back(o->addComponent<TextLabel>());
+    }
+    scene.load();
+    auto check = [&](const char* when) {
+        const auto& listed = Renderable::listed();
+        const auto& objects = Renderable::listedObjects();
+        ASSERT_EQ(listed.size(), objects.size()) << when;
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(objects[i], listed[i]->gameObject()) << when << ", index " << i;
+        for (Renderable* r : all)
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), r), r->isActiveAndEnabled() ? 1 : 0) << when;
+    };
+    auto inMemoryOrder = [] {
+        const auto& listed = Renderable::listed();
+        const auto& objects = Renderable::listedObjects();
+        for (size_t i = 1; i < listed.size(); ++i) {
+            const auto a = std::pair(reinterpret_cast<std::uintptr_t>(objects[i - 1]),
+                                     reinterpret_cast<std::uintptr_t>(listed[i - 1]));
+            const auto b = std::pair(reinterpret_cast<std::uintptr_t>(objects[i]),
+                                     reinterpret_cast<std::uintptr_t>(listed[i]));
+            if (!(a < b)) return false;
+        }
+        return true;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&](size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<size_t>(seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        for (int k = 0; k < 9; ++k) {
+            Renderable* r = all[next(all.size())];
+            if (next(3) == 0)
+                r->gameObject()->setActive(!r->gameObject()->activeSelf());
+            else
+                r->setEnabled(!r->enabled());
+        }
+        check("after coming and going");
+        Renderable::tidyListed();
+        check("after tidying");
+    }
+    // All off and on again: every one is out of place, so tidying sorts them.
+    for (Renderable* r : all)
+        r->gameObject()->setActive(false);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        (*it)->gameObject()->setActive(true);
+    Renderable::tidyListed();
+    check("after tidying all");
+    EXPECT_TRUE(inMemoryOrder());
+    // A quarter going (others moved into their places) and coming back: enough out of
+    // place for tidying to sort again, merging them in among those left in order.
+    for (size_t i = 0; i < all.size(); i += 4)
+        all[i]->setEnabled(false);
+    check("after tidying and going");
+    for (size_t i = 0; i < all.size(); i += 4)
+        all[i]->setEnabled(true);
+    Renderable::tidyListed();
+    check("after coming back and tidying");
+    EXPECT_TRUE(inMemoryOrder());
 }
 
 TEST_F(Headless, SkeletonBobAdvancesWithTimeScaleAndSlotsAreFound) {
