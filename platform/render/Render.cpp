@@ -96,6 +96,11 @@ void Renderable::onEnable() {
         l.objects.push_back(gameObject());
         l.placed.push_back(1);
         ++l.placedCount;
+        // The tidying's scratch grows with the list, not in the frame that tidies it.
+        if (l.kept.capacity() < l.renderables.capacity()) {
+            l.kept.reserve(l.renderables.capacity());
+            l.moved.reserve(l.renderables.capacity());
+        }
     }
     enabledChanged(true);
 }
