@@ -116,11 +116,10 @@ public:
     // Asks the memory for each line of this object (not its parents) that worldMatrix(),
     // position() and activeInHierarchy() read, for a walk over many scattered objects.
     void prefetchTransform() const {
-        __builtin_prefetch(&world_);
-        __builtin_prefetch(&localPosition_);
-        __builtin_prefetch(&parentStampUsed_);
-        __builtin_prefetch(&parent_);
-        __builtin_prefetch(&activeInHierarchy_);
+        const char* at = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 127);
     }
 
     // Once watched, every move of this object through setPosition, setRotation,
@@ -241,20 +240,26 @@ private:
     // this, so that game logic keeps the same bits at every depth.
     [[nodiscard]] Affine2 walkedWorldMatrix() const;
 
-    // The cache and its flag first, next to the scene and the local transform, which the
-    // culling of many sprites and the walks read; the stamps after them.
+    // Laid out by what a frame reads of thousands of objects: the first 64 bytes hold
+    // the cached matrix, the flags, the parent, the scene and the stamp (all that culling
+    // and a root's world position read), the next 64 the local transform and its
+    // version (what the physics step compares); names, children and components after
+    // them.
     mutable Affine2 world_;
     // Set by a change of the own local transform or parent (and on a fresh object, a copy
     // included, whose world_ was never computed); cleared by the recompute.
     mutable bool worldStale_ = true;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+    bool watched_ = false;
+    GameObject* parent_ = nullptr;
     Scene* scene_;
-    Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{};
-    Vec3 localScale_{1, 1, 1};
     // Counts the recomputes of world_, so that the children see when theirs is out of
     // date. 64 bits: at one recompute a frame, or millions, it never wraps round to a
     // value a child last used, which would pass a stale matrix as up to date.
     mutable std::uint64_t worldStamp_ = 0;
+
     // The parent's worldStamp_ when world_ was last computed. Meaningful only under the
     // same parent: a change of parent sets worldStale_, so a stamp of the old parent's
     // that happens to equal the new parent's is never taken as up to date.
@@ -263,16 +268,15 @@ private:
     // an equal version reads it every frame, long before it could come round again.
     std::uint32_t transformVersion_ = 0;
     int layer_ = 0;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+    std::uint64_t* activityCounter_ = nullptr;
+
     std::string name_;
     std::string tag_ = "Untagged";
-    GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool destroyed_ = false;
-    bool watched_ = false;
-    std::uint64_t* activityCounter_ = nullptr;
 };
 
 } // namespace vl
