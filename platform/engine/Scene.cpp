@@ -143,23 +143,52 @@ void Scene::rebuildSteppingBits() {
     }
 }
 
+namespace {
+
+// The first set bit at or after i, or count if none is.
+size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i, size_t count) {
+    if (i >= count) return count;
+    size_t w = i >> 6;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
+    while (word == 0) {
+        if (++w << 6 >= count) return count;
+        word = bits[w];
+    }
+    return std::min(count, (w << 6) + static_cast<size_t>(std::countr_zero(word)));
+}
+
+// How many steps ahead the components, then their objects, are asked for.
+constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
+
+} // namespace
+
 // Visits, in creation order, every component up to `count` whose bit is set when the
 // visit reaches it: one switched on by an earlier step of this pass is seen, as it was
 // when the pass walked every component.
+//
+// Thousands of components lie scattered on the heap: the ones due some steps on are
+// asked for, then the objects of nearer ones (whose components have come in by then),
+// so that their loads overlap instead of waiting one by one. The look ahead reads the
+// bits as they stand; it only asks for memory, the visit itself reads them again.
 template <typename Step>
 void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
-    size_t i = 0;
-    while (i < count) {
-        size_t w = i >> 6;
-        std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
-        while (word == 0) {
-            if (++w << 6 >= count) return;
-            word = bits[w];
+    size_t far = nextSetBit(bits, 0, count), near = far;
+    for (int k = 0; k < kStepAheadFar && far < count; ++k)
+        far = nextSetBit(bits, far + 1, count);
+    for (int k = 0; k < kStepAheadNear && near < count; ++k)
+        near = nextSetBit(bits, near + 1, count);
+    for (size_t i = nextSetBit(bits, 0, count); i < count; i = nextSetBit(bits, i + 1, count)) {
+        if (far < count) {
+            const char* c = reinterpret_cast<const char*>(components_[far]);
+            __builtin_prefetch(c);
+            __builtin_prefetch(c + 64);
+            far = nextSetBit(bits, far + 1, count);
         }
-        i = (w << 6) + static_cast<size_t>(std::countr_zero(word));
-        if (i >= count) return;
+        if (near < count) {
+            if (const Component* c = components_[near]) __builtin_prefetch(c->object_);
+            near = nextSetBit(bits, near + 1, count);
+        }
         step(components_[i]);
-        ++i;
     }
 }
 
