@@ -27,24 +27,25 @@ struct RigidbodyImpl {
     ~RigidbodyImpl() { --StateCounts::bodies; }
     RigidbodyImpl(const RigidbodyImpl&) = delete;
     RigidbodyImpl& operator=(const RigidbodyImpl&) = delete;
-    Rigidbody2D* owner = nullptr;
-    GameObject* object = nullptr;      // the owner's, kept here for the step's loops
-    PhysicsWorldImpl* world = nullptr; // set while registered with a world
+    // What the step reads of every body comes first, in the fewest lines.
+    GameObject* object = nullptr; // the owner's, kept here for the step's loops
     // Carries the fixtures; never moved by Box2D. Made once: while the component is
     // switched off it stays in its world switched off too (parked), fixtures and all,
     // so that a pooled copy handed out again makes nothing.
     b2Body* body = nullptr;
-    PhysicsWorldImpl* home = nullptr; // the world the body is in, parked or not
-    std::uint32_t slot = 0;           // index in the world's body list, or its parked list
     Vec2 velocity{0, 0};
     Vec2 force{0, 0}; // summed until the next step
     float mass = 1;
     float damping = 0;
+    std::vector<BoxColliderImpl*> colliders; // fixtures on this body
     // The object's transform version when the body was last put where the object is
     // (placedKnown: since then Box2D's body was not moved another way).
-    bool placedKnown = false;
     std::uint32_t placedVersion = 0;
-    std::vector<BoxColliderImpl*> colliders; // fixtures on this body
+    bool placedKnown = false;
+    Rigidbody2D* owner = nullptr;
+    PhysicsWorldImpl* world = nullptr; // set while registered with a world
+    PhysicsWorldImpl* home = nullptr;  // the world the body is in, parked or not
+    std::uint32_t slot = 0;            // index in the world's body list, or its parked list
 };
 
 // What a collider's box was last worked out from: the objects from the collider's up to
@@ -60,8 +61,8 @@ struct BoxInputs {
         std::uint32_t version; // below the body's object
         float scale[2];        // the body's object and up
     };
-    Level levels[kMaxLevels];
     int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
+    Level levels[kMaxLevels];
 
     [[nodiscard]] bool matches(const GameObject& object, const GameObject& bodyObject) const;
     void record(const GameObject& object, const GameObject& bodyObject);
@@ -73,32 +74,33 @@ struct BoxColliderImpl {
     ~BoxColliderImpl() { --StateCounts::colliders; }
     BoxColliderImpl(const BoxColliderImpl&) = delete;
     BoxColliderImpl& operator=(const BoxColliderImpl&) = delete;
-    BoxCollider2D* owner = nullptr;
+    // What the step reads of every collider comes first, in the fewest lines.
+    // While the fixture exists: the owner's object and its body's, kept here so the
+    // step reads them without going through the components.
+    const GameObject* object = nullptr;
+    const GameObject* bodyObject = nullptr;
     PhysicsWorldImpl* world = nullptr;
+    // Null while waiting for its body. A collider switched off with its body keeps
+    // its fixture on the parked body, and comes back with it.
+    b2Fixture* fixture = nullptr;
+    // The layer and the world's filter epoch the fixture's filter was set for.
+    int layer = 0;
+    std::uint32_t filterEpoch = 0;
+    // The box last given to the fixture's shape, in body space.
+    float hx = -1, hy = -1, angle = 0;
+    b2Vec2 center{0, 0};
+    BoxInputs inputs; // what that box was worked out from
+    BoxCollider2D* owner = nullptr;
     const std::uint64_t id;        // in the order made: ranks its contacts within a step
     std::uint32_t slot = 0;        // index in the world's collider list
     std::uint32_t looseSlot = 0;   // index in the world's list of colliders with bodies of their own
     RigidbodyImpl* body = nullptr; // the Rigidbody2D body the fixture is on
     b2Body* ownBody = nullptr;     // a body of its own, when no Rigidbody2D is above it
-    // Null while waiting for its body. A collider switched off with its body keeps
-    // its fixture on the parked body, and comes back with it.
-    b2Fixture* fixture = nullptr;
-    // While the fixture exists: the owner's object and its body's, kept here so the
-    // step reads them without going through the components.
-    const GameObject* object = nullptr;
-    const GameObject* bodyObject = nullptr;
     // Its parked body came back in play before it was switched on again, in the same
     // change: its fixture waits on the body for it.
     bool returning = false;
     std::uint32_t serial = 0;    // changes with every new fixture
     std::uint32_t switchOns = 0; // counts the times it was switched on in a world
-    // The box last given to the fixture's shape, in body space.
-    float hx = -1, hy = -1, angle = 0;
-    b2Vec2 center{0, 0};
-    BoxInputs inputs; // what that box was worked out from
-    // The layer and the world's filter epoch the fixture's filter was set for.
-    int layer = 0;
-    std::uint32_t filterEpoch = 0;
 };
 
 struct PhysicsWorldImpl final : b2ContactListener {

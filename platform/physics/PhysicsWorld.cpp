@@ -551,19 +551,29 @@ void PhysicsWorldImpl::attachWaiting() {
 // components and objects, so the loads overlap instead of waiting one by one.
 void PhysicsWorldImpl::prefetchBodies(size_t i) const {
     const size_t n = bodies.size();
-    if (i + 16 < n) __builtin_prefetch(bodies[i + 16]);
+    if (i + 16 < n) {
+        const char* rb = reinterpret_cast<const char*>(bodies[i + 16]);
+        __builtin_prefetch(rb);
+        __builtin_prefetch(rb + 64);
+    }
     if (i + 8 < n) {
         const RigidbodyImpl* rb = bodies[i + 8];
-        __builtin_prefetch(rb->object);
+        if (rb->object) rb->object->prefetchTransform();
         __builtin_prefetch(rb->colliders.data());
     }
     if (i + 4 < n) {
-        for (const BoxColliderImpl* c : bodies[i + 4]->colliders)
+        const RigidbodyImpl* rb = bodies[i + 4];
+        __builtin_prefetch(rb->body);
+        for (const BoxColliderImpl* c : rb->colliders) {
             __builtin_prefetch(c);
+            __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+        }
     }
     if (i + 2 < n) {
-        for (const BoxColliderImpl* c : bodies[i + 2]->colliders)
-            __builtin_prefetch(c->object);
+        for (const BoxColliderImpl* c : bodies[i + 2]->colliders) {
+            if (c->object) c->object->prefetchTransform();
+            __builtin_prefetch(c->fixture);
+        }
     }
 }
 
