@@ -30,7 +30,10 @@ void GameObject::setName(std::string_view name) {
     ++scene_->renames_;
 }
 
-void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 15); }
+void GameObject::setLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 15);
+    if (listened_) changeListener_->objectChanged();
+}
 
 void GameObject::countMove() { ++scene_->watchedMoves_; }
 

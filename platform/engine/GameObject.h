@@ -14,6 +14,16 @@ namespace vl {
 
 class Scene;
 
+// Told of each change of an object's transform (its own local one, or its parent) and
+// of its layer, while it listens to them (GameObject::setChangeListener).
+class ChangeListener {
+public:
+    virtual void objectChanged() = 0;
+
+protected:
+    ~ChangeListener() = default;
+};
+
 // A 2D affine map with a separate depth, the world matrix of a transform.
 struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0; // x' = a x + c y + tx; y' = b x + d y + ty
@@ -122,6 +132,14 @@ public:
         __builtin_prefetch(at + 127);
     }
 
+    // One listener at a time (null: none), told of every change of the transform or the
+    // layer until it is set again; the physics step sets one on a body it leaves at rest.
+    [[nodiscard]] ChangeListener* changeListener() const { return changeListener_; }
+    void setChangeListener(ChangeListener* listener) {
+        changeListener_ = listener;
+        listened_ = listener != nullptr;
+    }
+
     // Once watched, every move of this object through setPosition, setRotation,
     // setParent or the local setters is counted on its scene (Scene::watchedMoves), so
     // that a cache of world positions knows when to look again. The local setters are
@@ -207,6 +225,7 @@ private:
     void transformChanged() {
         worldStale_ = true;
         ++transformVersion_;
+        if (listened_) changeListener_->objectChanged();
     }
     void countMove();
     // The cached world matrix, recomputed first if this object's own local transform or
@@ -253,6 +272,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyed_ = false;
     bool watched_ = false;
+    bool listened_ = false; // changeListener_ is set
     GameObject* parent_ = nullptr;
     Scene* scene_;
     // Counts the recomputes of world_, so that the children see when theirs is out of
@@ -273,6 +293,8 @@ private:
     Vec3 localScale_{1, 1, 1};
     std::uint64_t* activityCounter_ = nullptr;
 
+    // Before the components: it is still there while they go.
+    ChangeListener* changeListener_ = nullptr;
     std::string name_;
     std::string tag_ = "Untagged";
     std::vector<GameObject*> children_;

@@ -56,15 +56,28 @@ Rigidbody2D::~Rigidbody2D() {
 
 // Kept in the state, beside the velocity, which the step reads for every body.
 float Rigidbody2D::linearDamping() const { return impl ? impl->damping : 0.0f; }
-void Rigidbody2D::setLinearDamping(float damping) { implOf(*this).damping = damping; }
+// Each setter wakes a body the step left at rest.
+void Rigidbody2D::setLinearDamping(float damping) {
+    implOf(*this).damping = damping;
+    PhysicsWorldImpl::wake(*impl);
+}
 float Rigidbody2D::mass() const { return impl ? impl->mass : 1.0f; }
-void Rigidbody2D::setMass(float mass) { implOf(*this).mass = mass; }
+void Rigidbody2D::setMass(float mass) {
+    implOf(*this).mass = mass;
+    PhysicsWorldImpl::wake(*impl);
+}
 
 Vec2 Rigidbody2D::velocity() const { return impl ? impl->velocity : Vec2{0, 0}; }
 
-void Rigidbody2D::setVelocity(Vec2 v) { implOf(*this).velocity = v; }
+void Rigidbody2D::setVelocity(Vec2 v) {
+    implOf(*this).velocity = v;
+    PhysicsWorldImpl::wake(*impl);
+}
 
-void Rigidbody2D::addForce(Vec2 force) { implOf(*this).force += force; }
+void Rigidbody2D::addForce(Vec2 force) {
+    implOf(*this).force += force;
+    PhysicsWorldImpl::wake(*impl);
+}
 
 Vec2 Rigidbody2D::position() const { return gameObject() ? gameObject()->position().xy() : Vec2{0, 0}; }
 
@@ -106,12 +119,18 @@ BoxCollider2D::BoxCollider2D(const BoxCollider2D& other)
 // only ways to change the collider's own part of it.
 void BoxCollider2D::setSize(Vec2 size) {
     size_ = size;
-    if (impl) impl->inputs.forget();
+    if (impl) {
+        impl->inputs.forget();
+        if (impl->body) PhysicsWorldImpl::wake(*impl->body);
+    }
 }
 
 void BoxCollider2D::setOffset(Vec2 offset) {
     offset_ = offset;
-    if (impl) impl->inputs.forget();
+    if (impl) {
+        impl->inputs.forget();
+        if (impl->body) PhysicsWorldImpl::wake(*impl->body);
+    }
 }
 
 BoxCollider2D::~BoxCollider2D() {

@@ -42,10 +42,20 @@ struct RigidbodyImpl {
     // (placedKnown: since then Box2D's body was not moved another way).
     std::uint32_t placedVersion = 0;
     bool placedKnown = false;
+    // Left at rest by the step (on the world's resting list instead of its body list)
+    // until something that could move it or change its boxes wakes it.
+    bool asleep = false;
     Rigidbody2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     PhysicsWorldImpl* home = nullptr;  // the world the body is in, parked or not
-    std::uint32_t slot = 0;            // index in the world's body list, or its parked list
+    std::uint32_t slot = 0;            // index in the world's body, resting or parked list
+    // Listens to the object while the body is asleep: any change of its transform or
+    // layer wakes it.
+    struct Waker final : ChangeListener {
+        explicit Waker(RigidbodyImpl& body) : rb(body) {}
+        void objectChanged() override;
+        RigidbodyImpl& rb;
+    } waker{*this};
 };
 
 // What a collider's box was last worked out from: the objects from the collider's up to
@@ -122,6 +132,9 @@ struct PhysicsWorldImpl final : b2ContactListener {
     void detachAll();
 
     void step(float dt);
+    // Back on the body list of its world, if it was left at rest.
+    static void wake(RigidbodyImpl& rb);
+    void wakeAll();
 
     void BeginContact(b2Contact* contact) override;
 
@@ -144,6 +157,9 @@ struct PhysicsWorldImpl final : b2ContactListener {
     b2World world;
     std::vector<RigidbodyImpl*> bodies;
     std::vector<RigidbodyImpl*> parked; // bodies made here whose components are switched off
+    // Bodies in play that the step leaves alone: at rest, where they were placed, every
+    // box as it was worked out, until woken (wake).
+    std::vector<RigidbodyImpl*> resting;
     std::vector<BoxColliderImpl*> colliders;
     std::vector<BoxColliderImpl*> loose; // those of the colliders with a body of their own
     std::vector<Contact> contacts;       // begun during the step, delivered after it
@@ -167,7 +183,9 @@ private:
     void prefetchBodies(size_t i) const;
     void integrate(RigidbodyImpl& rb, float h);
     bool fit(BoxColliderImpl& c);
-    void fitAndPlace(RigidbodyImpl& rb);
+    bool fitAndPlace(RigidbodyImpl& rb);
+    [[nodiscard]] bool maySettle(const RigidbodyImpl& rb) const;
+    void settle(RigidbodyImpl& rb);
     void refilter(BoxColliderImpl& c, int layer);
     void dispatch();
     void deliver(const Party& to, const Party& other);

@@ -182,6 +182,7 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
         touches[b] = static_cast<std::uint16_t>(touches[b] | bitA);
     }
     ++impl->filterEpoch;
+    impl->wakeAll(); // every fixture's filter is looked at again
 }
 
 bool PhysicsWorld::layersTouch(int a, int b) const {
@@ -260,6 +261,7 @@ void PhysicsWorldImpl::refilter(BoxColliderImpl& c, int layer) {
 }
 
 void PhysicsWorldImpl::detachAll() {
+    wakeAll();
     // The Box2D objects go with the b2World; the components keep their values.
     auto letGo = [](RigidbodyImpl* rb) {
         for (BoxColliderImpl* c : rb->colliders) {
@@ -356,6 +358,7 @@ void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
 
 void PhysicsWorldImpl::removeBody(RigidbodyImpl& rb) {
     if (rb.world != this) return;
+    wake(rb);
     unlist(bodies, rb);
     rb.world = nullptr;
     rb.force = {0, 0}; // the velocity stays for the next time it is switched on
@@ -513,7 +516,10 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     c.object = owner.gameObject();
     c.bodyObject = bodyObject;
     ++c.serial;
-    if (c.body) c.body->colliders.push_back(&c);
+    if (c.body) {
+        wake(*c.body);
+        c.body->colliders.push_back(&c);
+    }
     return true;
 }
 
@@ -525,6 +531,7 @@ void PhysicsWorldImpl::detach(BoxColliderImpl& c) {
         unlist(loose, c, &BoxColliderImpl::looseSlot);
     } else if (c.body) {
         RigidbodyImpl& rb = *c.body;
+        wake(rb);
         rb.body->DestroyFixture(c.fixture);
         std::erase(rb.colliders, &c);
         c.body = nullptr;
@@ -577,10 +584,25 @@ void PhysicsWorldImpl::prefetchBodies(size_t i) const {
     }
 }
 
+// No velocity and no force, both positive zeros bit for bit: the step's sums leave
+// such a body exactly as it is.
+namespace {
+bool atRest(const RigidbodyImpl& rb) {
+    static_assert(sizeof(Vec2) == 2 * sizeof(std::uint32_t));
+    std::uint32_t bits[4];
+    std::memcpy(bits, &rb.velocity, sizeof(Vec2));
+    std::memcpy(bits + 2, &rb.force, sizeof(Vec2));
+    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+}
+} // namespace
+
 // Motion is integrated here, the way Box2D would (semi-implicit Euler, then its drag),
 // and written straight into the object:
 //   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
 void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
+    // The sums below would give the same zeros again, and writing them would dirty the
+    // line of each of the thousands of pieces lying about.
+    if (atRest(rb)) return;
     const float mass = rb.mass > 0 ? rb.mass : 1.0f;
     Vec2 v = rb.velocity + rb.force * (h / mass);
     rb.force = {0, 0};
@@ -623,9 +645,10 @@ bool PhysicsWorldImpl::fit(BoxColliderImpl& c) {
 }
 
 // Boxes, then the body: setting its transform moves its fixtures' proxies with their
-// new boxes. A body that did not move and kept its boxes is left alone.
-void PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
-    if (!rb.body) return;
+// new boxes. A body that did not move and kept its boxes is left alone: says whether
+// it was.
+bool PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
+    if (!rb.body) return false;
     bool reshaped = false;
     for (BoxColliderImpl* c : rb.colliders) {
         // Fixtures kept for colliders not in play (parked with the body, or waiting
@@ -634,17 +657,55 @@ void PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
     }
     const GameObject& o = *rb.object;
     // A root whose transform did not change since it was placed is still there.
-    if (!reshaped && rb.placedKnown && !o.parent() && o.transformVersion() == rb.placedVersion) return;
+    if (!reshaped && rb.placedKnown && !o.parent() && o.transformVersion() == rb.placedVersion) return true;
     place(rb.body, o, reshaped);
     rb.placedKnown = true;
     rb.placedVersion = o.transformVersion();
+    return false;
 }
+
+// A root body left as it was, at rest, whose colliders are all in play on its own
+// object: nothing but a change the body hears of (its object's transform or layer, a
+// velocity, a force, a box's size, a fixture come or gone, the layer matrix) could
+// give the step anything to do for it.
+bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
+    if (rb.object->parent() || rb.object->changeListener()) return false;
+    for (const BoxColliderImpl* c : rb.colliders) {
+        if (c->world != this || c->object != rb.object) return false;
+    }
+    return true;
+}
+
+// From the body list (its last body takes its place) to the resting list.
+void PhysicsWorldImpl::settle(RigidbodyImpl& rb) {
+    unlist(bodies, rb);
+    enlist(resting, rb);
+    rb.asleep = true;
+    rb.object->setChangeListener(&rb.waker);
+}
+
+void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
+    if (!rb.asleep) return;
+    PhysicsWorldImpl& w = *rb.world;
+    unlist(w.resting, rb);
+    enlist(w.bodies, rb);
+    rb.asleep = false;
+    rb.object->setChangeListener(nullptr);
+}
+
+void PhysicsWorldImpl::wakeAll() {
+    while (!resting.empty())
+        wake(*resting.back());
+}
+
+void RigidbodyImpl::Waker::objectChanged() { PhysicsWorldImpl::wake(rb); }
 
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
     // Pools make their copies' states at start-up: the room for them all is taken then.
     if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
     if (parked.capacity() < detail::StateCounts::bodies) parked.reserve(detail::StateCounts::bodies);
+    if (resting.capacity() < detail::StateCounts::bodies) resting.reserve(detail::StateCounts::bodies);
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
     if (loose.capacity() < detail::StateCounts::colliders) loose.reserve(detail::StateCounts::colliders);
@@ -659,16 +720,24 @@ void PhysicsWorldImpl::step(float dt) {
     // Bodies on root objects are moved, fitted and placed one by one while their state
     // is at hand; a body below a parent waits until every body has moved, since its
     // place follows its parents' (which may be bodies too).
+    // A body found at rest and left as it was goes to the resting list, and the body
+    // that takes its place is visited next.
     bool nested = false;
-    for (size_t i = 0; i < bodies.size(); ++i) {
+    for (size_t i = 0; i < bodies.size();) {
         prefetchBodies(i);
         RigidbodyImpl& rb = *bodies[i];
+        const bool wasAtRest = atRest(rb);
         integrate(rb, h);
         if (rb.object->parent()) {
             nested = true;
+            ++i;
             continue;
         }
-        fitAndPlace(rb);
+        if (fitAndPlace(rb) && wasAtRest && maySettle(rb)) {
+            settle(rb);
+            continue;
+        }
+        ++i;
     }
     if (nested) {
         for (RigidbodyImpl* rb : bodies)

@@ -209,6 +209,107 @@ TEST(TriggerReports, ASpearBoxFollowsEveryKindOfChange) {
     }
 }
 
+// A body at rest is left alone by the step until something could move it or change
+// its boxes: each such change must bring it back. R lies at rest (some steps, so that it
+// is left alone) where only the changed R reaches T.
+TEST(TriggerReports, ABodyLeftAtRestWakesAtEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        Vec2 at;   // R's place; T lies at (3, 0)
+        int layer; // R's layer, ignored against T's when not 0
+        int steps; // steps the change is given to reach T
+        const char* heard;
+        void (*change)(Arena&, GameObject&);
+    } const cases[] = {
+        {"put elsewhere",
+         {0, 0},
+         0,
+         1,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.setPosition({2.5f, 0, 0});
+         }},
+        {"scaled",
+         {0, 0},
+         0,
+         1,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.setLocalScale({5, 1, 1});
+         }},
+        {"box grows",
+         {0, 0},
+         0,
+         1,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.getComponent<BoxCollider2D>()->setSize({5, 1});
+         }},
+        {"box moves",
+         {0, 0},
+         0,
+         1,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.getComponent<BoxCollider2D>()->setOffset({2.5f, 0});
+         }},
+        {"given a velocity",
+         {0, 0},
+         0,
+         5,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.getComponent<Rigidbody2D>()->setVelocity({60, 0});
+         }},
+        {"pushed",
+         {0, 0},
+         0,
+         5,
+         "T<-R",
+         [](Arena&, GameObject& r) {
+             r.getComponent<Rigidbody2D>()->addForce({3600, 0});
+         }},
+        {"given a box on a child",
+         {0, 0},
+         0,
+         1,
+         "T<-R.arm",
+         [](Arena& a, GameObject& r) {
+             GameObject* arm = a.scene.createObject("R.arm", &r);
+             arm->setLocalPosition({2.5f, 0, 0});
+             arm->addComponent<BoxCollider2D>();
+         }},
+        {"moved to a layer that touches",
+         {2.5f, 0},
+         3,
+         1,
+         "T<-R",
+         [](Arena&, GameObject& r) { r.setLayer(0); }},
+        {"its layer let touch again",
+         {2.5f, 0},
+         3,
+         1,
+         "T<-R",
+         [](Arena& a, GameObject&) { a.physics.ignoreLayerCollision(3, 0, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        GameObject* r = a.piece("R", c.at);
+        a.piece("T", {3, 0});
+        if (c.layer) {
+            r->setLayer(c.layer);
+            a.physics.ignoreLayerCollision(c.layer, 0);
+        }
+        a.scene.load();
+        a.step(3);
+        ASSERT_TRUE(a.reports.empty()) << a.reports.front();
+        c.change(a, *r);
+        a.step(c.steps);
+        EXPECT_EQ(a.count(c.heard), 1);
+    }
+}
+
 // Colliders on a pair of layers told to ignore each other never touch; any other pair
 // does. A change counts from the next step, for colliders in play and switched off.
 TEST(TriggerLayers, IgnoredPairsNeverTouchAndOthersDo) {
