@@ -162,9 +162,12 @@ struct PhysicsWorldImpl final : b2ContactListener {
     std::vector<RigidbodyImpl*> resting;
     std::vector<BoxColliderImpl*> colliders;
     std::vector<BoxColliderImpl*> loose; // those of the colliders with a body of their own
-    std::vector<Contact> contacts;       // begun during the step, delivered after it
-    bool rescan = false;                 // bodies came or went: waiting colliders may attach
-    bool bodiesWaiting = false;          // a body was added while the world was locked
+    // Colliders in play noted as having no fixture, oldest first (some may have one by
+    // now, or be noted twice): the next rescan tries to attach them.
+    std::vector<BoxColliderImpl*> waiting;
+    std::vector<Contact> contacts; // begun during the step, delivered after it
+    bool rescan = false;           // bodies came or went: waiting colliders may attach
+    bool bodiesWaiting = false;    // a body was added while the world was locked
     std::uint64_t bodiesMade = 0;
     std::uint64_t fixturesMade = 0;
     // Per layer, the layers it touches, as Box2D's mask bits.

@@ -287,6 +287,7 @@ void PhysicsWorldImpl::detachAll() {
     }
     colliders.clear();
     loose.clear();
+    waiting.clear();
     contacts.clear();
 }
 
@@ -414,7 +415,10 @@ void PhysicsWorldImpl::dropBody(RigidbodyImpl& rb) {
     for (BoxColliderImpl* c : rb.colliders) {
         c->fixture = nullptr;
         c->body = nullptr;
-        if (c->world) c->world->rescan = true; // switched on: waits for a body again
+        if (c->world) { // switched on: waits for a body again
+            c->world->waiting.push_back(c);
+            c->world->rescan = true;
+        }
     }
     rb.colliders.clear();
     unlist(parked, rb);
@@ -449,12 +453,13 @@ void PhysicsWorldImpl::addCollider(BoxColliderImpl& c) {
         // Kept on its body while both were switched off: it comes back with the body
         // (or has, in this same change). Kept anywhere else (the body is in play already, or in another
         // world, or no longer the one above it), it goes and the collider starts afresh.
-        const bool waiting = c.body && c.body->home == this && (c.body->world != this || c.returning);
+        const bool kept = c.body && c.body->home == this && (c.body->world != this || c.returning);
         c.returning = false;
-        if (waiting && onItsBody(c)) return;
+        if (kept && onItsBody(c)) return;
         (c.body ? c.body->home : this)->detach(c);
+        std::erase(waiting, &c); // noted again below if it has to wait
     }
-    attach(c); // else it waits for its body
+    if (!attach(c)) waiting.push_back(&c); // it waits for its body
 }
 
 void PhysicsWorldImpl::removeCollider(BoxColliderImpl& c) {
@@ -464,6 +469,7 @@ void PhysicsWorldImpl::removeCollider(BoxColliderImpl& c) {
     const bool withItsBody = c.body && (c.body->world != this || !c.body->object->activeInHierarchy());
     if (c.fixture && !withItsBody) detach(c);
     unlist(colliders, c);
+    std::erase(waiting, &c);
     c.world = nullptr;
 }
 
@@ -537,19 +543,31 @@ void PhysicsWorldImpl::detach(BoxColliderImpl& c) {
         c.body = nullptr;
     }
     c.fixture = nullptr;
+    if (c.world) c.world->waiting.push_back(&c); // in play: it waits for a body
 }
 
+// Only the colliders that lost their fixture in play, or came into play without one,
+// are looked at (not every collider of the match), and those with bodies of their own.
 void PhysicsWorldImpl::attachWaiting() {
     if (!rescan) return;
     rescan = false;
-    for (BoxColliderImpl* c : colliders) {
-        if (!c->fixture) {
-            attach(*c);
-        } else if (c->ownBody && c->owner->attachedRigidbody()) {
-            // A Rigidbody2D came up above a collider that had a body of its own.
-            detach(*c);
-            attach(*c);
+    size_t kept = 0;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        BoxColliderImpl* c = waiting[i];
+        if (c->world != this || c->fixture) continue; // attached since (it was noted twice)
+        if (!attach(*c)) waiting[kept++] = c;
+    }
+    waiting.resize(kept);
+    for (size_t i = 0; i < loose.size();) {
+        BoxColliderImpl* c = loose[i];
+        if (!c->owner->attachedRigidbody()) {
+            ++i;
+            continue;
         }
+        // A Rigidbody2D came up above a collider that had a body of its own: detach
+        // takes it off this list (another takes its place) and notes it as waiting.
+        detach(*c);
+        if (attach(*c)) std::erase(waiting, c);
     }
 }
 
@@ -709,6 +727,7 @@ void PhysicsWorldImpl::step(float dt) {
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
     if (loose.capacity() < detail::StateCounts::colliders) loose.reserve(detail::StateCounts::colliders);
+    if (waiting.capacity() < detail::StateCounts::colliders) waiting.reserve(detail::StateCounts::colliders);
     if (bodiesWaiting) {
         bodiesWaiting = false;
         for (RigidbodyImpl* rb : bodies) {

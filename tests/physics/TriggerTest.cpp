@@ -310,6 +310,26 @@ TEST(TriggerReports, ABodyLeftAtRestWakesAtEveryKindOfChange) {
     }
 }
 
+// A collider back in play while its body stays switched off keeps its fixture on the
+// parked body; when that body goes for good, the collider gets a body of its own and
+// is heard again.
+TEST(TriggerReports, AColliderWhoseParkedBodyGoesGetsABodyOfItsOwn) {
+    Arena a;
+    GameObject* h = a.piece("H", {0, 0});
+    a.piece("T", {0.5f, 0});
+    a.scene.load();
+    a.step();
+    ASSERT_EQ(a.count("T<-H"), 1);
+    Rigidbody2D* rb = h->getComponent<Rigidbody2D>();
+    h->setActive(false);
+    rb->setEnabled(false);
+    h->setActive(true);
+    a.step();
+    h->removeComponent(rb);
+    a.step(2);
+    EXPECT_EQ(a.count("T<-H"), 2) << "heard again with a body of its own";
+}
+
 // Colliders on a pair of layers told to ignore each other never touch; any other pair
 // does. A change counts from the next step, for colliders in play and switched off.
 TEST(TriggerLayers, IgnoredPairsNeverTouchAndOthersDo) {
