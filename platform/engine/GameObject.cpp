@@ -23,7 +23,9 @@ Affine2 Affine2::inverse() const {
 }
 
 GameObject::GameObject(Scene* scene, std::string_view name) : scene_(scene), name_(name) {}
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    if (listened_) changeListener_->objectChanged(*this); // its components are still here
+}
 
 void GameObject::setName(std::string_view name) {
     name_.assign(name);
@@ -32,7 +34,7 @@ void GameObject::setName(std::string_view name) {
 
 void GameObject::setLayer(int layer) {
     layer_ = std::clamp(layer, 0, 15);
-    if (listened_) changeListener_->objectChanged();
+    if (listened_) changeListener_->objectChanged(*this);
 }
 
 void GameObject::countMove() { ++scene_->watchedMoves_; }

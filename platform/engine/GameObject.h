@@ -14,11 +14,11 @@ namespace vl {
 
 class Scene;
 
-// Told of each change of an object's transform (its own local one, or its parent) and
-// of its layer, while it listens to them (GameObject::setChangeListener).
+// Told of each change of an object's transform (its own local one, or its parent), of
+// its layer, and of its end, while it listens to them (GameObject::setChangeListener).
 class ChangeListener {
 public:
-    virtual void objectChanged() = 0;
+    virtual void objectChanged(GameObject& object) = 0;
 
 protected:
     ~ChangeListener() = default;
@@ -225,7 +225,7 @@ private:
     void transformChanged() {
         worldStale_ = true;
         ++transformVersion_;
-        if (listened_) changeListener_->objectChanged();
+        if (listened_) changeListener_->objectChanged(*this);
     }
     void countMove();
     // The cached world matrix, recomputed first if this object's own local transform or

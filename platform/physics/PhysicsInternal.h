@@ -38,10 +38,11 @@ struct RigidbodyImpl {
     float mass = 1;
     float damping = 0;
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
-    // The object's transform version when the body was last put where the object is
-    // (placedKnown: since then Box2D's body was not moved another way).
-    std::uint32_t placedVersion = 0;
-    bool placedKnown = false;
+    // The transform versions of the object and its parents when the body was last put
+    // where the object is (none: not known, or since then Box2D's body was moved
+    // another way, or the chain is deeper than kPlacedLevels).
+    static constexpr int kPlacedLevels = 4;
+    int placedCount = 0;
     // Left at rest by the step (on the world's resting list instead of its body list)
     // until something that could move it or change its boxes wakes it.
     bool asleep = false;
@@ -53,9 +54,13 @@ struct RigidbodyImpl {
     // layer wakes it.
     struct Waker final : ChangeListener {
         explicit Waker(RigidbodyImpl& body) : rb(body) {}
-        void objectChanged() override;
+        void objectChanged(GameObject& object) override;
         RigidbodyImpl& rb;
     } waker{*this};
+    struct Placed {
+        const GameObject* object;
+        std::uint32_t version;
+    } placed[kPlacedLevels];
 };
 
 // What a collider's box was last worked out from: the objects from the collider's up to
@@ -160,6 +165,14 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // Bodies in play that the step leaves alone: at rest, where they were placed, every
     // box as it was worked out, until woken (wake).
     std::vector<RigidbodyImpl*> resting;
+    // The parents of resting bodies listen through this one: any change of theirs wakes
+    // every resting body. (Parents such as a pool's holder hardly ever change.)
+    struct ParentWaker final : ChangeListener {
+        explicit ParentWaker(PhysicsWorldImpl& world) : w(world) {}
+        void objectChanged(GameObject& object) override;
+        PhysicsWorldImpl& w;
+    } parentWaker{*this};
+    std::vector<GameObject*> listenedParents;
     std::vector<BoxColliderImpl*> colliders;
     std::vector<BoxColliderImpl*> loose; // those of the colliders with a body of their own
     // Colliders in play noted as having no fixture, oldest first (some may have one by

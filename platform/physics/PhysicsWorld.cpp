@@ -351,7 +351,7 @@ void PhysicsWorldImpl::makeBody(RigidbodyImpl& rb) {
     b2BodyDef def = bodyDefAt(*rb.object);
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rb);
     rb.body = world.CreateBody(&def);
-    rb.placedKnown = false;
+    rb.placedCount = 0;
     ++bodiesMade;
     rb.home = this;
     rescan = true;
@@ -405,7 +405,7 @@ void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
     }
     const GameObject& o = *rb.object;
     rb.body->SetTransform(toBox2D(o.position()), angleOf(o.rotation()));
-    rb.placedKnown = false;
+    rb.placedCount = 0;
     rb.body->SetEnabled(true);
     rescan = true; // colliders that waited for this body may join it
 }
@@ -612,6 +612,31 @@ bool atRest(const RigidbodyImpl& rb) {
     std::memcpy(bits + 2, &rb.force, sizeof(Vec2));
     return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
 }
+
+// The object and every parent kept the transform versions they had when the body was
+// placed: its world transform, and the body's, are still the same.
+bool placedStill(const RigidbodyImpl& rb) {
+    if (rb.placedCount == 0) return false;
+    int level = 0;
+    for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
+        if (level >= rb.placedCount) return false;
+        const RigidbodyImpl::Placed& p = rb.placed[level];
+        if (p.object != o || p.version != o->transformVersion()) return false;
+    }
+    return level == rb.placedCount;
+}
+
+void recordPlaced(RigidbodyImpl& rb) {
+    int level = 0;
+    for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
+        if (level >= RigidbodyImpl::kPlacedLevels) {
+            rb.placedCount = 0; // too deep to keep: placed at every step, as it checks itself
+            return;
+        }
+        rb.placed[level] = {o, o->transformVersion()};
+    }
+    rb.placedCount = level;
+}
 } // namespace
 
 // Motion is integrated here, the way Box2D would (semi-implicit Euler, then its drag),
@@ -674,11 +699,10 @@ bool PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
         if (c->world == this && fit(*c)) reshaped = true;
     }
     const GameObject& o = *rb.object;
-    // A root whose transform did not change since it was placed is still there.
-    if (!reshaped && rb.placedKnown && !o.parent() && o.transformVersion() == rb.placedVersion) return true;
+    // A body whose object and parents did not change since it was placed is still there.
+    if (!reshaped && placedStill(rb)) return true;
     place(rb.body, o, reshaped);
-    rb.placedKnown = true;
-    rb.placedVersion = o.transformVersion();
+    recordPlaced(rb);
     return false;
 }
 
@@ -687,7 +711,14 @@ bool PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
 // velocity, a force, a box's size, a fixture come or gone, the layer matrix) could
 // give the step anything to do for it.
 bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
-    if (rb.object->parent() || rb.object->changeListener()) return false;
+    if (rb.object->changeListener()) return false;
+    size_t newParents = 0;
+    for (const GameObject* p = rb.object->parent(); p; p = p->parent()) {
+        if (p->changeListener() && p->changeListener() != &parentWaker) return false;
+        if (!p->changeListener()) ++newParents;
+    }
+    // The list of listened parents never grows in a step (its room is taken beforehand).
+    if (listenedParents.size() + newParents > listenedParents.capacity()) return false;
     for (const BoxColliderImpl* c : rb.colliders) {
         if (c->world != this || c->object != rb.object) return false;
     }
@@ -700,6 +731,10 @@ void PhysicsWorldImpl::settle(RigidbodyImpl& rb) {
     enlist(resting, rb);
     rb.asleep = true;
     rb.object->setChangeListener(&rb.waker);
+    for (GameObject* p = rb.object->parent(); p && !p->changeListener(); p = p->parent()) {
+        p->setChangeListener(&parentWaker);
+        listenedParents.push_back(p);
+    }
 }
 
 void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
@@ -714,9 +749,14 @@ void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
 void PhysicsWorldImpl::wakeAll() {
     while (!resting.empty())
         wake(*resting.back());
+    for (GameObject* p : listenedParents)
+        if (p->changeListener() == &parentWaker) p->setChangeListener(nullptr);
+    listenedParents.clear();
 }
 
-void RigidbodyImpl::Waker::objectChanged() { PhysicsWorldImpl::wake(rb); }
+void RigidbodyImpl::Waker::objectChanged(GameObject&) { PhysicsWorldImpl::wake(rb); }
+
+void PhysicsWorldImpl::ParentWaker::objectChanged(GameObject&) { w.wakeAll(); }
 
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
@@ -724,6 +764,8 @@ void PhysicsWorldImpl::step(float dt) {
     if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
     if (parked.capacity() < detail::StateCounts::bodies) parked.reserve(detail::StateCounts::bodies);
     if (resting.capacity() < detail::StateCounts::bodies) resting.reserve(detail::StateCounts::bodies);
+    if (listenedParents.capacity() < detail::StateCounts::bodies + 64)
+        listenedParents.reserve(detail::StateCounts::bodies + 64);
     if (colliders.capacity() < detail::StateCounts::colliders)
         colliders.reserve(detail::StateCounts::colliders);
     if (loose.capacity() < detail::StateCounts::colliders) loose.reserve(detail::StateCounts::colliders);
@@ -759,8 +801,14 @@ void PhysicsWorldImpl::step(float dt) {
         ++i;
     }
     if (nested) {
-        for (RigidbodyImpl* rb : bodies)
-            if (rb->object->parent()) fitAndPlace(*rb);
+        for (size_t i = 0; i < bodies.size();) {
+            RigidbodyImpl& rb = *bodies[i];
+            if (rb.object->parent() && fitAndPlace(rb) && atRest(rb) && maySettle(rb)) {
+                settle(rb);
+                continue;
+            }
+            ++i;
+        }
     }
     for (BoxColliderImpl* c : loose)
         place(c->ownBody, *c->object, fit(*c));

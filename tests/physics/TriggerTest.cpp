@@ -310,6 +310,26 @@ TEST(TriggerReports, ABodyLeftAtRestWakesAtEveryKindOfChange) {
     }
 }
 
+// Resting pieces below a holder that never moves (as a pool's are) are left alone too;
+// a move of the holder brings them all back, each where the holder took it.
+TEST(TriggerReports, BodiesLeftAtRestBelowAHolderFollowItWhenItMoves) {
+    Arena a;
+    GameObject* holder = a.scene.createObject("Holder");
+    GameObject* r1 = a.piece("R1", {0, 0});
+    GameObject* r2 = a.piece("R2", {0, 5});
+    r1->setParent(holder);
+    r2->setParent(holder);
+    a.piece("T", {3, 0});
+    a.piece("U", {3, 5});
+    a.scene.load();
+    a.step(3);
+    ASSERT_TRUE(a.reports.empty()) << a.reports.front();
+    holder->setPosition({2.5f, 0, 0});
+    a.step();
+    EXPECT_EQ(a.count("T<-R1"), 1);
+    EXPECT_EQ(a.count("U<-R2"), 1);
+}
+
 // A collider back in play while its body stays switched off keeps its fixture on the
 // parked body; when that body goes for good, the collider gets a body of its own and
 // is heard again.
