@@ -173,6 +173,9 @@ struct PhysicsWorldImpl final : b2ContactListener {
         PhysicsWorldImpl& w;
     } parentWaker{*this};
     std::vector<GameObject*> listenedParents;
+    std::uint64_t bodyEpoch = 0; // moves on whenever a body comes into play
+    const GameObject* stillParent = nullptr;
+    std::uint64_t stillParentEpoch = 0;
     std::vector<BoxColliderImpl*> colliders;
     std::vector<BoxColliderImpl*> loose; // those of the colliders with a body of their own
     // Colliders in play noted as having no fixture, oldest first (some may have one by
@@ -200,6 +203,7 @@ private:
     void integrate(RigidbodyImpl& rb, float h);
     bool fit(BoxColliderImpl& c);
     bool fitAndPlace(RigidbodyImpl& rb);
+    bool belowStillParent(const RigidbodyImpl& rb);
     [[nodiscard]] bool maySettle(const RigidbodyImpl& rb) const;
     void settle(RigidbodyImpl& rb);
     void refilter(BoxColliderImpl& c, int layer);

@@ -334,6 +334,7 @@ void PhysicsWorldImpl::addBody(RigidbodyImpl& rb) {
     if (rb.world) rb.world->removeBody(rb);
     if (rb.body && rb.home != this) rb.home->dropBody(rb); // parked in another world
     rb.world = this;
+    ++bodyEpoch;
     rb.object = rb.owner->gameObject();
     if (rb.body) {
         unpark(rb);
@@ -710,6 +711,20 @@ bool PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
 // object: nothing but a change the body hears of (its object's transform or layer, a
 // velocity, a force, a box's size, a fixture come or gone, the layer matrix) could
 // give the step anything to do for it.
+// Its one parent is a root without a Rigidbody2D (a pool's holder): nothing the step
+// moves lies above the body. The last parent found so is kept until a body comes into
+// play anywhere (one might have come onto it).
+bool PhysicsWorldImpl::belowStillParent(const RigidbodyImpl& rb) {
+    const GameObject* p = rb.object->parent();
+    if (p->parent()) return false;
+    if (p != stillParent || stillParentEpoch != bodyEpoch) {
+        if (p->getComponent<Rigidbody2D>()) return false;
+        stillParent = p;
+        stillParentEpoch = bodyEpoch;
+    }
+    return true;
+}
+
 bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     if (rb.object->changeListener()) return false;
     size_t newParents = 0;
@@ -778,23 +793,22 @@ void PhysicsWorldImpl::step(float dt) {
     }
     attachWaiting();
 
-    // Bodies on root objects are moved, fitted and placed one by one while their state
-    // is at hand; a body below a parent waits until every body has moved, since its
-    // place follows its parents' (which may be bodies too).
+    // Bodies are moved, fitted and placed one by one while their state is at hand; a
+    // body below a parent that may move in this step (a body, or below one) waits
+    // until every body has moved, since its place follows its parents'.
     // A body found at rest and left as it was goes to the resting list, and the body
     // that takes its place is visited next.
     bool nested = false;
     for (size_t i = 0; i < bodies.size();) {
         prefetchBodies(i);
         RigidbodyImpl& rb = *bodies[i];
-        const bool wasAtRest = atRest(rb);
         integrate(rb, h);
-        if (rb.object->parent()) {
+        if (rb.object->parent() && !belowStillParent(rb)) {
             nested = true;
             ++i;
             continue;
         }
-        if (fitAndPlace(rb) && wasAtRest && maySettle(rb)) {
+        if (fitAndPlace(rb) && atRest(rb) && maySettle(rb)) {
             settle(rb);
             continue;
         }
@@ -802,8 +816,10 @@ void PhysicsWorldImpl::step(float dt) {
     }
     if (nested) {
         for (size_t i = 0; i < bodies.size();) {
+            prefetchBodies(i);
             RigidbodyImpl& rb = *bodies[i];
-            if (rb.object->parent() && fitAndPlace(rb) && atRest(rb) && maySettle(rb)) {
+            if (rb.object->parent() && !belowStillParent(rb) && fitAndPlace(rb) && atRest(rb) &&
+                maySettle(rb)) {
                 settle(rb);
                 continue;
             }
