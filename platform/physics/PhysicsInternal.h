@@ -205,6 +205,7 @@ private:
     bool fitAndPlace(RigidbodyImpl& rb);
     bool belowStillParent(const RigidbodyImpl& rb);
     [[nodiscard]] bool maySettle(const RigidbodyImpl& rb) const;
+    bool fitPlaceOrSettle(RigidbodyImpl& rb);
     void settle(RigidbodyImpl& rb);
     void refilter(BoxColliderImpl& c, int layer);
     void dispatch();

@@ -603,9 +603,10 @@ void PhysicsWorldImpl::prefetchBodies(size_t i) const {
     }
 }
 
+namespace {
+
 // No velocity and no force, both positive zeros bit for bit: the step's sums leave
 // such a body exactly as it is.
-namespace {
 bool atRest(const RigidbodyImpl& rb) {
     static_assert(sizeof(Vec2) == 2 * sizeof(std::uint32_t));
     std::uint32_t bits[4];
@@ -707,10 +708,6 @@ bool PhysicsWorldImpl::fitAndPlace(RigidbodyImpl& rb) {
     return false;
 }
 
-// A root body left as it was, at rest, whose colliders are all in play on its own
-// object: nothing but a change the body hears of (its object's transform or layer, a
-// velocity, a force, a box's size, a fixture come or gone, the layer matrix) could
-// give the step anything to do for it.
 // Its one parent is a root without a Rigidbody2D (a pool's holder): nothing the step
 // moves lies above the body. The last parent found so is kept until a body comes into
 // play anywhere (one might have come onto it).
@@ -725,6 +722,11 @@ bool PhysicsWorldImpl::belowStillParent(const RigidbodyImpl& rb) {
     return true;
 }
 
+// A body left as it was, at rest, whose colliders are all in play on its own object,
+// and whose object and parents can listen for it: nothing but a change the body hears
+// of (its object's or a parent's transform or layer, a velocity, a force, a box's
+// size, a fixture come or gone, the layer matrix) could give the step anything to do
+// for it.
 bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     if (rb.object->changeListener()) return false;
     size_t newParents = 0;
@@ -740,7 +742,14 @@ bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     return true;
 }
 
-// From the body list (its last body takes its place) to the resting list.
+// Fits and places the body, and sends it to the resting list (its last body takes its
+// place) when that left it as it was and nothing else could move it. Says whether it did.
+bool PhysicsWorldImpl::fitPlaceOrSettle(RigidbodyImpl& rb) {
+    if (!fitAndPlace(rb) || !atRest(rb) || !maySettle(rb)) return false;
+    settle(rb);
+    return true;
+}
+
 void PhysicsWorldImpl::settle(RigidbodyImpl& rb) {
     unlist(bodies, rb);
     enlist(resting, rb);
@@ -808,22 +817,14 @@ void PhysicsWorldImpl::step(float dt) {
             ++i;
             continue;
         }
-        if (fitAndPlace(rb) && atRest(rb) && maySettle(rb)) {
-            settle(rb);
-            continue;
-        }
-        ++i;
+        if (!fitPlaceOrSettle(rb)) ++i;
     }
     if (nested) {
         for (size_t i = 0; i < bodies.size();) {
             prefetchBodies(i);
             RigidbodyImpl& rb = *bodies[i];
-            if (rb.object->parent() && !belowStillParent(rb) && fitAndPlace(rb) && atRest(rb) &&
-                maySettle(rb)) {
-                settle(rb);
-                continue;
-            }
-            ++i;
+            // Done in the first pass already, or kept on the list: on to the next.
+            if (!rb.object->parent() || belowStillParent(rb) || !fitPlaceOrSettle(rb)) ++i;
         }
     }
     for (BoxColliderImpl* c : loose)
