@@ -168,12 +168,11 @@ bool Sprite::isVisible() const {
 
 // ---- Trail --------------------------------------------------------------------
 
-Trail::Trail() : Behaviour(Kind::Trail) { points_.reserve(kMaxPoints); }
+Trail::Trail() : Behaviour(Kind::Trail) {}
+// A copy starts without points, in a ring of its own.
 Trail::Trail(const Trail& o)
     : Behaviour<Trail, Renderable>(o), time(o.time), startColor(o.startColor), endColor(o.endColor),
-      width(o.width), minVertexDistance(o.minVertexDistance), emitting(o.emitting) {
-    points_.reserve(kMaxPoints);
-}
+      width(o.width), minVertexDistance(o.minVertexDistance), emitting(o.emitting) {}
 
 void Trail::clearPoints() { points_.clear(); }
 
@@ -190,21 +189,17 @@ void Trail::lateUpdate() {
     size_t drop = 0;
     while (drop < points_.size() && now - points_[drop].t > time)
         ++drop;
-    if (drop > 0) points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(drop));
+    points_.dropOldest(drop);
     Vec3 p3 = gameObject()->position();
     Vec2 p{p3.x, p3.y};
     if (!points_.empty() && (p - points_.back().p).sqrLength() < minVertexDistance * minVertexDistance) {
         // Keep the head glued to the object without adding a point.
-        if (points_.size() >= 2) {
-            points_.back().p = p;
-            points_.back().t = now;
-        }
+        if (points_.size() >= 2) points_.newest() = {p, now};
         updateCover(drop > 0, p);
         return;
     }
     const bool full = points_.size() >= kMaxPoints;
-    if (full) points_.erase(points_.begin());
-    points_.push_back({p, now});
+    points_.push({p, now});
     updateCover(drop > 0 || full, p);
 }
 

@@ -105,9 +105,55 @@ public:
         Vec2 p;
         double t;
     };
-    // Oldest first.
-    [[nodiscard]] const std::vector<Point>& points() const { return points_; }
-    static constexpr size_t kMaxPoints = 256;
+    static constexpr size_t kMaxPoints = 256; // a power of two: the ring wraps by a mask
+    // The points oldest first, in a ring of kMaxPoints taken once: a moving trail drops
+    // its oldest point every frame, and dropping moves nothing.
+    class Points {
+    public:
+        class Iterator {
+        public:
+            Iterator(const Points& points, size_t i) : points_(&points), i_(i) {}
+            const Point& operator*() const { return (*points_)[i_]; }
+            const Point* operator->() const { return &(*points_)[i_]; }
+            Iterator& operator++() {
+                ++i_;
+                return *this;
+            }
+            bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+        private:
+            const Points* points_;
+            size_t i_;
+        };
+        Points() : ring_(kMaxPoints) {}
+        [[nodiscard]] size_t size() const { return count_; }
+        [[nodiscard]] bool empty() const { return count_ == 0; }
+        const Point& operator[](size_t i) const { return ring_[(head_ + i) & kMask]; }
+        [[nodiscard]] const Point& front() const { return (*this)[0]; }
+        [[nodiscard]] const Point& back() const { return (*this)[count_ - 1]; }
+        [[nodiscard]] Iterator begin() const { return {*this, 0}; }
+        [[nodiscard]] Iterator end() const { return {*this, count_}; }
+
+    private:
+        friend class Trail;
+        static constexpr size_t kMask = kMaxPoints - 1;
+        static_assert((kMaxPoints & kMask) == 0);
+        Point& newest() { return ring_[(head_ + count_ - 1) & kMask]; }
+        void clear() { head_ = count_ = 0; }
+        void dropOldest(size_t n) {
+            head_ = (head_ + n) & kMask;
+            count_ -= n;
+        }
+        // The oldest goes first when the ring is full.
+        void push(Point q) {
+            if (count_ == kMaxPoints) dropOldest(1);
+            ring_[(head_ + count_) & kMask] = q;
+            ++count_;
+        }
+        std::vector<Point> ring_;
+        size_t head_ = 0, count_ = 0;
+    };
+    [[nodiscard]] const Points& points() const { return points_; }
     // A box holding every point (while there are any): their own box, or a larger one
     // once the newest point has moved on without a new one added. Culling rejects a
     // trail by it without reading the points.
@@ -121,7 +167,7 @@ private:
     // After lateUpdate's changes: points dropped (the box worked out again from those
     // left, which the drop has just moved), or p the newest point.
     void updateCover(bool dropped, Vec2 p);
-    std::vector<Point> points_; // reserved once; oldest first
+    Points points_;
     Vec2 coverMin_, coverMax_;
 };
 

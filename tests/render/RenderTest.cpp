@@ -139,6 +139,40 @@ TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     EXPECT_TRUE(t->points().empty());
 }
 
+// The points live in a ring: past its room the oldest go, and points dropped by age
+// on either side of the ring's end leave the rest in order, oldest first.
+TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
+    auto* o = scene.createObject("t");
+    auto* t = o->addComponent<Trail>();
+    t->time = 1000;
+    t->emitting = true;
+    scene.load();
+    int moves = 0;
+    auto move = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            o->setLocalPosition({float(++moves), 0, 0});
+            scene.step(1.0f / 60);
+        }
+    };
+    auto expectRun = [&](size_t count, const char* when) {
+        ASSERT_EQ(t->points().size(), count) << when;
+        EXPECT_EQ(t->points().back().p.x, float(moves)) << when;
+        size_t i = 0;
+        for (const auto& p : t->points())
+            EXPECT_EQ(p.p.x, float(moves) - float(count - 1 - i++)) << when << ", point " << i;
+        EXPECT_EQ(i, count) << when;
+    };
+    move(int(Trail::kMaxPoints) + 44);
+    expectRun(Trail::kMaxPoints, "full: the oldest went as new ones came");
+    // Keep only the points of the last 100 frames (now the newest are past the ring's
+    // end, the oldest before it).
+    t->time = 99.5f / 60;
+    move(1);
+    expectRun(100, "dropped by age across the end");
+    move(300);
+    expectRun(100, "and again after wrapping round");
+}
+
 // A trail is culled by the box of its points widened by its width; the renderer first
 // asks the trail's cover (a box holding every point: grown as the newest point slides on,
 // worked out again as old points drop off), which must never cull a trail that box
