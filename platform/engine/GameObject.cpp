@@ -58,15 +58,16 @@ Vec3 GameObject::position() const {
     return p;
 }
 
+Vec3 GameObject::localPositionFor(Vec3 world) const {
+    if (!parent_) return world;
+    const Affine2 inv = parent_->walkedWorldMatrix().inverse();
+    const Vec2 p = inv.apply({world.x, world.y});
+    return {p.x, p.y, inv.z + inv.sz * world.z};
+}
+
 void GameObject::setPosition(Vec3 world) {
     if (watched_) ++scene_->watchedMoves_;
-    if (!parent_) {
-        localPosition_ = world;
-    } else {
-        const Affine2 inv = parent_->walkedWorldMatrix().inverse();
-        const Vec2 p = inv.apply({world.x, world.y});
-        localPosition_ = {p.x, p.y, inv.z + inv.sz * world.z};
-    }
+    localPosition_ = localPositionFor(world);
     transformChanged();
 }
 

@@ -117,6 +117,8 @@ public:
     [[nodiscard]] Affine2 worldMatrix() const { return upToDateWorld(); }
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
+    // The local position setPosition(world) would give the object, bit for bit.
+    [[nodiscard]] Vec3 localPositionFor(Vec3 world) const;
     [[nodiscard]] Quat rotation() const;
     void setRotation(Quat world);
     [[nodiscard]] Vec2 lossyScale() const;

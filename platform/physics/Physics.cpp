@@ -56,27 +56,32 @@ Rigidbody2D::~Rigidbody2D() {
 
 // Kept in the state, beside the velocity, which the step reads for every body.
 float Rigidbody2D::linearDamping() const { return impl ? impl->damping : 0.0f; }
-// Each setter wakes a body the step left at rest.
+// Each setter first wakes a body the step left alone, which brings a gliding one's
+// velocity up to date under the values it glided with.
 void Rigidbody2D::setLinearDamping(float damping) {
-    implOf(*this).damping = damping;
-    PhysicsWorldImpl::wake(*impl);
+    PhysicsWorldImpl::wake(implOf(*this));
+    impl->damping = damping;
 }
 float Rigidbody2D::mass() const { return impl ? impl->mass : 1.0f; }
 void Rigidbody2D::setMass(float mass) {
-    implOf(*this).mass = mass;
-    PhysicsWorldImpl::wake(*impl);
+    PhysicsWorldImpl::wake(implOf(*this));
+    impl->mass = mass;
 }
 
-Vec2 Rigidbody2D::velocity() const { return impl ? impl->velocity : Vec2{0, 0}; }
+Vec2 Rigidbody2D::velocity() const {
+    if (!impl) return {0, 0};
+    PhysicsWorldImpl::catchUp(*impl);
+    return impl->velocity;
+}
 
 void Rigidbody2D::setVelocity(Vec2 v) {
-    implOf(*this).velocity = v;
-    PhysicsWorldImpl::wake(*impl);
+    PhysicsWorldImpl::wake(implOf(*this));
+    impl->velocity = v;
 }
 
 void Rigidbody2D::addForce(Vec2 force) {
-    implOf(*this).force += force;
-    PhysicsWorldImpl::wake(*impl);
+    PhysicsWorldImpl::wake(implOf(*this));
+    impl->force += force;
 }
 
 Vec2 Rigidbody2D::position() const { return gameObject() ? gameObject()->position().xy() : Vec2{0, 0}; }

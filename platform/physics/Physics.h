@@ -36,6 +36,7 @@
 // Without a PhysicsWorld for the scene the components keep their values and do
 // nothing else. A PhysicsWorld must not outlive its scene.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -139,6 +140,9 @@ public:
     // keeps what it had: a pool that hands its copies out again makes none.
     [[nodiscard]] std::uint64_t bodiesMade() const;
     [[nodiscard]] std::uint64_t fixturesMade() const;
+    // Bodies in play that the step leaves alone for now: at rest, or gliding to a stop
+    // where the steps no longer move them. Anything that could move one brings it back.
+    [[nodiscard]] std::size_t bodiesLeftAlone() const;
 
     // Colliders on objects of these two layers (GameObject::layer, 0 to kLayers - 1)
     // never touch: no contact between them begins. Every pair of layers touches until

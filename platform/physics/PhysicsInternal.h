@@ -46,6 +46,10 @@ struct RigidbodyImpl {
     // Left at rest by the step (on the world's resting list instead of its body list)
     // until something that could move it or change its boxes wakes it.
     bool asleep = false;
+    // Left alone while still gliding to a stop (see PhysicsWorldImpl::drifts): the
+    // world's steps from this one in its log have not slowed the velocity yet.
+    static constexpr std::uint32_t kNotDrifting = ~std::uint32_t{0};
+    std::uint32_t driftFrom = kNotDrifting;
     Rigidbody2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     PhysicsWorldImpl* home = nullptr;  // the world the body is in, parked or not
@@ -137,9 +141,13 @@ struct PhysicsWorldImpl final : b2ContactListener {
     void detachAll();
 
     void step(float dt);
-    // Back on the body list of its world, if it was left at rest.
+    // Back on the body list of its world, if it was left at rest, its velocity slowed
+    // by every step it was left out of.
     static void wake(RigidbodyImpl& rb);
     void wakeAll();
+    // A body left alone while gliding gets the slowing of the steps it missed, and
+    // stays left alone.
+    static void catchUp(RigidbodyImpl& rb);
 
     void BeginContact(b2Contact* contact) override;
 
@@ -162,8 +170,9 @@ struct PhysicsWorldImpl final : b2ContactListener {
     b2World world;
     std::vector<RigidbodyImpl*> bodies;
     std::vector<RigidbodyImpl*> parked; // bodies made here whose components are switched off
-    // Bodies in play that the step leaves alone: at rest, where they were placed, every
-    // box as it was worked out, until woken (wake).
+    // Bodies in play that the step leaves alone: at rest or gliding where the steps no
+    // longer move them (drifts), where they were placed, every box as it was worked
+    // out, until woken (wake).
     std::vector<RigidbodyImpl*> resting;
     // The parents of resting bodies listen through this one: any change of theirs wakes
     // every resting body. (Parents such as a pool's holder hardly ever change.)
@@ -173,6 +182,18 @@ struct PhysicsWorldImpl final : b2ContactListener {
         PhysicsWorldImpl& w;
     } parentWaker{*this};
     std::vector<GameObject*> listenedParents;
+    // The length of every step since the log began, for the gliding bodies left alone
+    // (see drifts): each one's velocity is slowed by the steps it missed when it is
+    // read or woken, exactly as the steps would have. Room for some minutes of steps
+    // is taken once; when it is full, every gliding body catches up and the log begins
+    // again.
+    std::vector<float> steps;
+    static constexpr std::size_t kStepLogRoom = 16384;
+    // A gliding body is left alone only while no step is longer than this (a window's
+    // frame is at most 0.1 s); it is judged with twice the length, to spare the judgement
+    // any doubt about rounding.
+    static constexpr float kLongestDriftStep = 0.125f;
+    bool integrating = false;    // inside the step's pass that integrates the bodies
     std::uint64_t bodyEpoch = 0; // moves on whenever a body comes into play
     const GameObject* stillParent = nullptr;
     std::uint64_t stillParentEpoch = 0;
@@ -205,8 +226,10 @@ private:
     bool fitAndPlace(RigidbodyImpl& rb);
     bool belowStillParent(const RigidbodyImpl& rb);
     [[nodiscard]] bool maySettle(const RigidbodyImpl& rb) const;
+    [[nodiscard]] static bool drifts(const RigidbodyImpl& rb);
+    void restartStepLog();
     bool fitPlaceOrSettle(RigidbodyImpl& rb);
-    void settle(RigidbodyImpl& rb);
+    void settle(RigidbodyImpl& rb, bool gliding);
     void refilter(BoxColliderImpl& c, int layer);
     void dispatch();
     void deliver(const Party& to, const Party& other);

@@ -166,6 +166,7 @@ void PhysicsWorld::beforeUpdate(float dt) { impl->step(dt); }
 
 std::uint64_t PhysicsWorld::bodiesMade() const { return impl->bodiesMade; }
 std::uint64_t PhysicsWorld::fixturesMade() const { return impl->fixturesMade; }
+std::size_t PhysicsWorld::bodiesLeftAlone() const { return impl->resting.size(); }
 
 void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) {
@@ -235,6 +236,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     world.SetAutoClearForces(false); // no forces ever reach Box2D
     bodies.reserve(512);
     parked.reserve(512);
+    steps.reserve(kStepLogRoom);
     colliders.reserve(1024);
     loose.reserve(1024);
     contacts.reserve(1024);
@@ -628,6 +630,17 @@ bool placedStill(const RigidbodyImpl& rb) {
     return level == rb.placedCount;
 }
 
+// The drag and the summed force of one step, as Box2D would give them (semi-implicit
+// Euler, then its drag): v' = (v + h F / m) / (1 + h damping). The same sums serve the
+// step and the catching up of a body left gliding, so both give the same bits.
+void integrateVelocity(RigidbodyImpl& rb, float h) {
+    const float mass = rb.mass > 0 ? rb.mass : 1.0f;
+    Vec2 v = rb.velocity + rb.force * (h / mass);
+    rb.force = {0, 0};
+    v *= 1.0f / (1.0f + h * std::max(0.0f, rb.damping));
+    rb.velocity = v;
+}
+
 void recordPlaced(RigidbodyImpl& rb) {
     int level = 0;
     for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
@@ -641,27 +654,24 @@ void recordPlaced(RigidbodyImpl& rb) {
 }
 } // namespace
 
-// Motion is integrated here, the way Box2D would (semi-implicit Euler, then its drag),
-// and written straight into the object:
-//   v' = (v + h F / m) / (1 + h damping);  x' = x + h v'.
+// Motion is integrated here, the way Box2D would (integrateVelocity), and written
+// straight into the object: x' = x + h v'.
 void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
-    // The sums below would give the same zeros again, and writing them would dirty the
-    // line of each of the thousands of pieces lying about.
+    // The sums would give the same zeros again, and writing them would dirty the line
+    // of each of the thousands of pieces lying about.
     if (atRest(rb)) return;
-    const float mass = rb.mass > 0 ? rb.mass : 1.0f;
-    Vec2 v = rb.velocity + rb.force * (h / mass);
-    rb.force = {0, 0};
-    v *= 1.0f / (1.0f + h * std::max(0.0f, rb.damping));
-    rb.velocity = v;
+    integrateVelocity(rb, h);
+    const Vec2 v = rb.velocity;
     if (h > 0 && (v.x != 0 || v.y != 0)) {
         GameObject& o = *rb.object;
         const Vec3 p = o.position();
         const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
         // A body slowed to a crawl stops moving in float long before its velocity
-        // reaches zero: a root left as it is keeps its transform version, and with
-        // it its placed body and its boxes. (Below a parent, setPosition goes through
-        // the parent's inverse, which may change the local bits: always set.)
-        if (o.parent() || std::memcmp(&next, &p, sizeof p) != 0) o.setPosition(next);
+        // reaches zero: an object that would keep the same local position bits is left
+        // as it is, and keeps its transform version, and with it its placed body and
+        // its boxes.
+        const Vec3 local = o.localPositionFor(next);
+        if (std::memcmp(&local, &o.localPosition(), sizeof local) != 0) o.setLocalPosition(local);
     }
 }
 
@@ -742,18 +752,40 @@ bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     return true;
 }
 
+// Gliding to a stop where the steps no longer move it: no force, and the object where
+// a step of twice the longest length a gliding body is left alone for would leave it,
+// bit for bit, its local position what putting it there gives. The drag only ever
+// scales the velocity down, and rounding keeps order, so no shorter step with a smaller
+// velocity moves it either: until something changes, each step would only slow the
+// velocity, which catchUp does from the log when it is asked for.
+bool PhysicsWorldImpl::drifts(const RigidbodyImpl& rb) {
+    if (rb.force.x != 0 || rb.force.y != 0) return false;
+    const GameObject& o = *rb.object;
+    const Vec3 p = o.position();
+    const float h = 2 * kLongestDriftStep;
+    const Vec3 next{p.x + h * rb.velocity.x, p.y + h * rb.velocity.y, p.z};
+    const Vec3 local = o.localPositionFor(p);
+    return std::memcmp(&next, &p, sizeof p) == 0 &&
+           std::memcmp(&local, &o.localPosition(), sizeof local) == 0;
+}
+
 // Fits and places the body, and sends it to the resting list (its last body takes its
-// place) when that left it as it was and nothing else could move it. Says whether it did.
+// place) when that left it as it was, at rest or gliding where the steps no longer move
+// it, and nothing else could move it. Says whether it did.
 bool PhysicsWorldImpl::fitPlaceOrSettle(RigidbodyImpl& rb) {
-    if (!fitAndPlace(rb) || !atRest(rb) || !maySettle(rb)) return false;
-    settle(rb);
+    if (!fitAndPlace(rb)) return false;
+    const bool still = atRest(rb);
+    if ((!still && !drifts(rb)) || !maySettle(rb)) return false;
+    settle(rb, !still);
     return true;
 }
 
-void PhysicsWorldImpl::settle(RigidbodyImpl& rb) {
+void PhysicsWorldImpl::settle(RigidbodyImpl& rb, bool gliding) {
     unlist(bodies, rb);
     enlist(resting, rb);
     rb.asleep = true;
+    // This step has slowed it already.
+    rb.driftFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::kNotDrifting;
     rb.object->setChangeListener(&rb.waker);
     for (GameObject* p = rb.object->parent(); p && !p->changeListener(); p = p->parent()) {
         p->setChangeListener(&parentWaker);
@@ -761,8 +793,31 @@ void PhysicsWorldImpl::settle(RigidbodyImpl& rb) {
     }
 }
 
+void PhysicsWorldImpl::catchUp(RigidbodyImpl& rb) {
+    if (rb.driftFrom == RigidbodyImpl::kNotDrifting) return;
+    const PhysicsWorldImpl& w = *rb.world;
+    // Inside the pass that integrates, the step under way is not one it missed: woken
+    // there, it joins the bodies still to be integrated.
+    const size_t end = w.steps.size() - (w.integrating ? 1 : 0);
+    for (size_t i = rb.driftFrom; i < end; ++i)
+        integrateVelocity(rb, w.steps[i]);
+    rb.driftFrom = static_cast<std::uint32_t>(end);
+}
+
+// The log is full: every gliding body catches up, and the log begins again.
+void PhysicsWorldImpl::restartStepLog() {
+    for (RigidbodyImpl* rb : resting) {
+        if (rb->driftFrom == RigidbodyImpl::kNotDrifting) continue;
+        catchUp(*rb);
+        rb->driftFrom = 0;
+    }
+    steps.clear();
+}
+
 void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
     if (!rb.asleep) return;
+    catchUp(rb);
+    rb.driftFrom = RigidbodyImpl::kNotDrifting;
     PhysicsWorldImpl& w = *rb.world;
     unlist(w.resting, rb);
     enlist(w.bodies, rb);
@@ -801,6 +856,18 @@ void PhysicsWorldImpl::step(float dt) {
         }
     }
     attachWaiting();
+    // A gliding body is left alone only for steps no longer than the one it was judged
+    // by; before a longer one, they all come back (and are integrated below).
+    if (h > kLongestDriftStep) {
+        for (size_t i = 0; i < resting.size();) {
+            if (resting[i]->driftFrom != RigidbodyImpl::kNotDrifting)
+                wake(*resting[i]); // the last one takes its place
+            else
+                ++i;
+        }
+    }
+    if (steps.size() == steps.capacity()) restartStepLog();
+    steps.push_back(h);
 
     // Bodies are moved, fitted and placed one by one while their state is at hand; a
     // body below a parent that may move in this step (a body, or below one) waits
@@ -808,6 +875,7 @@ void PhysicsWorldImpl::step(float dt) {
     // A body found at rest and left as it was goes to the resting list, and the body
     // that takes its place is visited next.
     bool nested = false;
+    integrating = true;
     for (size_t i = 0; i < bodies.size();) {
         prefetchBodies(i);
         RigidbodyImpl& rb = *bodies[i];
@@ -819,6 +887,7 @@ void PhysicsWorldImpl::step(float dt) {
         }
         if (!fitPlaceOrSettle(rb)) ++i;
     }
+    integrating = false;
     if (nested) {
         for (size_t i = 0; i < bodies.size();) {
             prefetchBodies(i);

@@ -128,6 +128,88 @@ TEST(BodyMotion, ForceActsOverOneStepAndDragDividesByOnePlusHD) {
     }
 }
 
+// A body gliding to a stop where the steps no longer move it (far out, a slow glide is
+// less than half a float step of its place) is left alone by the step. Its velocity must
+// still be slowed by every step, in order and whatever their lengths, and be read, set,
+// pushed or woken as if each step had visited it, bit for bit; a step longer than a
+// glide is left alone for moves it again. The model is the step's own sums.
+TEST(BodyMotion, AGlidingBodyLeftAloneSlowsAsIfEveryStepVisitedIt) {
+    struct Model {
+        Vec2 v, x, f;
+        float damping;
+        void step(float h) {
+            v = (v + f * h) * (1.0f / (1.0f + h * damping));
+            f = {0, 0};
+            x = {x.x + h * v.x, x.y + h * v.y};
+        }
+    };
+    struct Case {
+        const char* name;
+        int glideSteps;
+        void (*change)(GameObject&, Rigidbody2D&, Model&);
+        float nextStep; // the length of the step after the change
+    } const cases[] = {
+        {"only read", 24, [](GameObject&, Rigidbody2D& rb, Model& m) { EXPECT_EQ(rb.velocity().x, m.v.x); },
+         kDt},
+        {"pushed", 24,
+         [](GameObject&, Rigidbody2D& rb, Model& m) {
+             rb.addForce({30, 0});
+             m.f = {30, 0};
+         },
+         kDt},
+        {"given a velocity", 24,
+         [](GameObject&, Rigidbody2D& rb, Model& m) {
+             rb.setVelocity({0.5f, -0.25f});
+             m.v = {0.5f, -0.25f};
+         },
+         kDt},
+        {"slowed harder", 24,
+         [](GameObject&, Rigidbody2D& rb, Model& m) {
+             rb.setLinearDamping(10);
+             m.damping = 10;
+         },
+         kDt},
+        {"put elsewhere", 24,
+         [](GameObject& o, Rigidbody2D&, Model& m) {
+             o.setPosition({1, 2, 0});
+             m.x = {1, 2};
+         },
+         kDt},
+        {"a step of a whole second", 24, [](GameObject&, Rigidbody2D&, Model&) {}, 1.0f},
+        {"past the room of the log of steps", 16500, [](GameObject&, Rigidbody2D&, Model&) {}, kDt},
+    };
+    const float lengths[] = {kDt, 2 * kDt, 0.1f, 1.0f / 144};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        GameObject* o = a.piece("R", {4096, -4096});
+        auto* rb = o->getComponent<Rigidbody2D>();
+        const bool longGlide = c.glideSteps > 1000; // slowed gently, so that it still glides at its end
+        Model m{{0.0009f, -0.0006f}, {4096, -4096}, {0, 0}, longGlide ? 0.01f : 0.5f};
+        rb->setLinearDamping(m.damping);
+        a.scene.load();
+        rb->setVelocity(m.v);
+        for (int i = 0; i < c.glideSteps; ++i) {
+            const float h = longGlide ? lengths[3] : lengths[i % 4];
+            a.scene.step(h);
+            m.step(h);
+        }
+        ASSERT_EQ(m.x.x, 4096.0f) << "the glide is too slow to move it";
+        EXPECT_EQ(a.physics.bodiesLeftAlone(), 1u) << "left alone while gliding";
+        c.change(*o, *rb, m);
+        for (int i = 0; i < 6; ++i) {
+            const float h = i == 0 ? c.nextStep : kDt;
+            a.scene.step(h);
+            m.step(h);
+            SCOPED_TRACE(testing::Message() << "step " << i << " after the change");
+            EXPECT_EQ(rb->velocity().x, m.v.x);
+            EXPECT_EQ(rb->velocity().y, m.v.y);
+            EXPECT_EQ(o->position().x, m.x.x);
+            EXPECT_EQ(o->position().y, m.x.y);
+        }
+    }
+}
+
 // Box2D gives a body its mass from fixture densities and resets it whenever a
 // fixture goes: the body must keep Rigidbody2D::mass through all of these.
 struct MassCase {
