@@ -102,8 +102,8 @@ void Knight::onEnable() {
     showParts(true);
     colourParts();
     if (Skeleton::Slot* guy = headAnim->findSlot("guy")) guy->color = knightColor;
-    headAnim->timeScale = 1;
-    shadowAnim->timeScale = 1;
+    headAnim->setTimeScale(1);
+    shadowAnim->setTimeScale(1);
     dieEffect->setActive(false);
 
     // 8.-11. Values, placement, name colour.
@@ -318,8 +318,8 @@ void Knight::AiBoost(float time) {
 }
 
 Routine Knight::boostSpeed(float time) {
-    headAnim->timeScale = BOOST_ANIM_SPEED;
-    shadowAnim->timeScale = BOOST_ANIM_SPEED;
+    headAnim->setTimeScale(BOOST_ANIM_SPEED);
+    shadowAnim->setTimeScale(BOOST_ANIM_SPEED);
     moveSpeed *= BOOST_MOVE_FACTOR;
     rotateSpeed *= BOOST_ROTATE_FACTOR;
     stopRoutine(removeTrailRoutine_);
@@ -334,8 +334,8 @@ Routine Knight::boostSpeed(float time) {
     }
 
     removeTrailRoutine_ = startRoutine(removeTrail());
-    headAnim->timeScale = 1;
-    shadowAnim->timeScale = 1;
+    headAnim->setTimeScale(1);
+    shadowAnim->setTimeScale(1);
     resetSpeeds();
     boosting = false;
 }
@@ -381,8 +381,8 @@ PieceFan Knight::divideIntoPieces(Vec3 enemyPosition) {
 
 void Knight::die() {
     isDead = true;
-    headAnim->timeScale = 0;
-    shadowAnim->timeScale = 0;
+    headAnim->setTimeScale(0);
+    shadowAnim->setTimeScale(0);
     spear->setActive(false);
     showParts(false);
     handGlow->setActive(false);

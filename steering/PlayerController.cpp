@@ -130,8 +130,8 @@ void PlayerController::fadeBoostBarGlow(float dt) {
 void PlayerController::startBoost(int scheme) {
     Knight* k = playerKnight;
     boostButtonClicked = true;
-    k->headAnim->timeScale = Knight::BOOST_ANIM_SPEED;
-    k->shadowAnim->timeScale = Knight::BOOST_ANIM_SPEED;
+    k->headAnim->setTimeScale(Knight::BOOST_ANIM_SPEED);
+    k->shadowAnim->setTimeScale(Knight::BOOST_ANIM_SPEED);
     k->moveSpeed *= Knight::BOOST_MOVE_FACTOR;
     k->rotateSpeed *= Knight::BOOST_ROTATE_FACTOR;
     stopTrailFades();
@@ -150,8 +150,8 @@ void PlayerController::endBoost(int scheme) {
     show(speedButtonImage, true);
     show(speedButtonHoverImage, false);
     startTrailFade();
-    k->headAnim->timeScale = 1;
-    k->shadowAnim->timeScale = 1;
+    k->headAnim->setTimeScale(1);
+    k->shadowAnim->setTimeScale(1);
     if (scheme == kArrowScheme) controllerArrow->setLocalScale({1, 1, 1});
     if (k->spearSize < setup.initialSpearSize) {
         k->moveSpeed = setup.moveSpeedFor(k->spearSize);

@@ -230,12 +230,22 @@ Skeleton::Slot* Skeleton::findSlot(std::string_view name) {
     return nullptr;
 }
 
-void Skeleton::update() {
-    phase += deltaTime() * timeScale;
-    if (phase > 1000.0f) phase -= 1000.0f;
+double Skeleton::now() const {
+    const Scene* s = scene();
+    return s ? s->time().time : 0.0;
 }
 
-float Skeleton::bobOffset() const { return std::sin(phase * 2.0f * PI) * radius * 0.06f; }
+float Skeleton::phase() const {
+    return static_cast<float>(std::fmod(phaseAt_ + (now() - since_) * timeScale_, 1000.0));
+}
+
+void Skeleton::setTimeScale(float timeScale) {
+    phaseAt_ = phase();
+    since_ = now();
+    timeScale_ = timeScale;
+}
+
+float Skeleton::bobOffset() const { return std::sin(phase() * 2.0f * PI) * radius * 0.06f; }
 
 // ---- Camera -------------------------------------------------------------------
 

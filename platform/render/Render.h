@@ -182,7 +182,9 @@ public:
 };
 
 // The stand-in for a skeletal animation: a drawn head (or its shadow) that bobs at
-// a speed following the playback speed, with named tinted slots.
+// a speed following the playback speed, with named tinted slots. The bob is worked out
+// from the scene's clock when it is drawn, not stepped every frame: thousands of heads
+// go unseen in a big match.
 class Skeleton : public Behaviour<Skeleton, Renderable> {
 public:
     struct Slot {
@@ -192,13 +194,21 @@ public:
     Skeleton();
     bool isShadow = false;
     float radius = 0.6f;
-    float timeScale = 1;     // playback speed
     std::vector<Slot> slots; // the head has "guy" and "crown"
     [[nodiscard]] Slot* findSlot(std::string_view name);
-    void update() override; // advances the bob phase by dt x timeScale
-    float phase = 0;        // bob cycles (one per second at timeScale 1)
+    // Playback speed (1 at first); a new one goes on from the phase reached.
+    [[nodiscard]] float timeScale() const { return timeScale_; }
+    void setTimeScale(float timeScale);
+    // Bob cycles so far (one per second at timeScale 1), kept below 1000.
+    [[nodiscard]] float phase() const;
     // Vertical offset of the head from the bob, in world units.
     [[nodiscard]] float bobOffset() const;
+
+private:
+    [[nodiscard]] double now() const;
+    float timeScale_ = 1;
+    double phaseAt_ = 0; // the phase at the scene time since_
+    double since_ = 0;
 };
 
 class Camera : public Behaviour<Camera> {

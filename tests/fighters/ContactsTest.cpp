@@ -309,7 +309,7 @@ TEST(Death, DyingKnightStopsHidesAndFades) {
     EXPECT_EQ(k.moveSpeed, 0);
     EXPECT_EQ(k.rotateSpeed, 0);
     EXPECT_EQ(k.rgbd->velocity(), (Vec2{0, 0}));
-    EXPECT_EQ(k.headAnim->timeScale, 0);
+    EXPECT_EQ(k.headAnim->timeScale(), 0);
     for (GameObject* part :
          {k.spear, k.hand, k.handGlow, k.spearGlow, k.headAnim->gameObject(), k.shadowAnim->gameObject()}) {
         EXPECT_FALSE(part->activeSelf()) << part->name();

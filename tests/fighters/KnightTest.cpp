@@ -340,8 +340,8 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
         ASSERT_TRUE(k.boosting);
         EXPECT_NEAR(k.moveSpeed, 7 * 1.8f, 1e-4);
         EXPECT_NEAR(k.rotateSpeed, 6 * 1.15f, 1e-4);
-        EXPECT_EQ(k.headAnim->timeScale, 1.5f);
-        EXPECT_EQ(k.shadowAnim->timeScale, 1.5f);
+        EXPECT_EQ(k.headAnim->timeScale(), 1.5f);
+        EXPECT_EQ(k.shadowAnim->timeScale(), 1.5f);
         EXPECT_TRUE(k.boostTrail->emitting);
         EXPECT_EQ(k.boostTrail->time, 0.75f);
 
@@ -351,7 +351,7 @@ TEST(KnightBoost, EndsWithTheAskedTimeOrTheReserve) {
         EXPECT_NEAR(k.boostPoint, c.reserveAfter, 0.1);
         EXPECT_EQ(k.moveSpeed, 7);
         EXPECT_EQ(k.rotateSpeed, 6);
-        EXPECT_EQ(k.headAnim->timeScale, 1);
+        EXPECT_EQ(k.headAnim->timeScale(), 1);
         // The trail shrinks 0.1 s per second, then goes.
         EXPECT_TRUE(k.boostTrail->emitting);
         a.stepSeconds(1);

@@ -342,10 +342,10 @@ TEST_F(Headless, SkeletonBobAdvancesWithTimeScaleAndSlotsAreFound) {
     scene.load();
     const struct { float timeScale, expected; } rows[] = {{1, 0.5f}, {2, 1.5f}, {0, 1.5f}, {0.5f, 1.75f}};
     for (auto r : rows) {
-        k->timeScale = r.timeScale;
+        k->setTimeScale(r.timeScale);
         for (int f = 0; f < 30; ++f)
             scene.step(1.0f / 60);
-        EXPECT_NEAR(k->phase, r.expected, 1e-3) << "timeScale " << r.timeScale;
+        EXPECT_NEAR(k->phase(), r.expected, 1e-3) << "timeScale " << r.timeScale;
     }
 }
 

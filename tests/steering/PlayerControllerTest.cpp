@@ -104,7 +104,7 @@ TEST(PlayerSteering, BoostRunsOnTheLastTenthOfTheReserve) {
     EXPECT_NEAR(k.moveSpeed, 7 * 1.8f, 1e-4);
     EXPECT_NEAR(k.rotateSpeed, 6 * 1.15f, 1e-4);
     EXPECT_NEAR(m.velocity().length(), 7 * 1.8f, 1e-3);
-    EXPECT_EQ(k.headAnim->timeScale, 1.5f);
+    EXPECT_EQ(k.headAnim->timeScale(), 1.5f);
     EXPECT_TRUE(k.boostTrail->emitting);
     EXPECT_EQ(k.boostTrail->time, 0.75f);
     EXPECT_FALSE(pc.speedButtonImage->gameObject()->activeSelf());
@@ -121,7 +121,7 @@ TEST(PlayerSteering, BoostRunsOnTheLastTenthOfTheReserve) {
     EXPECT_FALSE(pc.boostButtonClicked);
     EXPECT_EQ(k.moveSpeed, 7);
     EXPECT_EQ(k.rotateSpeed, 6);
-    EXPECT_EQ(k.headAnim->timeScale, 1);
+    EXPECT_EQ(k.headAnim->timeScale(), 1);
     EXPECT_TRUE(pc.speedButtonImage->gameObject()->activeSelf());
     EXPECT_FALSE(pc.speedButtonHoverImage->gameObject()->activeSelf());
 
