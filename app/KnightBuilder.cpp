@@ -2,6 +2,9 @@
 // rotating body with spear, hand and glows, the head and its shadow, the trail, the
 // name label and the death burst; and the piece. Only the tip of the spear kills.
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/PieceFence.h"
 #include "app/SceneParts.h"
 #include "fighters/BoostPiece.h"
@@ -130,11 +133,36 @@ void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
 
 } // namespace
 
+namespace {
+
+// How far from its root a knight may draw anything (its trail aside), for its cull
+// group: the longest of the lance and its glow at the largest spear, reaching from the
+// grip on the turning body; the name label at its widest (the camera widening it up to
+// threefold, sixteen letters) above or below the head; the death burst's ring. Half as
+// much again for the glows the renderer draws round its shapes.
+float knightReach(const SceneConfig& cfg) {
+    const KnightShape& k = cfg.knight;
+    const float size = std::max(cfg.maxSpearSize, cfg.initialSpearSize);
+    auto lance = [&](Vec2 art, float offset) {
+        return (std::fabs(offset) + 0.5f * art.x) * size + 0.5f * art.y;
+    };
+    const float spear =
+        k.grip.length() + std::max(lance(k.lance, k.lanceOffset), lance(k.lanceGlow, k.lanceGlowOffset));
+    const float letters = 3 * k.nameHeight;
+    const float label =
+        std::fabs(k.nameOffset) + letters + Vec2{0.35f * letters * 16 + letters, letters}.length();
+    const float burst = 0.5f * k.burstSize;
+    return 1.5f * std::max({spear, label, burst}) + 1;
+}
+
+} // namespace
+
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg) {
     GameObject* root = s.createObject(name);
     root->setTag("Knight");
     root->setLayer(PhysicsLayers::Knight);
     root->setActive(false);
+    root->addComponent<CullGroup>()->radius = knightReach(cfg);
     auto* rb = root->addComponent<Rigidbody2D>();
     rb->setLinearDamping(0);
     auto* hit = root->addComponent<BoxCollider2D>();

@@ -113,8 +113,15 @@ bool GameObject::isAncestorOf(const GameObject* other) const {
     return false;
 }
 
+namespace {
+std::uint64_t gParentChanges = 0;
+} // namespace
+
+std::uint64_t GameObject::parentChanges() { return gParentChanges; }
+
 void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent == parent_ || parent == this || (parent && isAncestorOf(parent))) return;
+    ++gParentChanges;
     if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();

@@ -117,6 +117,9 @@ public:
     [[nodiscard]] Affine2 worldMatrix() const { return upToDateWorld(); }
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
+    // Counts every change of any object's parent, in every scene: what was worked out
+    // from the hierarchy is worked out again once it moved on.
+    [[nodiscard]] static std::uint64_t parentChanges();
     // The local position setPosition(world) would give the object, bit for bit.
     [[nodiscard]] Vec3 localPositionFor(Vec3 world) const;
     [[nodiscard]] Quat rotation() const;

@@ -20,17 +20,22 @@ std::uint64_t gSerial = 0;
 struct ListEntry {
     GameObject* o;
     Renderable* r;
+    CullGroup* g;
 };
 struct Listing {
     std::vector<Renderable*> renderables;
     std::vector<GameObject*> objects;
+    std::vector<CullGroup*> groups;
     std::vector<std::uint8_t> placed;
     size_t placedCount = 0;
+    // What the groups were found under: the cull groups' and the parents' changes.
+    std::uint64_t groupChanges = 0, parentChanges = 0;
     // Scratch of the tidying, kept so that a warm list is tidied without allocating.
     std::vector<ListEntry> kept, moved;
     Listing() {
         renderables.reserve(4096);
         objects.reserve(4096);
+        groups.reserve(4096);
         placed.reserve(4096);
         kept.reserve(4096);
         moved.reserve(4096);
@@ -50,6 +55,14 @@ std::vector<DrawnStamp>& stamps() {
     return s;
 }
 std::uint64_t gStamp = 0;
+std::uint64_t gGroupChanges = 0;
+
+CullGroup* groupOf(const Renderable& r) {
+    if (r.kind() == Renderable::Kind::Trail) return nullptr;
+    for (const GameObject* o = r.gameObject(); o; o = o->parent())
+        if (auto* g = o->getComponent<CullGroup>()) return g;
+    return nullptr;
+}
 } // namespace
 
 int sortingLayerIndex(std::string_view name) {
@@ -87,6 +100,16 @@ Renderable::~Renderable() { unlist(); }
 
 const std::vector<Renderable*>& Renderable::listed() { return listing().renderables; }
 const std::vector<GameObject*>& Renderable::listedObjects() { return listing().objects; }
+const std::vector<CullGroup*>& Renderable::listedGroups() { return listing().groups; }
+
+void Renderable::regroupListed() {
+    Listing& l = listing();
+    if (l.groupChanges == gGroupChanges && l.parentChanges == GameObject::parentChanges()) return;
+    l.groupChanges = gGroupChanges;
+    l.parentChanges = GameObject::parentChanges();
+    for (size_t i = 0; i < l.renderables.size(); ++i)
+        l.groups[i] = groupOf(*l.renderables[i]);
+}
 
 void Renderable::onEnable() {
     if (listIndex_ < 0) {
@@ -94,6 +117,7 @@ void Renderable::onEnable() {
         listIndex_ = static_cast<std::int64_t>(l.renderables.size());
         l.renderables.push_back(this);
         l.objects.push_back(gameObject());
+        l.groups.push_back(groupOf(*this));
         l.placed.push_back(1);
         ++l.placedCount;
         // The tidying's scratch grows with the list, not in the frame that tidies it.
@@ -121,12 +145,14 @@ void Renderable::unlist() {
         Renderable* last = l.renderables.back();
         l.renderables[at] = last;
         l.objects[at] = l.objects.back();
+        l.groups[at] = l.groups.back();
         l.placedCount += 1 - l.placed.back();
         l.placed[at] = 1;
         last->listIndex_ = listIndex_;
     }
     l.renderables.pop_back();
     l.objects.pop_back();
+    l.groups.pop_back();
     l.placed.pop_back();
     listIndex_ = -1;
 }
@@ -145,7 +171,7 @@ void Renderable::tidyListed() {
     l.kept.clear();
     l.moved.clear();
     for (size_t i = 0; i < n; ++i)
-        (l.placed[i] ? l.moved : l.kept).push_back({l.objects[i], l.renderables[i]});
+        (l.placed[i] ? l.moved : l.kept).push_back({l.objects[i], l.renderables[i], l.groups[i]});
     std::sort(l.moved.begin(), l.moved.end(), before);
     size_t k = 0, m = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -153,11 +179,19 @@ void Renderable::tidyListed() {
         const ListEntry e = fromKept ? l.kept[k++] : l.moved[m++];
         l.objects[i] = e.o;
         l.renderables[i] = e.r;
+        l.groups[i] = e.g;
         l.placed[i] = 0;
         e.r->listIndex_ = static_cast<std::int64_t>(i);
     }
     l.placedCount = 0;
 }
+
+// ---- CullGroup ----------------------------------------------------------------
+
+// A group that comes or goes changes the groups of the renderables below it: they are
+// found again before the next frame is culled.
+void CullGroup::awake() { ++gGroupChanges; }
+CullGroup::~CullGroup() { ++gGroupChanges; }
 
 // ---- Sprite -------------------------------------------------------------------
 

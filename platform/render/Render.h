@@ -33,6 +33,8 @@ enum class Shape {
 };
 constexpr int kShapeCount = 10;
 
+class CullGroup;
+
 // Every active renderable is listed while it is enabled on an active object; the
 // renderer walks that list instead of the whole scene.
 class Renderable : public Component {
@@ -60,6 +62,12 @@ public:
     // The object of each listed renderable, at the same index: a renderer walking the
     // list asks for objects far ahead without first loading each renderable.
     static const std::vector<GameObject*>& listedObjects();
+    // The cull group of each listed renderable (null: none), at the same index: the
+    // nearest object at or above its own holding a CullGroup. A trail has none.
+    static const std::vector<CullGroup*>& listedGroups();
+    // Finds every listed renderable's group again if a cull group came or went, or an
+    // object changed parent, since the last time.
+    static void regroupListed();
     // Puts the list back in the order of the objects in memory once enough renderables
     // have come and gone since the last time (each one out of place): a walk over it
     // then reads memory mostly forwards, with the renderables of one object tree side by
@@ -209,6 +217,25 @@ private:
     float timeScale_ = 1;
     double phaseAt_ = 0; // the phase at the scene time since_
     double since_ = 0;
+};
+
+// A circle round its object holding everything drawn at or below it (trails aside:
+// they draw where their object has been). While the circle is out of view the renderer
+// passes over every renderable it holds without looking at one: a crowd far off costs
+// a glance at each member's group. The owner keeps the radius large enough for what it
+// draws, in world units.
+class CullGroup : public Behaviour<CullGroup> {
+public:
+    CullGroup() = default;
+    CullGroup(const CullGroup& o) : Behaviour<CullGroup>(o), radius(o.radius) {}
+    ~CullGroup() override;
+    float radius = 1;
+    void awake() override; // renderables listed below it already find it
+
+private:
+    friend class RenderWorld;
+    std::uint64_t judgedStamp_ = 0; // the frame stamp of outOfView_
+    bool outOfView_ = false;
 };
 
 class Camera : public Behaviour<Camera> {

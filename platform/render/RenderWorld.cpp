@@ -186,30 +186,67 @@ namespace {
 constexpr size_t kAheadFar = 24, kAheadNear = 14;
 } // namespace
 
-bool RenderWorld::collect() {
-    items_.clear();
-    stats_ = {};
-    const std::uint64_t stamp = detail::nextFrameStamp();
-    Renderable::tidyListed();
+// Thousands of renderables lie scattered in memory (the list walks it mostly forwards,
+// see tidyListed) and most are culled, most of them with their group. Far ahead: the
+// group, or for one without, the renderable (its first 128 bytes hold all that culling
+// reads of it, the points and a trail's cover aside) and the object, their pointers
+// side by side so that nothing waits. Nearer: the object of a group not judged yet, or
+// the parent of an object asked for before, whose lines have come in by then.
+void RenderWorld::prefetchAhead(size_t i, std::uint64_t stamp) const {
     const std::vector<Renderable*>& listed = Renderable::listed();
     const std::vector<GameObject*>& objects = Renderable::listedObjects();
+    const std::vector<CullGroup*>& groups = Renderable::listedGroups();
     const size_t count = listed.size();
-    for (size_t i = 0; i < count; ++i) {
-        // Thousands of renderables lie scattered in memory (the list walks it mostly
-        // forwards, see tidyListed) and most are culled: ask for the renderable (its
-        // first 128 bytes hold all that culling reads of it, the points and a trail's
-        // cover aside) and the object far ahead, their pointers side by side so that
-        // nothing waits, then for the parents of nearer ones, whose objects have come
-        // in by then.
-        if (i + kAheadFar < count) {
+    if (i + kAheadFar < count) {
+        if (const CullGroup* g = groups[i + kAheadFar]) {
+            __builtin_prefetch(g);
+        } else {
             const char* far = reinterpret_cast<const char*>(listed[i + kAheadFar]);
             __builtin_prefetch(far);
             __builtin_prefetch(far + 64);
             __builtin_prefetch(far + 127);
             objects[i + kAheadFar]->prefetchTransform();
         }
-        if (i + kAheadNear < count) {
-            if (const GameObject* p = objects[i + kAheadNear]->parent()) p->prefetchTransform();
+    }
+    if (i + kAheadNear < count) {
+        if (const CullGroup* g = groups[i + kAheadNear]) {
+            if (g->judgedStamp_ != stamp) g->gameObject()->prefetchTransform();
+        } else if (const GameObject* p = objects[i + kAheadNear]->parent()) {
+            p->prefetchTransform();
+        }
+    }
+}
+
+// Out of view: its circle, round its object's place, misses the view. A group of
+// another scene, or switched off, judges nothing: its renderables are culled one by one.
+void RenderWorld::judge(CullGroup& g, std::uint64_t stamp) const {
+    g.judgedStamp_ = stamp;
+    g.outOfView_ = false;
+    const GameObject* o = g.gameObject();
+    if (!o || o->scene() != &scene_ || !g.isActiveAndEnabled()) return;
+    const Affine2 m = o->worldMatrix();
+    const Vec2 r{g.radius, g.radius};
+    g.outOfView_ = outOfView(Vec2{m.tx, m.ty} - r, Vec2{m.tx, m.ty} + r);
+}
+
+bool RenderWorld::collect() {
+    items_.clear();
+    stats_ = {};
+    const std::uint64_t stamp = detail::nextFrameStamp();
+    Renderable::tidyListed();
+    Renderable::regroupListed();
+    const std::vector<Renderable*>& listed = Renderable::listed();
+    const std::vector<GameObject*>& objects = Renderable::listedObjects();
+    const std::vector<CullGroup*>& groups = Renderable::listedGroups();
+    const size_t count = listed.size();
+    for (size_t i = 0; i < count; ++i) {
+        prefetchAhead(i, stamp);
+        if (CullGroup* g = groups[i]) {
+            if (g->judgedStamp_ != stamp) judge(*g, stamp);
+            if (g->outOfView_) {
+                ++stats_.culled;
+                continue;
+            }
         }
         Renderable* r = listed[i];
         GameObject* o = objects[i];

@@ -98,6 +98,8 @@ private:
     void updateScreenSize();
     void setupCamera();
     bool collect();
+    void prefetchAhead(size_t i, std::uint64_t stamp) const;
+    void judge(CullGroup& g, std::uint64_t stamp) const;
     void drawBackground();
     void drawSprite(Sprite& s);
     void drawTrail(Trail& t);

@@ -334,6 +334,54 @@ TEST_F(Headless, ListedRenderablesStayOnceEachBesideTheirObjectsThroughTidying) 
     EXPECT_TRUE(inMemoryOrder());
 }
 
+// A cull group's circle out of view passes over what it holds without looking: a group
+// that lies (a radius too small for its sprite) shows it, the sprite sitting in view.
+// Once the group no longer holds the sprite, or judges nothing, the sprite is culled on
+// its own again; a trail is never held.
+TEST_F(Headless, ACullGroupOutOfViewPassesOverWhatItHoldsUntilItNoLongerHoldsIt) {
+    struct Case {
+        const char* name;
+        void (*change)(Scene&, GameObject& holder, CullGroup& group, GameObject& part);
+    } const cases[] = {
+        {"the group switched off",
+         [](Scene&, GameObject&, CullGroup& g, GameObject&) { g.setEnabled(false); }},
+        {"the group taken off",
+         [](Scene&, GameObject& h, CullGroup& g, GameObject&) { h.removeComponent(&g); }},
+        {"the part moved to another parent",
+         [](Scene& s, GameObject&, CullGroup&, GameObject& p) {
+             p.setParent(s.createObject("elsewhere"), true);
+         }},
+        {"the circle grown into view", [](Scene&, GameObject&, CullGroup& g, GameObject&) { g.radius = 90; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        RenderWorld w{s, 1280, 720};
+        s.createObject("cam")->addComponent<Camera>()->orthographicSize = 10;
+        GameObject* holder = s.createObject("holder");
+        holder->setLocalPosition({100, 0, 0});
+        auto* group = holder->addComponent<CullGroup>();
+        group->radius = 2;
+        GameObject* part = s.createObject("part", holder);
+        part->setPosition({0, 0, 0}); // in view, far from the holder
+        auto* sp = part->addComponent<Sprite>();
+        auto* trail = s.createObject("trail", holder)->addComponent<Trail>();
+        trail->emitting = true;
+        trail->time = 100;
+        s.load();
+        for (float x : {-3.0f, 3.0f}) { // the trail's points lie in view
+            trail->gameObject()->setPosition({x, 0, 0});
+            s.step(1.0f / 60);
+        }
+        EXPECT_FALSE(sp->isVisible()) << "passed over with its group";
+        EXPECT_EQ(w.stats().drawn, 1) << "the trail is drawn all the same";
+        c.change(s, *holder, *group, *part);
+        s.step(1.0f / 60);
+        EXPECT_TRUE(sp->isVisible());
+        EXPECT_EQ(w.stats().drawn, 2);
+    }
+}
+
 TEST_F(Headless, SkeletonBobAdvancesWithTimeScaleAndSlotsAreFound) {
     auto* k = scene.createObject("k")->addComponent<Skeleton>();
     ASSERT_NE(k->findSlot("guy"), nullptr);
