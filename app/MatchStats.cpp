@@ -48,6 +48,9 @@ void MatchStats::start() {
     }
     if (gm->player) fighters_.push_back(gm->player);
     seen_.assign(fighters_.size(), Seen{});
+    // Looked up once: a knight keeps its components from life to life.
+    for (size_t i = 0; i < fighters_.size(); ++i)
+        seen_[i].brain = fighters_[i]->gameObject()->getComponent<Brain>();
 }
 
 void MatchStats::lateUpdate() {
@@ -71,7 +74,7 @@ void MatchStats::lateUpdate() {
         if (k->spearSize > largestSpear) largestSpear = k->spearSize;
         if (k->boosting && !s.boosting) ++boostsStarted;
         s.boosting = k->boosting;
-        if (auto* b = k->gameObject()->getComponent<Brain>()) {
+        if (const Brain* b = s.brain) {
             if (b->isOnEdge) ++edgeFrames;
             if (b->isOnEdge && !s.edge) ++edgeEntries;
             s.edge = b->isOnEdge;

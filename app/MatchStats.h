@@ -8,6 +8,7 @@
 
 namespace vl {
 
+class Brain;
 class Knight;
 
 // Watches a running match for the headless summary: kills, boosts, bot states,
@@ -40,6 +41,7 @@ public:
 
 private:
     struct Seen {
+        const Brain* brain = nullptr; // a bot's; null for the player
         bool dead = false, boosting = false, edge = false;
         int state = 0;
     };
