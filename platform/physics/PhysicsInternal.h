@@ -50,6 +50,10 @@ struct RigidbodyImpl {
     // world's steps from this one in its log have not slowed the velocity yet.
     static constexpr std::uint32_t kNotDrifting = ~std::uint32_t{0};
     std::uint32_t driftFrom = kNotDrifting;
+    // The last of the world's steps that integrated it: a body woken in the middle of
+    // the pass that integrates, after it was integrated and left alone in that same
+    // pass, is not integrated twice.
+    std::uint64_t integratedStep = 0;
     Rigidbody2D* owner = nullptr;
     PhysicsWorldImpl* world = nullptr; // set while registered with a world
     PhysicsWorldImpl* home = nullptr;  // the world the body is in, parked or not
@@ -194,6 +198,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // any doubt about rounding.
     static constexpr float kLongestDriftStep = 0.125f;
     bool integrating = false;    // inside the step's pass that integrates the bodies
+    std::uint64_t stepCount = 0; // the steps that have integrated
     std::uint64_t bodyEpoch = 0; // moves on whenever a body comes into play
     const GameObject* stillParent = nullptr;
     std::uint64_t stillParentEpoch = 0;

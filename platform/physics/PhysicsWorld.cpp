@@ -799,6 +799,7 @@ void PhysicsWorldImpl::catchUp(RigidbodyImpl& rb) {
     // Inside the pass that integrates, the step under way is not one it missed: woken
     // there, it joins the bodies still to be integrated.
     const size_t end = w.steps.size() - (w.integrating ? 1 : 0);
+    if (end <= rb.driftFrom) return; // left alone in this very pass: it missed nothing
     for (size_t i = rb.driftFrom; i < end; ++i)
         integrateVelocity(rb, w.steps[i]);
     rb.driftFrom = static_cast<std::uint32_t>(end);
@@ -876,10 +877,14 @@ void PhysicsWorldImpl::step(float dt) {
     // that takes its place is visited next.
     bool nested = false;
     integrating = true;
+    ++stepCount;
     for (size_t i = 0; i < bodies.size();) {
         prefetchBodies(i);
         RigidbodyImpl& rb = *bodies[i];
-        integrate(rb, h);
+        if (rb.integratedStep != stepCount) {
+            rb.integratedStep = stepCount;
+            integrate(rb, h);
+        }
         if (rb.object->parent() && !belowStillParent(rb)) {
             nested = true;
             ++i;

@@ -210,6 +210,34 @@ TEST(BodyMotion, AGlidingBodyLeftAloneSlowsAsIfEveryStepVisitedIt) {
     }
 }
 
+// A body left gliding early in a step may be woken later in the same step (here a moving
+// body whose child rests wakes every resting body): it was slowed by that step already
+// and must not be slowed again. The glider moves in the first step and stops in float in
+// the second (a heavy drag), and glides from the third, the step the carrier sets off in.
+TEST(BodyMotion, AGlidingBodyWokenInTheStepThatLeftItAloneIsSlowedOnce) {
+    Arena a;
+    GameObject* g = a.piece("G", {4096, -4096});
+    GameObject* carrier = a.piece("Carrier", {0, 0});
+    GameObject* arm = a.scene.createObject("Carrier.arm", carrier); // keeps the carrier in the step
+    arm->addComponent<BoxCollider2D>();
+    GameObject* rider = a.piece("Rider", {0, 5});
+    rider->setParent(carrier);
+    auto* glider = g->getComponent<Rigidbody2D>();
+    const float damping = 840;
+    glider->setLinearDamping(damping);
+    a.scene.load();
+    glider->setVelocity({0.5f, 0});
+    a.step(2);
+    ASSERT_EQ(a.physics.bodiesLeftAlone(), 1u) << "the rider rests below the carrier";
+    carrier->getComponent<Rigidbody2D>()->setVelocity({6, 0});
+    a.step();
+    EXPECT_EQ(rider->position().x, 6 * kDt) << "the rider went with the carrier";
+    float v = 0.5f;
+    for (int i = 0; i < 3; ++i)
+        v *= 1.0f / (1.0f + kDt * damping);
+    EXPECT_EQ(glider->velocity().x, v);
+}
+
 // Box2D gives a body its mass from fixture densities and resets it whenever a
 // fixture goes: the body must keep Rigidbody2D::mass through all of these.
 struct MassCase {
