@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/NickNames.h"
 #include "app/PieceFence.h"
 #include "app/SceneParts.h"
 #include "fighters/BoostPiece.h"
@@ -138,8 +139,9 @@ namespace {
 // How far from its root a knight may draw anything (its trail aside), for its cull
 // group: the longest of the lance and its glow at the largest spear, reaching from the
 // grip on the turning body; the name label at its widest (the camera widening it up to
-// threefold, sixteen letters) above or below the head; the death burst's ring. Half as
-// much again for the glows the renderer draws round its shapes.
+// threefold, as long as a bot's or the player's name may be) above or below the head;
+// the death burst's ring. Half as much again for the glows the renderer draws round its
+// shapes.
 float knightReach(const SceneConfig& cfg) {
     const KnightShape& k = cfg.knight;
     const float size = std::max(cfg.maxSpearSize, cfg.initialSpearSize);
@@ -149,8 +151,9 @@ float knightReach(const SceneConfig& cfg) {
     const float spear =
         k.grip.length() + std::max(lance(k.lance, k.lanceOffset), lance(k.lanceGlow, k.lanceGlowOffset));
     const float letters = 3 * k.nameHeight;
+    const auto longest = static_cast<float>(std::max<size_t>(kMaxNickNameBytes, cfg.screens.nameLimit));
     const float label =
-        std::fabs(k.nameOffset) + letters + Vec2{0.35f * letters * 16 + letters, letters}.length();
+        std::fabs(k.nameOffset) + letters + Vec2{0.35f * letters * longest + letters, letters}.length();
     const float burst = 0.5f * k.burstSize;
     return 1.5f * std::max({spear, label, burst}) + 1;
 }
