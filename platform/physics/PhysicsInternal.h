@@ -46,10 +46,11 @@ struct RigidbodyImpl {
     // Left at rest by the step (on the world's resting list instead of its body list)
     // until something that could move it or change its boxes wakes it.
     bool asleep = false;
-    // Left alone while still gliding to a stop (see PhysicsWorldImpl::drifts): the
+    // Left alone while still gliding to a stop (see PhysicsWorldImpl::glides): the
     // world's steps from this one in its log have not slowed the velocity yet.
-    static constexpr std::uint32_t kNotDrifting = ~std::uint32_t{0};
-    std::uint32_t driftFrom = kNotDrifting;
+    static constexpr std::uint32_t kNotGliding = ~std::uint32_t{0};
+    std::uint32_t glideFrom = kNotGliding;
+    [[nodiscard]] bool gliding() const { return glideFrom != kNotGliding; }
     // The last of the world's steps that integrated it: a body woken in the middle of
     // the pass that integrates, after it was integrated and left alone in that same
     // pass, is not integrated twice.
@@ -175,7 +176,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     std::vector<RigidbodyImpl*> bodies;
     std::vector<RigidbodyImpl*> parked; // bodies made here whose components are switched off
     // Bodies in play that the step leaves alone: at rest or gliding where the steps no
-    // longer move them (drifts), where they were placed, every box as it was worked
+    // longer move them (glides), where they were placed, every box as it was worked
     // out, until woken (wake).
     std::vector<RigidbodyImpl*> resting;
     // The parents of resting bodies listen through this one: any change of theirs wakes
@@ -187,7 +188,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     } parentWaker{*this};
     std::vector<GameObject*> listenedParents;
     // The length of every step since the log began, for the gliding bodies left alone
-    // (see drifts): each one's velocity is slowed by the steps it missed when it is
+    // (see glides): each one's velocity is slowed by the steps it missed when it is
     // read or woken, exactly as the steps would have. Room for some minutes of steps
     // is taken once; when it is full, every gliding body catches up and the log begins
     // again.
@@ -196,7 +197,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // A gliding body is left alone only while no step is longer than this (a window's
     // frame is at most 0.1 s); it is judged with twice the length, to spare the judgement
     // any doubt about rounding.
-    static constexpr float kLongestDriftStep = 0.125f;
+    static constexpr float kLongestGlideStep = 0.125f;
     bool integrating = false;    // inside the step's pass that integrates the bodies
     std::uint64_t stepCount = 0; // the steps that have integrated
     std::uint64_t bodyEpoch = 0; // moves on whenever a body comes into play
@@ -231,7 +232,7 @@ private:
     bool fitAndPlace(RigidbodyImpl& rb);
     bool belowStillParent(const RigidbodyImpl& rb);
     [[nodiscard]] bool maySettle(const RigidbodyImpl& rb) const;
-    [[nodiscard]] static bool drifts(const RigidbodyImpl& rb);
+    [[nodiscard]] static bool glides(const RigidbodyImpl& rb);
     void restartStepLog();
     bool fitPlaceOrSettle(RigidbodyImpl& rb);
     void settle(RigidbodyImpl& rb, bool gliding);

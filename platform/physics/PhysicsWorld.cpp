@@ -758,11 +758,11 @@ bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
 // scales the velocity down, and rounding keeps order, so no shorter step with a smaller
 // velocity moves it either: until something changes, each step would only slow the
 // velocity, which catchUp does from the log when it is asked for.
-bool PhysicsWorldImpl::drifts(const RigidbodyImpl& rb) {
+bool PhysicsWorldImpl::glides(const RigidbodyImpl& rb) {
     if (rb.force.x != 0 || rb.force.y != 0) return false;
     const GameObject& o = *rb.object;
     const Vec3 p = o.position();
-    const float h = 2 * kLongestDriftStep;
+    const float h = 2 * kLongestGlideStep;
     const Vec3 next{p.x + h * rb.velocity.x, p.y + h * rb.velocity.y, p.z};
     const Vec3 local = o.localPositionFor(p);
     return std::memcmp(&next, &p, sizeof p) == 0 &&
@@ -775,7 +775,7 @@ bool PhysicsWorldImpl::drifts(const RigidbodyImpl& rb) {
 bool PhysicsWorldImpl::fitPlaceOrSettle(RigidbodyImpl& rb) {
     if (!fitAndPlace(rb)) return false;
     const bool still = atRest(rb);
-    if ((!still && !drifts(rb)) || !maySettle(rb)) return false;
+    if ((!still && !glides(rb)) || !maySettle(rb)) return false;
     settle(rb, !still);
     return true;
 }
@@ -785,7 +785,7 @@ void PhysicsWorldImpl::settle(RigidbodyImpl& rb, bool gliding) {
     enlist(resting, rb);
     rb.asleep = true;
     // This step has slowed it already.
-    rb.driftFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::kNotDrifting;
+    rb.glideFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::kNotGliding;
     rb.object->setChangeListener(&rb.waker);
     for (GameObject* p = rb.object->parent(); p && !p->changeListener(); p = p->parent()) {
         p->setChangeListener(&parentWaker);
@@ -794,23 +794,23 @@ void PhysicsWorldImpl::settle(RigidbodyImpl& rb, bool gliding) {
 }
 
 void PhysicsWorldImpl::catchUp(RigidbodyImpl& rb) {
-    if (rb.driftFrom == RigidbodyImpl::kNotDrifting) return;
+    if (!rb.gliding()) return;
     const PhysicsWorldImpl& w = *rb.world;
     // Inside the pass that integrates, the step under way is not one it missed: woken
     // there, it joins the bodies still to be integrated.
     const size_t end = w.steps.size() - (w.integrating ? 1 : 0);
-    if (end <= rb.driftFrom) return; // left alone in this very pass: it missed nothing
-    for (size_t i = rb.driftFrom; i < end; ++i)
+    if (end <= rb.glideFrom) return; // left alone in this very pass: it missed nothing
+    for (size_t i = rb.glideFrom; i < end; ++i)
         integrateVelocity(rb, w.steps[i]);
-    rb.driftFrom = static_cast<std::uint32_t>(end);
+    rb.glideFrom = static_cast<std::uint32_t>(end);
 }
 
 // The log is full: every gliding body catches up, and the log begins again.
 void PhysicsWorldImpl::restartStepLog() {
     for (RigidbodyImpl* rb : resting) {
-        if (rb->driftFrom == RigidbodyImpl::kNotDrifting) continue;
+        if (!rb->gliding()) continue;
         catchUp(*rb);
-        rb->driftFrom = 0;
+        rb->glideFrom = 0;
     }
     steps.clear();
 }
@@ -818,7 +818,7 @@ void PhysicsWorldImpl::restartStepLog() {
 void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
     if (!rb.asleep) return;
     catchUp(rb);
-    rb.driftFrom = RigidbodyImpl::kNotDrifting;
+    rb.glideFrom = RigidbodyImpl::kNotGliding;
     PhysicsWorldImpl& w = *rb.world;
     unlist(w.resting, rb);
     enlist(w.bodies, rb);
@@ -859,9 +859,9 @@ void PhysicsWorldImpl::step(float dt) {
     attachWaiting();
     // A gliding body is left alone only for steps no longer than the one it was judged
     // by; before a longer one, they all come back (and are integrated below).
-    if (h > kLongestDriftStep) {
+    if (h > kLongestGlideStep) {
         for (size_t i = 0; i < resting.size();) {
-            if (resting[i]->driftFrom != RigidbodyImpl::kNotDrifting)
+            if (resting[i]->gliding())
                 wake(*resting[i]); // the last one takes its place
             else
                 ++i;
