@@ -278,8 +278,9 @@ TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {
         const json& a = scene["arena"];
         const double filePerBot = (a["max_x"].get<double>() - a["min_x"].get<double>()) *
                                   (a["max_y"].get<double>() - a["min_y"].get<double>()) / 40;
-        if (c.bots >= 40)
+        if (c.bots >= 40) {
             EXPECT_NEAR(cfg->arena.width() * cfg->arena.height() / cfg->botCount, filePerBot, 0.01);
+        }
     }
 
     // What the count rules out with the rest of the scene, named with its range.
