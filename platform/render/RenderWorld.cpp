@@ -192,10 +192,10 @@ constexpr size_t kAheadFar = 24, kAheadNear = 14;
 // reads of it, the points and a trail's cover aside) and the object, their pointers
 // side by side so that nothing waits. Nearer: the object of a group not judged yet, or
 // the parent of an object asked for before, whose lines have come in by then.
-void RenderWorld::prefetchAhead(size_t i, std::uint64_t stamp) const {
-    const std::vector<Renderable*>& listed = Renderable::listed();
-    const std::vector<GameObject*>& objects = Renderable::listedObjects();
-    const std::vector<CullGroup*>& groups = Renderable::listedGroups();
+void RenderWorld::prefetchAhead(const Columns& columns, size_t i, std::uint64_t stamp) {
+    const std::vector<Renderable*>& listed = columns.listed;
+    const std::vector<GameObject*>& objects = columns.objects;
+    const std::vector<CullGroup*>& groups = columns.groups;
     const size_t count = listed.size();
     if (i + kAheadFar < count) {
         if (const CullGroup* g = groups[i + kAheadFar]) {
@@ -239,12 +239,20 @@ bool RenderWorld::collect() {
     const std::vector<GameObject*>& objects = Renderable::listedObjects();
     const std::vector<CullGroup*>& groups = Renderable::listedGroups();
     const size_t count = listed.size();
+    const Columns columns{listed, objects, groups};
     for (size_t i = 0; i < count; ++i) {
-        prefetchAhead(i, stamp);
+        prefetchAhead(columns, i, stamp);
         if (CullGroup* g = groups[i]) {
             if (g->judgedStamp_ != stamp) judge(*g, stamp);
             if (g->outOfView_) {
-                ++stats_.culled;
+                // A group's renderables lie side by side in the list (their objects were
+                // made together, and the list is kept in memory order): passed over
+                // together, without a look at each.
+                size_t last = i;
+                while (last + 1 < count && groups[last + 1] == g)
+                    ++last;
+                stats_.culled += static_cast<int>(last - i + 1);
+                i = last;
                 continue;
             }
         }

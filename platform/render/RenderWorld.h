@@ -98,7 +98,14 @@ private:
     void updateScreenSize();
     void setupCamera();
     bool collect();
-    void prefetchAhead(size_t i, std::uint64_t stamp) const;
+    // The listing's three columns (Renderable::listed, listedObjects, listedGroups),
+    // taken once a frame.
+    struct Columns {
+        const std::vector<Renderable*>& listed;
+        const std::vector<GameObject*>& objects;
+        const std::vector<CullGroup*>& groups;
+    };
+    static void prefetchAhead(const Columns& columns, size_t i, std::uint64_t stamp);
     void judge(CullGroup& g, std::uint64_t stamp) const;
     void drawBackground();
     void drawSprite(Sprite& s);
