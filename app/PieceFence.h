@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "base/Arena.h"
 #include "platform/engine/Component.h"
 
@@ -16,10 +18,25 @@ public:
     float margin = 0.6f; // the player's wall margin: a piece here is under its head
 
     void awake() override;
+    void onEnable() override { inside_.known = false; } // a piece handed out again is looked at anew
     void lateUpdate() override;
 
 private:
+    // What the last look found the piece inside with: its transform version and its
+    // parent's (the pool's holder, a root) and the fence itself. While they all stand,
+    // the piece is where it was, inside, and the look is spared (thousands of pieces
+    // lie still most of the time).
+    struct Inside {
+        bool known = false;
+        std::uint32_t version = 0;
+        const GameObject* parent = nullptr;
+        std::uint32_t parentVersion = 0;
+        Arena reach;
+        float margin = 0;
+    };
+    [[nodiscard]] bool stillInside() const;
     Rigidbody2D* body_ = nullptr;
+    Inside inside_;
 };
 
 } // namespace vl

@@ -21,6 +21,8 @@ struct Arena {
         return {minX + margin, maxX - margin, minY + margin, maxY - margin};
     }
 
+    [[nodiscard]] constexpr bool operator==(const Arena&) const = default;
+
     [[nodiscard]] constexpr Vec2 centre() const { return {(minX + maxX) * 0.5f, (minY + maxY) * 0.5f}; }
     [[nodiscard]] constexpr float width() const { return maxX - minX; }
     [[nodiscard]] constexpr float height() const { return maxY - minY; }

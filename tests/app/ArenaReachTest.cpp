@@ -8,6 +8,7 @@
 #include "app/ArenaWall.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
+#include "app/PieceFence.h"
 #include "base/PoolManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
@@ -141,4 +142,68 @@ TEST(ArenaReach, PiecesOfDeathsAgainstTheWallsAndInTheCornersStayWithinReach) {
         }
     }
     EXPECT_GT(thrown, 300) << "the pool gave the fans their pieces";
+}
+
+// A piece found inside is not looked at again while it and its holder keep their
+// transforms and the fence stays as it was; whatever changes one of them is seen at
+// the next frame, and a copy handed out looks for itself.
+TEST(PieceFence, APieceLeftInsideIsFencedAgainOnceAnythingItStandsOnChanges) {
+    struct Case {
+        const char* what;
+        void (*change)(GameObject& piece, GameObject& holder, PieceFence& fence);
+    };
+    const Case cases[] = {
+        {"moved out by a setter",
+         [](GameObject& p, GameObject&, PieceFence&) {
+             p.setPosition({30, 0, 0});
+         }},
+        {"its holder moved",
+         [](GameObject&, GameObject& h, PieceFence&) {
+             h.setLocalPosition({0, -25, 0});
+         }},
+        {"its holder turned",
+         [](GameObject& p, GameObject& h, PieceFence&) {
+             p.setLocalPosition({9, 0, 0});
+             h.setLocalRotation(Quat::fromDegrees(90));
+             h.setLocalPosition({0, 5, 0});
+         }},
+        {"the fence drawn in",
+         [](GameObject&, GameObject&, PieceFence& f) {
+             f.reach = {-1, 1, -1, 1};
+         }},
+        {"the margin widened", [](GameObject&, GameObject&, PieceFence& f) { f.margin = 9.8f; }},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        GameObject* holder = scene.createObject("holder");
+        GameObject* piece = scene.createObject("piece", holder);
+        piece->setLocalPosition({3, 2, 0});
+        auto* fence = piece->addComponent<PieceFence>();
+        fence->reach = {-10, 10, -10, 10};
+        scene.load();
+        scene.step(1.0f / 60);
+        scene.step(1.0f / 60); // found inside, and left alone
+        ASSERT_EQ(piece->position().xy(), (Vec2{3, 2})) << c.what;
+        c.change(*piece, *holder, *fence);
+        scene.step(1.0f / 60);
+        const Vec2 p = piece->position().xy();
+        EXPECT_TRUE(fence->reach.contains(p, fence->margin - 1e-4f))
+            << c.what << ": the piece at (" << p.x << ", " << p.y << ")";
+    }
+
+    // A copy of a piece that was found inside, put somewhere else without a setter (a
+    // pool hands out copies of its template, placed as they come).
+    Scene scene;
+    GameObject* piece = scene.createObject("piece");
+    piece->setLocalPosition({3, 2, 0});
+    auto* fence = piece->addComponent<PieceFence>();
+    fence->reach = {-10, 10, -10, 10};
+    scene.load();
+    scene.step(1.0f / 60);
+    piece->setActive(false);
+    GameObject* copy = scene.instantiate(*piece);
+    copy->setLocalPosition({40, 40, 0});
+    copy->setActive(true);
+    scene.step(1.0f / 60);
+    EXPECT_TRUE(fence->reach.contains(copy->position().xy(), fence->margin - 1e-4f));
 }
