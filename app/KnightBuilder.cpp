@@ -132,10 +132,6 @@ void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
         cfg.style.playerHighlight;
 }
 
-} // namespace
-
-namespace {
-
 // How far from its root a knight may draw anything (its trail aside), for its cull
 // group: the longest of the lance and its glow at the largest spear, reaching from the
 // grip on the turning body; the name label at its widest (the camera widening it up to

@@ -22,12 +22,12 @@ void PieceFence::lateUpdate() {
     if (q.x == p.x && q.y == p.y) {
         const GameObject* parent = gameObject()->parent();
         // A deeper hierarchy would need every level's version: looked at every frame.
-        inside_.known = !parent || !parent->parent();
-        inside_.version = gameObject()->transformVersion();
-        inside_.parent = parent;
-        inside_.parentVersion = parent ? parent->transformVersion() : 0;
-        inside_.reach = reach;
-        inside_.margin = margin;
+        inside_ = {!parent || !parent->parent(),
+                   gameObject()->transformVersion(),
+                   parent,
+                   parent ? parent->transformVersion() : 0,
+                   reach,
+                   margin};
         return;
     }
     inside_.known = false;
