@@ -145,8 +145,10 @@ void Scene::rebuildSteppingBits() {
 
 namespace {
 
-// The first set bit at or after i, or count if none is.
-size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i, size_t count) {
+// The first set bit at or after i, or count if none is. Once for every component a
+// pass steps: kept in the pass's loop rather than called.
+[[gnu::always_inline]] inline size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i,
+                                                size_t count) {
     if (i >= count) return count;
     size_t w = i >> 6;
     std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
@@ -160,6 +162,41 @@ size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i, size_t count
 // How many steps ahead the components, then their objects, are asked for.
 constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
 
+// The set bits one after the other, each word taken once as it stands when the cursor
+// comes to it: enough for the look ahead, which only asks for memory, and cheaper than
+// a fresh search for each.
+class AheadCursor {
+public:
+    AheadCursor(const std::vector<std::uint64_t>& bits, size_t count) : bits_(bits), count_(count) {
+        if (count_ == 0) return;
+        word_ = bits_[0];
+        settle();
+    }
+    [[nodiscard]] bool done() const { return at_ >= count_; }
+    [[nodiscard]] size_t at() const { return at_; }
+    void next() {
+        word_ &= word_ - 1;
+        settle();
+    }
+
+private:
+    // On the lowest bit left, past the words with none.
+    void settle() {
+        while (word_ == 0) {
+            if ((++w_ << 6) >= count_) {
+                at_ = count_;
+                return;
+            }
+            word_ = bits_[w_];
+        }
+        at_ = std::min(count_, (w_ << 6) + static_cast<size_t>(std::countr_zero(word_)));
+    }
+
+    const std::vector<std::uint64_t>& bits_;
+    size_t count_, w_ = 0, at_ = 0;
+    std::uint64_t word_ = 0;
+};
+
 } // namespace
 
 // Visits, in creation order, every component up to `count` whose bit is set when the
@@ -168,25 +205,25 @@ constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
 //
 // Thousands of components lie scattered on the heap: the ones due some steps on are
 // asked for, then the objects of nearer ones (whose components have come in by then),
-// so that their loads overlap instead of waiting one by one. The look ahead reads the
-// bits as they stand; it only asks for memory, the visit itself reads them again.
+// so that their loads overlap instead of waiting one by one. The look ahead keeps each
+// word of the bits it has read; it only asks for memory, the visit itself reads them again.
 template <typename Step>
 void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
-    size_t far = nextSetBit(bits, 0, count), near = far;
-    for (int k = 0; k < kStepAheadFar && far < count; ++k)
-        far = nextSetBit(bits, far + 1, count);
-    for (int k = 0; k < kStepAheadNear && near < count; ++k)
-        near = nextSetBit(bits, near + 1, count);
+    AheadCursor far(bits, count), near(bits, count);
+    for (int k = 0; k < kStepAheadFar && !far.done(); ++k)
+        far.next();
+    for (int k = 0; k < kStepAheadNear && !near.done(); ++k)
+        near.next();
     for (size_t i = nextSetBit(bits, 0, count); i < count; i = nextSetBit(bits, i + 1, count)) {
-        if (far < count) {
-            const char* c = reinterpret_cast<const char*>(components_[far]);
+        if (!far.done()) {
+            const char* c = reinterpret_cast<const char*>(components_[far.at()]);
             __builtin_prefetch(c);
             __builtin_prefetch(c + 64);
-            far = nextSetBit(bits, far + 1, count);
+            far.next();
         }
-        if (near < count) {
-            if (const Component* c = components_[near]) __builtin_prefetch(c->object_);
-            near = nextSetBit(bits, near + 1, count);
+        if (!near.done()) {
+            if (const Component* c = components_[near.at()]) __builtin_prefetch(c->object_);
+            near.next();
         }
         step(components_[i]);
     }

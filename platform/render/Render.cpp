@@ -228,7 +228,7 @@ void Trail::lateUpdate() {
     Vec2 p{p3.x, p3.y};
     if (!points_.empty() && (p - points_.back().p).sqrLength() < minVertexDistance * minVertexDistance) {
         // Keep the head glued to the object without adding a point.
-        if (points_.size() >= 2) points_.newest() = {p, now};
+        if (points_.size() >= 2) points_.moveNewest({p, now});
         updateCover(drop > 0, p);
         return;
     }
@@ -240,11 +240,7 @@ void Trail::lateUpdate() {
 void Trail::updateCover(bool dropped, Vec2 p) {
     if (points_.empty()) return;
     if (dropped || points_.size() == 1) {
-        coverMin_ = coverMax_ = points_.front().p;
-        for (const Point& q : points_) {
-            coverMin_ = {std::min(coverMin_.x, q.p.x), std::min(coverMin_.y, q.p.y)};
-            coverMax_ = {std::max(coverMax_.x, q.p.x), std::max(coverMax_.y, q.p.y)};
-        }
+        points_.cover(coverMin_, coverMax_);
         return;
     }
     coverMin_ = {std::min(coverMin_.x, p.x), std::min(coverMin_.y, p.y)};

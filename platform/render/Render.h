@@ -4,6 +4,7 @@
 // system draws the active ones through a backend (SDL2 window or headless twin)
 // ordered by sorting layer, then sorting order, then creation order.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -146,7 +147,14 @@ public:
         friend class Trail;
         static constexpr size_t kMask = kMaxPoints - 1;
         static_assert((kMaxPoints & kMask) == 0);
-        Point& newest() { return ring_[(head_ + count_ - 1) & kMask]; }
+        // The ring in blocks of kBlock slots, each with a box round the points written
+        // into it since it was last begun afresh: points dropped from its front stay in
+        // its box, so that the blocks' boxes hold every point left without a look at them.
+        static constexpr size_t kBlock = 16, kBlocks = kMaxPoints / kBlock;
+        static_assert(kMaxPoints % kBlock == 0);
+        struct Box {
+            Vec2 min, max;
+        };
         void clear() { head_ = count_ = 0; }
         void dropOldest(size_t n) {
             head_ = (head_ + n) & kMask;
@@ -155,10 +163,41 @@ public:
         // The oldest goes first when the ring is full.
         void push(Point q) {
             if (count_ == kMaxPoints) dropOldest(1);
-            ring_[(head_ + count_) & kMask] = q;
+            const size_t at = (head_ + count_) & kMask;
+            ring_[at] = q;
+            // A block is begun afresh once none of its points is left: the first
+            // written into it since, unless the oldest points still lie in it.
+            Box& b = blocks_[at / kBlock];
+            if (count_ == 0 || (at % kBlock == 0 && head_ / kBlock != at / kBlock))
+                b = {q.p, q.p};
+            else
+                widen(b, q.p);
             ++count_;
         }
+        // The newest point moved on (there is one).
+        void moveNewest(Point q) {
+            const size_t at = (head_ + count_ - 1) & kMask;
+            ring_[at] = q;
+            widen(blocks_[at / kBlock], q.p);
+        }
+        // A box holding every point (there is one): the blocks' boxes joined.
+        void cover(Vec2& min, Vec2& max) const {
+            const size_t first = head_ / kBlock;
+            const size_t spanned = std::min(kBlocks, (head_ % kBlock + count_ - 1) / kBlock + 1);
+            min = blocks_[first].min;
+            max = blocks_[first].max;
+            for (size_t k = 1; k < spanned; ++k) {
+                const Box& b = blocks_[(first + k) % kBlocks];
+                min = {std::min(min.x, b.min.x), std::min(min.y, b.min.y)};
+                max = {std::max(max.x, b.max.x), std::max(max.y, b.max.y)};
+            }
+        }
+        static void widen(Box& b, Vec2 p) {
+            b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y)};
+            b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y)};
+        }
         std::vector<Point> ring_;
+        Box blocks_[kBlocks];
         size_t head_ = 0, count_ = 0;
     };
     [[nodiscard]] const Points& points() const { return points_; }
@@ -172,8 +211,8 @@ protected:
     void enabledChanged(bool enabled) override;
 
 private:
-    // After lateUpdate's changes: points dropped (the box worked out again from those
-    // left, which the drop has just moved), or p the newest point.
+    // After lateUpdate's changes: points dropped (the box worked out again from the
+    // blocks of those left), or p the newest point.
     void updateCover(bool dropped, Vec2 p);
     Points points_;
     Vec2 coverMin_, coverMax_;

@@ -175,8 +175,8 @@ TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
 
 // A trail is culled by the box of its points widened by its width; the renderer first
 // asks the trail's cover (a box holding every point: grown as the newest point slides on,
-// worked out again as old points drop off), which must never cull a trail that box
-// would draw. Walks along the view's edges, into it and back, frame by frame, each
+// worked out again from the ring's blocks as old points drop off), which must never cull
+// a trail that box would draw. Walks along the view's edges, into it and back, frame by frame, each
 // frame's verdict held to the box worked out here from the points.
 TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
     world.setScreenSize(720, 720); // the view spans [-10, 10] both ways
@@ -213,6 +213,12 @@ TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
          0.25f,
          {0, -12},
          {{{0, -9}, 300}, {{0, -12}, 300}},
+         true,
+         false},
+        {"a full ring bending out of the view, only its oldest points left in it",
+         100,
+         {0, 0},
+         {{{30, 30}, 150}, {{0, 60}, 150}},
          true,
          false},
         {"fast through the view and back, old points dropping off",
