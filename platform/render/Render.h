@@ -202,8 +202,9 @@ public:
     };
     [[nodiscard]] const Points& points() const { return points_; }
     // A box holding every point (while there are any): their own box, or a larger one
-    // once the newest point has moved on without a new one added. Culling rejects a
-    // trail by it without reading the points.
+    // once the newest point has moved on without a new one added or old points have
+    // dropped from a block still in use. Culling rejects a trail by it without reading
+    // the points.
     [[nodiscard]] Vec2 coverMin() const { return coverMin_; }
     [[nodiscard]] Vec2 coverMax() const { return coverMax_; }
 

@@ -176,8 +176,8 @@ TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
 // A trail is culled by the box of its points widened by its width; the renderer first
 // asks the trail's cover (a box holding every point: grown as the newest point slides on,
 // worked out again from the ring's blocks as old points drop off), which must never cull
-// a trail that box would draw. Walks along the view's edges, into it and back, frame by frame, each
-// frame's verdict held to the box worked out here from the points.
+// a trail that box would draw. Walks along the view's edges, into it and back, frame by
+// frame, each frame's verdict held to the box worked out here from the points.
 TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
     world.setScreenSize(720, 720); // the view spans [-10, 10] both ways
     auto* o = scene.createObject("t");
