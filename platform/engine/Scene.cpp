@@ -145,31 +145,14 @@ void Scene::rebuildSteppingBits() {
 
 namespace {
 
-// The first set bit at or after i, or count if none is. Once for every component a
-// pass steps: kept in the pass's loop rather than called.
-[[gnu::always_inline]] inline size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i,
-                                                size_t count) {
-    if (i >= count) return count;
-    size_t w = i >> 6;
-    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (i & 63));
-    while (word == 0) {
-        if (++w << 6 >= count) return count;
-        word = bits[w];
-    }
-    return std::min(count, (w << 6) + static_cast<size_t>(std::countr_zero(word)));
-}
-
-// How many steps ahead the components, then their objects, are asked for.
-constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
-
-// The set bits one after the other, each word taken once as it stands when the cursor
-// comes to it: enough for the look ahead, which only asks for memory, and cheaper than
-// a fresh search for each.
-class AheadCursor {
+// The set bits one after the other, from a given place on: each word is taken once, as
+// it stands when the cursor comes to it.
+class BitCursor {
 public:
-    AheadCursor(const std::vector<std::uint64_t>& bits, size_t count) : bits_(bits), count_(count) {
-        if (count_ == 0) return;
-        word_ = bits_[0];
+    BitCursor(const std::vector<std::uint64_t>& bits, size_t count, size_t from = 0)
+        : bits_(bits), count_(count), w_(from >> 6), at_(count) {
+        if (from >= count_) return;
+        word_ = bits_[w_] & (~std::uint64_t{0} << (from & 63));
         settle();
     }
     [[nodiscard]] bool done() const { return at_ >= count_; }
@@ -193,9 +176,19 @@ private:
     }
 
     const std::vector<std::uint64_t>& bits_;
-    size_t count_, w_ = 0, at_ = 0;
+    size_t count_, w_, at_;
     std::uint64_t word_ = 0;
 };
+
+// The first set bit at or after i, or count if none is. Once for every component a
+// pass steps: kept in the pass's loop rather than called.
+[[gnu::always_inline]] inline size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i,
+                                                size_t count) {
+    return BitCursor(bits, count, i).at();
+}
+
+// How many steps ahead the components, then their objects, are asked for.
+constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
 
 } // namespace
 
@@ -209,7 +202,7 @@ private:
 // word of the bits it has read; it only asks for memory, the visit itself reads them again.
 template <typename Step>
 void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
-    AheadCursor far(bits, count), near(bits, count);
+    BitCursor far(bits, count), near(bits, count);
     for (int k = 0; k < kStepAheadFar && !far.done(); ++k)
         far.next();
     for (int k = 0; k < kStepAheadNear && !near.done(); ++k)

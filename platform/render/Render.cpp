@@ -240,11 +240,10 @@ void Trail::lateUpdate() {
 void Trail::updateCover(bool dropped, Vec2 p) {
     if (points_.empty()) return;
     if (dropped || points_.size() == 1) {
-        points_.cover(coverMin_, coverMax_);
+        cover_ = points_.cover();
         return;
     }
-    coverMin_ = {std::min(coverMin_.x, p.x), std::min(coverMin_.y, p.y)};
-    coverMax_ = {std::max(coverMax_.x, p.x), std::max(coverMax_.y, p.y)};
+    Points::join(cover_, {p, p});
 }
 
 // ---- Skeleton -----------------------------------------------------------------

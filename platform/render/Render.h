@@ -171,30 +171,27 @@ public:
             if (count_ == 0 || (at % kBlock == 0 && head_ / kBlock != at / kBlock))
                 b = {q.p, q.p};
             else
-                widen(b, q.p);
+                join(b, {q.p, q.p});
             ++count_;
         }
         // The newest point moved on (there is one).
         void moveNewest(Point q) {
             const size_t at = (head_ + count_ - 1) & kMask;
             ring_[at] = q;
-            widen(blocks_[at / kBlock], q.p);
+            join(blocks_[at / kBlock], {q.p, q.p});
         }
         // A box holding every point (there is one): the blocks' boxes joined.
-        void cover(Vec2& min, Vec2& max) const {
+        [[nodiscard]] Box cover() const {
             const size_t first = head_ / kBlock;
             const size_t spanned = std::min(kBlocks, (head_ % kBlock + count_ - 1) / kBlock + 1);
-            min = blocks_[first].min;
-            max = blocks_[first].max;
-            for (size_t k = 1; k < spanned; ++k) {
-                const Box& b = blocks_[(first + k) % kBlocks];
-                min = {std::min(min.x, b.min.x), std::min(min.y, b.min.y)};
-                max = {std::max(max.x, b.max.x), std::max(max.y, b.max.y)};
-            }
+            Box box = blocks_[first];
+            for (size_t k = 1; k < spanned; ++k)
+                join(box, blocks_[(first + k) % kBlocks]);
+            return box;
         }
-        static void widen(Box& b, Vec2 p) {
-            b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y)};
-            b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y)};
+        static void join(Box& b, const Box& o) {
+            b.min = {std::min(b.min.x, o.min.x), std::min(b.min.y, o.min.y)};
+            b.max = {std::max(b.max.x, o.max.x), std::max(b.max.y, o.max.y)};
         }
         std::vector<Point> ring_;
         Box blocks_[kBlocks];
@@ -205,8 +202,8 @@ public:
     // once the newest point has moved on without a new one added or old points have
     // dropped from a block still in use. Culling rejects a trail by it without reading
     // the points.
-    [[nodiscard]] Vec2 coverMin() const { return coverMin_; }
-    [[nodiscard]] Vec2 coverMax() const { return coverMax_; }
+    [[nodiscard]] Vec2 coverMin() const { return cover_.min; }
+    [[nodiscard]] Vec2 coverMax() const { return cover_.max; }
 
 protected:
     void enabledChanged(bool enabled) override;
@@ -216,7 +213,7 @@ private:
     // blocks of those left), or p the newest point.
     void updateCover(bool dropped, Vec2 p);
     Points points_;
-    Vec2 coverMin_, coverMax_;
+    Points::Box cover_;
 };
 
 class TextLabel : public Behaviour<TextLabel, Renderable> {
