@@ -1,5 +1,6 @@
 #include "app/MatchStats.h"
 
+#include <bit>
 #include <cmath>
 
 #include "base/PoolManager.h"
@@ -53,10 +54,49 @@ void MatchStats::start() {
         seen_[i].brain = fighters_[i]->gameObject()->getComponent<Brain>();
 }
 
+namespace {
+
+// FNV-1a over a value's bits: a float is folded as it is stored, so -0 and 0 differ.
+void fold(std::uint64_t& h, std::uint32_t bits) {
+    for (int i = 0; i < 4; ++i) {
+        h ^= (bits >> (8 * i)) & 0xffu;
+        h *= 0x100000001b3ull;
+    }
+}
+void fold(std::uint64_t& h, float f) { fold(h, std::bit_cast<std::uint32_t>(f)); }
+
+} // namespace
+
+void MatchStats::hashFrame() {
+    for (const Knight* k : fighters_) {
+        const GameObject* o = k->gameObject();
+        const bool alive = o->activeInHierarchy();
+        fold(transformHash, static_cast<std::uint32_t>(alive) | (static_cast<std::uint32_t>(k->isDead) << 1));
+        if (!alive) continue;
+        const Vec3 p = o->position();
+        const Quat r = o->rotation();
+        fold(transformHash, p.x);
+        fold(transformHash, p.y);
+        fold(transformHash, r.z);
+        fold(transformHash, r.w);
+        fold(transformHash, k->spearSize);
+        fold(transformHash, static_cast<std::uint32_t>(k->score));
+    }
+    if (PoolManager* pm = PoolManager::Instance) {
+        fold(transformHash, static_cast<std::uint32_t>(pm->activeList.size()));
+        for (const GameObject* piece : pm->activeList) {
+            const Vec3 p = piece->position();
+            fold(transformHash, p.x);
+            fold(transformHash, p.y);
+        }
+    }
+}
+
 void MatchStats::lateUpdate() {
     GameManager* gm = GameManager::Instance;
     if (!gm) return;
     ++frames;
+    hashFrame();
     // A frame held still (under the advertisement) plays nothing to watch.
     if (deltaTime() <= 0) return;
     simulatedSeconds += deltaTime();

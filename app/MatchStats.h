@@ -31,6 +31,9 @@ public:
     float largestSpear = 0;
     std::size_t mostPiecesInPlay = 0;
     double simulatedSeconds = 0;
+    // Every frame's fighters (life, place, turn, spear, score) and pieces in play, folded
+    // in order: two runs that differ anywhere in any frame differ here.
+    std::uint64_t transformHash = 0xcbf29ce484222325ull;
 
     // Pools: every copy still under its holder, the active piece list exactly the
     // active piece copies, every knight copy in use. Empty when all holds.
@@ -40,6 +43,8 @@ public:
     void lateUpdate() override;
 
 private:
+    void hashFrame();
+
     struct Seen {
         const Brain* brain = nullptr; // a bot's; null for the player
         bool dead = false, boosting = false, edge = false;

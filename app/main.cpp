@@ -297,6 +297,7 @@ int runHeadless(const Args& a) {
     vl::Services::setLocalClock(nullptr);
     std::string pools = s.poolProblems();
     std::printf("pools: %s\n", pools.empty() ? "every copy accounted for" : pools.c_str());
+    std::printf("transform hash: %016llx\n", static_cast<unsigned long long>(s.transformHash));
     return (s.outOfBounds == 0 && s.notFinite == 0 && pools.empty()) ? 0 : 3;
 }
 
