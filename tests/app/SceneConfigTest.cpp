@@ -68,7 +68,7 @@ TEST(SceneConfig, TheShippedSceneAndAValidOneLoad) {
     // The shipped match: 40 bots among 30 pieces in the 120-unit arena, pools of 40 and 600.
     EXPECT_EQ(shipped->botCount, 40);
     EXPECT_EQ(shipped->knightPoolSize, 40);
-    EXPECT_EQ(shipped->piecePoolSize, 600);
+    EXPECT_EQ(shipped->piecePool("BoostPiece")->size, 600);
     EXPECT_EQ(shipped->startPieceCount, 30);
     EXPECT_EQ(shipped->arena.minX, -60);
     EXPECT_EQ(shipped->arena.maxY, 60);
@@ -266,7 +266,7 @@ TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {
         ASSERT_TRUE(cfg) << error;
         EXPECT_EQ(cfg->botCount, c.bots);
         EXPECT_EQ(cfg->knightPoolSize, c.knights);
-        EXPECT_EQ(cfg->piecePoolSize, c.pieces);
+        EXPECT_EQ(cfg->piecePool("BoostPiece")->size, c.pieces);
         EXPECT_EQ(cfg->startPieceCount, c.startPieces);
         if (c.arena.width() > 0) {
             EXPECT_FLOAT_EQ(cfg->arena.minX, c.arena.minX);

@@ -53,10 +53,10 @@ inline SceneConfig arenaConfig(const ArenaOptions& o) {
     c.initialZoomFactor = 10;
     c.colors = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}, Color{1, 1, 0, 1}};
     c.knightPoolSize = o.bots;
-    c.piecePoolSize = o.pieces;
+    c.piecePool(kBoostPiece)->size = o.pieces;
     c.movementDecisionRate = 1.5f;
     c.difficulty = AIDifficulty::Normal;
-    c.pieceDamping = 3;
+    c.piece.damping = 3;
     return c;
 }
 
@@ -132,7 +132,7 @@ public:
             pool().Despawn(pool().activeList.back());
     }
     GameObject* spawnPiece(Vec2 at) {
-        return pool().Spawn("BoostPiece", Vec3{at.x, at.y, 1}, Quat::identity());
+        return pool().Spawn(kBoostPiece, Vec3{at.x, at.y, 1}, Quat::identity());
     }
 
     ArenaOptions options;
