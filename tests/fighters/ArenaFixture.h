@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/SceneBuilder.h"
 #include "app/SceneConfig.h"
@@ -69,7 +70,9 @@ inline std::string botNames() {
 
 class ArenaScene {
 public:
-    explicit ArenaScene(const ArenaOptions& o = {}) : options(o), config(arenaConfig(o)) {
+    explicit ArenaScene(const ArenaOptions& o = {}) : ArenaScene(o, arenaConfig(o)) {}
+    // A scene of a config the test has changed from arenaConfig(o).
+    ArenaScene(const ArenaOptions& o, SceneConfig c) : options(o), config(std::move(c)) {
         Services::setPrefs(&prefs);
         Services::setAnalytics(&analytics);
         Services::setGameService(nullptr);
