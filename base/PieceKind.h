@@ -8,11 +8,11 @@ class Component;
 class GameObject;
 struct PieceKind;
 
-// The names the game's rules fix for its pieces, spelt as they are stored and compared.
-inline constexpr std::string_view kBoostPiece =
-    "BoostPiece"; // the pool and tag of the pieces knights collect
-inline constexpr std::string_view kNaturelPiece =
-    "NaturelPiece"; // handed back like a boost piece, never collected
+// The names the game's rules fix for its pieces, spelt as they are stored and compared:
+// the pool and tag of the pieces knights collect, and a tag handed back like theirs but
+// never collected.
+inline constexpr std::string_view kBoostPiece = "BoostPiece";
+inline constexpr std::string_view kNaturelPiece = "NaturelPiece";
 
 // The scene file's values for pieces ("piece.*"), which every kind's template is made with.
 struct PieceShape {
