@@ -196,21 +196,27 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     return root;
 }
 
-GameObject* buildPiece(Scene& s, const SceneConfig& cfg) {
-    GameObject* p = s.createObject("BoostPiece");
-    p->setTag("BoostPiece");
+GameObject* buildPiece(Scene& s, const PieceKind& kind, const SceneConfig& cfg) {
+    GameObject* p = s.createObject(kind.poolName);
+    p->setTag(kind.tag);
     p->setLayer(PhysicsLayers::Piece);
     p->setActive(false);
-    sprite(p, Shape::Dot, {cfg.pieceSize, cfg.pieceSize}, "Pieces");
-    auto* col = p->addComponent<BoxCollider2D>();
-    col->setSize({cfg.pieceHitBox, cfg.pieceHitBox});
-    auto* rb = p->addComponent<Rigidbody2D>();
-    rb->setLinearDamping(cfg.pieceDamping);
-    p->addComponent<BoostPiece>();
-    auto* fence = p->addComponent<PieceFence>();
-    fence->reach = cfg.arena.inset(Arena::EDGE_ZONE);
-    fence->margin = cfg.wallMargin;
+    if (kind.build) kind.build(*p, cfg.piece);
+    if (kind.fenced) {
+        auto* fence = p->addComponent<PieceFence>();
+        fence->reach = cfg.arena.inset(Arena::EDGE_ZONE);
+        fence->margin = cfg.wallMargin;
+    }
     return p;
+}
+
+void buildBoostPiece(GameObject& p, const PieceShape& shape) {
+    sprite(&p, Shape::Dot, {shape.size, shape.size}, "Pieces");
+    auto* col = p.addComponent<BoxCollider2D>();
+    col->setSize({shape.hitBox, shape.hitBox});
+    auto* rb = p.addComponent<Rigidbody2D>();
+    rb->setLinearDamping(shape.damping);
+    p.addComponent<BoostPiece>();
 }
 
 } // namespace vl

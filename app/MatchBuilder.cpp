@@ -38,7 +38,7 @@ void setMatchValues(GameManager* gm, const SceneConfig& cfg, const std::string& 
     gm->nickNamesText.clear();
 }
 
-PoolManager::ObjectPool pool(GameObject* prefab, int size, const char* name) {
+PoolManager::ObjectPool pool(GameObject* prefab, int size, std::string_view name) {
     PoolManager::ObjectPool p;
     p.prefab = prefab;
     p.maximumInstances = size;
@@ -63,12 +63,17 @@ void buildMatch(SceneBuild& b, const std::string& nickNames) {
 
     // Templates, inactive: the pools copy them.
     b.refs.knightTemplate = buildKnight(s, "Knight", false, b.config);
-    b.refs.pieceTemplate = buildPiece(s, b.config);
+    for (const SceneConfig::PiecePool& pieces : b.config.piecePools)
+        b.refs.pieceTemplates.push_back(buildPiece(s, *pieces.kind, b.config));
 
     auto* pm = s.createObject("PoolManager")->addComponent<PoolManager>();
     b.refs.poolManager = pm;
-    pm->pools = {pool(b.refs.knightTemplate, b.config.knightPoolSize, "Knight"),
-                 pool(b.refs.pieceTemplate, b.config.piecePoolSize, "BoostPiece")};
+    pm->pools = {pool(b.refs.knightTemplate, b.config.knightPoolSize, "Knight")};
+    for (size_t i = 0; i < b.config.piecePools.size(); ++i) {
+        const SceneConfig::PiecePool& pieces = b.config.piecePools[i];
+        pm->pools.push_back(pool(b.refs.pieceTemplates[i], pieces.size, pieces.kind->poolName));
+        pm->pools.back().kind = pieces.kind;
+    }
 
     b.refs.aiManager = s.createObject("AIManager")->addComponent<AIManager>();
     b.refs.social = s.createObject("SocialPlatformsManager")->addComponent<SocialPlatformsManager>();

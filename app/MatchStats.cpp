@@ -16,6 +16,8 @@ std::string MatchStats::poolProblems() const {
     PoolManager* pm = PoolManager::Instance;
     if (!pm) return "no pool manager";
     std::string problems;
+    size_t listedActive = 0;
+    std::string listed; // the pools whose copies in play are on the active list
     for (const auto& pool : pm->pools) {
         const auto& copies = pool.objects();
         if (static_cast<int>(copies.size()) != pool.maximumInstances)
@@ -27,16 +29,18 @@ std::string MatchStats::poolProblems() const {
                 problems += pool.poolName + ": a copy left its holder; ";
             active += o->activeInHierarchy();
         }
-        if (pool.poolName == "BoostPiece") {
-            if (active != pm->activeList.size())
-                problems += "BoostPiece: " + std::to_string(active) + " active copies but " +
-                            std::to_string(pm->activeList.size()) + " on the active list; ";
-            for (GameObject* o : pm->activeList) {
-                if (!o->activeInHierarchy()) problems += "BoostPiece: an inactive piece on the active list; ";
-            }
+        if (pool.kind && pool.kind->listed) {
+            listedActive += active;
+            listed += listed.empty() ? pool.poolName : ", " + pool.poolName;
         } else if (pool.poolName == "Knight" && active != copies.size()) {
             problems += "Knight: " + std::to_string(copies.size() - active) + " copies out of play; ";
         }
+    }
+    if (listedActive != pm->activeList.size())
+        problems += listed + ": " + std::to_string(listedActive) + " active copies but " +
+                    std::to_string(pm->activeList.size()) + " on the active list; ";
+    for (GameObject* o : pm->activeList) {
+        if (!o->activeInHierarchy()) problems += listed + ": an inactive piece on the active list; ";
     }
     return problems;
 }

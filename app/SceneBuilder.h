@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/SceneConfig.h"
 
@@ -47,7 +48,7 @@ struct GameSceneRefs {
     Camera* camera = nullptr;
     CameraFollow* cameraFollow = nullptr;
     GameObject* knightTemplate = nullptr;
-    GameObject* pieceTemplate = nullptr;
+    std::vector<GameObject*> pieceTemplates; // one for each of the config's piece pools
     Canvas* canvas = nullptr;
     Button* playButton = nullptr;
     Button* biggerStartButton = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -141,12 +142,12 @@ bool readMatch(Reader& r, SceneConfig& c) {
     return r.integer("controllerType", c.controllerType, 0, 1) &&
            r.number("initialZoomFactor", c.initialZoomFactor, 2, 50) &&
            r.number("bot.movementDecisionRate", c.movementDecisionRate, 0.05, 60) &&
-           r.number("piece.linearDamping", c.pieceDamping, 0, 50);
+           r.number("piece.linearDamping", c.piece.damping, 0, 50);
 }
 
 // The bot count and the pools it sizes. The pools follow from the count; a scene may
 // still give them, within what the count allows.
-bool readBots(Reader& r, SceneConfig& c, int botsAsked) {
+bool readBots(Reader& r, SceneConfig& c, int botsAsked, std::span<const PieceKind> kinds) {
     if (!r.integer("bot.count", c.botCount, SceneConfig::MIN_BOTS, SceneConfig::MAX_BOTS)) return false;
     if (botsAsked > 0) {
         if (botsAsked > SceneConfig::MAX_BOTS)
@@ -155,13 +156,16 @@ bool readBots(Reader& r, SceneConfig& c, int botsAsked) {
                               std::to_string(SceneConfig::MAX_BOTS) + ", not " + std::to_string(botsAsked));
         c.botCount = botsAsked;
     }
-    // Fewer bots than 40 keep the pool of 40: a death's fan does not shrink with them.
     const int sized = std::max(c.botCount, MatchSetup::BASE_BOT_COUNT);
     c.startPieceCount = MatchSetup::startPiecesFor(c.botCount);
     c.knightPoolSize = c.botCount;
-    c.piecePoolSize = SceneConfig::PIECE_POOL_PER_BOT * sized;
-    if (r.has("pools") && !r.root["pools"].is_object())
-        return r.fail("pools", "must be an object giving \"Knight\" or \"BoostPiece\"");
+    c.piecePools = SceneConfig::piecePoolsFor(kinds, c.botCount);
+    if (r.has("pools") && !r.root["pools"].is_object()) {
+        std::string names = "\"Knight\"";
+        for (size_t i = 0; i < kinds.size(); ++i)
+            names += (i + 1 < kinds.size() ? ", \"" : " or \"") + std::string(kinds[i].poolName) + "\"";
+        return r.fail("pools", "must be an object giving " + names);
+    }
     // Every knight of the pool plays: a copy beyond the bots would never take the field.
     if (r.has("pools.Knight") && !r.integer("pools.Knight", c.knightPoolSize, c.botCount, c.botCount))
         return false;
@@ -170,7 +174,11 @@ bool readBots(Reader& r, SceneConfig& c, int botsAsked) {
     // can afford.
     const int fewest = (sized * 100 + MatchSetup::BASE_BOT_COUNT - 1) / MatchSetup::BASE_BOT_COUNT;
     const int most = sized * 5000 / MatchSetup::BASE_BOT_COUNT;
-    return !r.has("pools.BoostPiece") || r.integer("pools.BoostPiece", c.piecePoolSize, fewest, most);
+    for (SceneConfig::PiecePool& pool : c.piecePools) {
+        const std::string key = "pools." + std::string(pool.kind->poolName);
+        if (r.has(key.c_str()) && !r.integer(key.c_str(), pool.size, fewest, most)) return false;
+    }
+    return true;
 }
 
 constexpr double kArenaReach = 1000; // no bound beyond ±1000 units
@@ -283,8 +291,8 @@ bool readWorld(Reader& r, SceneConfig& c) {
     CameraTuning& cam = c.camera;
     const FloatKey floats[] = {
         {"arena.wallMargin", &c.wallMargin, 0, 5},
-        {"piece.size", &c.pieceSize, 0.1, 3},
-        {"piece.hitBox", &c.pieceHitBox, 0.1, 3},
+        {"piece.size", &c.piece.size, 0.1, 3},
+        {"piece.hitBox", &c.piece.hitBox, 0.1, 3},
         {"knight.spearTipOffset", &k.spearTipOffset, -5, 5},
         {"knight.lanceOffset", &k.lanceOffset, -5, 5},
         {"knight.lanceGlowOffset", &k.lanceGlowOffset, -5, 5},
@@ -385,7 +393,25 @@ bool readScreens(Reader& r, SceneConfig& c) {
 
 } // namespace
 
-std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error, int botCount) {
+std::vector<SceneConfig::PiecePool> SceneConfig::piecePoolsFor(std::span<const PieceKind> kinds, int bots) {
+    std::vector<PiecePool> pools;
+    for (const PieceKind& kind : kinds)
+        pools.push_back({&kind, kind.copiesPerBot * std::max(bots, MatchSetup::BASE_BOT_COUNT)});
+    return pools;
+}
+
+const SceneConfig::PiecePool* SceneConfig::piecePool(std::string_view poolName) const {
+    for (const PiecePool& pool : piecePools)
+        if (pool.kind->poolName == poolName) return &pool;
+    return nullptr;
+}
+
+SceneConfig::PiecePool* SceneConfig::piecePool(std::string_view poolName) {
+    return const_cast<PiecePool*>(std::as_const(*this).piecePool(poolName));
+}
+
+std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error, int botCount,
+                                              std::span<const PieceKind> kinds) {
     error.clear();
     json root = json::parse(jsonText, nullptr, false);
     if (root.is_discarded()) {
@@ -408,7 +434,7 @@ std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::
     }
     SceneConfig c;
     Reader r{root, error};
-    if (readMatch(r, c) && readBots(r, c, botCount) && readColors(r, c) && readDifficulty(r, c) &&
+    if (readMatch(r, c) && readBots(r, c, botCount, kinds) && readColors(r, c) && readDifficulty(r, c) &&
         readWorld(r, c) && readScreens(r, c) && checkTogether(r, c))
         return c;
     return std::nullopt;
@@ -439,10 +465,11 @@ bool readTextFile(const std::string& path, std::string& out, std::string& error,
     return true;
 }
 
-std::optional<SceneConfig> SceneConfig::load(const std::string& path, std::string& error, int botCount) {
+std::optional<SceneConfig> SceneConfig::load(const std::string& path, std::string& error, int botCount,
+                                             std::span<const PieceKind> kinds) {
     std::string text;
     if (!readTextFile(path, text, error)) return std::nullopt;
-    return parse(text, error, botCount);
+    return parse(text, error, botCount, kinds);
 }
 
 } // namespace vl

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/PieceKinds.h"
 #include "base/Arena.h"
 #include "base/MatchSetup.h"
 #include "fighters/AIState.h"
@@ -75,13 +78,17 @@ struct SceneConfig {
     int botCount = MatchSetup::BASE_BOT_COUNT;
     int startPieceCount = MatchSetup::BASE_START_PIECES;
     int knightPoolSize = MatchSetup::BASE_BOT_COUNT;
-    int piecePoolSize = 400;
+    // Each kind of piece with the size of its pool ("pools.<poolName>"), in the order the
+    // pools are made.
+    struct PiecePool {
+        const PieceKind* kind = nullptr;
+        int size = 0;
+    };
+    std::vector<PiecePool> piecePools = piecePoolsFor(gamePieceKinds(), MatchSetup::BASE_BOT_COUNT);
     float arenaGrowth = 1; // the arena's side over the file's
     float movementDecisionRate = 1.5f;
     AIDifficulty difficulty = AIDifficulty::Normal;
-    float pieceDamping = 3;
-    float pieceSize = 0.5f;   // the piece's art
-    float pieceHitBox = 0.6f; // square
+    PieceShape piece;
     KnightShape knight;
     CameraTuning camera;
     ScreenTuning screens;
@@ -91,17 +98,22 @@ struct SceneConfig {
     // benchmark plays.
     static constexpr int MIN_BOTS = 1;
     static constexpr int MAX_BOTS = 4000;
-    // Pieces in the pool for every bot: 30 at the start and the fans of the deaths to
-    // come, with room to spare (600 at 40 bots).
-    static constexpr int PIECE_POOL_PER_BOT = 15;
+
+    // Every kind's pool as the file leaves it: its copies per bot for every bot, and for
+    // 40 when there are fewer (a death's fan does not shrink with them).
+    [[nodiscard]] static std::vector<PiecePool> piecePoolsFor(std::span<const PieceKind> kinds, int bots);
+    [[nodiscard]] PiecePool* piecePool(std::string_view poolName);
+    [[nodiscard]] const PiecePool* piecePool(std::string_view poolName) const;
 
     // Parses and validates; on failure returns nothing and sets `error` to one
     // message naming the bad or missing key and, for a number, its range. A positive
     // `botCount` fields that many bots instead of the file's "bot.count" (which must
-    // still be valid), everything sized from it as if the file had said so.
-    static std::optional<SceneConfig> parse(const std::string& jsonText, std::string& error,
-                                            int botCount = 0);
-    static std::optional<SceneConfig> load(const std::string& path, std::string& error, int botCount = 0);
+    // still be valid), everything sized from it as if the file had said so. The file
+    // sizes a pool of each of `kinds`.
+    static std::optional<SceneConfig> parse(const std::string& jsonText, std::string& error, int botCount = 0,
+                                            std::span<const PieceKind> kinds = gamePieceKinds());
+    static std::optional<SceneConfig> load(const std::string& path, std::string& error, int botCount = 0,
+                                           std::span<const PieceKind> kinds = gamePieceKinds());
 };
 
 // Reads a whole text file of at most maxBytes; false (with a message) otherwise.

@@ -47,7 +47,11 @@ constexpr int Piece = 10;
 
 // One knight, inactive: the pool's template (a bot) or the player's (KnightBuilder.cpp).
 GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneConfig& cfg);
-GameObject* buildPiece(Scene& s, const SceneConfig& cfg);
+// The template of a kind's pool, inactive: named and tagged from its row, its parts
+// from the row's builder, the fence if the row asks for it.
+GameObject* buildPiece(Scene& s, const PieceKind& kind, const SceneConfig& cfg);
+// The boost piece's parts: its art, hit box, body and ageing (PieceKinds.cpp's row).
+void buildBoostPiece(GameObject& piece, const PieceShape& shape);
 
 // The screens, each on the canvas (screens/*.cpp).
 void buildHud(SceneBuild& b);

@@ -11,10 +11,6 @@
 
 namespace vl {
 
-namespace {
-constexpr std::string_view kPiecePool = "BoostPiece";
-} // namespace
-
 PoolManager* PoolManager::Instance = nullptr;
 
 void PoolManager::ObjectPool::InitializePool(Scene& scene) {
@@ -80,9 +76,10 @@ void PoolManager::awake() {
     }
     for (ObjectPool& pool : pools)
         pool.InitializePool(*scene());
-    // Every piece copy can be in play at once; sized now so that spawning never grows it.
+    // Every listed copy can be in play at once; sized now so that spawning never grows it.
     size_t pieceCapacity = 0;
-    if (ObjectPool* pieces = GetObjectPool(kPiecePool)) pieceCapacity = pieces->objects().size();
+    for (const ObjectPool& pool : pools)
+        if (pool.kind && pool.kind->listed) pieceCapacity += pool.objects().size();
     activeList.reserve(std::max(activeList.capacity(), pieceCapacity));
 }
 
@@ -104,6 +101,22 @@ PoolManager::ObjectPool* PoolManager::GetObjectPool(std::string_view poolName) {
     return nullptr;
 }
 
+const PieceKind* PoolManager::pieceKindTagged(const GameObject& piece) const {
+    for (const ObjectPool& pool : pools)
+        if (pool.kind && piece.compareTag(pool.kind->tag)) return pool.kind;
+    return nullptr;
+}
+
+PoolManager::ObjectPool* PoolManager::piecePoolFor(const GameObject& obj) {
+    for (ObjectPool& pool : pools) {
+        if (!pool.kind) continue;
+        if (obj.compareTag(pool.kind->tag) ||
+            (!pool.kind->inertTag.empty() && obj.compareTag(pool.kind->inertTag)))
+            return &pool;
+    }
+    return nullptr;
+}
+
 GameObject* PoolManager::Spawn(std::string_view poolName) {
     ObjectPool* pool = GetObjectPool(poolName);
     if (!pool) return nullptr;
@@ -112,7 +125,7 @@ GameObject* PoolManager::Spawn(std::string_view poolName) {
     const std::uint64_t before = pool->changes();
     copy->setActive(true);
     pool->switchedOn(before);
-    if (poolName == kPiecePool) {
+    if (pool->kind && pool->kind->listed) {
         activeList.push_back(copy);
         ++activeListChanges_;
         if (auto* sprite = copy->getComponent<Sprite>(); sprite && MatchSetup::current) {
@@ -141,15 +154,16 @@ GameObject* PoolManager::Spawn(std::string_view poolName, Vec3 minVector, Vec3 m
 
 void PoolManager::Despawn(GameObject* obj) {
     if (!obj) return;
-    if (obj->compareTag("BoostPiece") || obj->compareTag("NaturelPiece")) {
-        if (auto it = std::find(activeList.begin(), activeList.end(), obj); it != activeList.end()) {
-            activeList.erase(it);
-            ++activeListChanges_;
+    if (ObjectPool* pool = piecePoolFor(*obj)) {
+        if (pool->kind->listed) {
+            if (auto it = std::find(activeList.begin(), activeList.end(), obj); it != activeList.end()) {
+                activeList.erase(it);
+                ++activeListChanges_;
+            }
         }
-        ObjectPool* pool = GetObjectPool(kPiecePool);
-        const std::uint64_t before = pool ? pool->changes() : 0;
+        const std::uint64_t before = pool->changes();
         obj->setActive(false);
-        if (pool) pool->switchedOff(obj, before);
+        pool->switchedOff(obj, before);
     } else if (obj->compareTag("Knight")) {
         // Off and on again: the knight's own enable step starts its next life in place.
         obj->setActive(false);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/PieceKind.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -19,6 +20,7 @@ public:
         GameObject* prefab = nullptr; // the template
         int maximumInstances = 0;
         std::string poolName;
+        const PieceKind* kind = nullptr; // the kind of piece it holds; none for knights
 
         [[nodiscard]] int MaximumInstances() const { return maximumInstances; }
         [[nodiscard]] const std::string& PoolName() const { return poolName; }
@@ -52,8 +54,8 @@ public:
 
     static PoolManager* Instance;
     std::vector<ObjectPool> pools;
-    // Pieces taken from "BoostPiece" and not yet handed back, in the order they were
-    // taken. Changed only by Spawn and Despawn, which count every change.
+    // Pieces taken from the pools of listed kinds and not yet handed back, in the order
+    // they were taken. Changed only by Spawn and Despawn, which count every change.
     std::vector<GameObject*> activeList;
     [[nodiscard]] std::uint64_t activeListChanges() const { return activeListChanges_; }
 
@@ -67,8 +69,12 @@ public:
     void Despawn(GameObject* obj);
     void Despawn(GameObject* obj, float delay);
     [[nodiscard]] ObjectPool* GetObjectPool(std::string_view poolName);
+    // The kind of a pool whose copies carry `piece`'s tag; none for an inert tag.
+    [[nodiscard]] const PieceKind* pieceKindTagged(const GameObject& piece) const;
 
 private:
+    // The pool `obj` goes back to as a piece, by its tag or its kind's inert tag.
+    [[nodiscard]] ObjectPool* piecePoolFor(const GameObject& obj);
     Routine despawnAfter(GameObject* obj, float delay);
 
     std::uint64_t activeListChanges_ = 0;

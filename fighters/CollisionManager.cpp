@@ -1,20 +1,13 @@
 #include "fighters/CollisionManager.h"
 
 #include "base/PoolManager.h"
-#include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
-#include "fighters/KnightSteering.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/Random.h"
 #include "platform/physics/Physics.h"
 
 namespace vl {
 
 Event<Knight&, Knight&> CollisionManager::OnSpeared;
-
-namespace {
-constexpr float kRespawnMargin = 15;
-} // namespace
 
 void CollisionManager::start() {
     thisCollider = gameObject()->getComponent<BoxCollider2D>();
@@ -46,21 +39,11 @@ void CollisionManager::onTriggerEnter(Collider& other) {
         return;
     }
 
-    if (otherObject->compareTag("BoostPiece")) {
-        // Another knight touched it in the same step and has collected it already.
-        if (!otherObject->activeInHierarchy()) return;
-        ownerKnight->boostPoint += 1;
-        ownerKnight->gainBoostScore();
-        if (ownerKnight->boostPoint > Knight::MAX_BOOST_POINT)
-            ownerKnight->boostPoint = Knight::MAX_BOOST_POINT;
-        if (ownerKnight->pController) startRoutine(ownerKnight->pController->glowEffect());
-        PoolManager* pool = PoolManager::Instance;
-        if (!pool || !FighterMatch::current) return;
-        pool->Despawn(otherObject);
-        const Vec2 spot = FighterMatch::current->setup().arena.randomPoint(random(), kRespawnMargin);
-        spawnPosition = {spot.x, spot.y, 1};
-        pool->Spawn("BoostPiece", spawnPosition, Quat::identity());
-    }
+    const PieceKind* kind =
+        PoolManager::Instance ? PoolManager::Instance->pieceKindTagged(*otherObject) : nullptr;
+    // Another knight touched it in the same step and has collected it already.
+    if (!kind || !kind->collect || !otherObject->activeInHierarchy()) return;
+    kind->collect(PieceContact{*this, *otherObject, *kind});
 }
 
 void CollisionManager::remapReferences(const ReferenceMap& map) {

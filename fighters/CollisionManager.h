@@ -9,7 +9,8 @@ namespace vl {
 class Knight;
 class BoxCollider2D;
 
-// Handles the trigger contacts of one knight: a spear kills it, a piece is collected.
+// Handles the trigger contacts of one knight: a spear kills it, a piece does what its
+// kind says (PieceKind::collect).
 class CollisionManager : public Behaviour<CollisionManager> {
 public:
     // A spear has killed `victim`; `killer` has been paid for it. Raised after the step's

@@ -365,7 +365,7 @@ PieceFan Knight::divideIntoPieces(Vec3 enemyPosition) {
     const Vec3 here = gameObject()->position();
     int spawned = 0;
     for (int k = 0; k < count; ++k) {
-        GameObject* piece = pool->Spawn("BoostPiece", Vec3{here.x, here.y, 0}, Quat::identity());
+        GameObject* piece = pool->Spawn(kBoostPiece, Vec3{here.x, here.y, 0}, Quat::identity());
         if (!piece) continue; // the pool is exhausted: this piece is lost
         ++spawned;
         if (Sprite* s = piece->getComponent<Sprite>()) s->color = knightColor;

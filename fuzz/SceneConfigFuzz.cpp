@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(c.initialRotateSpeed - growth / c.rotateSpeedDivider > 0);
     // Every bot has its knight, and the pieces keep the proportion of 40 bots' 100 to 5000.
     require(c.botCount >= vl::SceneConfig::MIN_BOTS && c.botCount <= vl::SceneConfig::MAX_BOTS);
-    require(c.knightPoolSize == c.botCount && c.startPieceCount <= c.piecePoolSize);
+    const auto* boost = c.piecePool(vl::kBoostPiece);
+    require(c.knightPoolSize == c.botCount && boost && c.startPieceCount <= boost->size);
     const long long sized = std::max(c.botCount, 40);
-    require(c.piecePoolSize * 40LL >= sized * 100 && c.piecePoolSize * 40LL <= sized * 5000);
+    for (const auto& pool : c.piecePools)
+        require(pool.size * 40LL >= sized * 100 && pool.size * 40LL <= sized * 5000);
     require(!c.colors.empty() && c.colors.size() <= 64);
     require(finite(c.knight.hitBox) && finite(c.knight.spearTipBox) && c.knight.hitBox.x > 0);
     require(c.camera.stiffness > 0 && std::isfinite(c.camera.stiffness));

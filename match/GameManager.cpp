@@ -226,7 +226,7 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
     for (int i = 0; i < spawnCount; ++i) {
         const Vec3 position = randomSpawnPosition();
         // An exhausted pool simply yields fewer pieces.
-        if (PoolManager::Instance) PoolManager::Instance->Spawn("BoostPiece", position, Quat::identity());
+        if (PoolManager::Instance) PoolManager::Instance->Spawn(kBoostPiece, position, Quat::identity());
     }
 }
 

@@ -68,7 +68,7 @@ TEST(SceneConfig, TheShippedSceneAndAValidOneLoad) {
     // The shipped match: 40 bots among 30 pieces in the 120-unit arena, pools of 40 and 600.
     EXPECT_EQ(shipped->botCount, 40);
     EXPECT_EQ(shipped->knightPoolSize, 40);
-    EXPECT_EQ(shipped->piecePoolSize, 600);
+    EXPECT_EQ(shipped->piecePool("BoostPiece")->size, 600);
     EXPECT_EQ(shipped->startPieceCount, 30);
     EXPECT_EQ(shipped->arena.minX, -60);
     EXPECT_EQ(shipped->arena.maxY, 60);
@@ -266,7 +266,7 @@ TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {
         ASSERT_TRUE(cfg) << error;
         EXPECT_EQ(cfg->botCount, c.bots);
         EXPECT_EQ(cfg->knightPoolSize, c.knights);
-        EXPECT_EQ(cfg->piecePoolSize, c.pieces);
+        EXPECT_EQ(cfg->piecePool("BoostPiece")->size, c.pieces);
         EXPECT_EQ(cfg->startPieceCount, c.startPieces);
         if (c.arena.width() > 0) {
             EXPECT_FLOAT_EQ(cfg->arena.minX, c.arena.minX);
@@ -328,6 +328,44 @@ TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {
         EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST(SceneConfig, EveryKindOfPieceHasItsPoolInTheFile) {
+    // A stand-in kind beside the game's: the file sizes its pool by its row's name.
+    static const PieceKind kinds[] = {gamePieceKinds().front(), {.poolName = "Stone", .copiesPerBot = 2}};
+    struct Case {
+        const char* title;
+        std::vector<std::pair<const char*, json>> values;
+        int stones;           // its pool's size; 0: refused
+        const char* key = ""; // what the refusal names, and how
+        const char* says = "";
+    } cases[] = {
+        {"left out: the row's copies for every bot", {}, 80},
+        {"given", {{"/pools/Stone", 300}}, 300},
+        {"given for 400 bots", {{"/bot/count", 400}, {"/pools/Stone", 1000}}, 1000},
+        {"out of the count's range", {{"/pools/Stone", 30}}, 0, "pools.Stone", "from 100 to 5000"},
+        {"not a pool list", {{"/pools", 3}}, 0, "pools", "giving \"Knight\", \"BoostPiece\" or \"Stone\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        json scene = validScene();
+        for (const auto& [pointer, value] : c.values)
+            scene[json::json_pointer(pointer)] = value;
+        std::string error;
+        auto cfg = SceneConfig::parse(scene.dump(), error, 0, kinds);
+        if (c.stones == 0) {
+            EXPECT_FALSE(cfg);
+            EXPECT_NE(error.find(std::string("\"") + c.key + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(cfg) << error;
+        ASSERT_EQ(cfg->piecePools.size(), 2u);
+        EXPECT_EQ(cfg->piecePools[0].kind, &kinds[0]);
+        EXPECT_EQ(cfg->piecePools[0].size, 15 * cfg->botCount) << "the game's kind as ever";
+        EXPECT_EQ(cfg->piecePools[1].kind, &kinds[1]);
+        EXPECT_EQ(cfg->piecePools[1].size, c.stones);
     }
 }
 

@@ -42,11 +42,17 @@ GameObject* makeTemplate(Scene& s, const char* name, const char* tag, bool place
     return t;
 }
 
-PoolManager::ObjectPool pool(GameObject* prefab, int count, const char* name) {
+// The boost piece's row as far as the pools read it.
+constexpr PieceKind kPieces{
+    .poolName = kBoostPiece, .tag = kBoostPiece, .inertTag = kNaturelPiece, .listed = true};
+
+PoolManager::ObjectPool pool(GameObject* prefab, int count, const char* name,
+                             const PieceKind* kind = nullptr) {
     PoolManager::ObjectPool p;
     p.prefab = prefab;
     p.maximumInstances = count;
     p.poolName = name;
+    p.kind = kind;
     return p;
 }
 
@@ -61,7 +67,7 @@ protected:
 
     void SetUp() override {
         pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
-        pm->pools = {pool(piece, 3, "BoostPiece"), pool(knight, 2, "Knight"), pool(rock, 1, "Rock"),
+        pm->pools = {pool(piece, 3, "BoostPiece", &kPieces), pool(knight, 2, "Knight"), pool(rock, 1, "Rock"),
                      pool(piece, 0, "Empty"), pool(piece, 2, "Extra")};
         scene.load();
     }
@@ -264,7 +270,7 @@ protected:
     PoolManager* pm = nullptr;
     void SetUp() override {
         pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
-        pm->pools = {pool(piece, 60, "BoostPiece")};
+        pm->pools = {pool(piece, 60, "BoostPiece", &kPieces)};
         scene.load();
     }
 };

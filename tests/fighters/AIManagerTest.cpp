@@ -131,7 +131,9 @@ TEST_F(RegistryTest, ARegistryWithNoOneElseToOfferAnswersNull) {
     EXPECT_EQ(ai->requestCloserKnight(loner), objects[0]) << "one other fighter";
 }
 
-// The piece query reads the pool's active list.
+// The piece query reads the pool's active list, which holds the pieces of listed kinds.
+constexpr PieceKind kListedPieces{.poolName = kBoostPiece, .tag = kBoostPiece, .listed = true};
+
 class PieceQueryTest : public RegistryTest {
 protected:
     PoolManager* pm = nullptr;
@@ -147,6 +149,7 @@ protected:
         pool.prefab = piece;
         pool.maximumInstances = poolSize;
         pool.poolName = "BoostPiece";
+        pool.kind = &kListedPieces;
         pm->pools = {pool};
         asker = scene.createObject("Asker");
         scene.load();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/SceneBuilder.h"
 #include "app/SceneConfig.h"
@@ -53,10 +54,10 @@ inline SceneConfig arenaConfig(const ArenaOptions& o) {
     c.initialZoomFactor = 10;
     c.colors = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}, Color{1, 1, 0, 1}};
     c.knightPoolSize = o.bots;
-    c.piecePoolSize = o.pieces;
+    c.piecePool(kBoostPiece)->size = o.pieces;
     c.movementDecisionRate = 1.5f;
     c.difficulty = AIDifficulty::Normal;
-    c.pieceDamping = 3;
+    c.piece.damping = 3;
     return c;
 }
 
@@ -69,7 +70,9 @@ inline std::string botNames() {
 
 class ArenaScene {
 public:
-    explicit ArenaScene(const ArenaOptions& o = {}) : options(o), config(arenaConfig(o)) {
+    explicit ArenaScene(const ArenaOptions& o = {}) : ArenaScene(o, arenaConfig(o)) {}
+    // A scene of a config the test has changed from arenaConfig(o).
+    ArenaScene(const ArenaOptions& o, SceneConfig c) : options(o), config(std::move(c)) {
         Services::setPrefs(&prefs);
         Services::setAnalytics(&analytics);
         Services::setGameService(nullptr);
@@ -132,7 +135,7 @@ public:
             pool().Despawn(pool().activeList.back());
     }
     GameObject* spawnPiece(Vec2 at) {
-        return pool().Spawn("BoostPiece", Vec3{at.x, at.y, 1}, Quat::identity());
+        return pool().Spawn(kBoostPiece, Vec3{at.x, at.y, 1}, Quat::identity());
     }
 
     ArenaOptions options;

@@ -228,6 +228,79 @@ TEST(Pieces, VisiblePieceNeverAgesOut) {
     EXPECT_FALSE(piece->activeSelf());
 }
 
+// ---- Another kind of piece ---------------------------------------------------
+
+// A kind of piece only this test knows. Its row, its builder and its effect are all it
+// takes: nothing of the game changes for it.
+constexpr std::string_view kWhetstone = "Whetstone";
+
+void buildWhetstone(GameObject& stone, const PieceShape& shape) {
+    stone.addComponent<Sprite>()->size = {shape.size, shape.size};
+    stone.addComponent<BoxCollider2D>()->setSize({shape.hitBox, shape.hitBox});
+    stone.addComponent<Rigidbody2D>();
+}
+
+// A touch lengthens the spear by half a unit; the stone goes back to its pool unreplaced.
+void whet(const PieceContact& contact) {
+    contact.handler.gameObject()->getComponent<Knight>()->spearSize += 0.5f;
+    PoolManager::Instance->Despawn(&contact.piece);
+}
+
+constexpr PieceKind kWhetstoneKind{
+    .poolName = kWhetstone, .tag = kWhetstone, .build = buildWhetstone, .collect = whet, .copiesPerBot = 1};
+
+TEST(PieceKinds, AStandInKindIsPooledBuiltCollectedAndHandedBackFromItsRow) {
+    const ArenaOptions o{.physics = true};
+    SceneConfig config = arenaConfig(o);
+    config.piecePools.push_back({&kWhetstoneKind, 3});
+    ArenaScene a(o, config);
+    a.step();
+    for (int i = 0; i < a.botCount(); ++i) {
+        ArenaScene::brainOf(a.bot(i)).setEnabled(false);
+        place(a.bot(i), {-45.0f + 20 * i, 45});
+    }
+    a.clearPieces();
+    a.step();
+
+    // Its pool and template come from the row.
+    PoolManager::ObjectPool* stones = a.pool().GetObjectPool(kWhetstone);
+    ASSERT_NE(stones, nullptr);
+    EXPECT_EQ(stones->objects().size(), 3u);
+    GameObject* stoneTemplate = a.refs.pieceTemplates.back();
+    EXPECT_EQ(stoneTemplate->name(), kWhetstone);
+    EXPECT_TRUE(stoneTemplate->compareTag(kWhetstone));
+
+    // A knight at rest on a stone and a boost piece: one physics step, each kind's effect.
+    Knight& k = a.bot(0);
+    place(k, {0, 0});
+    k.rgbd->stop();
+    const float spear = k.spearSize;
+    k.boostPoint = 4;
+    const int score = k.score;
+    GameObject* stone = a.pool().Spawn(kWhetstone, Vec3{0, 0, 1}, Quat::identity());
+    ASSERT_NE(stone, nullptr);
+    GameObject* boost = a.spawnPiece({0, 0});
+    EXPECT_EQ(a.pool().activeList, std::vector<GameObject*>{boost}) << "a stone is not on the bots' list";
+    a.step(2);
+
+    EXPECT_FLOAT_EQ(k.spearSize, spear + 0.5f);
+    EXPECT_FALSE(stone->activeSelf());
+    EXPECT_FLOAT_EQ(k.boostPoint, 5);
+    EXPECT_EQ(k.score, score + 3);
+    ASSERT_EQ(a.pool().activeList.size(), 1u) << "the boost piece is replaced, the stone is not";
+    EXPECT_NE(a.pool().activeList.front()->position().xy(), Vec2(0, 0));
+    // Handed back to its own pool, where the next stone is that copy again.
+    EXPECT_EQ(stone->parent(), stones->holder());
+    EXPECT_EQ(a.pool().Spawn(kWhetstone), stone);
+
+    // Beyond the wall, where nobody reaches: the fence keeps only the kinds whose row asks.
+    GameObject* outStone = a.pool().Spawn(kWhetstone, Vec3{45, -30, 1}, Quat::identity());
+    GameObject* outBoost = a.spawnPiece({45, -25});
+    a.step();
+    EXPECT_EQ(outStone->position().xy(), Vec2(45, -30));
+    EXPECT_LT(outBoost->position().x, 38);
+}
+
 // ---- Death and scattering -----------------------------------------------------
 
 TEST(Death, SpearSizeSetsThePiecesAndTheFan) {

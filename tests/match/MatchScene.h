@@ -36,7 +36,7 @@ inline SceneConfig matchConfig() {
     c.initialZoomFactor = 10;
     c.colors = {Color{0.9f, 0.6f, 0, 1}, Color{0.3f, 0.7f, 0.9f, 1}, Color{0, 0.6f, 0.45f, 1}};
     c.knightPoolSize = 40;
-    c.piecePoolSize = 600;
+    c.piecePool(kBoostPiece)->size = 600;
     return c;
 }
 

@@ -1,0 +1,30 @@
+// The table of the game's pieces. A new kind of pickup is one more row: its pool and
+// tag, the builder of its template and what a knight's contact with it does.
+
+#include "app/PieceKinds.h"
+
+#include "app/SceneParts.h"
+#include "fighters/BoostPiece.h"
+
+namespace vl {
+
+namespace {
+
+constexpr PieceKind kPieceKinds[] = {
+    // 15 copies for every bot: 30 at the start for 40 bots and the fans of the deaths to
+    // come, with room to spare (600 at 40 bots).
+    {.poolName = kBoostPiece,
+     .tag = kBoostPiece,
+     .inertTag = kNaturelPiece,
+     .build = buildBoostPiece,
+     .collect = BoostPiece::collect,
+     .fenced = true,
+     .listed = true,
+     .copiesPerBot = 15},
+};
+
+} // namespace
+
+std::span<const PieceKind> gamePieceKinds() { return kPieceKinds; }
+
+} // namespace vl
