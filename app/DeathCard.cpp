@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/CameraFollow.h"
+#include "base/CameraFollow.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"

@@ -3,10 +3,10 @@
 // records screen shows the card with the killer, the rank, the spear and the records.
 #include <gtest/gtest.h>
 
-#include "app/CameraFollow.h"
 #include "app/DeathCard.h"
 #include "app/Game.h"
 #include "app/KillFeed.h"
+#include "base/CameraFollow.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
