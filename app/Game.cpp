@@ -5,7 +5,6 @@
 
 #include "app/AdCard.h"
 #include "app/DesktopAds.h"
-#include "app/DesktopTelemetry.h"
 #include "app/KillFeed.h"
 #include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
@@ -16,6 +15,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#include "platform/sdk/DesktopTelemetry.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
 #endif
