@@ -13,12 +13,12 @@
 #include "app/Autopilot.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
-#include "app/Minimap.h"
 #include "app/NickNames.h"
 #include "app/SceneConfig.h"
 #include "base/CameraFollow.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
+#include "hud/Minimap.h"
 #include "match/GameManager.h"
 
 using namespace vl;

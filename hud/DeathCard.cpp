@@ -1,4 +1,4 @@
-#include "app/DeathCard.h"
+#include "hud/DeathCard.h"
 
 #include <algorithm>
 #include <charconv>
