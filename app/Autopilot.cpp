@@ -2,8 +2,8 @@
 
 #include "app/Game.h"
 
-#include "app/AdCard.h"
 #include "fighters/Knight.h"
+#include "hud/AdCard.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

@@ -3,19 +3,19 @@
 #include <array>
 #include <filesystem>
 
-#include "app/AdCard.h"
-#include "app/DesktopAds.h"
-#include "app/DesktopTelemetry.h"
-#include "app/KillFeed.h"
-#include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
+#include "hud/AdCard.h"
+#include "hud/DesktopAds.h"
+#include "hud/KillFeed.h"
+#include "hud/LeaderboardScreen.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#include "platform/sdk/DesktopTelemetry.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
 #endif

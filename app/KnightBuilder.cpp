@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/NickNames.h"
-#include "app/PieceFence.h"
 #include "app/SceneParts.h"
+#include "base/PieceFence.h"
 #include "fighters/BoostPiece.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"

@@ -1,14 +1,14 @@
 // The world of the scene: the match manager, the pools with their templates, the
 // registries, the camera and the player's knight.
 
-#include "app/ArenaWall.h"
-#include "app/CameraFollow.h"
-#include "app/NameLabels.h"
 #include "app/NickNames.h"
 #include "app/SceneParts.h"
+#include "base/ArenaWall.h"
+#include "base/CameraFollow.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
 #include "fighters/Knight.h"
+#include "hud/NameLabels.h"
 #include "match/GameManager.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"

@@ -1,7 +1,7 @@
 #include "app/SceneBuilder.h"
 
-#include "app/MenuShortcuts.h"
 #include "app/SceneParts.h"
+#include "hud/MenuShortcuts.h"
 #include "match/GameManager.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"

@@ -17,11 +17,11 @@
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
-#include "app/HudControls.h"
 #include "app/MatchStats.h"
 #include "app/WebServices.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
+#include "hud/HudControls.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"

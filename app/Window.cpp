@@ -8,8 +8,6 @@
 #include <memory>
 
 #include "app/Autopilot.h"
-#include "app/DesktopShareSheet.h"
-#include "app/DesktopUrlOpener.h"
 #include "app/Game.h"
 #include "platform/engine/HugePages.h"
 #include "platform/engine/Log.h"
@@ -17,6 +15,8 @@
 #include "platform/input/SdlInput.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
+#include "platform/sdk/DesktopShareSheet.h"
+#include "platform/sdk/DesktopUrlOpener.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
 #include "platform/ui/UISystem.h"

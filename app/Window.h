@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "app/DesktopShareSheet.h"
-#include "app/DesktopUrlOpener.h"
 #include "app/Game.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Window.h"
+#include "platform/sdk/DesktopShareSheet.h"
+#include "platform/sdk/DesktopUrlOpener.h"
 #include "platform/ui/UISystem.h"
 
 namespace vl {

@@ -21,7 +21,8 @@ steering  fighters base platform
 widgets   base platform
 services  base platform
 match     steering fighters services base platform
-app       match steering fighters services widgets base platform
+hud       match steering fighters services base platform
+app       hud match steering fighters services widgets base platform
 '
 
 # The layer a path belongs to: the longest folder of the graph it lies in.

@@ -2,11 +2,11 @@
 // the joystick's zone in the lower left and the boost button and bar lower right
 // (mirrored for the left-handed, see HudControls).
 
-#include "app/ControlBinding.h"
-#include "app/HudControls.h"
-#include "app/KillFeed.h"
-#include "app/Minimap.h"
 #include "app/SceneParts.h"
+#include "hud/ControlBinding.h"
+#include "hud/HudControls.h"
+#include "hud/KillFeed.h"
+#include "hud/Minimap.h"
 #include "match/GameManager.h"
 #include "steering/PlayerController.h"
 

@@ -1,9 +1,9 @@
 // What draws over every screen: the message toast near the bottom, and above it the
 // desktop's advertisement card.
 
-#include "app/AdCard.h"
 #include "app/SceneParts.h"
-#include "app/Toast.h"
+#include "hud/AdCard.h"
+#include "hud/Toast.h"
 #include "match/GameManager.h"
 
 namespace vl {

@@ -1,8 +1,8 @@
 // The desktop game service's rankings: the best five of each board in three
 // columns, on a popup card.
 
-#include "app/LeaderboardScreen.h"
 #include "app/SceneParts.h"
+#include "hud/LeaderboardScreen.h"
 
 namespace vl {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/DeathCard.h"
 #include "app/SceneParts.h"
+#include "hud/DeathCard.h"
 #include "match/GameManager.h"
 #include "widgets/ButtonAnim.h"
 #include "widgets/ColorSelector.h"

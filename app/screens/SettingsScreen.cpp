@@ -2,9 +2,9 @@
 // floating or fixed, the standard or left-handed layout) and the minimap, applied as
 // they are pressed, on the left; the keyboard and gamepad bindings on the right.
 
-#include "app/Minimap.h"
 #include "app/SceneParts.h"
-#include "app/SettingsCard.h"
+#include "hud/Minimap.h"
+#include "hud/SettingsCard.h"
 #include "match/GameManager.h"
 
 namespace vl {

@@ -11,10 +11,10 @@
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
-#include "app/LeaderboardScreen.h"
 #include "app/MatchStats.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
+#include "hud/LeaderboardScreen.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autopilot.h"
-#include "app/CameraFollow.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
-#include "app/Minimap.h"
 #include "app/NickNames.h"
 #include "app/SceneConfig.h"
+#include "base/CameraFollow.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
+#include "hud/Minimap.h"
 #include "match/GameManager.h"
 
 using namespace vl;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "app/ArenaWall.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
-#include "app/PieceFence.h"
+#include "base/ArenaWall.h"
+#include "base/PieceFence.h"
 #include "base/PoolManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"

@@ -1,4 +1,4 @@
-#include "app/ControlBinding.h"
+#include "hud/ControlBinding.h"
 
 #include "platform/input/Input.h"
 #include "platform/ui/UI.h"

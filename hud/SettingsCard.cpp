@@ -1,6 +1,6 @@
-#include "app/SettingsCard.h"
+#include "hud/SettingsCard.h"
 
-#include "app/Minimap.h"
+#include "hud/Minimap.h"
 
 #include "base/PrefKeys.h"
 #include "platform/engine/GameObject.h"

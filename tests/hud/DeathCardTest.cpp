@@ -3,11 +3,11 @@
 // records screen shows the card with the killer, the rank, the spear and the records.
 #include <gtest/gtest.h>
 
-#include "app/CameraFollow.h"
-#include "app/DeathCard.h"
 #include "app/Game.h"
-#include "app/KillFeed.h"
+#include "base/CameraFollow.h"
 #include "fighters/Knight.h"
+#include "hud/DeathCard.h"
+#include "hud/KillFeed.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Physics.h"

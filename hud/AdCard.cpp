@@ -1,4 +1,4 @@
-#include "app/AdCard.h"
+#include "hud/AdCard.h"
 
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

@@ -1,4 +1,4 @@
-#include "app/NameLabels.h"
+#include "hud/NameLabels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/DesktopShareSheet.h"
+#include "platform/sdk/DesktopShareSheet.h"
 
 #include <filesystem>
 

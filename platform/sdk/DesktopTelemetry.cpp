@@ -1,4 +1,4 @@
-#include "app/DesktopTelemetry.h"
+#include "platform/sdk/DesktopTelemetry.h"
 
 #include "platform/engine/Log.h"
 #include "platform/sdk/Services.h"

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AdCard.h"
-#include "app/DesktopAds.h"
 #include "app/Game.h"
-#include "app/HudControls.h"
-#include "app/Minimap.h"
-#include "app/SettingsCard.h"
-#include "app/Toast.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
+#include "hud/AdCard.h"
+#include "hud/DesktopAds.h"
+#include "hud/HudControls.h"
+#include "hud/Minimap.h"
+#include "hud/SettingsCard.h"
+#include "hud/Toast.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

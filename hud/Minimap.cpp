@@ -1,4 +1,4 @@
-#include "app/Minimap.h"
+#include "hud/Minimap.h"
 
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"

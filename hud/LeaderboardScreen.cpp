@@ -1,4 +1,4 @@
-#include "app/LeaderboardScreen.h"
+#include "hud/LeaderboardScreen.h"
 
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/LocalGameService.h"

@@ -1,4 +1,4 @@
-#include "app/Toast.h"
+#include "hud/Toast.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "app/DesktopAds.h"
+#include "hud/DesktopAds.h"
 
-#include "app/AdCard.h"
+#include "hud/AdCard.h"
 #include "platform/engine/Log.h"
 
 namespace vl {

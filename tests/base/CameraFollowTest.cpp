@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CameraFollow.h"
+#include "base/CameraFollow.h"
 #include "platform/engine/Scene.h"
 
 using namespace vl;

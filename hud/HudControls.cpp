@@ -1,4 +1,4 @@
-#include "app/HudControls.h"
+#include "hud/HudControls.h"
 
 #include "platform/ui/UI.h"
 

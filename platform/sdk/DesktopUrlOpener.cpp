@@ -1,4 +1,4 @@
-#include "app/DesktopUrlOpener.h"
+#include "platform/sdk/DesktopUrlOpener.h"
 
 #include <SDL.h>
 

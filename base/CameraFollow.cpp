@@ -1,4 +1,4 @@
-#include "app/CameraFollow.h"
+#include "base/CameraFollow.h"
 
 #include <algorithm>
 #include <cmath>

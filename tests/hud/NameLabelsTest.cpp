@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/Game.h"
-#include "app/NameLabels.h"
 #include "fighters/Knight.h"
+#include "hud/NameLabels.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Render.h"

@@ -1,6 +1,6 @@
-#include "app/MenuShortcuts.h"
+#include "hud/MenuShortcuts.h"
 
-#include "app/LeaderboardScreen.h"
+#include "hud/LeaderboardScreen.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

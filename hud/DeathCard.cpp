@@ -1,10 +1,10 @@
-#include "app/DeathCard.h"
+#include "hud/DeathCard.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "app/CameraFollow.h"
+#include "base/CameraFollow.h"
 #include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
 #include "match/GameManager.h"

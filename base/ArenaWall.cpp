@@ -1,4 +1,4 @@
-#include "app/ArenaWall.h"
+#include "base/ArenaWall.h"
 
 #include "platform/engine/GameObject.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "app/LeaderboardScreen.h"
 #include "fighters/Knight.h"
+#include "hud/LeaderboardScreen.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"

@@ -1,4 +1,4 @@
-#include "app/KillFeed.h"
+#include "hud/KillFeed.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/PieceFence.h"
+#include "base/PieceFence.h"
 
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Physics.h"
