@@ -237,7 +237,6 @@ private:
     void placeNestedBodies();
     void placeLooseColliders();
     void findContacts();
-    void prefetchBodies(size_t i) const;
     void integrate(RigidbodyImpl& rb, float h);
     bool fit(BoxColliderImpl& c);
     bool fitAndPlace(RigidbodyImpl& rb);

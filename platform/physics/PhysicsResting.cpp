@@ -28,7 +28,6 @@ void PhysicsWorldImpl::logStep(float h) {
     steps.push_back(h);
 }
 
-
 // A body left as it was, at rest, whose colliders are all in play on its own object,
 // and whose object and parents can listen for it: nothing but a change the body hears
 // of (its object's or a parent's transform or layer, a velocity, a force, a box's

@@ -5,6 +5,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/LookAhead.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace vl {
@@ -562,36 +563,41 @@ void PhysicsWorldImpl::attachWaiting() {
     }
 }
 
-// Thousands of states lie scattered on the heap and each step visits them all in
-// turn: while one is worked on, ask for the ones a few places on, then their
-// components and objects, so the loads overlap instead of waiting one by one.
-void PhysicsWorldImpl::prefetchBodies(size_t i) const {
-    const size_t n = bodies.size();
-    if (i + 16 < n) {
-        const char* rb = reinterpret_cast<const char*>(bodies[i + 16]);
-        __builtin_prefetch(rb);
-        __builtin_prefetch(rb + 64);
-    }
-    if (i + 8 < n) {
-        const RigidbodyImpl* rb = bodies[i + 8];
-        if (rb->object) rb->object->prefetchTransform();
-        __builtin_prefetch(rb->colliders.data());
-    }
-    if (i + 4 < n) {
-        const RigidbodyImpl* rb = bodies[i + 4];
-        __builtin_prefetch(rb->body);
-        for (const BoxColliderImpl* c : rb->colliders) {
-            __builtin_prefetch(c);
-            __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-        }
-    }
-    if (i + 2 < n) {
-        for (const BoxColliderImpl* c : bodies[i + 2]->colliders) {
-            if (c->object) c->object->prefetchTransform();
-            __builtin_prefetch(c->fixture);
-        }
-    }
+namespace {
+
+// Thousands of states lie scattered on the heap and each step visits them all in turn:
+// ahead of the one worked on, the states, then their objects and colliders, then what
+// those point to.
+auto lookAheadOver(const std::vector<RigidbodyImpl*>& bodies) {
+    return LookAhead(
+        ListCursor(bodies),
+        [&bodies](size_t at) {
+            const char* rb = reinterpret_cast<const char*>(bodies[at]);
+            __builtin_prefetch(rb);
+            __builtin_prefetch(rb + 64);
+        },
+        [&bodies](size_t at) {
+            const RigidbodyImpl* rb = bodies[at];
+            if (rb->object) rb->object->prefetchTransform();
+            __builtin_prefetch(rb->colliders.data());
+        },
+        [&bodies](size_t at) {
+            const RigidbodyImpl* rb = bodies[at];
+            __builtin_prefetch(rb->body);
+            for (const BoxColliderImpl* c : rb->colliders) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+            }
+        },
+        [&bodies](size_t at) {
+            for (const BoxColliderImpl* c : bodies[at]->colliders) {
+                if (c->object) c->object->prefetchTransform();
+                __builtin_prefetch(c->fixture);
+            }
+        });
 }
+
+} // namespace
 
 namespace {
 
@@ -744,8 +750,9 @@ bool PhysicsWorldImpl::moveFitAndPlaceBodies(float h) {
     bool nested = false;
     integrating = true;
     ++stepCount;
+    auto ahead = lookAheadOver(bodies);
     for (size_t i = 0; i < bodies.size();) {
-        prefetchBodies(i);
+        ahead.from(i);
         RigidbodyImpl& rb = *bodies[i];
         if (rb.integratedStep != stepCount) {
             rb.integratedStep = stepCount;
@@ -764,8 +771,9 @@ bool PhysicsWorldImpl::moveFitAndPlaceBodies(float h) {
 
 // The bodies the first pass left for after their parents moved.
 void PhysicsWorldImpl::placeNestedBodies() {
+    auto ahead = lookAheadOver(bodies);
     for (size_t i = 0; i < bodies.size();) {
-        prefetchBodies(i);
+        ahead.from(i);
         RigidbodyImpl& rb = *bodies[i];
         // Done in the first pass already, or kept on the list: on to the next.
         if (!rb.object->parent() || belowStillParent(rb) || !fitPlaceOrSettle(rb)) ++i;
