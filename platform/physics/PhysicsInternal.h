@@ -40,7 +40,7 @@ struct RigidbodyImpl {
     float mass = 1;
     float damping = 0;
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
-    // The transform versions of the object and its parents when the body was last put
+    // The transform stamps of the object and its parents when the body was last put
     // where the object is (none: not known, or since then Box2D's body was moved
     // another way, or the chain is deeper than kPlacedLevels).
     static constexpr int kPlacedLevels = 4;
@@ -70,12 +70,12 @@ struct RigidbodyImpl {
     } waker{*this};
     struct Placed {
         const GameObject* object;
-        std::uint32_t version;
+        std::uint64_t stamp;
     } placed[kPlacedLevels];
 };
 
 // What a collider's box was last worked out from: the objects from the collider's up to
-// its body's, by their transform versions (GameObject::transformVersion), and the
+// its body's, by their transform stamps (GameObject::transformStamp), and the
 // scales from the body's object up to the root, by value (the body's object moves
 // every frame, its scale hardly ever). The collider's own size and offset forget the
 // record when they are set. The same inputs give the same box, so a collider whose
@@ -84,8 +84,8 @@ struct BoxInputs {
     static constexpr int kMaxLevels = 6;
     struct Level {
         const GameObject* object;
-        std::uint32_t version; // below the body's object
-        float scale[2];        // the body's object and up
+        std::uint64_t stamp; // below the body's object
+        float scale[2];      // the body's object and up
     };
     int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
     Level levels[kMaxLevels];

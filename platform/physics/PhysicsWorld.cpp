@@ -132,7 +132,7 @@ bool detail::BoxInputs::matches(const GameObject& object, const GameObject& body
     const bool same = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
         if (level >= count || levels[level].object != &o) return false;
         ++seen;
-        return scaleOnly ? sameScale(o, levels[level].scale) : levels[level].version == o.transformVersion();
+        return scaleOnly ? sameScale(o, levels[level].scale) : levels[level].stamp == o.transformStamp();
     });
     return same && seen == count;
 }
@@ -141,7 +141,7 @@ void detail::BoxInputs::record(const GameObject& object, const GameObject& bodyO
     int recorded = 0;
     const bool fits = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool) {
         if (level >= kMaxLevels) return false;
-        levels[level] = {&o, o.transformVersion(), {o.localScale().x, o.localScale().y}};
+        levels[level] = {&o, o.transformStamp(), {o.localScale().x, o.localScale().y}};
         recorded = level + 1;
         return true;
     });
@@ -601,7 +601,7 @@ auto lookAheadOver(const std::vector<RigidbodyImpl*>& bodies) {
 
 namespace {
 
-// The object and every parent kept the transform versions they had when the body was
+// The object and every parent kept the transform stamps they had when the body was
 // placed: its world transform, and the body's, are still the same.
 bool placedStill(const RigidbodyImpl& rb) {
     if (rb.placedCount == 0) return false;
@@ -609,7 +609,7 @@ bool placedStill(const RigidbodyImpl& rb) {
     for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
         if (level >= rb.placedCount) return false;
         const RigidbodyImpl::Placed& p = rb.placed[level];
-        if (p.object != o || p.version != o->transformVersion()) return false;
+        if (p.object != o || p.stamp != o->transformStamp()) return false;
     }
     return level == rb.placedCount;
 }
@@ -621,7 +621,7 @@ void recordPlaced(RigidbodyImpl& rb) {
             rb.placedCount = 0; // too deep to keep: placed at every step, as it checks itself
             return;
         }
-        rb.placed[level] = {o, o->transformVersion()};
+        rb.placed[level] = {o, o->transformStamp()};
     }
     rb.placedCount = level;
 }
@@ -641,7 +641,7 @@ void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
         const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
         // A body slowed to a crawl stops moving in float long before its velocity
         // reaches zero: an object that would keep the same local position bits is left
-        // as it is, and keeps its transform version, and with it its placed body and
+        // as it is, and keeps its transform stamp, and with it its placed body and
         // its boxes.
         const Vec3 local = o.localPositionFor(next);
         if (std::memcmp(&local, &o.localPosition(), sizeof local) != 0) o.setLocalPosition(local);

@@ -28,8 +28,8 @@ struct Listing {
     std::vector<CullGroup*> groups;
     std::vector<std::uint8_t> placed;
     size_t placedCount = 0;
-    // What the groups were found under: the cull groups' and the parents' changes.
-    std::uint64_t groupChanges = 0, parentChanges = 0;
+    // What the groups were found under: the cull groups' changes, the last parent change.
+    std::uint64_t groupChanges = 0, parentChange = 0;
     // Scratch of the tidying, kept so that a warm list is tidied without allocating.
     std::vector<ListEntry> kept, moved;
     Listing() {
@@ -104,9 +104,9 @@ const std::vector<CullGroup*>& Renderable::listedGroups() { return listing().gro
 
 void Renderable::regroupListed() {
     Listing& l = listing();
-    if (l.groupChanges == gGroupChanges && l.parentChanges == GameObject::parentChanges()) return;
+    if (l.groupChanges == gGroupChanges && l.parentChange == GameObject::lastParentChange()) return;
     l.groupChanges = gGroupChanges;
-    l.parentChanges = GameObject::parentChanges();
+    l.parentChange = GameObject::lastParentChange();
     for (size_t i = 0; i < l.renderables.size(); ++i)
         l.groups[i] = groupOf(*l.renderables[i]);
 }
