@@ -1,6 +1,7 @@
 #include "platform/render/RenderWorld.h"
 
 #include "platform/engine/LookAhead.h"
+#include "platform/render/TrailPoints.h"
 
 #include <SDL.h>
 
