@@ -171,12 +171,10 @@ public:
         changeListener_ = listener;
         listened_ = listener != nullptr;
     }
-    // Older names, kept while game code uses them: transformVersion() is the low bits of
-    // transformStamp(), parentChanges() is lastParentChange().
+    // The older name, kept while game code uses it: the low bits of transformStamp().
     [[nodiscard]] std::uint32_t transformVersion() const {
         return static_cast<std::uint32_t>(transformStamp_);
     }
-    [[nodiscard]] static std::uint64_t parentChanges() { return lastParentChange_; }
 
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
