@@ -232,7 +232,7 @@ private:
     void keepRoomForEveryState();
     void makeWaitingBodies();
     void attachWaiting();
-    void logStep(float h);
+    void logStepForGliders(float h);
     bool moveFitAndPlaceBodies(float h);
     void placeNestedBodies();
     void placeLooseColliders();

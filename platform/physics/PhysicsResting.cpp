@@ -13,9 +13,9 @@
 
 namespace vl::detail {
 
-// A gliding body is left alone only for steps no longer than the one it was judged by;
-// before a longer one, they all come back (and are integrated in this step).
-void PhysicsWorldImpl::logStep(float h) {
+// The step goes in the log gliding bodies catch up from. They are left alone only for
+// steps no longer than the one they were judged by: before a longer one, they come back.
+void PhysicsWorldImpl::logStepForGliders(float h) {
     if (h > kLongestGlideStep) {
         for (size_t i = 0; i < resting.size();) {
             if (resting[i]->gliding())

@@ -711,7 +711,7 @@ void PhysicsWorldImpl::step(float dt) {
     keepRoomForEveryState();
     makeWaitingBodies();
     attachWaiting();
-    logStep(h);
+    logStepForGliders(h);
     const bool nested = moveFitAndPlaceBodies(h);
     if (nested) placeNestedBodies();
     placeLooseColliders();
