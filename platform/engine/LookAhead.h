@@ -34,7 +34,7 @@ public:
     // Once for every entry the pass moves on by.
     [[gnu::always_inline]] void next() { nextAll(std::index_sequence_for<Stages...>{}); }
 
-    // For a pass over places it may revisit or jump over (Cursor::seek): asks each stage
+    // For a pass over places it may revisit or jump over (Cursor::seeking): asks each stage
     // for the entry its distance on from place `at`.
     [[gnu::always_inline]] void from(std::size_t at) { fromAll(at, std::index_sequence_for<Stages...>{}); }
 
@@ -42,9 +42,10 @@ private:
     template <std::size_t... K> [[gnu::always_inline]] void nextAll(std::index_sequence<K...>) {
         (stepOn(cursors_[K], std::get<K>(stages_)), ...);
     }
+    // On copies: the pass's own place says where each stage stands, and nothing is kept.
     template <std::size_t... K>
     [[gnu::always_inline]] void fromAll(std::size_t at, std::index_sequence<K...>) {
-        ((cursors_[K].seek(at + (kLookAhead >> K)), askAt(cursors_[K], std::get<K>(stages_))), ...);
+        (askAt(cursors_[K].seeking(at + (kLookAhead >> K)), std::get<K>(stages_)), ...);
     }
     template <typename Stage> [[gnu::always_inline]] static void stepOn(Cursor& c, Stage& stage) {
         if (c.done()) return;
@@ -67,7 +68,7 @@ public:
     [[nodiscard]] bool done() const { return at_ >= list_->size(); }
     [[nodiscard]] std::size_t at() const { return at_; }
     void next() { ++at_; }
-    void seek(std::size_t at) { at_ = at; }
+    [[nodiscard]] ListCursor seeking(std::size_t at) const { return ListCursor(*list_, at); }
 
 private:
     const std::vector<T>* list_ = nullptr;
@@ -82,7 +83,7 @@ public:
     [[nodiscard]] bool done() const { return at_ >= count_; }
     [[nodiscard]] std::size_t at() const { return at_; }
     void next() { ++at_; }
-    void seek(std::size_t at) { at_ = at; }
+    [[nodiscard]] CountCursor seeking(std::size_t at) const { return CountCursor(count_, at); }
 
 private:
     std::size_t count_ = 0;
