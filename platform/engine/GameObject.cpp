@@ -29,7 +29,7 @@ GameObject::~GameObject() {
 
 void GameObject::setName(std::string_view name) {
     name_.assign(name);
-    ++scene_->renames_;
+    scene_->lastRename_ = ++clock_;
 }
 
 void GameObject::setLayer(int layer) {
@@ -37,7 +37,7 @@ void GameObject::setLayer(int layer) {
     if (listened_) changeListener_->objectChanged(*this);
 }
 
-void GameObject::countMove() { ++scene_->watchedMoves_; }
+void GameObject::moved() { scene_->lastWatchedMove_ = transformStamp_; }
 
 Affine2 GameObject::walkedWorldMatrix() const {
     Affine2 m = localMatrix();
@@ -66,9 +66,9 @@ Vec3 GameObject::localPositionFor(Vec3 world) const {
 }
 
 void GameObject::setPosition(Vec3 world) {
-    if (watched_) ++scene_->watchedMoves_;
     localPosition_ = localPositionFor(world);
     transformChanged();
+    if (watched_) moved();
 }
 
 Quat GameObject::rotation() const {
@@ -79,9 +79,9 @@ Quat GameObject::rotation() const {
 }
 
 void GameObject::setRotation(Quat world) {
-    if (watched_) ++scene_->watchedMoves_;
     localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;
     transformChanged();
+    if (watched_) moved();
 }
 
 Vec2 GameObject::lossyScale() const {
@@ -113,21 +113,15 @@ bool GameObject::isAncestorOf(const GameObject* other) const {
     return false;
 }
 
-namespace {
-std::uint64_t gParentChanges = 0;
-} // namespace
-
-std::uint64_t GameObject::parentChanges() { return gParentChanges; }
-
 void GameObject::setParent(GameObject* parent, bool keepWorldPosition) {
     if (parent == parent_ || parent == this || (parent && isAncestorOf(parent))) return;
-    ++gParentChanges;
-    if (watched_) ++scene_->watchedMoves_;
     Vec3 worldPos = position();
     Quat worldRot = rotation();
     // Out of date under the new parent whatever the stamps say: the stamp last used was
     // the old parent's.
     transformChanged();
+    lastParentChange_ = transformStamp_;
+    if (watched_) moved();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);

@@ -14,8 +14,8 @@ namespace vl {
 
 class Scene;
 
-// Told of each change of an object's transform (its own local one, or its parent), of
-// its layer, and of its end, while it listens to them (GameObject::setChangeListener).
+// Told at once of each change of an object's transform (its own local one, or its
+// parent), of its layer, and of its end, while it listens (see "Changes" below).
 class ChangeListener {
 public:
     virtual void objectChanged(GameObject& object) = 0;
@@ -52,7 +52,7 @@ public:
     ~GameObject();
 
     [[nodiscard]] const std::string& name() const { return name_; }
-    // Counted on the scene (Scene::renames), so that a lookup by name knows when to look again.
+    // Stamped on the scene (Scene::lastRename), so that a lookup by name knows when to look again.
     void setName(std::string_view name);
     [[nodiscard]] const std::string& tag() const { return tag_; }
     void setTag(std::string_view tag) { tag_.assign(tag); }
@@ -117,9 +117,6 @@ public:
     [[nodiscard]] Affine2 worldMatrix() const { return upToDateWorld(); }
     [[nodiscard]] Vec3 position() const;
     void setPosition(Vec3 world);
-    // Counts every change of any object's parent, in every scene: what was worked out
-    // from the hierarchy is worked out again once it moved on.
-    [[nodiscard]] static std::uint64_t parentChanges();
     // The local position setPosition(world) would give the object, bit for bit.
     [[nodiscard]] Vec3 localPositionFor(Vec3 world) const;
     [[nodiscard]] Quat rotation() const;
@@ -129,7 +126,7 @@ public:
     void positionAndScale(Vec3& position, Vec2& scale) const;
     [[nodiscard]] Vec2 transformPoint(Vec2 local) const { return worldMatrix().apply(local); }
     // Asks the memory for each line of this object (not its parents) that worldMatrix(),
-    // position() and activeInHierarchy() read, for a walk over many scattered objects.
+    // position() and activeInHierarchy() read: a stage of a LookAhead over many objects.
     void prefetchTransform() const {
         const char* at = reinterpret_cast<const char*>(this);
         __builtin_prefetch(at);
@@ -137,30 +134,49 @@ public:
         __builtin_prefetch(at + 127);
     }
 
-    // One listener at a time (null: none), told of every change of the transform or the
-    // layer until it is set again; the physics step sets one on a body it leaves at rest.
+    // Changes, and how what was worked out from them hears of them.
+    //
+    // One clock, shared by every scene, stamps the changes the engine keeps track of, in
+    // the order they happen. A cache keeps the stamp it was worked out at (changeStamp)
+    // and later asks whether what it read changed after it:
+    //  - transformChangedSince(s): this object's world transform, at any depth (its own
+    //    local transform or parent, or a parent's); transformStamp() is its own part;
+    //  - lastParentChange(): a change of any object's parent;
+    //  - Scene::lastRename(), Scene::lastWatchedMove(): a rename of any object of the
+    //    scene, a move of any object watched there (watchMoves).
+    // Two others are told instead of asked: a keeper of many objects counts their
+    // changes of activity (countActivityIn), and one listener (setChangeListener) hears
+    // at once of each change of transform or layer, and of the end.
+    [[nodiscard]] static std::uint64_t changeStamp() { return clock_; }
+    [[nodiscard]] std::uint64_t transformStamp() const { return transformStamp_; }
+    [[nodiscard]] bool transformChangedSince(std::uint64_t stamp) const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (o->transformStamp_ > stamp) return true;
+        return false;
+    }
+    [[nodiscard]] static std::uint64_t lastParentChange() { return lastParentChange_; }
+    // Once watched, every move of this object (the local setters, setPosition,
+    // setRotation, setParent: the only ways to move it or, through it, its descendants)
+    // is stamped on its scene, so that a cache that watches an object and its parents
+    // misses no move.
+    void watchMoves() { watched_ = true; }
+    [[nodiscard]] bool movesWatched() const { return watched_; }
+    // Every change of activeInHierarchy() is counted into *counter (null: not counted);
+    // the counter must outlive the counting.
+    void countActivityIn(std::uint64_t* counter) { activityCounter_ = counter; }
+    // One listener at a time (null: none); the physics step sets one on a body it
+    // leaves at rest.
     [[nodiscard]] ChangeListener* changeListener() const { return changeListener_; }
     void setChangeListener(ChangeListener* listener) {
         changeListener_ = listener;
         listened_ = listener != nullptr;
     }
+    // The older name, kept while game code uses it: the low bits of transformStamp().
+    [[nodiscard]] std::uint32_t transformVersion() const {
+        return static_cast<std::uint32_t>(transformStamp_);
+    }
 
-    // Once watched, every move of this object through setPosition, setRotation,
-    // setParent or the local setters is counted on its scene (Scene::watchedMoves), so
-    // that a cache of world positions knows when to look again. The local setters are
-    // the only other way to move an object (or, through it, its descendants), so a
-    // cache that watches an object and its parents misses no move.
-    void watchMoves() { watched_ = true; }
-    [[nodiscard]] bool movesWatched() const { return watched_; }
-    // Every change of activeInHierarchy() is counted into *counter (null: not counted),
-    // so that the keeper of many objects (a pool) knows when their states may differ
-    // from what it last saw. The counter must outlive the counting.
-    void countActivityIn(std::uint64_t* counter) { activityCounter_ = counter; }
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
-    // Moves on at every change of this object's local transform or parent (not its
-    // parents'): the same version, read again, means the same local values under the
-    // same parent, so a cache of something worked out from them can skip the recompute.
-    [[nodiscard]] std::uint32_t transformVersion() const { return transformVersion_; }
 
     // The physics layer, 0 to 15 (others are clamped): which colliders may touch is set
     // per pair of layers (PhysicsWorld::ignoreLayerCollision). Copies take the original's.
@@ -223,16 +239,16 @@ private:
     void sendEnable();
     void sendDisable();
     void localChanged() {
-        if (watched_) countMove();
         transformChanged();
+        if (watched_) moved();
     }
     // Every change of the local transform or the parent comes through here.
     void transformChanged() {
         worldStale_ = true;
-        ++transformVersion_;
+        transformStamp_ = ++clock_;
         if (listened_) changeListener_->objectChanged(*this);
     }
-    void countMove();
+    void moved(); // a watched object moved: stamped on its scene
     // The cached world matrix, recomputed first if this object's own local transform or
     // parent changed since (worldStale_) or the parent's matrix was recomputed since
     // (the parent's stamp is not the one this object last used); the parent is brought
@@ -267,7 +283,7 @@ private:
     // Laid out by what a frame reads of thousands of objects: the first 64 bytes hold
     // the cached matrix, the flags, the parent, the scene and the stamp (all that culling
     // and a root's world position read), the next 64 the local transform and its
-    // version (what the physics step compares); names, children and components after
+    // stamp (what the physics step compares); names, children and components after
     // them.
     mutable Affine2 world_;
     // Set by a change of the own local transform or parent (and on a fresh object, a copy
@@ -289,9 +305,9 @@ private:
     // same parent: a change of parent sets worldStale_, so a stamp of the old parent's
     // that happens to equal the new parent's is never taken as up to date.
     mutable std::uint64_t parentStampUsed_ = 0;
-    // Wraps round after four billion changes of one object; a reader that skips work on
-    // an equal version reads it every frame, long before it could come round again.
-    std::uint32_t transformVersion_ = 0;
+    // The clock's stamp of the last change of the local transform or the parent: the
+    // same stamp, read again, means the same local values under the same parent.
+    std::uint64_t transformStamp_ = 0;
     int layer_ = 0;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{};
@@ -304,6 +320,10 @@ private:
     std::string tag_ = "Untagged";
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+
+    // 64 bits: at millions of changes a second it never wraps round.
+    static inline std::uint64_t clock_ = 0;
+    static inline std::uint64_t lastParentChange_ = 0;
 };
 
 } // namespace vl

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/LookAhead.h"
 
 namespace vl {
 
@@ -149,10 +150,11 @@ namespace {
 // it stands when the cursor comes to it.
 class BitCursor {
 public:
+    BitCursor() = default;
     BitCursor(const std::vector<std::uint64_t>& bits, size_t count, size_t from = 0)
-        : bits_(bits), count_(count), w_(from >> 6), at_(count) {
+        : bits_(&bits), count_(count), w_(from >> 6), at_(count) {
         if (from >= count_) return;
-        word_ = bits_[w_] & (~std::uint64_t{0} << (from & 63));
+        word_ = (*bits_)[w_] & (~std::uint64_t{0} << (from & 63));
         settle();
     }
     [[nodiscard]] bool done() const { return at_ >= count_; }
@@ -170,13 +172,13 @@ private:
                 at_ = count_;
                 return;
             }
-            word_ = bits_[w_];
+            word_ = (*bits_)[w_];
         }
         at_ = std::min(count_, (w_ << 6) + static_cast<size_t>(std::countr_zero(word_)));
     }
 
-    const std::vector<std::uint64_t>& bits_;
-    size_t count_, w_, at_;
+    const std::vector<std::uint64_t>* bits_ = nullptr; // read where it stands: it may grow
+    size_t count_ = 0, w_ = 0, at_ = 0;
     std::uint64_t word_ = 0;
 };
 
@@ -187,9 +189,6 @@ private:
     return BitCursor(bits, count, i).at();
 }
 
-// How many steps ahead the components, then their objects, are asked for.
-constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
-
 } // namespace
 
 // Visits, in creation order, every component up to `count` whose bit is set when the
@@ -197,27 +196,22 @@ constexpr int kStepAheadFar = 16, kStepAheadNear = 6;
 // when the pass walked every component.
 //
 // Thousands of components lie scattered on the heap: the ones due some steps on are
-// asked for, then the objects of nearer ones (whose components have come in by then),
-// so that their loads overlap instead of waiting one by one. The look ahead keeps each
-// word of the bits it has read; it only asks for memory, the visit itself reads them again.
+// asked for, then the objects of nearer ones (whose components have come in by then).
+// The look ahead keeps each word of the bits it has read; the visit reads them again.
 template <typename Step>
 void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
-    BitCursor far(bits, count), near(bits, count);
-    for (int k = 0; k < kStepAheadFar && !far.done(); ++k)
-        far.next();
-    for (int k = 0; k < kStepAheadNear && !near.done(); ++k)
-        near.next();
-    for (size_t i = nextSetBit(bits, 0, count); i < count; i = nextSetBit(bits, i + 1, count)) {
-        if (!far.done()) {
-            const char* c = reinterpret_cast<const char*>(components_[far.at()]);
+    LookAhead ahead(
+        BitCursor(bits, count),
+        [this](size_t at) {
+            const char* c = reinterpret_cast<const char*>(components_[at]);
             __builtin_prefetch(c);
             __builtin_prefetch(c + 64);
-            far.next();
-        }
-        if (!near.done()) {
-            if (const Component* c = components_[near.at()]) __builtin_prefetch(c->object_);
-            near.next();
-        }
+        },
+        [this](size_t at) {
+            if (const Component* c = components_[at]) __builtin_prefetch(c->object_);
+        });
+    for (size_t i = nextSetBit(bits, 0, count); i < count; i = nextSetBit(bits, i + 1, count)) {
+        ahead.next();
         step(components_[i]);
     }
 }

@@ -60,10 +60,13 @@ public:
     [[nodiscard]] Random& random() { return random_; }
     [[nodiscard]] RoutineScheduler& routines() { return routines_; }
 
-    // Counters that only grow: renames of any object, and moves of watched objects
-    // (GameObject::watchMoves). Caches compare them to know whether to look again.
-    [[nodiscard]] std::uint64_t renames() const { return renames_; }
-    [[nodiscard]] std::uint64_t watchedMoves() const { return watchedMoves_; }
+    // The stamps (GameObject::changeStamp) of the last rename of any of its objects, and
+    // of the last move of a watched one (GameObject::watchMoves).
+    [[nodiscard]] std::uint64_t lastRename() const { return lastRename_; }
+    [[nodiscard]] std::uint64_t lastWatchedMove() const { return lastWatchedMove_; }
+    // Older names, kept while game code uses them.
+    [[nodiscard]] std::uint64_t renames() const { return lastRename_; }
+    [[nodiscard]] std::uint64_t watchedMoves() const { return lastWatchedMove_; }
 
     void addSystem(SceneSystem* system) { systems_.push_back(system); }
     void removeSystem(SceneSystem* system);
@@ -115,8 +118,8 @@ private:
     bool removalsPending_ = false;
     bool tearingDown_ = false;
     int suppressActivation_ = 0;
-    std::uint64_t renames_ = 0;
-    std::uint64_t watchedMoves_ = 0;
+    std::uint64_t lastRename_ = 0;
+    std::uint64_t lastWatchedMove_ = 0;
 };
 
 } // namespace vl

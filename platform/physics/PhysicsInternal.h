@@ -4,7 +4,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/physics/Physics.h"
@@ -38,7 +40,7 @@ struct RigidbodyImpl {
     float mass = 1;
     float damping = 0;
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
-    // The transform versions of the object and its parents when the body was last put
+    // The transform stamps of the object and its parents when the body was last put
     // where the object is (none: not known, or since then Box2D's body was moved
     // another way, or the chain is deeper than kPlacedLevels).
     static constexpr int kPlacedLevels = 4;
@@ -68,12 +70,12 @@ struct RigidbodyImpl {
     } waker{*this};
     struct Placed {
         const GameObject* object;
-        std::uint32_t version;
+        std::uint64_t stamp;
     } placed[kPlacedLevels];
 };
 
 // What a collider's box was last worked out from: the objects from the collider's up to
-// its body's, by their transform versions (GameObject::transformVersion), and the
+// its body's, by their transform stamps (GameObject::transformStamp), and the
 // scales from the body's object up to the root, by value (the body's object moves
 // every frame, its scale hardly ever). The collider's own size and offset forget the
 // record when they are set. The same inputs give the same box, so a collider whose
@@ -82,8 +84,8 @@ struct BoxInputs {
     static constexpr int kMaxLevels = 6;
     struct Level {
         const GameObject* object;
-        std::uint32_t version; // below the body's object
-        float scale[2];        // the body's object and up
+        std::uint64_t stamp; // below the body's object
+        float scale[2];      // the body's object and up
     };
     int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
     Level levels[kMaxLevels];
@@ -145,6 +147,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     void adopt(Scene& scene);
     void detachAll();
 
+    // One step of the world, stage by stage (PhysicsWorld.cpp).
     void step(float dt);
     // Back on the body list of its world, if it was left at rest, its velocity slowed
     // by every step it was left out of.
@@ -225,8 +228,15 @@ private:
     void dropBody(RigidbodyImpl& rb);
     bool attach(BoxColliderImpl& c);
     void detach(BoxColliderImpl& c);
+    // The stages of a step, in order.
+    void keepRoomForEveryState();
+    void makeWaitingBodies();
     void attachWaiting();
-    void prefetchBodies(size_t i) const;
+    void logStepForGliders(float h);
+    bool moveFitAndPlaceBodies(float h);
+    void placeNestedBodies();
+    void placeLooseColliders();
+    void findContacts();
     void integrate(RigidbodyImpl& rb, float h);
     bool fit(BoxColliderImpl& c);
     bool fitAndPlace(RigidbodyImpl& rb);
@@ -241,6 +251,41 @@ private:
     void deliver(const Party& to, const Party& other);
     bool notify(GameObject* object, const Party& to, const Party& other);
 };
+
+// Moves a state to or from one of a world's lists; the last one of the list takes the
+// place it leaves.
+template <typename T> inline void unlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
+    T* last = list.back();
+    list[item.*slot] = last;
+    last->*slot = item.*slot;
+    list.pop_back();
+}
+
+template <typename T> inline void enlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
+    item.*slot = static_cast<std::uint32_t>(list.size());
+    list.push_back(&item);
+}
+
+// No velocity and no force, both positive zeros bit for bit: the step's sums leave
+// such a body exactly as it is.
+inline bool atRest(const RigidbodyImpl& rb) {
+    static_assert(sizeof(Vec2) == 2 * sizeof(std::uint32_t));
+    std::uint32_t bits[4];
+    std::memcpy(bits, &rb.velocity, sizeof(Vec2));
+    std::memcpy(bits + 2, &rb.force, sizeof(Vec2));
+    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+}
+
+// The drag and the summed force of one step, as Box2D would give them (semi-implicit
+// Euler, then its drag): v' = (v + h F / m) / (1 + h damping). The same sums serve the
+// step and the catching up of a body left gliding, so both give the same bits.
+inline void integrateVelocity(RigidbodyImpl& rb, float h) {
+    const float mass = rb.mass > 0 ? rb.mass : 1.0f;
+    Vec2 v = rb.velocity + rb.force * (h / mass);
+    rb.force = {0, 0};
+    v *= 1.0f / (1.0f + h * std::max(0.0f, rb.damping));
+    rb.velocity = v;
+}
 
 // The one way into the components' private state.
 struct PhysicsAccess {

@@ -5,6 +5,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/LookAhead.h"
 #include "platform/physics/PhysicsInternal.h"
 
 namespace vl {
@@ -131,7 +132,7 @@ bool detail::BoxInputs::matches(const GameObject& object, const GameObject& body
     const bool same = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool scaleOnly) {
         if (level >= count || levels[level].object != &o) return false;
         ++seen;
-        return scaleOnly ? sameScale(o, levels[level].scale) : levels[level].version == o.transformVersion();
+        return scaleOnly ? sameScale(o, levels[level].scale) : levels[level].stamp == o.transformStamp();
     });
     return same && seen == count;
 }
@@ -140,7 +141,7 @@ void detail::BoxInputs::record(const GameObject& object, const GameObject& bodyO
     int recorded = 0;
     const bool fits = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool) {
         if (level >= kMaxLevels) return false;
-        levels[level] = {&o, o.transformVersion(), {o.localScale().x, o.localScale().y}};
+        levels[level] = {&o, o.transformStamp(), {o.localScale().x, o.localScale().y}};
         recorded = level + 1;
         return true;
     });
@@ -310,18 +311,6 @@ void PhysicsWorldImpl::adopt(Scene& s) {
 }
 
 namespace {
-
-template <typename T> void unlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
-    T* last = list.back();
-    list[item.*slot] = last;
-    last->*slot = item.*slot;
-    list.pop_back();
-}
-
-template <typename T> void enlist(std::vector<T*>& list, T& item, std::uint32_t T::*slot = &T::slot) {
-    item.*slot = static_cast<std::uint32_t>(list.size());
-    list.push_back(&item);
-}
 
 // Whether the collider's fixture is on the body that is above it now.
 bool onItsBody(const BoxColliderImpl& c) {
@@ -574,50 +563,45 @@ void PhysicsWorldImpl::attachWaiting() {
     }
 }
 
-// Thousands of states lie scattered on the heap and each step visits them all in
-// turn: while one is worked on, ask for the ones a few places on, then their
-// components and objects, so the loads overlap instead of waiting one by one.
-void PhysicsWorldImpl::prefetchBodies(size_t i) const {
-    const size_t n = bodies.size();
-    if (i + 16 < n) {
-        const char* rb = reinterpret_cast<const char*>(bodies[i + 16]);
-        __builtin_prefetch(rb);
-        __builtin_prefetch(rb + 64);
-    }
-    if (i + 8 < n) {
-        const RigidbodyImpl* rb = bodies[i + 8];
-        if (rb->object) rb->object->prefetchTransform();
-        __builtin_prefetch(rb->colliders.data());
-    }
-    if (i + 4 < n) {
-        const RigidbodyImpl* rb = bodies[i + 4];
-        __builtin_prefetch(rb->body);
-        for (const BoxColliderImpl* c : rb->colliders) {
-            __builtin_prefetch(c);
-            __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-        }
-    }
-    if (i + 2 < n) {
-        for (const BoxColliderImpl* c : bodies[i + 2]->colliders) {
-            if (c->object) c->object->prefetchTransform();
-            __builtin_prefetch(c->fixture);
-        }
-    }
+namespace {
+
+// Thousands of states lie scattered on the heap and each step visits them all in turn:
+// ahead of the one worked on, the states, then their objects and colliders, then what
+// those point to.
+auto lookAheadOver(const std::vector<RigidbodyImpl*>& bodies) {
+    return LookAhead(
+        ListCursor(bodies),
+        [&bodies](size_t at) {
+            const char* rb = reinterpret_cast<const char*>(bodies[at]);
+            __builtin_prefetch(rb);
+            __builtin_prefetch(rb + 64);
+        },
+        [&bodies](size_t at) {
+            const RigidbodyImpl* rb = bodies[at];
+            if (rb->object) rb->object->prefetchTransform();
+            __builtin_prefetch(rb->colliders.data());
+        },
+        [&bodies](size_t at) {
+            const RigidbodyImpl* rb = bodies[at];
+            __builtin_prefetch(rb->body);
+            for (const BoxColliderImpl* c : rb->colliders) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+            }
+        },
+        [&bodies](size_t at) {
+            for (const BoxColliderImpl* c : bodies[at]->colliders) {
+                if (c->object) c->object->prefetchTransform();
+                __builtin_prefetch(c->fixture);
+            }
+        });
 }
+
+} // namespace
 
 namespace {
 
-// No velocity and no force, both positive zeros bit for bit: the step's sums leave
-// such a body exactly as it is.
-bool atRest(const RigidbodyImpl& rb) {
-    static_assert(sizeof(Vec2) == 2 * sizeof(std::uint32_t));
-    std::uint32_t bits[4];
-    std::memcpy(bits, &rb.velocity, sizeof(Vec2));
-    std::memcpy(bits + 2, &rb.force, sizeof(Vec2));
-    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
-}
-
-// The object and every parent kept the transform versions they had when the body was
+// The object and every parent kept the transform stamps they had when the body was
 // placed: its world transform, and the body's, are still the same.
 bool placedStill(const RigidbodyImpl& rb) {
     if (rb.placedCount == 0) return false;
@@ -625,20 +609,9 @@ bool placedStill(const RigidbodyImpl& rb) {
     for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
         if (level >= rb.placedCount) return false;
         const RigidbodyImpl::Placed& p = rb.placed[level];
-        if (p.object != o || p.version != o->transformVersion()) return false;
+        if (p.object != o || p.stamp != o->transformStamp()) return false;
     }
     return level == rb.placedCount;
-}
-
-// The drag and the summed force of one step, as Box2D would give them (semi-implicit
-// Euler, then its drag): v' = (v + h F / m) / (1 + h damping). The same sums serve the
-// step and the catching up of a body left gliding, so both give the same bits.
-void integrateVelocity(RigidbodyImpl& rb, float h) {
-    const float mass = rb.mass > 0 ? rb.mass : 1.0f;
-    Vec2 v = rb.velocity + rb.force * (h / mass);
-    rb.force = {0, 0};
-    v *= 1.0f / (1.0f + h * std::max(0.0f, rb.damping));
-    rb.velocity = v;
 }
 
 void recordPlaced(RigidbodyImpl& rb) {
@@ -648,7 +621,7 @@ void recordPlaced(RigidbodyImpl& rb) {
             rb.placedCount = 0; // too deep to keep: placed at every step, as it checks itself
             return;
         }
-        rb.placed[level] = {o, o->transformVersion()};
+        rb.placed[level] = {o, o->transformStamp()};
     }
     rb.placedCount = level;
 }
@@ -668,7 +641,7 @@ void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
         const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
         // A body slowed to a crawl stops moving in float long before its velocity
         // reaches zero: an object that would keep the same local position bits is left
-        // as it is, and keeps its transform version, and with it its placed body and
+        // as it is, and keeps its transform stamp, and with it its placed body and
         // its boxes.
         const Vec3 local = o.localPositionFor(next);
         if (std::memcmp(&local, &o.localPosition(), sizeof local) != 0) o.setLocalPosition(local);
@@ -731,116 +704,23 @@ bool PhysicsWorldImpl::belowStillParent(const RigidbodyImpl& rb) {
     }
     return true;
 }
-
-// A body left as it was, at rest, whose colliders are all in play on its own object,
-// and whose object and parents can listen for it: nothing but a change the body hears
-// of (its object's or a parent's transform or layer, a velocity, a force, a box's
-// size, a fixture come or gone, the layer matrix) could give the step anything to do
-// for it.
-bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
-    if (rb.object->changeListener()) return false;
-    size_t newParents = 0;
-    for (const GameObject* p = rb.object->parent(); p; p = p->parent()) {
-        if (p->changeListener() && p->changeListener() != &parentWaker) return false;
-        if (!p->changeListener()) ++newParents;
-    }
-    // The list of listened parents never grows in a step (its room is taken beforehand).
-    if (listenedParents.size() + newParents > listenedParents.capacity()) return false;
-    for (const BoxColliderImpl* c : rb.colliders) {
-        if (c->world != this || c->object != rb.object) return false;
-    }
-    return true;
-}
-
-// Gliding to a stop where the steps no longer move it: no force, and the object where
-// a step of twice the longest length a gliding body is left alone for would leave it,
-// bit for bit, its local position what putting it there gives. The drag only ever
-// scales the velocity down, and rounding keeps order, so no shorter step with a smaller
-// velocity moves it either: until something changes, each step would only slow the
-// velocity, which catchUp does from the log when it is asked for.
-bool PhysicsWorldImpl::glides(const RigidbodyImpl& rb) {
-    if (rb.force.x != 0 || rb.force.y != 0) return false;
-    const GameObject& o = *rb.object;
-    const Vec3 p = o.position();
-    const float h = 2 * kLongestGlideStep;
-    const Vec3 next{p.x + h * rb.velocity.x, p.y + h * rb.velocity.y, p.z};
-    const Vec3 local = o.localPositionFor(p);
-    return std::memcmp(&next, &p, sizeof p) == 0 &&
-           std::memcmp(&local, &o.localPosition(), sizeof local) == 0;
-}
-
-// Fits and places the body, and sends it to the resting list (its last body takes its
-// place) when that left it as it was, at rest or gliding where the steps no longer move
-// it, and nothing else could move it. Says whether it did.
-bool PhysicsWorldImpl::fitPlaceOrSettle(RigidbodyImpl& rb) {
-    if (!fitAndPlace(rb)) return false;
-    const bool still = atRest(rb);
-    if ((!still && !glides(rb)) || !maySettle(rb)) return false;
-    settle(rb, !still);
-    return true;
-}
-
-void PhysicsWorldImpl::settle(RigidbodyImpl& rb, bool gliding) {
-    unlist(bodies, rb);
-    enlist(resting, rb);
-    rb.asleep = true;
-    // This step has slowed it already.
-    rb.glideFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::kNotGliding;
-    rb.object->setChangeListener(&rb.waker);
-    for (GameObject* p = rb.object->parent(); p && !p->changeListener(); p = p->parent()) {
-        p->setChangeListener(&parentWaker);
-        listenedParents.push_back(p);
-    }
-}
-
-void PhysicsWorldImpl::catchUp(RigidbodyImpl& rb) {
-    if (!rb.gliding()) return;
-    const PhysicsWorldImpl& w = *rb.world;
-    // Inside the pass that integrates, the step under way is not one it missed: woken
-    // there, it joins the bodies still to be integrated.
-    const size_t end = w.steps.size() - (w.integrating ? 1 : 0);
-    if (end <= rb.glideFrom) return; // left alone in this very pass: it missed nothing
-    for (size_t i = rb.glideFrom; i < end; ++i)
-        integrateVelocity(rb, w.steps[i]);
-    rb.glideFrom = static_cast<std::uint32_t>(end);
-}
-
-// The log is full: every gliding body catches up, and the log begins again.
-void PhysicsWorldImpl::restartStepLog() {
-    for (RigidbodyImpl* rb : resting) {
-        if (!rb->gliding()) continue;
-        catchUp(*rb);
-        rb->glideFrom = 0;
-    }
-    steps.clear();
-}
-
-void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
-    if (!rb.asleep) return;
-    catchUp(rb);
-    rb.glideFrom = RigidbodyImpl::kNotGliding;
-    PhysicsWorldImpl& w = *rb.world;
-    unlist(w.resting, rb);
-    enlist(w.bodies, rb);
-    rb.asleep = false;
-    rb.object->setChangeListener(nullptr);
-}
-
-void PhysicsWorldImpl::wakeAll() {
-    while (!resting.empty())
-        wake(*resting.back());
-    for (GameObject* p : listenedParents)
-        if (p->changeListener() == &parentWaker) p->setChangeListener(nullptr);
-    listenedParents.clear();
-}
-
-void RigidbodyImpl::Waker::objectChanged(GameObject&) { PhysicsWorldImpl::wake(rb); }
-
-void PhysicsWorldImpl::ParentWaker::objectChanged(GameObject&) { w.wakeAll(); }
-
+// The stages of a step, in order. Box2D's own step runs in one place only
+// (findContacts), after every body and box is where its object is.
 void PhysicsWorldImpl::step(float dt) {
     const float h = dt > 0 ? dt : 0;
-    // Pools make their copies' states at start-up: the room for them all is taken then.
+    keepRoomForEveryState();
+    makeWaitingBodies();
+    attachWaiting();
+    logStepForGliders(h);
+    const bool nested = moveFitAndPlaceBodies(h);
+    if (nested) placeNestedBodies();
+    placeLooseColliders();
+    findContacts();
+    dispatch();
+}
+
+// Pools make their copies' states at start-up: the room for them all is taken then.
+void PhysicsWorldImpl::keepRoomForEveryState() {
     if (bodies.capacity() < detail::StateCounts::bodies) bodies.reserve(detail::StateCounts::bodies);
     if (parked.capacity() < detail::StateCounts::bodies) parked.reserve(detail::StateCounts::bodies);
     if (resting.capacity() < detail::StateCounts::bodies) resting.reserve(detail::StateCounts::bodies);
@@ -850,36 +730,29 @@ void PhysicsWorldImpl::step(float dt) {
         colliders.reserve(detail::StateCounts::colliders);
     if (loose.capacity() < detail::StateCounts::colliders) loose.reserve(detail::StateCounts::colliders);
     if (waiting.capacity() < detail::StateCounts::colliders) waiting.reserve(detail::StateCounts::colliders);
-    if (bodiesWaiting) {
-        bodiesWaiting = false;
-        for (RigidbodyImpl* rb : bodies) {
-            if (!rb->body) makeBody(*rb);
-        }
-    }
-    attachWaiting();
-    // A gliding body is left alone only for steps no longer than the one it was judged
-    // by; before a longer one, they all come back (and are integrated below).
-    if (h > kLongestGlideStep) {
-        for (size_t i = 0; i < resting.size();) {
-            if (resting[i]->gliding())
-                wake(*resting[i]); // the last one takes its place
-            else
-                ++i;
-        }
-    }
-    if (steps.size() == steps.capacity()) restartStepLog();
-    steps.push_back(h);
+}
 
-    // Bodies are moved, fitted and placed one by one while their state is at hand; a
-    // body below a parent that may move in this step (a body, or below one) waits
-    // until every body has moved, since its place follows its parents'.
-    // A body found at rest and left as it was goes to the resting list, and the body
-    // that takes its place is visited next.
+// Bodies switched on while Box2D was locked get their Box2D bodies now.
+void PhysicsWorldImpl::makeWaitingBodies() {
+    if (!bodiesWaiting) return;
+    bodiesWaiting = false;
+    for (RigidbodyImpl* rb : bodies) {
+        if (!rb->body) makeBody(*rb);
+    }
+}
+
+// Bodies are moved, fitted and placed one by one while their state is at hand; a body
+// below a parent that may move in this step (a body, or below one) waits until every
+// body has moved, since its place follows its parents'. A body found at rest and left
+// as it was goes to the resting list, and the body that takes its place is visited
+// next. Says whether any body waited.
+bool PhysicsWorldImpl::moveFitAndPlaceBodies(float h) {
     bool nested = false;
     integrating = true;
     ++stepCount;
+    auto ahead = lookAheadOver(bodies);
     for (size_t i = 0; i < bodies.size();) {
-        prefetchBodies(i);
+        ahead.from(i);
         RigidbodyImpl& rb = *bodies[i];
         if (rb.integratedStep != stepCount) {
             rb.integratedStep = stepCount;
@@ -893,23 +766,28 @@ void PhysicsWorldImpl::step(float dt) {
         if (!fitPlaceOrSettle(rb)) ++i;
     }
     integrating = false;
-    if (nested) {
-        for (size_t i = 0; i < bodies.size();) {
-            prefetchBodies(i);
-            RigidbodyImpl& rb = *bodies[i];
-            // Done in the first pass already, or kept on the list: on to the next.
-            if (!rb.object->parent() || belowStillParent(rb) || !fitPlaceOrSettle(rb)) ++i;
-        }
+    return nested;
+}
+
+// The bodies the first pass left for after their parents moved.
+void PhysicsWorldImpl::placeNestedBodies() {
+    auto ahead = lookAheadOver(bodies);
+    for (size_t i = 0; i < bodies.size();) {
+        ahead.from(i);
+        RigidbodyImpl& rb = *bodies[i];
+        // Done in the first pass already, or kept on the list: on to the next.
+        if (!rb.object->parent() || belowStillParent(rb) || !fitPlaceOrSettle(rb)) ++i;
     }
+}
+
+void PhysicsWorldImpl::placeLooseColliders() {
     for (BoxColliderImpl* c : loose)
         place(c->ownBody, *c->object, fit(*c));
-
-    // A step of no time: Box2D finds the pairs of moved proxies and reports the
-    // overlaps that began, and integrates nothing.
-    world.Step(0, 1, 1);
-
-    dispatch();
 }
+
+// A step of no time: Box2D finds the pairs of moved proxies and reports the overlaps
+// that began (BeginContact), and integrates nothing.
+void PhysicsWorldImpl::findContacts() { world.Step(0, 1, 1); }
 
 void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     // Inside the step: only note it down.

@@ -1,11 +1,14 @@
 #include "platform/render/Render.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
+#include "platform/render/TrailPoints.h"
 
 namespace vl {
 
@@ -28,8 +31,8 @@ struct Listing {
     std::vector<CullGroup*> groups;
     std::vector<std::uint8_t> placed;
     size_t placedCount = 0;
-    // What the groups were found under: the cull groups' and the parents' changes.
-    std::uint64_t groupChanges = 0, parentChanges = 0;
+    // What the groups were found under: the cull groups' changes, the last parent change.
+    std::uint64_t groupChanges = 0, parentChange = 0;
     // Scratch of the tidying, kept so that a warm list is tidied without allocating.
     std::vector<ListEntry> kept, moved;
     Listing() {
@@ -104,9 +107,9 @@ const std::vector<CullGroup*>& Renderable::listedGroups() { return listing().gro
 
 void Renderable::regroupListed() {
     Listing& l = listing();
-    if (l.groupChanges == gGroupChanges && l.parentChanges == GameObject::parentChanges()) return;
+    if (l.groupChanges == gGroupChanges && l.parentChange == GameObject::lastParentChange()) return;
     l.groupChanges = gGroupChanges;
-    l.parentChanges = GameObject::parentChanges();
+    l.parentChange = GameObject::lastParentChange();
     for (size_t i = 0; i < l.renderables.size(); ++i)
         l.groups[i] = groupOf(*l.renderables[i]);
 }
@@ -202,48 +205,57 @@ bool Sprite::isVisible() const {
 
 // ---- Trail --------------------------------------------------------------------
 
-Trail::Trail() : Behaviour(Kind::Trail) {}
+Trail::Trail() : Behaviour(Kind::Trail) {
+    static_assert(sizeof(detail::TrailPoints) == kPointsBytes && alignof(detail::TrailPoints) <= 8,
+                  "Trail::kPointsBytes is the size of its points");
+    new (pointsStore_) detail::TrailPoints();
+}
 // A copy starts without points, in a ring of its own.
 Trail::Trail(const Trail& o)
     : Behaviour<Trail, Renderable>(o), time(o.time), startColor(o.startColor), endColor(o.endColor),
-      width(o.width), minVertexDistance(o.minVertexDistance), emitting(o.emitting) {}
+      width(o.width), minVertexDistance(o.minVertexDistance), emitting(o.emitting) {
+    new (pointsStore_) detail::TrailPoints();
+}
+Trail::~Trail() { ring().~TrailPoints(); }
 
-void Trail::clearPoints() { points_.clear(); }
+void Trail::clearPoints() { ring().clear(); }
 
-void Trail::enabledChanged(bool) { points_.clear(); }
+void Trail::enabledChanged(bool) { ring().clear(); }
 
 void Trail::lateUpdate() {
+    detail::TrailPoints& points = ring();
     if (!emitting) {
-        points_.clear();
+        points.clear();
         return;
     }
     Scene* s = scene();
     const double now = s ? s->time().time : 0.0;
     // Drop expired points from the front.
     size_t drop = 0;
-    while (drop < points_.size() && now - points_[drop].t > time)
+    while (drop < points.size() && now - points[drop].t > time)
         ++drop;
-    points_.dropOldest(drop);
+    points.dropOldest(drop);
     Vec3 p3 = gameObject()->position();
     Vec2 p{p3.x, p3.y};
-    if (!points_.empty() && (p - points_.back().p).sqrLength() < minVertexDistance * minVertexDistance) {
+    if (!points.empty() && (p - points.back().p).sqrLength() < minVertexDistance * minVertexDistance) {
         // Keep the head glued to the object without adding a point.
-        if (points_.size() >= 2) points_.moveNewest({p, now});
+        if (points.size() >= 2) points.moveNewest({p, now});
         updateCover(drop > 0, p);
         return;
     }
-    const bool full = points_.size() >= kMaxPoints;
-    points_.push({p, now});
+    const bool full = points.size() >= kMaxPoints;
+    points.push({p, now});
     updateCover(drop > 0 || full, p);
 }
 
 void Trail::updateCover(bool dropped, Vec2 p) {
-    if (points_.empty()) return;
-    if (dropped || points_.size() == 1) {
-        cover_ = points_.cover();
+    const detail::TrailPoints& points = ring();
+    if (points.empty()) return;
+    if (dropped || points.size() == 1) {
+        cover_ = points.cover();
         return;
     }
-    Points::join(cover_, {p, p});
+    detail::TrailPoints::join(cover_, {p, p});
 }
 
 // ---- Skeleton -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 // ordered by sorting layer, then sorting order, then creation order.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ enum class Shape {
 constexpr int kShapeCount = 10;
 
 class CullGroup;
+namespace detail {
+class TrailPoints;
+} // namespace detail
 
 // Every active renderable is listed while it is enabled on an active object; the
 // renderer walks that list instead of the whole scene.
@@ -102,6 +106,8 @@ class Trail : public Behaviour<Trail, Renderable> {
 public:
     Trail();
     Trail(const Trail& o);
+    Trail& operator=(const Trail&) = delete;
+    ~Trail() override;
     float time = 0.75f; // seconds a point persists
     Color startColor = Color::white();
     Color endColor = Color::clear();
@@ -115,89 +121,8 @@ public:
         double t;
     };
     static constexpr size_t kMaxPoints = 256; // a power of two: the ring wraps by a mask
-    // The points oldest first, in a ring of kMaxPoints taken once: a moving trail drops
-    // its oldest point every frame, and dropping moves nothing.
-    class Points {
-    public:
-        class Iterator {
-        public:
-            Iterator(const Points& points, size_t i) : points_(&points), i_(i) {}
-            const Point& operator*() const { return (*points_)[i_]; }
-            const Point* operator->() const { return &(*points_)[i_]; }
-            Iterator& operator++() {
-                ++i_;
-                return *this;
-            }
-            bool operator==(const Iterator& o) const { return i_ == o.i_; }
-
-        private:
-            const Points* points_;
-            size_t i_;
-        };
-        Points() : ring_(kMaxPoints) {}
-        [[nodiscard]] size_t size() const { return count_; }
-        [[nodiscard]] bool empty() const { return count_ == 0; }
-        const Point& operator[](size_t i) const { return ring_[(head_ + i) & kMask]; }
-        [[nodiscard]] const Point& front() const { return (*this)[0]; }
-        [[nodiscard]] const Point& back() const { return (*this)[count_ - 1]; }
-        [[nodiscard]] Iterator begin() const { return {*this, 0}; }
-        [[nodiscard]] Iterator end() const { return {*this, count_}; }
-
-    private:
-        friend class Trail;
-        static constexpr size_t kMask = kMaxPoints - 1;
-        static_assert((kMaxPoints & kMask) == 0);
-        // The ring in blocks of kBlock slots, each with a box round the points written
-        // into it since it was last begun afresh: points dropped from its front stay in
-        // its box, so that the blocks' boxes hold every point left without a look at them.
-        static constexpr size_t kBlock = 16, kBlocks = kMaxPoints / kBlock;
-        static_assert(kMaxPoints % kBlock == 0);
-        struct Box {
-            Vec2 min, max;
-        };
-        void clear() { head_ = count_ = 0; }
-        void dropOldest(size_t n) {
-            head_ = (head_ + n) & kMask;
-            count_ -= n;
-        }
-        // The oldest goes first when the ring is full.
-        void push(Point q) {
-            if (count_ == kMaxPoints) dropOldest(1);
-            const size_t at = (head_ + count_) & kMask;
-            ring_[at] = q;
-            // A block is begun afresh once none of its points is left: the first
-            // written into it since, unless the oldest points still lie in it.
-            Box& b = blocks_[at / kBlock];
-            if (count_ == 0 || (at % kBlock == 0 && head_ / kBlock != at / kBlock))
-                b = {q.p, q.p};
-            else
-                join(b, {q.p, q.p});
-            ++count_;
-        }
-        // The newest point moved on (there is one).
-        void moveNewest(Point q) {
-            const size_t at = (head_ + count_ - 1) & kMask;
-            ring_[at] = q;
-            join(blocks_[at / kBlock], {q.p, q.p});
-        }
-        // A box holding every point (there is one): the blocks' boxes joined.
-        [[nodiscard]] Box cover() const {
-            const size_t first = head_ / kBlock;
-            const size_t spanned = std::min(kBlocks, (head_ % kBlock + count_ - 1) / kBlock + 1);
-            Box box = blocks_[first];
-            for (size_t k = 1; k < spanned; ++k)
-                join(box, blocks_[(first + k) % kBlocks]);
-            return box;
-        }
-        static void join(Box& b, const Box& o) {
-            b.min = {std::min(b.min.x, o.min.x), std::min(b.min.y, o.min.y)};
-            b.max = {std::max(b.max.x, o.max.x), std::max(b.max.y, o.max.y)};
-        }
-        std::vector<Point> ring_;
-        Box blocks_[kBlocks];
-        size_t head_ = 0, count_ = 0;
-    };
-    [[nodiscard]] const Points& points() const { return points_; }
+    // The points oldest first (detail::TrailPoints, the renderer's own: TrailPoints.h).
+    [[nodiscard]] const detail::TrailPoints& points() const;
     // A box holding every point (while there are any): their own box, or a larger one
     // once the newest point has moved on without a new one added or old points have
     // dropped from a block still in use. Culling rejects a trail by it without reading
@@ -209,11 +134,19 @@ protected:
     void enabledChanged(bool enabled) override;
 
 private:
+    friend class detail::TrailPoints;
+    struct Box {
+        Vec2 min, max;
+    };
     // After lateUpdate's changes: points dropped (the box worked out again from the
     // blocks of those left), or p the newest point.
     void updateCover(bool dropped, Vec2 p);
-    Points points_;
-    Points::Box cover_;
+    detail::TrailPoints& ring();
+    // The ring lies here, in the trail, where the frame's pass over thousands of trails
+    // finds it; what it is made of is the renderer's own (checked in Render.cpp).
+    static constexpr size_t kPointsBytes = 24 + kMaxPoints / 16 * sizeof(Box) + 2 * sizeof(size_t);
+    alignas(8) std::byte pointsStore_[kPointsBytes];
+    Box cover_;
 };
 
 class TextLabel : public Behaviour<TextLabel, Renderable> {

@@ -1,5 +1,8 @@
 #include "platform/render/RenderWorld.h"
 
+#include "platform/engine/LookAhead.h"
+#include "platform/render/TrailPoints.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -179,42 +182,33 @@ bool RenderWorld::outOfView(Vec2 mn, Vec2 mx) const {
     return mx.x < viewMin_.x || mn.x > viewMax_.x || mx.y < viewMin_.y || mn.y > viewMax_.y;
 }
 
-namespace {
-// How many entries ahead culling asks for renderables and objects, then their parents
-// (measured at 4,000 bots: nearer leaves misses to wait for, farther gains nothing; the
-// grandparents asked for too gained nothing either).
-constexpr size_t kAheadFar = 24, kAheadNear = 14;
-} // namespace
-
 // Thousands of renderables lie scattered in memory (the list walks it mostly forwards,
 // see tidyListed) and most are culled, most of them with their group. Far ahead: the
 // group, or for one without, the renderable (its first 128 bytes hold all that culling
 // reads of it, the points and a trail's cover aside) and the object, their pointers
 // side by side so that nothing waits. Nearer: the object of a group not judged yet, or
 // the parent of an object asked for before, whose lines have come in by then.
-void RenderWorld::prefetchAhead(const Columns& columns, size_t i, std::uint64_t stamp) {
-    const std::vector<Renderable*>& listed = columns.listed;
-    const std::vector<GameObject*>& objects = columns.objects;
-    const std::vector<CullGroup*>& groups = columns.groups;
-    const size_t count = listed.size();
-    if (i + kAheadFar < count) {
-        if (const CullGroup* g = groups[i + kAheadFar]) {
-            __builtin_prefetch(g);
-        } else {
-            const char* far = reinterpret_cast<const char*>(listed[i + kAheadFar]);
-            __builtin_prefetch(far);
-            __builtin_prefetch(far + 64);
-            __builtin_prefetch(far + 127);
-            objects[i + kAheadFar]->prefetchTransform();
-        }
-    }
-    if (i + kAheadNear < count) {
-        if (const CullGroup* g = groups[i + kAheadNear]) {
-            if (g->judgedStamp_ != stamp) g->gameObject()->prefetchTransform();
-        } else if (const GameObject* p = objects[i + kAheadNear]->parent()) {
-            p->prefetchTransform();
-        }
-    }
+auto RenderWorld::lookAheadOver(const Columns& columns, std::uint64_t stamp) {
+    return LookAhead(
+        ListCursor(columns.listed),
+        [&columns](size_t at) {
+            if (const CullGroup* g = columns.groups[at]) {
+                __builtin_prefetch(g);
+            } else {
+                const char* far = reinterpret_cast<const char*>(columns.listed[at]);
+                __builtin_prefetch(far);
+                __builtin_prefetch(far + 64);
+                __builtin_prefetch(far + 127);
+                columns.objects[at]->prefetchTransform();
+            }
+        },
+        [&columns, stamp](size_t at) {
+            if (const CullGroup* g = columns.groups[at]) {
+                if (g->judgedStamp_ != stamp) g->gameObject()->prefetchTransform();
+            } else if (const GameObject* p = columns.objects[at]->parent()) {
+                p->prefetchTransform();
+            }
+        });
 }
 
 // Out of view: its circle, round its object's place, misses the view. A group of
@@ -240,8 +234,9 @@ bool RenderWorld::collect() {
     const std::vector<CullGroup*>& groups = Renderable::listedGroups();
     const size_t count = listed.size();
     const Columns columns{listed, objects, groups};
+    auto ahead = lookAheadOver(columns, stamp);
     for (size_t i = 0; i < count; ++i) {
-        prefetchAhead(columns, i, stamp);
+        ahead.from(i);
         if (CullGroup* g = groups[i]) {
             if (g->judgedStamp_ != stamp) judge(*g, stamp);
             if (g->outOfView_) {

@@ -105,7 +105,7 @@ private:
         const std::vector<GameObject*>& objects;
         const std::vector<CullGroup*>& groups;
     };
-    static void prefetchAhead(const Columns& columns, size_t i, std::uint64_t stamp);
+    static auto lookAheadOver(const Columns& columns, std::uint64_t stamp);
     void judge(CullGroup& g, std::uint64_t stamp) const;
     void drawBackground();
     void drawSprite(Sprite& s);

@@ -297,8 +297,8 @@ TEST(Transform, CachedWorldMatricesFollowEveryChange) {
     }
 }
 
-// Moves of a watched object are counted however they are made; an unwatched one's are not.
-TEST(Transform, EveryMoveOfAWatchedObjectIsCounted) {
+// Moves of a watched object are stamped however they are made; an unwatched one's are not.
+TEST(Transform, EveryMoveOfAWatchedObjectIsStamped) {
     struct Row {
         const char* name;
         void (*move)(GameObject& o, GameObject& elsewhere);
@@ -328,14 +328,70 @@ TEST(Transform, EveryMoveOfAWatchedObjectIsCounted) {
             GameObject* o = s.createObject("o", holder);
             GameObject* elsewhere = s.createObject("elsewhere");
             if (watch) o->watchMoves();
-            const std::uint64_t before = s.watchedMoves();
+            const std::uint64_t before = s.lastWatchedMove();
             r.move(*o, *elsewhere);
             if (watch) {
-                EXPECT_GT(s.watchedMoves(), before) << r.name;
+                EXPECT_GT(s.lastWatchedMove(), before) << r.name;
             } else {
-                EXPECT_EQ(s.watchedMoves(), before) << r.name;
+                EXPECT_EQ(s.lastWatchedMove(), before) << r.name;
             }
         }
+    }
+}
+
+// Asked whether an object's world transform changed since a stamp, the engine answers
+// for a change made at any level of a deep chain, and only for those.
+TEST(Transform, AChangeAtAnyDepthIsSeenSinceAStamp) {
+    struct Row {
+        const char* name;
+        int level; // 0: the root, 4: the object asked about
+        void (*change)(GameObject& o, GameObject& elsewhere);
+        bool changes;
+    };
+    const Row rows[] = {
+        {"root moved", 0,
+         [](GameObject& o, GameObject&) {
+             o.setPosition({3, 0, 0});
+         },
+         true},
+        {"middle turned", 2, [](GameObject& o, GameObject&) { o.setLocalRotation(Quat::fromDegrees(30)); },
+         true},
+        {"parent scaled", 3,
+         [](GameObject& o, GameObject&) {
+             o.setLocalScale({2, 1, 1});
+         },
+         true},
+        {"own local position", 4,
+         [](GameObject& o, GameObject&) {
+             o.setLocalPosition({0, 1, 0});
+         },
+         true},
+        {"middle given another parent", 1, [](GameObject& o, GameObject& e) { o.setParent(&e); }, true},
+        {"middle switched off", 2, [](GameObject& o, GameObject&) { o.setActive(false); }, false},
+        {"parent's layer", 3, [](GameObject& o, GameObject&) { o.setLayer(3); }, false},
+        {"root renamed", 0, [](GameObject& o, GameObject&) { o.setName("other"); }, false},
+        {"a child below moved", 5,
+         [](GameObject& o, GameObject&) {
+             o.setLocalPosition({9, 9, 0});
+         },
+         false},
+        {"another object moved", -1,
+         [](GameObject& o, GameObject&) {
+             o.setLocalPosition({9, 9, 0});
+         },
+         false},
+    };
+    for (const Row& r : rows) {
+        Scene s;
+        GameObject* chain[6];
+        for (int i = 0; i < 6; ++i)
+            chain[i] = s.createObject("level", i ? chain[i - 1] : nullptr);
+        GameObject* elsewhere = s.createObject("elsewhere");
+        const std::uint64_t stamp = GameObject::changeStamp();
+        EXPECT_FALSE(chain[4]->transformChangedSince(stamp)) << r.name;
+        r.change(r.level < 0 ? *elsewhere : *chain[r.level], *elsewhere);
+        EXPECT_EQ(chain[4]->transformChangedSince(stamp), r.changes) << r.name;
+        EXPECT_FALSE(chain[4]->transformChangedSince(GameObject::changeStamp())) << r.name; // taken after it
     }
 }
 

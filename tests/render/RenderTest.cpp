@@ -17,6 +17,7 @@
 #include "platform/render/Painter.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/TextCache.h"
+#include "platform/render/TrailPoints.h"
 
 using namespace vl;
 
