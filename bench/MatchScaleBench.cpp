@@ -79,6 +79,18 @@ std::map<int, Census>& censuses() {
     return c;
 }
 
+// VL_PERF_CTL=FIFO: a profiler's control fifo (perf record --control=fifo:FIFO -D -1)
+// told to record the timed frames of the match only, not its warm-up.
+void profiling(bool on) {
+    static FILE* fifo = [] {
+        const char* path = std::getenv("VL_PERF_CTL");
+        return path && *path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!fifo) return;
+    std::fputs(on ? "enable\n" : "disable\n", fifo);
+    std::fflush(fifo);
+}
+
 // The game's scene as the app builds it headless, with in-memory services.
 class ScaledMatch {
 public:
@@ -137,10 +149,12 @@ void BM_MatchFrame(benchmark::State& state) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i)
         match.step();
+    profiling(true);
     test::startCountingAllocations();
     for (auto _ : state)
         match.step();
     const long allocations = test::stopCountingAllocations();
+    profiling(false);
     state.counters["allocs/frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
     Census& c = censuses()[bots];
