@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -680,6 +681,8 @@ private:
         std::sort(shadowKeys_.begin(), shadowKeys_.end());
         if (matchKeys_ != shadowKeys_) {
             ++contactMisses_;
+            // VL_FLOOR_MISSES=1: the pairs of fixtures (and whether they touch) found on one
+            // side only, for the first misses, on standard error.
             if (std::getenv("VL_FLOOR_MISSES") && contactMisses_ < 4) {
                 std::vector<std::uint64_t> only;
                 std::set_difference(matchKeys_.begin(), matchKeys_.end(), shadowKeys_.begin(),
@@ -768,7 +771,7 @@ void BM_Box2DFloor(benchmark::State& state) {
     const long misses =
         replay.contactMisses() + replay.timedMisses() + replay.boxMisses() + replay.madeMisses();
     state.counters["misses"] = double(misses);
-    if (std::getenv("VL_FLOOR_MISSES"))
+    if (std::getenv("VL_FLOOR_MISSES")) // what each check missed
         std::fprintf(stderr, "contacts %ld timed %ld boxes %ld made %ld\n", replay.contactMisses(),
                      replay.timedMisses(), replay.boxMisses(), replay.madeMisses());
     Census& c = censuses()[bots];
@@ -863,7 +866,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     reporter.table = true;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A filter that leaves the floors out (as bench/frame-profile.sh's does) ends here.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all" ||
+        std::regex_search("BM_Box2DFloor/40", std::regex(filter, std::regex::extended)))
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
