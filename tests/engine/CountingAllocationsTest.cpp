@@ -87,14 +87,17 @@ TEST(CountingAllocations, DriverCallsAndOtherThreadsCountApart) {
     // A thread already running (as a driver's are) allocates while this one counts.
     std::atomic<int> stage{0};
     std::thread other([&] {
-        while (stage.load() != 1)
+        stage = 1; // started, and done with what starting takes
+        while (stage.load() != 2)
             std::this_thread::yield();
         opaque (&free)(opaque(&malloc)(24));
-        stage = 2;
+        stage = 3;
     });
+    while (stage.load() != 1)
+        std::this_thread::yield();
     vl::test::startCountingAllocations();
-    stage = 1;
-    while (stage.load() != 2)
+    stage = 2;
+    while (stage.load() != 3)
         std::this_thread::yield();
     EXPECT_EQ(vl::test::driverAllocations(), 1);
     EXPECT_EQ(vl::test::stopCountingAllocations(), 1);
