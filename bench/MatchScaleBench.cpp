@@ -238,10 +238,8 @@ float beforeMargin(float target, float sign) {
     return x;
 }
 
-// Gives a proxy of the copy the fat box the match's proxy has: the copy's tree then
-// finds the same pairs. Box2D widens a box only when it leaves its fat box, so the fat
-// boxes carry history the copy cannot have when made (where each body was when it last
-// left its box), nor when a parked body comes back and moves again in one frame.
+// Gives a proxy of the copy the fat box the match's proxy has, so that its tree finds the
+// same pairs: a fat box remembers where its body last left it, which a new copy cannot.
 void refatten(b2World& w, b2Fixture& f, const b2AABB& fat) {
     auto& broadPhase = const_cast<b2BroadPhase&>(w.GetContactManager().m_broadPhase);
     const int id = proxyId(f);

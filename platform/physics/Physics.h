@@ -154,9 +154,8 @@ public:
     void ignoreLayerCollision(int a, int b, bool ignore = true);
     [[nodiscard]] bool layersTouch(int a, int b) const;
 
-    // Shown the Box2D world right before each of its steps, and each body as it is
-    // switched off or on: the scale benchmark copies the world and replays the changes
-    // bare. None in the game.
+    // Sees the Box2D world before each step and each body switched off or on, so that
+    // the scale benchmark can replay the match's world bare. None in the game.
     struct Box2DWatcher {
         virtual void beforeBox2DStep(const b2World& world) = 0;
         virtual void bodySwitched(const b2Body& body) = 0;
