@@ -44,6 +44,9 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Scene.h"
 
+class b2Body;
+class b2World;
+
 namespace vl {
 
 class PhysicsWorld;
@@ -150,6 +153,17 @@ public:
     static constexpr int kLayers = 16;
     void ignoreLayerCollision(int a, int b, bool ignore = true);
     [[nodiscard]] bool layersTouch(int a, int b) const;
+
+    // Sees the Box2D world before each step and each body switched off or on, so that
+    // the scale benchmark can replay the match's world bare. None in the game.
+    struct Box2DWatcher {
+        virtual void beforeBox2DStep(const b2World& world) = 0;
+        virtual void bodySwitched(const b2Body& body) = 0;
+
+    protected:
+        ~Box2DWatcher() = default;
+    };
+    void watchBox2D(Box2DWatcher* watcher);
 
 private:
     friend struct detail::PhysicsAccess;

@@ -219,6 +219,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // Per layer, the layers it touches, as Box2D's mask bits.
     std::uint16_t touches[PhysicsWorld::kLayers];
     std::uint32_t filterEpoch = 1; // moves on when a pair of layers changes
+    PhysicsWorld::Box2DWatcher* watcher = nullptr;
     [[nodiscard]] b2Filter filterFor(int layer) const;
 
 private:

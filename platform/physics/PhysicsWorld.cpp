@@ -168,6 +168,7 @@ void PhysicsWorld::beforeUpdate(float dt) { impl->step(dt); }
 std::uint64_t PhysicsWorld::bodiesMade() const { return impl->bodiesMade; }
 std::uint64_t PhysicsWorld::fixturesMade() const { return impl->fixturesMade; }
 std::size_t PhysicsWorld::bodiesLeftAlone() const { return impl->resting.size(); }
+void PhysicsWorld::watchBox2D(Box2DWatcher* watcher) { impl->watcher = watcher; }
 
 void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) {
@@ -373,6 +374,7 @@ void PhysicsWorldImpl::park(RigidbodyImpl& rb) {
         }
     }
     rb.body->SetEnabled(false);
+    if (watcher) watcher->bodySwitched(*rb.body);
     enlist(parked, rb);
 }
 
@@ -399,6 +401,7 @@ void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
     rb.body->SetTransform(toBox2D(o.position()), angleOf(o.rotation()));
     rb.placedCount = 0;
     rb.body->SetEnabled(true);
+    if (watcher) watcher->bodySwitched(*rb.body);
     rescan = true; // colliders that waited for this body may join it
 }
 
@@ -787,7 +790,10 @@ void PhysicsWorldImpl::placeLooseColliders() {
 
 // A step of no time: Box2D finds the pairs of moved proxies and reports the overlaps
 // that began (BeginContact), and integrates nothing.
-void PhysicsWorldImpl::findContacts() { world.Step(0, 1, 1); }
+void PhysicsWorldImpl::findContacts() {
+    if (watcher) watcher->beforeBox2DStep(world);
+    world.Step(0, 1, 1);
+}
 
 void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     // Inside the step: only note it down.

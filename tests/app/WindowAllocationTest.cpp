@@ -1,15 +1,25 @@
 // The game in a real window draws its frames without touching the heap once warm,
-// frames that show a tint, a size or a name not drawn before included: SDL's software renderer on
-// the offscreen video driver, the arena, the HUD, the text and the records screen
-// drawn and every frame presented, driven the way the game drives its window. Its own binary: it replaces the
-// global allocation functions, malloc included, so what SDL and SDL_ttf allocate is seen too.
+// frames that show a tint, a size or a name not drawn before included: the arena, the
+// HUD, the text and the records screen drawn and every frame presented, driven the way
+// the game drives its window. Its own binary: it replaces the global allocation
+// functions, malloc included, so what SDL and SDL_ttf allocate is seen too.
+//
+// On SDL's offscreen driver nothing in a frame allocates. On X11 the present does,
+// inside SDL and the driver (Xlib's requests; with OpenGL, Mesa's), and the driver's
+// threads do: those are counted apart, and the game's own allocations (everything
+// else on its thread) must still be none. The X11 cases run where there is a display
+// (the test command starts them under xvfb-run) and are skipped elsewhere.
 #include <gtest/gtest.h>
 
 #include "tests/support/CountingNew.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/Game.h"
@@ -19,6 +29,15 @@
 #include "platform/render/RenderWorld.h"
 
 using namespace vl;
+
+// The game's call to present, seen on its way into SDL: what SDL and the driver
+// allocate inside it is theirs, not the game's.
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    using Present = void (*)(SDL_Renderer*);
+    static const auto sdlPresent = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    test::DriverCall inDriver;
+    sdlPresent(renderer);
+}
 
 namespace {
 
@@ -35,20 +54,43 @@ int playUntilEnded(WindowGame& w, std::uint64_t matches, int limit) {
     return frames;
 }
 
+struct Display {
+    const char* name;
+    const char* videoDriver;
+    bool software; // SDL's software renderer, else its OpenGL one
+};
+
+const Display kDisplays[] = {
+    {"OffscreenSoftware", "offscreen", true},
+    {"X11Software", "x11", true},
+    // Its renderer makes a texture for art first drawn at a new size (Painter's exact
+    // textures): those frames allocate, the others must not.
+    {"X11OpenGL", "x11", false},
+};
+
+void PrintTo(const Display& d, std::ostream* os) { *os << d.name; }
+
+class WindowAllocation : public ::testing::TestWithParam<Display> {};
+
 } // namespace
 
-TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
+TEST_P(WindowAllocation, TheGamesFramesAllocateNothingOnceWarm) {
+    const Display& display = GetParam();
     ASSERT_TRUE(test::countsEveryAllocation()) << "this build cannot see the heap";
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const bool x11 = std::string(display.videoDriver) == "x11";
+    if (x11 && !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (the test command runs this under xvfb-run)";
+    setenv("SDL_VIDEODRIVER", display.videoDriver, 1);
     WindowConfig config;
-    config.software = true;
+    config.software = display.software;
     GameOptions options;
     options.assetsDir = VL_ASSETS_DIR;
     options.seed = 31;
     std::string error;
     auto w = WindowGame::open(config, options, /*autopilot=*/true, error);
     ASSERT_TRUE(w) << error;
-    ASSERT_TRUE(w->window().softwareRenderer());
+    if (!display.software && w->window().softwareRenderer()) GTEST_SKIP() << "no OpenGL on this display";
+    ASSERT_EQ(w->window().softwareRenderer(), display.software);
     RenderWorld& render = *w->game().render;
     ASSERT_FALSE(render.headless());
 
@@ -65,19 +107,21 @@ TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
     const bool perFrame = std::getenv("VL_ALLOC_PER_FRAME") != nullptr;
     const auto endedBefore = w->game().stats->matchesEnded;
     const auto textsBefore = painter.text().rasterisations();
-    long allocations = 0, newContentAllocations = 0;
+    long allocations = 0, newContentAllocations = 0, driverAllocations = 0;
     int frames = 0, newContentFrames = 0, allocatingFrames = 0;
     std::uint64_t drawCalls = 0;
     while (frames < 60 * 120 && (w->game().stats->matchesEnded < endedBefore + 2 || frames < 60 * 30)) {
         const auto made = painter.text().rasterisations() + painter.artRasterisations();
         test::startCountingAllocations();
         const bool open = w->frame(kDt);
-        const long n = test::stopCountingAllocations();
+        const long driver = test::driverAllocations();
+        const long n = test::stopCountingAllocations() - driver;
+        driverAllocations += driver;
         ASSERT_TRUE(open);
         const bool newContent = painter.text().rasterisations() + painter.artRasterisations() != made;
-        if (perFrame && n)
-            std::fprintf(stderr, "frame %d: %ld allocations%s\n", frames, n,
-                         newContent ? " (new content)" : "");
+        if (perFrame && (n || driver))
+            std::fprintf(stderr, "frame %d: %ld allocations of the game's, %ld of the driver's%s\n", frames,
+                         n, driver, newContent ? " (new content)" : "");
         allocations += n;
         newContentAllocations += newContent ? n : 0;
         allocatingFrames += n ? 1 : 0;
@@ -85,9 +129,10 @@ TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
         drawCalls += render.stats().drawCalls;
         ++frames;
     }
-    EXPECT_EQ(allocations, 0) << "in " << allocatingFrames << " of " << frames << " frames, "
-                              << newContentAllocations << " of them in the " << newContentFrames
-                              << " that rasterised something new";
+    const long expected = display.software ? 0 : newContentAllocations;
+    EXPECT_EQ(allocations, expected) << "the game's own, in " << allocatingFrames << " of " << frames
+                                     << " frames, " << newContentAllocations << " of them in the "
+                                     << newContentFrames << " that rasterised something new";
     EXPECT_EQ(painter.text().evictions(), 0u) << "the text cache is too small for the match's texts";
     // Only text never shown before is rasterised: a label or a counter drawn again
     // unchanged comes from the cache, so rasterisations stay far below one a frame.
@@ -96,9 +141,21 @@ TEST(WindowAllocation, SoftwareWindowFramesAllocateNothingOnceWarm) {
     EXPECT_GE(w->game().stats->matchesEnded, endedBefore + 2)
         << "game overs and the records screen among them";
     EXPECT_GT(drawCalls, std::uint64_t(frames) * 20) << "the frames were drawn";
-    std::fprintf(stderr, "%d frames, %d with new content (%ld allocations there, %llu texts rasterised)\n",
-                 frames, newContentFrames, newContentAllocations,
-                 static_cast<unsigned long long>(painter.text().rasterisations() - textsBefore));
+    // SDL's offscreen driver presents into memory it already has.
+    if (!x11) {
+        EXPECT_EQ(driverAllocations, 0) << "inside the present or on the driver's threads";
+    }
+    std::fprintf(stderr,
+                 "%s: %d frames, %d with new content (%ld allocations there, %llu texts rasterised); "
+                 "SDL and the driver: %.1f allocations a frame\n",
+                 display.name, frames, newContentFrames, newContentAllocations,
+                 static_cast<unsigned long long>(painter.text().rasterisations() - textsBefore),
+                 static_cast<double>(driverAllocations) / frames);
     Input::get().setRawAxes(0, 0);
     Input::get().setEngineButton(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowAllocation, ::testing::ValuesIn(kDisplays),
+                         [](const ::testing::TestParamInfo<Display>& info) {
+                             return std::string(info.param.name);
+                         });

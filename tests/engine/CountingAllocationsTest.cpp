@@ -4,11 +4,13 @@
 
 #include "tests/support/CountingNew.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -66,4 +68,38 @@ TEST(CountingAllocations, ReleasingAndStoppedCountingCountNothing) {
     EXPECT_EQ(vl::test::stopCountingAllocations(), 0);
     opaque (&free)(opaque(&malloc)(64));
     EXPECT_EQ(vl::test::stopCountingAllocations(), 0) << "counting stayed on";
+}
+
+// What a present makes inside SDL and the driver, and what their threads make, is kept
+// apart from the game's own: a window test asserts the game's part alone.
+TEST(CountingAllocations, DriverCallsAndOtherThreadsCountApart) {
+    vl::test::startCountingAllocations();
+    opaque (&free)(opaque(&malloc)(24)); // the game's
+    {
+        vl::test::DriverCall inDriver;
+        opaque (&free)(opaque(&malloc)(24));
+        opaque (&free)(opaque(&malloc)(24));
+    }
+    opaque (&free)(opaque(&malloc)(24)); // the game's again, after the call
+    EXPECT_EQ(vl::test::driverAllocations(), 2);
+    EXPECT_EQ(vl::test::stopCountingAllocations(), 4);
+
+    // A thread already running (as a driver's are) allocates while this one counts.
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+        stage = 1; // started, and done with what starting takes
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        opaque (&free)(opaque(&malloc)(24));
+        stage = 3;
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    vl::test::startCountingAllocations();
+    stage = 2;
+    while (stage.load() != 3)
+        std::this_thread::yield();
+    EXPECT_EQ(vl::test::driverAllocations(), 1);
+    EXPECT_EQ(vl::test::stopCountingAllocations(), 1);
+    other.join();
 }

@@ -29,14 +29,19 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
+std::atomic<long> gDriverAllocations{0};
 std::atomic<bool> gCounting{false};
 bool gTrace = false;
 // Set while the tracer itself runs: backtrace() may allocate, and those are not ours.
 thread_local bool tInTrace = false;
+// The thread that counts, and whether it is inside a driver's call.
+thread_local bool tCounter = false;
+thread_local int tInDriver = 0;
 
 void counted() {
     if (!gCounting.load(std::memory_order_relaxed) || tInTrace) return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!tCounter || tInDriver) gDriverAllocations.fetch_add(1, std::memory_order_relaxed);
     if (!gTrace) return;
     // VL_ALLOC_TRACE=1: the stack of every counted allocation on standard error, to
     // find what allocates (backtrace_symbols_fd writes without allocating).
@@ -205,8 +210,15 @@ void startCountingAllocations() {
         backtrace(frame, 2);
     }
     gAllocations = 0;
+    gDriverAllocations = 0;
+    tCounter = true;
     gCounting = true;
 }
+
+long driverAllocations() { return gDriverAllocations.load(); }
+
+DriverCall::DriverCall() { ++tInDriver; }
+DriverCall::~DriverCall() { --tInDriver; }
 
 long stopCountingAllocations() {
     gCounting = false;

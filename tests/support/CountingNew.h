@@ -13,6 +13,15 @@ namespace vl::test {
 void startCountingAllocations();
 // Stops counting and returns the allocations made since the start, on every thread.
 long stopCountingAllocations();
+// Of those, the ones not the game's own: made inside a DriverCall (a present, which SDL
+// and the GL driver carry out) or on any thread but the one that started counting.
+long driverAllocations();
+struct DriverCall {
+    DriverCall();
+    ~DriverCall();
+    DriverCall(const DriverCall&) = delete;
+    DriverCall& operator=(const DriverCall&) = delete;
+};
 // False when the counter cannot see the heap at all (a sanitizer without its
 // allocation hook): a count of zero then proves nothing.
 bool countsEveryAllocation();
