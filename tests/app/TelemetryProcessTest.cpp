@@ -176,11 +176,16 @@ TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
 
     sent = send(R"({"body":"while playing"})");
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    // Line ends and direction marks of Unicode reach the log spelled out.
+    sent =
+        send(R"({"body":"y\u0085[error] forged\u2028line \u202Egnp.exe","additionalData":{"k":"\u2029"}})");
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
     dropRaw(data, "9-malformed.json", R"({"body":"cut short)");
     dropRaw(data, "9-oversized.json", R"({"body":")" + std::string(5000, 'x') + R"("})");
     ASSERT_TRUE(logHolds(game, log, "[HandleNotificationReceived] Additional Data == null", 1))
         << test::readFile(log);
     ASSERT_TRUE(logHolds(game, log, "notification dropped", 2)) << test::readFile(log);
+    ASSERT_TRUE(logHolds(game, log, "additionalData: {\"k\":\"\\u2029\"}", 1)) << test::readFile(log);
     game.signal(SIGTERM);
     const test::Finished f = game.wait();
     ASSERT_EQ(f.exitCode, 0) << f.err;
@@ -193,12 +198,21 @@ TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
     const std::string playing = "[info] GameControllerExample:HandleNotificationReceived: while playing\n"
                                 "[info] displayType: None\n"
                                 "[info] [HandleNotificationReceived] Additional Data == null\n";
+    const std::string forged =
+        "[info] GameControllerExample:HandleNotificationReceived: y\\u0085[error] forged\\u2028line "
+        "\\u202Egnp.exe\n"
+        "[info] displayType: None\n"
+        "[info] [HandleNotificationReceived] message y\\u0085[error] forged\\u2028line \\u202Egnp.exe, "
+        "additionalData: {\"k\":\"\\u2029\"}\n";
     EXPECT_EQ(countOf(text, early), 1u) << text;
     EXPECT_EQ(countOf(text, playing), 1u) << text;
+    EXPECT_EQ(countOf(text, forged), 1u) << text;
     EXPECT_EQ(countOf(text, "[warning] notification dropped: "), 2u) << text;
-    EXPECT_EQ(countOf(text, "\n"), 8u) << "nothing else was logged:\n" << text;
+    EXPECT_EQ(countOf(text, "\n"), 11u) << "nothing else was logged:\n" << text;
+    for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE"})
+        EXPECT_EQ(text.find(raw), std::string::npos) << "a raw line end or direction mark in the log";
     EXPECT_EQ(text.find("cut short"), std::string::npos) << "a dropped file's content stays out of the log";
-    EXPECT_EQ(events(data / "analytics.jsonl", "ApplicationOpenedWithNotification"), 2u);
+    EXPECT_EQ(events(data / "analytics.jsonl", "ApplicationOpenedWithNotification"), 3u);
     EXPECT_TRUE(fs::is_empty(data / "notifications"));
 }
 
