@@ -35,14 +35,10 @@ bool plausibleAppId(const std::string& s) {
     return true;
 }
 
-// A base address: http or https with a host, nothing that could split a line.
+// A base address: http or https with a host, by the rule every address keeps.
 bool plausibleBaseAddress(const std::string& s) {
-    const bool web = s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-    if (!web || s.size() > 512 || s.back() == '/' || s.find("://") + 3 == s.size()) return false;
-    for (unsigned char c : s) {
-        if (c <= 0x20 || c == 0x7f) return false;
-    }
-    return true;
+    static constexpr std::string_view kWeb[] = {"https://", "http://"};
+    return refusalOf(s, kWeb) == nullptr && s.size() <= 512 && s.back() != '/';
 }
 
 // The payload cipher's key text: 32 ASCII letters and digits.

@@ -103,6 +103,8 @@ TEST(DeploymentSettings, ABadServiceValueIsNamedButNeverRepeated) {
     } cases[] = {
         {R"j({"socialPageAddress": "javascript:alert(1)"})j", "socialPageAddress", "javascript"},
         {R"({"socialPageAddress": "-https://x.example"})", "socialPageAddress", "x.example"},
+        {R"({"socialPageAddress": "https:///x.example"})", "socialPageAddress", "x.example"},
+        {R"({"socialPageAddress": "https://x.example/\u202Eexe"})", "socialPageAddress", "x.example"},
         {R"({"storeWebPrefix": ""})", "storeWebPrefix", ""},
         {R"({"appIdentifier": "io.vorlance game"})", "appIdentifier", "vorlance game"},
         {R"({"appIdentifier": "io.x&id=evil"})", "appIdentifier", "evil"},
@@ -188,6 +190,8 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
         {"crossPromotionURL", "https://promo.example/"},
         {"crossPromotionURL", "https://"},
         {"crossPromotionURL", "https://a b"},
+        {"crossPromotionURL", "https:///promo"},
+        {"crossPromotionURL", "https://pr\xC3\xB6mo.example"},
         {"crossPromotionKey", key.substr(0, 31)},
         {"crossPromotionKey", key + "x"},
         {"crossPromotionKey", key.substr(0, 31) + "-"},
