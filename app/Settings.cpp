@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonDocument.h"
 #include "app/SceneConfig.h"
 #include "platform/sdk/Attribution.h"
 #include "platform/sdk/UrlOpener.h"
@@ -194,7 +195,13 @@ std::string readEnv(const Key& key) {
 DeploymentSettings DeploymentSettings::parse(const std::string& text, std::string& warning) {
     DeploymentSettings d;
     warning.clear();
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    const std::optional<nlohmann::json> document = parseJsonDocument(text, why);
+    if (!document) {
+        warning = "settings.json ignored: " + why;
+        return d;
+    }
+    const nlohmann::json& j = *document;
     if (!j.is_object()) {
         warning = "settings.json ignored: not a JSON object";
         return d;

@@ -51,6 +51,33 @@ TEST(DeploymentSettings, ABadFileIsIgnoredWholeWithAWarning) {
     }
 }
 
+// A NUL, raw or as \u0000 in a text, and text after the document: the whole file is
+// ignored, the warning says why.
+TEST(DeploymentSettings, ANulOrTextAfterTheDocumentIgnoresTheFile) {
+    using namespace std::string_literals;
+    const std::string good = R"({"scoreLeaderboardId": "board-a"})";
+    struct Case {
+        std::string text, warning;
+    } cases[] = {
+        {good + "\0garbage"s, "settings.json ignored: holds a NUL byte (at byte 34)"},
+        {good + "{}", "settings.json ignored: has text after the JSON document (at byte 34)"},
+        {R"({"scoreLeaderboardId": "board-a\u0000junk"})",
+         "settings.json ignored: \"scoreLeaderboardId\" holds a NUL character"},
+        {R"({"x\u0000": 1, "scoreLeaderboardId": "board-a"})",
+         "settings.json ignored: \"x\" holds a NUL character"},
+        {good + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        TempDir dir;
+        dir.write(c.text);
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_EQ(d.scoreLeaderboardId, c.warning.empty() ? "board-a" : "vorlance.score");
+    }
+}
+
 TEST(DeploymentSettings, TheServicesPagesAndAdvertisingFromTheFileAndTheEnvironment) {
     TempDir dir;
     std::string warning;
