@@ -16,6 +16,7 @@
 // Titles and bodies hold no control characters: they are written to the log.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,7 +85,7 @@ private:
     std::string error_;
     int dirFd_ = -1;
     // Files that could not be removed: reported once, then left alone.
-    std::set<std::string> stuck_;
+    std::set<std::string, std::less<>> stuck_;
     std::vector<std::string> listed_; // the last listing, in name order
     std::size_t nextListed_ = 0;
 };

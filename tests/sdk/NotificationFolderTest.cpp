@@ -180,7 +180,8 @@ TEST_F(FolderTest, AFloodBeyondTheLimitLosesItsOldestInOneLine) {
 }
 
 // The desktop client with its watcher thread, polled once a frame: a flood of 3,000
-// arrives whole and in order, a bounded number a frame.
+// waiting, and 3,000 more sent in order (written, then renamed, as the sender does)
+// while the watcher lists the folder, arrive whole and in order, a bounded number a frame.
 TEST_F(FolderTest, TheWatcherHandsAFloodToTheFramesInOrderAFewAFrame) {
     fs::create_directories(folder);
     flood(folder, 0, 3000);
@@ -190,16 +191,24 @@ TEST_F(FolderTest, TheWatcherHandsAFloodToTheFramesInOrderAFewAFrame) {
     client.startInit("", "")
         .handleNotificationReceived([&](const PushNotification& n) { bodies.push_back(n.body); })
         .endInit();
+    std::thread sender([&] {
+        for (int n = 3000; n < 6000; ++n) {
+            const fs::path file = folder / floodName(n);
+            test::writeFile(file.string() + ".tmp-abcdef", R"({"body":")" + floodBody(n) + R"("})");
+            fs::rename(file.string() + ".tmp-abcdef", file);
+        }
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (bodies.size() < 3000 && std::chrono::steady_clock::now() < deadline && frameCount < 1000000) {
+    while (bodies.size() < 6000 && std::chrono::steady_clock::now() < deadline && frameCount < 1000000) {
         const std::size_t before = bodies.size();
         client.poll();
         mostInAFrame = std::max(mostInAFrame, bodies.size() - before);
         ++frameCount;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_EQ(bodies.size(), 3000u);
-    for (int n = 0; n < 3000; ++n)
+    sender.join();
+    ASSERT_EQ(bodies.size(), 6000u);
+    for (int n = 0; n < 6000; ++n)
         ASSERT_EQ(bodies[n], floodBody(n)) << "out of order at " << n;
     EXPECT_LE(mostInAFrame, 32u);
     EXPECT_TRUE(fs::is_empty(folder));
