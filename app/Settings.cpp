@@ -42,6 +42,15 @@ bool plausibleBaseAddress(const std::string& s) {
     return refusalOf(s, kWeb) == nullptr && s.size() <= 512 && s.back() != '/';
 }
 
+// A file named by its whole path, with nothing that could split a line.
+bool plausibleFilePath(const std::string& s) {
+    if (s.empty() || s.front() != '/' || s.size() > 4096) return false;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 // The payload cipher's key text: 32 ASCII letters and digits.
 bool plausibleCipherKey(const std::string& s) {
     if (s.size() != 32) return false;
@@ -59,6 +68,7 @@ enum class Kind {
     AttributionKey,
     BaseAddress,
     CipherKey,
+    FilePath,
     Seconds,
     Flag
 };
@@ -90,6 +100,8 @@ std::vector<Key> keysOf(DeploymentSettings& d) {
         {"attributionKey", "VORLANCE_ATTRIBUTION_KEY", Kind::AttributionKey, &d.attributionKey},
         {"crossPromotionURL", "VORLANCE_CROSS_PROMOTION_URL", Kind::BaseAddress, &d.crossPromotionURL},
         {"crossPromotionKey", "VORLANCE_CROSS_PROMOTION_KEY", Kind::CipherKey, &d.crossPromotionKey},
+        {"crossPromotionCertificates", "VORLANCE_CROSS_PROMOTION_CERTIFICATES", Kind::FilePath,
+         &d.crossPromotionCertificates},
     };
 }
 
@@ -109,6 +121,8 @@ const char* textRule(Kind kind) {
         return "must be an http or https address";
     case Kind::CipherKey:
         return "must be 32 letters and digits";
+    case Kind::FilePath:
+        return "must be the whole path of a file";
     default:
         return "must be letters, digits, dots and underscores";
     }
@@ -128,6 +142,8 @@ bool textFits(Kind kind, const std::string& s) {
         return plausibleBaseAddress(s);
     case Kind::CipherKey:
         return plausibleCipherKey(s);
+    case Kind::FilePath:
+        return plausibleFilePath(s);
     default:
         return plausibleAppId(s);
     }

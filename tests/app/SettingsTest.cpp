@@ -201,13 +201,15 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
     {
         TempDir dir;
         dir.write(R"({"crossPromotionURL": "https://promo.example", "crossPromotionKey": ")" + key +
-                  R"(", "appIdentifier": "org.example.arena"})");
+                  R"(", "appIdentifier": "org.example.arena",)" +
+                  R"( "crossPromotionCertificates": "/etc/vorlance/promo-authority.pem"})");
         std::string warning;
         const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
         EXPECT_TRUE(warning.empty()) << warning;
         EXPECT_EQ(d.crossPromotionURL, "https://promo.example");
         EXPECT_EQ(d.crossPromotionKey, key);
         EXPECT_EQ(d.appIdentifier, "org.example.arena");
+        EXPECT_EQ(d.crossPromotionCertificates, "/etc/vorlance/promo-authority.pem");
     }
     struct Bad {
         std::string member, value;
@@ -223,6 +225,8 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
         {"crossPromotionKey", key + "x"},
         {"crossPromotionKey", key.substr(0, 31) + "-"},
         {"crossPromotionKey", key.substr(0, 30) + "\xC3\xA9"},
+        {"crossPromotionCertificates", "authority.pem"},
+        {"crossPromotionCertificates", "/ca\\u001b.pem"},
     };
     for (const Bad& b : bad) {
         TempDir dir;
@@ -231,7 +235,9 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
         const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
         EXPECT_NE(warning.find(b.member), std::string::npos) << b.value;
         EXPECT_EQ(warning.find(b.value), std::string::npos) << "the value is not quoted";
-        EXPECT_TRUE(d.crossPromotionURL.empty() && d.crossPromotionKey.empty()) << b.value;
+        EXPECT_TRUE(d.crossPromotionURL.empty() && d.crossPromotionKey.empty() &&
+                    d.crossPromotionCertificates.empty())
+            << b.value;
     }
     // The environment wins; a malformed key there is dropped with a warning naming the variable.
     TempDir dir;
