@@ -158,6 +158,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 #ifndef __EMSCRIPTEN__
     Security::setSecret(settings.crossPromotionKey);
     CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
+    g->http->setCertificateAuthorities(settings.crossPromotionCertificates);
     CrossPromotionHandler::appIdentifier =
         settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
 #endif

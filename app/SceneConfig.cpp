@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonDocument.h"
 #include "steering/Brain.h"
 
 namespace vl {
@@ -413,21 +414,13 @@ SceneConfig::PiecePool* SceneConfig::piecePool(std::string_view poolName) {
 std::optional<SceneConfig> SceneConfig::parse(const std::string& jsonText, std::string& error, int botCount,
                                               std::span<const PieceKind> kinds) {
     error.clear();
-    json root = json::parse(jsonText, nullptr, false);
-    if (root.is_discarded()) {
-        // Parsed again only to say where it fails.
-        try {
-            const json again = json::parse(jsonText);
-            (void)again;
-        } catch (const json::parse_error& e) {
-            error = "scene.json: not valid JSON (at byte " + std::to_string(e.byte) + ")";
-            return std::nullopt;
-        } catch (const json::exception&) {
-            // A number beyond a double's range, for one.
-        }
-        error = "scene.json: not valid JSON";
+    std::string why;
+    std::optional<json> document = parseJsonDocument(jsonText, why);
+    if (!document) {
+        error = "scene.json: " + why;
         return std::nullopt;
     }
+    const json& root = *document;
     if (!root.is_object()) {
         error = "scene.json: not a JSON object";
         return std::nullopt;

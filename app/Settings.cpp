@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonDocument.h"
 #include "app/SceneConfig.h"
 #include "platform/sdk/Attribution.h"
 #include "platform/sdk/UrlOpener.h"
@@ -35,12 +36,17 @@ bool plausibleAppId(const std::string& s) {
     return true;
 }
 
-// A base address: http or https with a host, nothing that could split a line.
+// A base address: http or https with a host, by the rule every address keeps.
 bool plausibleBaseAddress(const std::string& s) {
-    const bool web = s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0;
-    if (!web || s.size() > 512 || s.back() == '/' || s.find("://") + 3 == s.size()) return false;
+    static constexpr std::string_view kWeb[] = {"https://", "http://"};
+    return refusalOf(s, kWeb) == nullptr && s.size() <= 512 && s.back() != '/';
+}
+
+// A file named by its whole path, with nothing that could split a line.
+bool plausibleFilePath(const std::string& s) {
+    if (s.empty() || s.front() != '/' || s.size() > 4096) return false;
     for (unsigned char c : s) {
-        if (c <= 0x20 || c == 0x7f) return false;
+        if (c < 0x20 || c == 0x7f) return false;
     }
     return true;
 }
@@ -62,6 +68,7 @@ enum class Kind {
     AttributionKey,
     BaseAddress,
     CipherKey,
+    FilePath,
     Seconds,
     Flag
 };
@@ -93,6 +100,8 @@ std::vector<Key> keysOf(DeploymentSettings& d) {
         {"attributionKey", "VORLANCE_ATTRIBUTION_KEY", Kind::AttributionKey, &d.attributionKey},
         {"crossPromotionURL", "VORLANCE_CROSS_PROMOTION_URL", Kind::BaseAddress, &d.crossPromotionURL},
         {"crossPromotionKey", "VORLANCE_CROSS_PROMOTION_KEY", Kind::CipherKey, &d.crossPromotionKey},
+        {"crossPromotionCertificates", "VORLANCE_CROSS_PROMOTION_CERTIFICATES", Kind::FilePath,
+         &d.crossPromotionCertificates},
     };
 }
 
@@ -112,6 +121,8 @@ const char* textRule(Kind kind) {
         return "must be an http or https address";
     case Kind::CipherKey:
         return "must be 32 letters and digits";
+    case Kind::FilePath:
+        return "must be the whole path of a file";
     default:
         return "must be letters, digits, dots and underscores";
     }
@@ -131,6 +142,8 @@ bool textFits(Kind kind, const std::string& s) {
         return plausibleBaseAddress(s);
     case Kind::CipherKey:
         return plausibleCipherKey(s);
+    case Kind::FilePath:
+        return plausibleFilePath(s);
     default:
         return plausibleAppId(s);
     }
@@ -198,7 +211,13 @@ std::string readEnv(const Key& key) {
 DeploymentSettings DeploymentSettings::parse(const std::string& text, std::string& warning) {
     DeploymentSettings d;
     warning.clear();
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    const std::optional<nlohmann::json> document = parseJsonDocument(text, why);
+    if (!document) {
+        warning = "settings.json ignored: " + why;
+        return d;
+    }
+    const nlohmann::json& j = *document;
     if (!j.is_object()) {
         warning = "settings.json ignored: not a JSON object";
         return d;

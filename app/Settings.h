@@ -38,6 +38,10 @@ struct DeploymentSettings {
     // a key the cross-promotion is off.
     std::string crossPromotionURL;
     std::string crossPromotionKey;
+    // The authorities the service's https certificates are checked against, as an
+    // absolute path to a PEM file ("crossPromotionCertificates",
+    // VORLANCE_CROSS_PROMOTION_CERTIFICATES); empty: the system's.
+    std::string crossPromotionCertificates;
 
     // A missing file leaves the defaults; a bad one is reported in `warning` and
     // ignored as a whole.

@@ -161,7 +161,9 @@ Routine CrossPromotionHandler::DataFromServer(float timeOut) {
         // Checked before completion: an answer in the frame that passes the limit is late.
         if (elapsed > timeOut) co_return;
     }
-    // A network or server error, or nothing said: the fetch ends quietly.
+    // A network or server error, or nothing said: the fetch ends quietly. A service
+    // whose certificate is refused may be an impostor: that is worth a line.
+    if (request->certificateRefused()) warn("the service's certificate was refused: " + request->error());
     if (!request->error().empty() || request->body().empty()) co_return;
 
     std::string why;
@@ -264,6 +266,8 @@ Routine CrossPromotionHandler::SendClickToServer(std::string url, std::string ap
         if (elapsed > timeOut) break;
     }
     // What the service answered, if anything, does not matter: the address opens once.
+    if (request && request->isDone() && request->certificateRefused())
+        warn("the service's certificate was refused: " + request->error());
     request.reset();
     if (UrlOpener* opener = Services::urlOpener()) opener->open(url);
 }

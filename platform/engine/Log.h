@@ -10,7 +10,8 @@ enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 // One process-wide log. Messages below the threshold are dropped before any
 // formatting work; the sink defaults to standard error and can be redirected
-// (a file in the data directory, or a capture in tests).
+// (a file in the data directory, or a capture in tests). Every message passes
+// through safeText() first, so whatever it quotes from outside stays one line.
 class Log {
 public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
@@ -31,6 +32,13 @@ public:
     static bool setFile(const std::string& path);
 
     static const char* levelName(LogLevel level);
+
+    // `message` as one line any reader shows as it is: C0 and C1 controls, DEL, the
+    // Unicode line and paragraph separators and the bidirectional controls are
+    // written as six characters, as JSON would (U+2028 as \u2028), and each byte that
+    // is not part of valid UTF-8 becomes U+FFFD. Returns `message` itself when
+    // nothing needs changing, else `scratch`.
+    static std::string_view safeText(std::string_view message, std::string& scratch);
 };
 
 } // namespace vl

@@ -61,7 +61,8 @@ int openForAppend(const std::string& path, std::string& error, AppendOptions opt
         error = "'" + path + "' is not a regular file";
         return -1;
     }
-    ::fcntl(fd, F_SETFL, O_APPEND);
+    // A pipe stays non-blocking: its writer must never wait for good on a reader that is gone.
+    ::fcntl(fd, F_SETFL, O_APPEND | (S_ISFIFO(st.st_mode) ? O_NONBLOCK : 0));
     if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
     return fd;
 }

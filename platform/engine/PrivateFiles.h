@@ -16,7 +16,7 @@ bool makePrivateDirectories(const std::string& dir, std::string& error);
 
 struct AppendOptions {
     // Also accept a named pipe: a writer thread may stream to a tool that reads
-    // it (the main thread must never wait on one).
+    // it. The pipe is left non-blocking: nothing may wait on its reader.
     bool pipeToo = false;
     // Open for reading as well, to look back at what the file ends with.
     bool readToo = false;

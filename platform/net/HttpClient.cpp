@@ -23,6 +23,23 @@ bool plainHeaderText(const std::string& s) {
     return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+// The results that mean TLS could not be trusted, as opposed to a network that failed.
+bool refusesTheCertificate(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // ---- HttpRequest ----------------------------------------------------------------
@@ -127,12 +144,18 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxResponseBytes));
+    const bool secure = startsWith(url, "https://");
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Once on TLS, a redirect never takes the request back to plain text.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, limits.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits.maxRedirects);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!authorities_.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, authorities_.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
     // Time-outs by polling, never by SIGALRM; and an abandoned request is removed
     // without joining the resolver thread of a look-up still running (the thread
     // finishes on its own and frees what it holds).
@@ -182,6 +205,7 @@ void HttpClient::poll() {
             error = curl_easy_strerror(code);
         else if (status >= 400)
             error = "HTTP status " + std::to_string(status);
+        r->certificateRefused_ = refusesTheCertificate(code);
         release(r); // m points into the handle: read before this line
         r->finish(std::move(error));
         ++finished_;

@@ -13,7 +13,8 @@
 // let go without waiting for a look-up still in flight. Every request is bounded: a
 // connect time-out (look-up included), an overall time-out, a low-speed abort, a cap
 // on the response's size, http and https only (after redirects too), a few
-// redirects, TLS verification on.
+// redirects, TLS verification on, and an https request never redirected to plain
+// http.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] long status() const { return status_; } // 0 until a response came
     [[nodiscard]] const std::string& body() const { return body_; }
+    // The transfer failed because TLS could not be set up or the server's certificate
+    // was refused (not signed by a trusted authority, or not for this host).
+    [[nodiscard]] bool certificateRefused() const { return certificateRefused_; }
 
 private:
     friend class HttpClient;
@@ -72,6 +76,7 @@ private:
     std::size_t cap_ = 0;
     long status_ = 0;
     bool overCap_ = false;
+    bool certificateRefused_ = false;
     bool done_ = false;
 };
 
@@ -99,6 +104,9 @@ public:
     // Transfers that have ended (done or failed) since the client was made.
     [[nodiscard]] std::uint64_t finished() const { return finished_; }
     [[nodiscard]] const HttpLimits& defaults() const { return defaults_; }
+    // A PEM file of the authorities that https servers' certificates are checked
+    // against from the next request on, instead of the system's; empty: the system's.
+    void setCertificateAuthorities(std::string pemFile) { authorities_ = std::move(pemFile); }
 
 private:
     friend class HttpRequest;
@@ -107,6 +115,7 @@ private:
     void release(HttpRequest* r);
 
     HttpLimits defaults_;
+    std::string authorities_;
     CURLM* multi_ = nullptr;
     std::vector<HttpRequest*> active_;
     std::uint64_t finished_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/sdk/DesktopPushClient.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -9,9 +10,13 @@ namespace vl {
 
 namespace {
 // Notifications taken out of the folder per look, and waiting for the main thread at
-// most: a flood is handed over a few at a time and the rest stays on disk.
-constexpr std::size_t kPerLook = 16;
-constexpr std::size_t kMaxWaiting = 64;
+// most: a flood is handed over a batch at a time and the rest stays on disk. The
+// watcher looks again as soon as the main thread has taken a batch, and a frame
+// delivers at most kPerFrame, so a flood drains at kPerFrame a frame (1,920 a second at 60 frames) without
+// any frame waiting on it.
+constexpr std::size_t kPerLook = 64;
+constexpr std::size_t kMaxWaiting = 256;
+constexpr std::size_t kPerFrame = 32;
 
 NotificationDisplayType shownAs(InFocusDisplay display) {
     switch (display) {
@@ -82,30 +87,35 @@ void DesktopPushClient::endInit() {
     }
 }
 
-void DesktopPushClient::look() {
+bool DesktopPushClient::look() {
     {
         std::lock_guard lock(mutex_);
-        if (found_.size() >= kMaxWaiting) return;
+        if (found_.size() >= kMaxWaiting) return true;
     }
     std::vector<NotificationFolder::Item> items = folder_->take(kPerLook);
-    if (items.empty()) return;
+    const bool more = items.size() >= kPerLook || folder_->listedWaiting() > 0;
+    if (items.empty()) return more;
     std::lock_guard lock(mutex_);
     for (NotificationFolder::Item& item : items)
         found_.push_back(std::move(item));
     pending_.store(true, std::memory_order_release);
+    return more;
 }
 
 void DesktopPushClient::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         lock.unlock();
+        bool more = false;
         try {
-            look();
+            more = look();
         } catch (...) {
             // Out of memory: this look found nothing; the files wait for the next.
         }
         lock.lock();
-        wake_.wait_for(lock, options_.period, [this] { return stopping_; });
+        // With more on disk, the next look comes once the main thread has made room.
+        wake_.wait_for(lock, options_.period,
+                       [&] { return stopping_ || (more && found_.size() < kMaxWaiting); });
     }
 }
 
@@ -115,19 +125,30 @@ void DesktopPushClient::checkNow() {
 }
 
 void DesktopPushClient::poll() {
-    if (!pending_.load(std::memory_order_acquire)) return;
-    {
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return;
-        delivering_.swap(found_);
-        pending_.store(false, std::memory_order_relaxed);
+    if (delivered_ == delivering_.size()) {
+        if (!pending_.load(std::memory_order_acquire)) return;
+        {
+            std::unique_lock lock(mutex_, std::try_to_lock);
+            if (!lock.owns_lock()) return;
+            delivering_.clear();
+            delivered_ = 0;
+            delivering_.swap(found_);
+            pending_.store(false, std::memory_order_relaxed);
+        }
+        wake_.notify_one(); // a watcher waiting for room looks again
     }
-    for (NotificationFolder::Item& item : delivering_)
-        deliver(item);
-    delivering_.clear();
+    const std::size_t end = std::min(delivering_.size(), delivered_ + kPerFrame);
+    while (delivered_ < end)
+        deliver(delivering_[delivered_++]);
 }
 
 void DesktopPushClient::deliver(NotificationFolder::Item& item) {
+    if (item.floodDropped > 0) {
+        Log::warning("notifications dropped: the " + std::to_string(item.floodDropped) +
+                     " oldest, as more than " + std::to_string(NotificationFolder::kMaxWaiting) +
+                     " were waiting");
+        return;
+    }
     if (!item.notification) {
         Log::warning("notification dropped: " + item.dropped);
         return;

@@ -17,10 +17,11 @@ namespace vl {
 
 // The push client on the desktop: notifications come from outside through the data
 // folder's "notifications" folder (see NotificationFolder.h), which a watcher thread
-// looks at once a second from the end of the start-up on. The thread only reads and
-// parses; poll(), called once a frame on the main thread, hands what it found to the
-// handlers and logs what it dropped, so no frame waits for the disk and the log is
-// only ever written from the main thread.
+// looks at once a second from the end of the start-up on, and at once again while
+// more wait. The thread only reads and parses; poll(), called once a frame on the main
+// thread, hands what it found to the handlers (a few dozen a frame at most) and logs
+// what it dropped, so no frame waits for the disk and the log is only ever written
+// from the main thread.
 //
 // The desktop has no notification tray: nothing is displayed, so a notification shows
 // the display type the in-focus option names, and its delivery is also the player's
@@ -44,9 +45,9 @@ public:
 
     PushBuilder& startInit(const std::string& appId, const std::string& senderProjectNumber) override;
 
-    // Hands the notifications found since the last call to the handlers, and logs one
-    // line for each one dropped. Never waits: a watcher busy with the queue leaves it
-    // to the next frame.
+    // Hands notifications found so far to the handlers, in the order sent and at most
+    // 32 a call, and logs one line for each one dropped (one for a flood's oldest).
+    // Never waits: a watcher busy with the queue leaves it to the next frame.
     void poll();
     // One look at the folder on the calling thread, when there is no watcher thread.
     void checkNow();
@@ -59,7 +60,8 @@ private:
     PushBuilder& handleNotificationOpened(OpenedHandler handler) override;
     void endInit() override;
 
-    void look();
+    // One look at the folder; true while more wait there.
+    bool look();
     void run();
     void deliver(NotificationFolder::Item& item);
 
@@ -76,6 +78,7 @@ private:
     bool stopping_ = false;                       // guarded by mutex_
     std::atomic<bool> pending_{false};
     std::vector<NotificationFolder::Item> delivering_; // main thread only
+    std::size_t delivered_ = 0;                        // of delivering_
     std::thread watcher_;
 };
 

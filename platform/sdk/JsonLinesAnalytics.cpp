@@ -3,21 +3,27 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vl {
 namespace {
@@ -48,116 +54,73 @@ std::int64_t unixMillisNow() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What is still queued when closing starts gets this long to reach a pipe's reader.
+constexpr auto kCloseDrain = std::chrono::milliseconds(200);
+
 } // namespace
 
-JsonLinesAnalytics::JsonLinesAnalytics(std::string path) : JsonLinesAnalytics(std::move(path), Options{}) {}
+class JsonLinesAnalytics::Writer {
+public:
+    struct Event {
+        std::string name;
+        std::optional<float> value;
+        std::int64_t unixMs;
+    };
 
-JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
-    : path_(std::move(path)), capacity_(std::max<std::size_t>(options.queueCapacity, 1)) {
-    try {
-        std::string error;
-        fd_ = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
-        if (fd_ < 0) {
-            Log::error("Cannot open analytics file: " + error + "; design events will be dropped");
-            return;
-        }
-        cutHalfLine();
-        queue_.reserve(capacity_);
-#ifndef __EMSCRIPTEN__
-        writer_ = std::thread([this] { run(); });
-#endif
-    } catch (const std::exception& e) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
-                   "; design events will be dropped");
-    }
-}
+    Writer(int fd, bool pipe, std::chrono::milliseconds pipeWait)
+        : fd_(fd), pipe_(pipe), pipeWait_(pipeWait) {}
+    ~Writer() { ::close(fd_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-JsonLinesAnalytics::~JsonLinesAnalytics() {
-    if (writer_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        writer_.join();
-    }
-    if (fd_ >= 0) ::close(fd_);
-    try {
-        reportWriteFailure();
-        if (dropped_ > 0) {
-            Log::info("Analytics dropped " + std::to_string(dropped_) +
-                      " design events because the queue was full");
-        }
-    } catch (...) {
-    }
-}
+    // Before the writer starts: a crash or a full disk in an earlier run may have left
+    // the file ending inside a line. True when it was cut back.
+    bool cutHalfLine();
+    void run();
+    // Formats and writes a batch (the writer thread, or the caller where there is none).
+    void writeBatch(std::vector<Event>& batch, std::string& text);
 
-void JsonLinesAnalytics::designEvent(std::string_view name) { enqueue(name, std::nullopt); }
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<Event> queue;   // guarded by mutex
+    bool stopping = false;      // guarded by mutex
+    bool done = false;          // guarded by mutex: run() has returned
+    Clock::time_point stopBy{}; // guarded by mutex: when closing stops waiting for a pipe
 
-void JsonLinesAnalytics::designEvent(std::string_view name, float value) { enqueue(name, value); }
+    std::atomic<std::uint64_t> pipeDropped{0};
+    std::atomic<bool> pipeFull{false};
+    std::atomic<bool> writeFailed{false};
 
-void JsonLinesAnalytics::enqueue(std::string_view name, std::optional<float> value) {
-    if (fd_ < 0) return;
-    try {
-        reportWriteFailure();
-        Event event{std::string(name), value, unixMillisNow()};
-        bool wasEmpty = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (queue_.size() < capacity_) {
-                wasEmpty = queue_.empty();
-                queue_.push_back(std::move(event));
-            } else {
-                ++dropped_;
-            }
-        }
-#ifdef __EMSCRIPTEN__
-        // A browser page has no threads; its file lives in memory, so the line is
-        // written at once and costs no wait on a disk.
-        (void)wasEmpty;
-        std::vector<Event> batch;
-        batch.swap(queue_);
-        std::string text;
-        writeBatch(batch, text);
-#else
-        // A writer busy with a batch looks at the queue again before waiting.
-        if (wasEmpty) wake_.notify_one();
-#endif
-        if (dropped_ > 0 && !dropWarned_) {
-            dropWarned_ = true;
-            Log::warning("Analytics queue for '" + path_ + "' is full (" + std::to_string(capacity_) +
-                         " events waiting); dropping design events until it drains");
-        }
-    } catch (...) {
-        // Out of memory: this event is lost, the game goes on.
-    }
-}
+private:
+    void writeWhole(const std::string& text);
+    void writePipe(const char* data, std::size_t size);
+    bool awaitRoom();
 
-void JsonLinesAnalytics::reportWriteFailure() {
-    if (writeFailureLogged_ || !writeFailed_.load(std::memory_order_relaxed)) return;
-    writeFailureLogged_ = true;
-    Log::error("Cannot write to analytics file '" + path_ + "'; some design events were lost");
-}
+    int fd_;
+    bool pipe_;
+    std::chrono::milliseconds pipeWait_;
+    std::uint64_t wholeSize_ = 0; // the file's size up to its last whole line
+    bool tailBroken_ = false;     // a cut-back failed: the next write starts a new line
+};
 
-// Runs before the writer starts: a crash or a full disk in an earlier run may
-// have left the file ending inside a line.
-void JsonLinesAnalytics::cutHalfLine() {
+bool JsonLinesAnalytics::Writer::cutHalfLine() {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return;
+    if (pipe_ || ::fstat(fd_, &st) != 0) return false;
     off_t end = st.st_size;
     char last = '\n';
     if (end == 0 || (::pread(fd_, &last, 1, end - 1) == 1 && last == '\n')) {
         wholeSize_ = static_cast<std::uint64_t>(end);
-        return;
+        return false;
     }
     char buf[4096];
     off_t keep = 0;
     for (off_t pos = end; pos > 0 && keep == 0;) {
         const off_t from = pos > static_cast<off_t>(sizeof buf) ? pos - static_cast<off_t>(sizeof buf) : 0;
         const ssize_t n = ::pread(fd_, buf, static_cast<std::size_t>(pos - from), from);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         for (ssize_t i = n; i > 0; --i) {
             if (buf[i - 1] == '\n') {
                 keep = from + i;
@@ -168,15 +131,70 @@ void JsonLinesAnalytics::cutHalfLine() {
     }
     if (::ftruncate(fd_, keep) == 0) {
         wholeSize_ = static_cast<std::uint64_t>(keep);
-        Log::warning("Analytics file '" + path_ +
-                     "' ended inside a line; cut it back to its last whole line");
-    } else {
-        tailBroken_ = true;
-        wholeSize_ = static_cast<std::uint64_t>(end);
+        return true;
     }
+    tailBroken_ = true;
+    wholeSize_ = static_cast<std::uint64_t>(end);
+    return false;
 }
 
-void JsonLinesAnalytics::writeWhole(const std::string& text) {
+// Waits a bounded while for a full pipe to take more; once closing has begun, only
+// until the time closing allows.
+bool JsonLinesAnalytics::Writer::awaitRoom() {
+    auto wait = pipeWait_;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stopBy - Clock::now());
+            wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
+        }
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLOUT) != 0;
+}
+
+// A pipe takes writes of at most PIPE_BUF bytes whole or not at all, so whole lines
+// go in pieces of that size; what finds the pipe still full after a wait is dropped.
+void JsonLinesAnalytics::Writer::writePipe(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t piece = size - done;
+        if (piece > PIPE_BUF) {
+            // Up to the last line end within PIPE_BUF; a longer line goes alone.
+            const char* from = data + done;
+            std::size_t cut = 0;
+            for (std::size_t i = PIPE_BUF; i > 0 && cut == 0; --i)
+                if (from[i - 1] == '\n') cut = i;
+            if (cut == 0) cut = static_cast<std::size_t>(std::find(from, data + size, '\n') - from) + 1;
+            piece = std::min(cut, size - done);
+        }
+        const ssize_t n = ::write(fd_, data + done, piece);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && awaitRoom()) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            writeFailed.store(true, std::memory_order_relaxed);
+        break;
+    }
+    if (done == size) {
+        tailBroken_ = false;
+        return;
+    }
+    // A line begun in the pipe cannot be taken back: the next write starts a new one.
+    if (done > 0 && data[done - 1] != '\n') tailBroken_ = true;
+    const auto lost = static_cast<std::uint64_t>(std::count(data + done, data + size, '\n'));
+    pipeDropped.fetch_add(lost, std::memory_order_relaxed);
+    pipeFull.store(true, std::memory_order_relaxed);
+}
+
+void JsonLinesAnalytics::Writer::writeWhole(const std::string& text) {
     const char* data = text.data();
     std::size_t size = text.size();
     std::string withBreak;
@@ -184,6 +202,10 @@ void JsonLinesAnalytics::writeWhole(const std::string& text) {
         withBreak = "\n" + text;
         data = withBreak.data();
         size = withBreak.size();
+    }
+    if (pipe_) {
+        writePipe(data, size);
+        return;
     }
     std::size_t done = 0;
     while (done < size) {
@@ -197,7 +219,7 @@ void JsonLinesAnalytics::writeWhole(const std::string& text) {
         tailBroken_ = false;
         return;
     }
-    writeFailed_.store(true, std::memory_order_relaxed);
+    writeFailed.store(true, std::memory_order_relaxed);
     // Keep the lines that went out whole; the rest of this batch is lost.
     std::size_t keep = 0;
     for (std::size_t i = done; i > 0; --i) {
@@ -216,23 +238,25 @@ void JsonLinesAnalytics::writeWhole(const std::string& text) {
     }
 }
 
-void JsonLinesAnalytics::run() {
+void JsonLinesAnalytics::Writer::run() {
     std::vector<Event> batch;
-    batch.reserve(capacity_);
+    batch.reserve(queue.capacity());
     std::string text;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) break; // stopping, and everything is written
-        batch.swap(queue_);
+        wake.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (queue.empty()) break; // stopping, and everything is written
+        batch.swap(queue);
         lock.unlock();
 
         writeBatch(batch, text);
         lock.lock();
     }
+    done = true;
+    finished.notify_all();
 }
 
-void JsonLinesAnalytics::writeBatch(std::vector<Event>& batch, std::string& text) {
+void JsonLinesAnalytics::Writer::writeBatch(std::vector<Event>& batch, std::string& text) {
     text.clear();
     for (const Event& e : batch) {
         try {
@@ -249,11 +273,136 @@ void JsonLinesAnalytics::writeBatch(std::vector<Event>& batch, std::string& text
             text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             text += '\n';
         } catch (...) {
-            writeFailed_.store(true, std::memory_order_relaxed);
+            writeFailed.store(true, std::memory_order_relaxed);
         }
     }
     batch.clear();
     if (!text.empty()) writeWhole(text);
+}
+
+JsonLinesAnalytics::JsonLinesAnalytics(std::string path) : JsonLinesAnalytics(std::move(path), Options{}) {}
+
+JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
+    : path_(std::move(path)), options_(options) {
+    options_.queueCapacity = std::max<std::size_t>(options_.queueCapacity, 1);
+    std::string error;
+    const int fd = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
+    if (fd < 0) {
+        Log::error("Cannot open analytics file: " + error + "; design events will be dropped");
+        return;
+    }
+    struct stat st {};
+    const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    try {
+        writer_ = std::make_shared<Writer>(fd, pipe, options_.pipeWait);
+    } catch (const std::exception& e) {
+        ::close(fd);
+        Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
+                   "; design events will be dropped");
+        return;
+    }
+    try {
+        if (writer_->cutHalfLine())
+            Log::warning("Analytics file '" + path_ +
+                         "' ended inside a line; cut it back to its last whole line");
+        writer_->queue.reserve(options_.queueCapacity);
+#ifndef __EMSCRIPTEN__
+        // The thread holds the writer too, so one left busy at closing stays valid.
+        thread_ = std::thread([writer = writer_] { writer->run(); });
+#endif
+    } catch (const std::exception& e) {
+        writer_.reset();
+        Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
+                   "; design events will be dropped");
+    }
+}
+
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+    bool finished = true;
+    if (thread_.joinable()) {
+        std::unique_lock lock(writer_->mutex);
+        writer_->stopping = true;
+        writer_->stopBy = Clock::now() + std::min<Clock::duration>(kCloseDrain, options_.closeWait);
+        writer_->wake.notify_one();
+        finished = writer_->finished.wait_for(lock, options_.closeWait, [this] { return writer_->done; });
+        lock.unlock();
+        if (finished)
+            thread_.join();
+        else
+            thread_.detach();
+    }
+    try {
+        if (!finished) {
+            Log::warning("Analytics writer for '" + path_ + "' was still writing after " +
+                         std::to_string(options_.closeWait.count()) +
+                         " ms; left it to finish alone, with the events it held");
+        }
+        reportWriterTrouble();
+        if (const std::uint64_t dropped = droppedCount(); dropped > 0) {
+            Log::info("Analytics dropped " + std::to_string(dropped) +
+                      " design events because the queue or the pipe was full");
+        }
+    } catch (...) {
+    }
+}
+
+std::uint64_t JsonLinesAnalytics::droppedCount() const {
+    return dropped_ + (writer_ ? writer_->pipeDropped.load(std::memory_order_relaxed) : 0);
+}
+
+void JsonLinesAnalytics::designEvent(std::string_view name) { enqueue(name, std::nullopt); }
+
+void JsonLinesAnalytics::designEvent(std::string_view name, float value) { enqueue(name, value); }
+
+void JsonLinesAnalytics::enqueue(std::string_view name, std::optional<float> value) {
+    if (!writer_) return;
+    try {
+        reportWriterTrouble();
+        Writer::Event event{std::string(name), value, unixMillisNow()};
+        bool wasEmpty = false;
+        {
+            std::lock_guard lock(writer_->mutex);
+            if (writer_->queue.size() < options_.queueCapacity) {
+                wasEmpty = writer_->queue.empty();
+                writer_->queue.push_back(std::move(event));
+            } else {
+                ++dropped_;
+            }
+        }
+#ifdef __EMSCRIPTEN__
+        // A browser page has no threads; its file lives in memory, so the line is
+        // written at once and costs no wait on a disk.
+        (void)wasEmpty;
+        std::vector<Writer::Event> batch;
+        batch.swap(writer_->queue);
+        std::string text;
+        writer_->writeBatch(batch, text);
+#else
+        // A writer busy with a batch looks at the queue again before waiting.
+        if (wasEmpty) writer_->wake.notify_one();
+#endif
+        if (dropped_ > 0 && !dropWarned_) {
+            dropWarned_ = true;
+            Log::warning("Analytics queue for '" + path_ + "' is full (" +
+                         std::to_string(options_.queueCapacity) +
+                         " events waiting); dropping design events until it drains");
+        }
+    } catch (...) {
+        // Out of memory: this event is lost, the game goes on.
+    }
+}
+
+void JsonLinesAnalytics::reportWriterTrouble() {
+    if (!writer_) return;
+    if (!writeFailureLogged_ && writer_->writeFailed.load(std::memory_order_relaxed)) {
+        writeFailureLogged_ = true;
+        Log::error("Cannot write to analytics file '" + path_ + "'; some design events were lost");
+    }
+    if (!pipeFullLogged_ && writer_->pipeFull.load(std::memory_order_relaxed)) {
+        pipeFullLogged_ = true;
+        Log::warning("Analytics pipe '" + path_ +
+                     "' is full: nothing reads it; dropping design events until it drains");
+    }
 }
 
 } // namespace vl

@@ -2,15 +2,13 @@
 
 #include "platform/sdk/Analytics.h"
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace vl {
 
@@ -28,6 +26,13 @@ namespace vl {
 // destructor writes everything still queued, then stops the writer. Nothing
 // throws. Logging happens only on the calling thread, never on the writer.
 //
+// The file may also be a named pipe, for a tool that streams the events. It is
+// written without blocking: when its reader leaves it full for `pipeWait`, what
+// does not fit is dropped and counted (one warning the first time), so a pipe
+// nobody reads never holds the writer. Closing is bounded too: after
+// `closeWait` a writer still busy (a disk that hangs) is left to finish alone,
+// with what it holds, and the game goes on exiting.
+//
 // The file only ever holds whole lines: a write cut short (a full disk) is
 // cut back with ftruncate to its last whole line before anything else is
 // written, and a half line left at the end by an earlier run is cut off when
@@ -37,6 +42,8 @@ class JsonLinesAnalytics final : public Analytics {
 public:
     struct Options {
         std::size_t queueCapacity = 4096; // events waiting for the writer
+        std::chrono::milliseconds pipeWait{50};
+        std::chrono::milliseconds closeWait{500};
     };
 
     explicit JsonLinesAnalytics(std::string path);
@@ -50,41 +57,25 @@ public:
 
     const std::string& path() const { return path_; }
     // False when the file could not be opened: events are being dropped.
-    bool isWriting() const { return fd_ >= 0; }
-    // Events dropped because the queue was full.
-    std::uint64_t droppedCount() const { return dropped_; }
+    bool isWriting() const { return writer_ != nullptr; }
+    // Events dropped because the queue, or the pipe, was full.
+    std::uint64_t droppedCount() const;
+
+    class Writer; // the state the writer thread shares, outliving this object when left busy
 
 private:
-    struct Event {
-        std::string name;
-        std::optional<float> value;
-        std::int64_t unixMs;
-    };
-
     void enqueue(std::string_view name, std::optional<float> value);
-    void reportWriteFailure();
-    void run();
-    // Formats and writes a batch (the writer thread, or the caller where there is none).
-    void writeBatch(std::vector<Event>& batch, std::string& text);
-    void cutHalfLine();
-    void writeWhole(const std::string& text);
+    void reportWriterTrouble();
 
     std::string path_;
-    std::size_t capacity_;
-    int fd_ = -1;
-    std::uint64_t wholeSize_ = 0; // the file's size up to its last whole line (writer only)
-    bool tailBroken_ = false;     // a cut-back failed: the next write starts a new line
+    Options options_;
+    std::shared_ptr<Writer> writer_;
+    std::thread thread_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<Event> queue_; // guarded by mutex_
-    bool stopping_ = false;    // guarded by mutex_
-
-    std::uint64_t dropped_ = 0; // main thread only
+    std::uint64_t dropped_ = 0; // queue full; main thread only
     bool dropWarned_ = false;
-    std::atomic<bool> writeFailed_{false}; // set by the writer, reported by the caller
     bool writeFailureLogged_ = false;
-    std::thread writer_;
+    bool pipeFullLogged_ = false;
 };
 
 } // namespace vl

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <queue>
 #include <random>
 
 #include "platform/engine/PrivateFiles.h"
@@ -19,8 +21,6 @@ namespace vl {
 
 namespace {
 
-// A flood of files is taken a screenful at a time: the rest wait for the next look.
-constexpr std::size_t kMaxListed = 1024;
 // A sender killed between writing and renaming leaves its temporary file; one this old
 // is no longer being written.
 constexpr time_t kAbandonedSeconds = 60;
@@ -194,40 +194,95 @@ NotificationFolder::~NotificationFolder() {
     if (dirFd_ >= 0) ::close(dirFd_);
 }
 
+namespace {
+
+// Whether a folder entry can be a notification file to take.
+bool candidate(const dirent* e) {
+    const std::string_view name = e->d_name;
+    return !name.empty() && name.front() != '.' && name.ends_with(".json") && e->d_type != DT_DIR;
+}
+
+// Calls `each` for every entry of the folder; false when it cannot be listed.
+template <typename F> bool forEachEntry(int dirFd, F&& each) {
+    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir))
+        each(e);
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+std::size_t NotificationFolder::list() {
+    listed_.clear();
+    nextListed_ = 0;
+    // A listing may miss a file renamed into the folder while it runs and see a later
+    // one, so a second listing takes only names up to the first one's newest: every
+    // file sent before that one was in the folder by the time the second began.
+    std::string newestFirst;
+    bool any = false;
+    const bool listed = forEachEntry(dirFd_, [&](const dirent* e) {
+        if (!candidate(e) || stuck_.count(std::string_view(e->d_name)) != 0) return;
+        if (!any || newestFirst < e->d_name) newestFirst = e->d_name;
+        any = true;
+    });
+    if (!listed) return 0;
+    // The newest kMaxWaiting names, smallest on top: one pushed out is older than all
+    // of them, so it is removed at once and the listing's memory stays bounded.
+    std::priority_queue<std::string, std::vector<std::string>, std::greater<>> newest;
+    std::size_t removed = 0;
+    forEachEntry(dirFd_, [&](const dirent* e) {
+        const std::string_view name = e->d_name;
+        if (name.find(".json.tmp-") != std::string_view::npos && e->d_type != DT_DIR) {
+            removeIfAbandoned(e->d_name);
+            return;
+        }
+        if (!any || !candidate(e) || name > newestFirst) return;
+        std::string owned(name);
+        if (stuck_.count(owned) != 0) return;
+        newest.push(std::move(owned));
+        if (newest.size() <= kMaxWaiting) return;
+        struct stat st {};
+        // A folder named like a notification is left alone, as when it is taken.
+        if (::fstatat(dirFd_, newest.top().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+            ::unlinkat(dirFd_, newest.top().c_str(), 0) == 0)
+            ++removed;
+        newest.pop();
+    });
+    listed_.resize(newest.size());
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+        listed_[i] = newest.top();
+        newest.pop();
+    }
+    return removed;
+}
+
 std::vector<NotificationFolder::Item> NotificationFolder::take(std::size_t max) {
     std::vector<Item> items;
     if (dirFd_ < 0 || max == 0) return items;
     try {
-        const int listFd = ::fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
-        if (listFd < 0) return items;
-        DIR* dir = ::fdopendir(listFd);
-        if (!dir) {
-            ::close(listFd);
-            return items;
-        }
-        ::rewinddir(dir);
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name.find(".json.tmp-") != std::string_view::npos && e->d_type != DT_DIR) {
-                removeIfAbandoned(e->d_name);
-                continue;
+        if (nextListed_ >= listed_.size()) {
+            if (const std::size_t removed = list(); removed > 0) {
+                Item flood;
+                flood.floodDropped = removed;
+                items.push_back(std::move(flood));
             }
-            if (name.empty() || name.front() == '.' || !name.ends_with(".json") || e->d_type == DT_DIR)
-                continue;
-            std::string owned(name);
-            if (stuck_.count(owned) != 0) continue;
-            names.push_back(std::move(owned));
-            if (names.size() >= kMaxListed) break;
         }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            if (items.size() >= max) break;
+        while (items.size() < max && nextListed_ < listed_.size()) {
+            const std::string& name = listed_[nextListed_++];
             if (std::optional<Item> item = takeOne(name)) items.push_back(std::move(*item));
         }
     } catch (...) {
         // Out of memory: what was taken so far is handed on, the rest waits.
+        listed_.clear();
+        nextListed_ = 0;
     }
     return items;
 }

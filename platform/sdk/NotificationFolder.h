@@ -16,6 +16,7 @@
 // Titles and bodies hold no control characters: they are written to the log.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,11 +32,15 @@ public:
     static constexpr const char* kFolderName = "notifications";
     static constexpr std::size_t kMaxBytes = 4096;
     static constexpr int kMaxDepth = 16;
+    // Files waiting at most: in a flood beyond this many the oldest are removed unread.
+    static constexpr std::size_t kMaxWaiting = 10000;
 
     // One file taken out of the folder: a notification, or why it was dropped.
     struct Item {
         std::optional<PushNotification> notification;
         std::string dropped; // one line, never the file's content
+        // Not one file but this many of the oldest, removed unread in a flood.
+        std::size_t floodDropped = 0;
     };
 
     // Reads one notification; false with a one-line reason. Never throws.
@@ -60,20 +65,29 @@ public:
 
     // Takes at most `max` files ending in ".json" out of the folder, in name order
     // (the sender names them by time), each removed as it is read, so none is seen
-    // twice. Files being written (temporary names) and folders are left alone; a
+    // twice. The folder is listed whole once what the last listing found has been
+    // taken, so the order holds whatever the number of files. When more than
+    // kMaxWaiting wait, the oldest beyond that are removed unread and reported as one
+    // item. Files being written (temporary names) and folders are left alone; a
     // temporary file untouched for a minute was abandoned by a killed sender and is
     // removed. Does not log and never throws: it runs on a watcher thread.
     std::vector<Item> take(std::size_t max);
+    // Files the last listing found that are not taken yet.
+    [[nodiscard]] std::size_t listedWaiting() const { return listed_.size() - nextListed_; }
 
 private:
     std::optional<Item> takeOne(const std::string& name);
     void removeIfAbandoned(const char* name);
+    // Lists the folder into listed_, in name order; returns how many old ones it removed.
+    std::size_t list();
 
     std::string path_;
     std::string error_;
     int dirFd_ = -1;
     // Files that could not be removed: reported once, then left alone.
-    std::set<std::string> stuck_;
+    std::set<std::string, std::less<>> stuck_;
+    std::vector<std::string> listed_; // the last listing, in name order
+    std::size_t nextListed_ = 0;
 };
 
 } // namespace vl

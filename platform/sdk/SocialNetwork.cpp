@@ -9,11 +9,7 @@ namespace vl {
 const char* appLinkRefusal(std::string_view address) {
     if (!address.empty() && !address.starts_with(kAppLinkScheme)) return "not a vorlance: address";
     const std::string_view schemes[] = {kAppLinkScheme};
-    if (const char* why = refusalOf(address, schemes)) return why;
-    for (unsigned char c : address) {
-        if (c >= 0x80) return "holds a byte outside printable ASCII";
-    }
-    return nullptr;
+    return refusalOf(address, schemes);
 }
 
 void RecordingSocialNetwork::init(InitCallback onInitComplete) {

@@ -16,9 +16,8 @@ namespace vl {
 inline constexpr std::string_view kAppLinkScheme = "vorlance:";
 
 // Why an address may not be taken as the link the game was opened with, or nullptr
-// when it may. The same checks as an address to open (refusalOf: no leading "-", no
-// spaces or control characters, at most 2048 bytes), with only the game's own scheme
-// and only printable ASCII, as a link with its odd bytes percent-encoded is.
+// when it may. The same checks as an address to open (refusalOf: no leading "-", only
+// printable ASCII, at most 2048 bytes), with only the game's own scheme.
 [[nodiscard]] const char* appLinkRefusal(std::string_view address);
 
 // What the social network answers to a request for the link that opened the app.

@@ -22,15 +22,31 @@ const char* refusalOf(std::string_view address) {
     return why == kOtherScheme ? "not a web or store address" : why;
 }
 
-const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes) {
+const char* addressBytesRefusal(std::string_view address) {
     if (address.empty()) return "empty";
     if (address.size() > kMaxAddressLength) return "too long";
     if (address.front() == '-') return "starts with '-'";
     for (unsigned char c : address) {
         if (c <= 0x20 || c == 0x7f) return "holds a space or a control character";
     }
+    for (unsigned char c : address) {
+        if (c >= 0x80) return "holds a byte outside printable ASCII";
+    }
+    return nullptr;
+}
+
+const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes) {
+    if (const char* why = addressBytesRefusal(address)) return why;
     for (std::string_view scheme : schemes) {
-        if (startsWith(address, scheme) && address.size() > scheme.size()) return nullptr;
+        if (!startsWith(address, scheme) || address.size() == scheme.size()) continue;
+        if (scheme == "https://" || scheme == "http://") {
+            // "https:///etc/passwd" names no host: an opener may take it for a file.
+            std::string_view host = address.substr(scheme.size());
+            host = host.substr(0, host.find_first_of("/?#"));
+            if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+            if (host.empty() || host.front() == ':') return "names no host";
+        }
+        return nullptr;
     }
     return kOtherScheme;
 }

@@ -20,6 +20,7 @@
 #include "fighters/AIManager.h"
 #include "hud/Minimap.h"
 #include "match/GameManager.h"
+#include "tests/store/TestSupport.h"
 
 using namespace vl;
 using nlohmann::json;
@@ -213,6 +214,45 @@ TEST(SceneConfig, ValuesThatWouldBreakAMatchAreRefusedNamingTheKeyAndItsRange) {
     EXPECT_EQ(error, "scene.json: not valid JSON");
     EXPECT_FALSE(SceneConfig::parse("{\"arena\": {", error));
     EXPECT_EQ(error, "scene.json: not valid JSON (at byte 12)");
+}
+
+// Read from a file as the game reads it: a NUL, raw or as \u0000 in a text, would
+// end the document or a colour early for whatever reads it as a C string, and text after
+// the document is no part of it. Each is refused with one message; white space may follow.
+TEST(SceneConfig, ANulOrTextAfterTheDocumentIsRefused) {
+    using namespace std::string_literals;
+    const std::string valid = validScene().dump();
+    json nulColour = validScene();
+    nulColour["colors"] = {"#56B4E9", "#FFFFFF\u0000junk"s};
+    json nulText = validScene();
+    nulText["bot"]["difficulty"] = "Hunter\u0000Dumb"s;
+    json nulName = validScene();
+    nulName["arena"]["wall\u0000"s] = 1;
+    const std::string at = std::to_string(valid.size() + 1);
+    struct Case {
+        std::string text, error;
+    } cases[] = {
+        {valid + "\0garbage"s, "scene.json: holds a NUL byte (at byte " + at + ")"},
+        {valid + "\0"s, "scene.json: holds a NUL byte (at byte " + at + ")"},
+        {"{\0}"s, "scene.json: holds a NUL byte (at byte 2)"},
+        {valid + "garbage", "scene.json: has text after the JSON document (at byte " + at + ")"},
+        {valid + "\n{}",
+         "scene.json: has text after the JSON document (at byte " + std::to_string(valid.size() + 2) + ")"},
+        {nulColour.dump(), "scene.json: \"colors[1]\" holds a NUL character"},
+        {nulText.dump(), "scene.json: \"bot.difficulty\" holds a NUL character"},
+        {nulName.dump(), "scene.json: \"arena.wall\" holds a NUL character"},
+        {valid + " \n\t\r\n", ""},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string file = dir.file("scene.json");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        std::string error;
+        const auto config = SceneConfig::load(file, error);
+        EXPECT_EQ(config.has_value(), c.error.empty());
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST(SceneConfig, TheBotCountSizesThePoolsTheStartingPiecesAndTheArena) {

@@ -51,6 +51,33 @@ TEST(DeploymentSettings, ABadFileIsIgnoredWholeWithAWarning) {
     }
 }
 
+// A NUL, raw or as \u0000 in a text, and text after the document: the whole file is
+// ignored, the warning says why.
+TEST(DeploymentSettings, ANulOrTextAfterTheDocumentIgnoresTheFile) {
+    using namespace std::string_literals;
+    const std::string good = R"({"scoreLeaderboardId": "board-a"})";
+    struct Case {
+        std::string text, warning;
+    } cases[] = {
+        {good + "\0garbage"s, "settings.json ignored: holds a NUL byte (at byte 34)"},
+        {good + "{}", "settings.json ignored: has text after the JSON document (at byte 34)"},
+        {R"({"scoreLeaderboardId": "board-a\u0000junk"})",
+         "settings.json ignored: \"scoreLeaderboardId\" holds a NUL character"},
+        {R"({"x\u0000": 1, "scoreLeaderboardId": "board-a"})",
+         "settings.json ignored: \"x\" holds a NUL character"},
+        {good + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        TempDir dir;
+        dir.write(c.text);
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_EQ(d.scoreLeaderboardId, c.warning.empty() ? "board-a" : "vorlance.score");
+    }
+}
+
 TEST(DeploymentSettings, TheServicesPagesAndAdvertisingFromTheFileAndTheEnvironment) {
     TempDir dir;
     std::string warning;
@@ -103,6 +130,8 @@ TEST(DeploymentSettings, ABadServiceValueIsNamedButNeverRepeated) {
     } cases[] = {
         {R"j({"socialPageAddress": "javascript:alert(1)"})j", "socialPageAddress", "javascript"},
         {R"({"socialPageAddress": "-https://x.example"})", "socialPageAddress", "x.example"},
+        {R"({"socialPageAddress": "https:///x.example"})", "socialPageAddress", "x.example"},
+        {R"({"socialPageAddress": "https://x.example/\u202Eexe"})", "socialPageAddress", "x.example"},
         {R"({"storeWebPrefix": ""})", "storeWebPrefix", ""},
         {R"({"appIdentifier": "io.vorlance game"})", "appIdentifier", "vorlance game"},
         {R"({"appIdentifier": "io.x&id=evil"})", "appIdentifier", "evil"},
@@ -172,13 +201,15 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
     {
         TempDir dir;
         dir.write(R"({"crossPromotionURL": "https://promo.example", "crossPromotionKey": ")" + key +
-                  R"(", "appIdentifier": "org.example.arena"})");
+                  R"(", "appIdentifier": "org.example.arena",)" +
+                  R"( "crossPromotionCertificates": "/etc/vorlance/promo-authority.pem"})");
         std::string warning;
         const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
         EXPECT_TRUE(warning.empty()) << warning;
         EXPECT_EQ(d.crossPromotionURL, "https://promo.example");
         EXPECT_EQ(d.crossPromotionKey, key);
         EXPECT_EQ(d.appIdentifier, "org.example.arena");
+        EXPECT_EQ(d.crossPromotionCertificates, "/etc/vorlance/promo-authority.pem");
     }
     struct Bad {
         std::string member, value;
@@ -188,10 +219,14 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
         {"crossPromotionURL", "https://promo.example/"},
         {"crossPromotionURL", "https://"},
         {"crossPromotionURL", "https://a b"},
+        {"crossPromotionURL", "https:///promo"},
+        {"crossPromotionURL", "https://pr\xC3\xB6mo.example"},
         {"crossPromotionKey", key.substr(0, 31)},
         {"crossPromotionKey", key + "x"},
         {"crossPromotionKey", key.substr(0, 31) + "-"},
         {"crossPromotionKey", key.substr(0, 30) + "\xC3\xA9"},
+        {"crossPromotionCertificates", "authority.pem"},
+        {"crossPromotionCertificates", "/ca\\u001b.pem"},
     };
     for (const Bad& b : bad) {
         TempDir dir;
@@ -200,7 +235,9 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
         const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
         EXPECT_NE(warning.find(b.member), std::string::npos) << b.value;
         EXPECT_EQ(warning.find(b.value), std::string::npos) << "the value is not quoted";
-        EXPECT_TRUE(d.crossPromotionURL.empty() && d.crossPromotionKey.empty()) << b.value;
+        EXPECT_TRUE(d.crossPromotionURL.empty() && d.crossPromotionKey.empty() &&
+                    d.crossPromotionCertificates.empty())
+            << b.value;
     }
     // The environment wins; a malformed key there is dropped with a warning naming the variable.
     TempDir dir;

@@ -3,6 +3,10 @@
 // what reaches its analytics file are read back from the folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,12 @@
 
 namespace vl {
 namespace {
+
+#ifdef VL_SANITIZED
+constexpr bool kSlowBuild = true;
+#else
+constexpr bool kSlowBuild = false;
+#endif
 
 // The log without the line every start without a cross-promotion key writes.
 std::string withoutStartNotes(std::string log) {
@@ -166,11 +176,16 @@ TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
 
     sent = send(R"({"body":"while playing"})");
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    // Line ends and direction marks of Unicode reach the log spelled out.
+    sent =
+        send(R"({"body":"y\u0085[error] forged\u2028line \u202Egnp.exe","additionalData":{"k":"\u2029"}})");
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
     dropRaw(data, "9-malformed.json", R"({"body":"cut short)");
     dropRaw(data, "9-oversized.json", R"({"body":")" + std::string(5000, 'x') + R"("})");
     ASSERT_TRUE(logHolds(game, log, "[HandleNotificationReceived] Additional Data == null", 1))
         << test::readFile(log);
     ASSERT_TRUE(logHolds(game, log, "notification dropped", 2)) << test::readFile(log);
+    ASSERT_TRUE(logHolds(game, log, "additionalData: {\"k\":\"\\u2029\"}", 1)) << test::readFile(log);
     game.signal(SIGTERM);
     const test::Finished f = game.wait();
     ASSERT_EQ(f.exitCode, 0) << f.err;
@@ -183,12 +198,21 @@ TEST(TelemetryProcess, NotificationsReachTheGameOnItsDataFolder) {
     const std::string playing = "[info] GameControllerExample:HandleNotificationReceived: while playing\n"
                                 "[info] displayType: None\n"
                                 "[info] [HandleNotificationReceived] Additional Data == null\n";
+    const std::string forged =
+        "[info] GameControllerExample:HandleNotificationReceived: y\\u0085[error] forged\\u2028line "
+        "\\u202Egnp.exe\n"
+        "[info] displayType: None\n"
+        "[info] [HandleNotificationReceived] message y\\u0085[error] forged\\u2028line \\u202Egnp.exe, "
+        "additionalData: {\"k\":\"\\u2029\"}\n";
     EXPECT_EQ(countOf(text, early), 1u) << text;
     EXPECT_EQ(countOf(text, playing), 1u) << text;
+    EXPECT_EQ(countOf(text, forged), 1u) << text;
     EXPECT_EQ(countOf(text, "[warning] notification dropped: "), 2u) << text;
-    EXPECT_EQ(countOf(text, "\n"), 8u) << "nothing else was logged:\n" << text;
+    EXPECT_EQ(countOf(text, "\n"), 11u) << "nothing else was logged:\n" << text;
+    for (const char* raw : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE"})
+        EXPECT_EQ(text.find(raw), std::string::npos) << "a raw line end or direction mark in the log";
     EXPECT_EQ(text.find("cut short"), std::string::npos) << "a dropped file's content stays out of the log";
-    EXPECT_EQ(events(data / "analytics.jsonl", "ApplicationOpenedWithNotification"), 2u);
+    EXPECT_EQ(events(data / "analytics.jsonl", "ApplicationOpenedWithNotification"), 3u);
     EXPECT_TRUE(fs::is_empty(data / "notifications"));
 }
 
@@ -218,6 +242,50 @@ TEST(TelemetryProcess, TheSenderRefusesWhatIsNotANotification) {
         EXPECT_EQ(f.err.rfind("vorlance: ", 0), 0u) << f.err;
     }
     EXPECT_FALSE(fs::exists(data / "notifications") && !fs::is_empty(data / "notifications"));
+}
+
+// A named pipe at the analytics file's name that nobody reads, already full (the test
+// holds it open and never reads): every match still ends, the game exits by itself, and
+// a polite stop ends a run within a second. What the pipe could not take is one line.
+TEST(TelemetryProcess, APipeNobodyReadsAtTheAnalyticsNameNeverHoldsTheExit) {
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    const fs::path pipe = data / "analytics.jsonl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int holder = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    const std::string filler(4096, '\n');
+    std::size_t filled = 0;
+    while (filled < (16u << 20) && ::write(holder, filler.data(), filler.size()) > 0)
+        filled += filler.size();
+    ASSERT_LT(filled, 16u << 20) << "the pipe never filled";
+    const fs::path log = data / "vorlance.log";
+
+    const int matches = kSlowBuild ? 20 : 200;
+    {
+        GameProcess game(
+            {"--headless", "--autopilot", "--matches", std::to_string(matches), "--data-dir", data.string()});
+        const test::Finished f = game.wait(seconds(kSlowBuild ? 300 : 120));
+        EXPECT_EQ(f.exitCode, 0) << f.err;
+        EXPECT_EQ(test::gameOvers(f.out).size(), static_cast<std::size_t>(matches));
+        const std::string text = test::readFile(log);
+        EXPECT_EQ(countOf(text, "is full: nothing reads it"), 1u) << text;
+        EXPECT_EQ(countOf(text, "design events because the queue or the pipe was full"), 1u) << text;
+    }
+
+    GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});
+    ASSERT_TRUE(game.readUntil([](const std::string& out) { return test::gameOvers(out).size() >= 3; },
+                               seconds(kSlowBuild ? 120 : 60)))
+        << game.err();
+    const auto stopped = Clock::now();
+    game.signal(SIGTERM);
+    const test::Finished f = game.wait(seconds(30));
+    const auto took = Clock::now() - stopped;
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_LT(took, kSlowBuild ? seconds(3) : seconds(1))
+        << std::chrono::duration_cast<milliseconds>(took).count() << " ms from SIGTERM to exit";
+    ::close(holder);
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -192,8 +194,8 @@ TEST_F(JsonLinesAnalyticsTest, FileThatCannotBeOpenedIsLoggedOnceAndEventsDroppe
     EXPECT_THAT(logged[0].text, HasSubstr(missing));
 }
 
-// A pipe nobody reads stalls the writer thread, so the queue fills up while
-// designEvent() keeps returning.
+// A reader that stops reading fills the pipe and stalls the writer thread (here for
+// longer than the test runs), so the queue fills up while designEvent() keeps returning.
 TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     const std::string pipe = dir_.file("stalled.pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -205,7 +207,8 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     std::size_t linesRead = 0;
     std::thread reader;
     {
-        JsonLinesAnalytics analytics(pipe, JsonLinesAnalytics::Options{.queueCapacity = 16});
+        JsonLinesAnalytics analytics(
+            pipe, JsonLinesAnalytics::Options{.queueCapacity = 16, .pipeWait = std::chrono::minutes(1)});
         ASSERT_TRUE(analytics.isWriting());
         for (int i = 0; i < kEvents; ++i)
             analytics.designEvent("GD_Fill", static_cast<float>(i));
@@ -228,6 +231,97 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     auto warnings = log_.atLeast(LogLevel::Warning);
     ASSERT_THAT(warnings, SizeIs(1));
     EXPECT_EQ(warnings[0].level, LogLevel::Warning);
+}
+
+// The lines a pipe holds once its writer has closed, read without waiting.
+std::vector<std::string> pipeLines(int readEnd) {
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(readEnd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    return lines;
+}
+
+// Closes `analytics` on a thread of its own; false when that had not ended within `limit`.
+bool closesWithin(std::unique_ptr<JsonLinesAnalytics> analytics, std::chrono::seconds limit) {
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([a = std::move(analytics), closed]() mutable {
+        a.reset();
+        closed->store(true);
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!closed->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return closed->load();
+}
+
+// A pipe with nobody reading it (as `mkfifo analytics.jsonl` in a data folder leaves it):
+// what it cannot take is dropped with one warning, every line that went in is whole, and
+// closing ends, whatever was still queued.
+TEST_F(JsonLinesAnalyticsTest, APipeNobodyReadsDropsWhatDoesNotFitAndNeverHoldsTheClose) {
+    const std::string pipe = dir_.file("analytics.jsonl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Held open unread, so what the pipe took can be counted after the writer is gone.
+    const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+
+    constexpr int kEvents = 20000;                               // a few times what the pipe's buffer holds
+    const std::string longName = "GD_" + std::string(5000, 'L'); // longer than one atomic write
+    auto analytics = std::make_unique<JsonLinesAnalytics>(
+        pipe,
+        JsonLinesAnalytics::Options{.queueCapacity = kEvents, .pipeWait = std::chrono::milliseconds(20)});
+    ASSERT_TRUE(analytics->isWriting());
+    for (int i = 0; i < kEvents; ++i) {
+        analytics->designEvent(i % 1000 == 999 ? longName : "GD_Fill", static_cast<float>(i));
+        if (i % 2000 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the writer meets a full pipe
+    }
+    const std::uint64_t droppedBeforeClose = analytics->droppedCount();
+    ASSERT_TRUE(closesWithin(std::move(analytics), std::chrono::seconds(10)))
+        << "closing waited on the pipe's reader";
+
+    const std::vector<std::string> lines = pipeLines(readEnd);
+    close(readEnd);
+    EXPECT_GT(droppedBeforeClose, 0u);
+    EXPECT_GT(lines.size(), 0u);
+    std::size_t whole = 0;
+    for (const std::string& line : lines) {
+        // A long line the pipe took only in part is followed by a fresh line.
+        if (!nlohmann::json::parse(line, nullptr, false).is_discarded()) ++whole;
+    }
+    EXPECT_GE(whole + 1, lines.size()) << "at most one line is cut";
+    const auto logged = log_.entries();
+    std::size_t pipeWarnings = 0;
+    std::uint64_t droppedInAll = 0;
+    for (const auto& e : logged) {
+        if (e.text.find("is full: nothing reads it") != std::string::npos) ++pipeWarnings;
+        if (const auto at = e.text.find("Analytics dropped "); at != std::string::npos)
+            droppedInAll = std::stoull(e.text.substr(at + 18));
+    }
+    EXPECT_EQ(pipeWarnings, 1u);
+    EXPECT_EQ(whole + droppedInAll, static_cast<std::uint64_t>(kEvents))
+        << "every event either went in whole or was counted as dropped";
+}
+
+// A writer stuck for good (here on a pipe it is told to wait an hour for) is left
+// behind at closing, with one warning, instead of holding the game's exit.
+TEST_F(JsonLinesAnalyticsTest, ClosingLeavesAWriterThatDoesNotFinish) {
+    const std::string pipe = dir_.file("analytics.jsonl");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto analytics = std::make_unique<JsonLinesAnalytics>(
+        pipe, JsonLinesAnalytics::Options{.queueCapacity = 100000,
+                                          .pipeWait = std::chrono::hours(1),
+                                          .closeWait = std::chrono::milliseconds(300)});
+    for (int i = 0; i < 20000; ++i)
+        analytics->designEvent("GD_Fill", static_cast<float>(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the writer meets the full pipe
+    ASSERT_TRUE(closesWithin(std::move(analytics), std::chrono::seconds(10)));
+    const auto warnings = log_.atLeast(LogLevel::Warning);
+    ASSERT_THAT(warnings, SizeIs(1));
+    EXPECT_THAT(warnings[0].text, HasSubstr("left it to finish alone"));
 }
 
 // Every line of the file is a whole JSON object, and the file ends with a line break.

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/sdk/DesktopPushClient.h"
 #include "platform/sdk/NotificationFolder.h"
 #include "tests/store/TestSupport.h"
 
@@ -108,6 +113,105 @@ TEST_F(FolderTest, WhatIsDroppedIsTakenOnceInTheOrderSent) {
     EXPECT_TRUE(watched.take(10).empty());
     EXPECT_TRUE(fs::exists(folder / "half.json.tmp-AbC123")) << "a file being written is left alone";
     EXPECT_FALSE(fs::exists(folder / "dead.json.tmp-XyZ789")) << "an abandoned one is removed";
+}
+
+// A sender's name for the n-th notification of a flood, and its body.
+std::string floodName(int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%016d-7-0000abcd.json", 1000000 + n);
+    return name;
+}
+std::string floodBody(int n) { return "n" + std::to_string(n); }
+
+// Writes notifications `from` to `to` (exclusive) into `folder`, in a shuffled order.
+void flood(const fs::path& folder, int from, int to) {
+    std::vector<int> order;
+    for (int n = from; n < to; ++n)
+        order.push_back(n);
+    std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(to)));
+    for (int n : order)
+        test::writeFile(folder / floodName(n), R"({"body":")" + floodBody(n) + R"("})");
+}
+
+// More files than one look at the folder used to sort, some arriving while the first
+// are taken: every one comes out once, in name order.
+TEST_F(FolderTest, AFloodIsTakenInNameOrderWhateverItsNumber) {
+    NotificationFolder watched(data.string());
+    ASSERT_TRUE(watched.ok());
+    flood(folder, 0, 2500);
+    std::vector<std::string> bodies;
+    for (int round = 0; round < 1000 && bodies.size() < 3000; ++round) {
+        if (round == 10) flood(folder, 2500, 3000); // later names, sent meanwhile
+        for (const auto& item : watched.take(64)) {
+            ASSERT_TRUE(item.notification) << item.dropped;
+            bodies.push_back(item.notification->body);
+        }
+    }
+    ASSERT_EQ(bodies.size(), 3000u);
+    for (int n = 0; n < 3000; ++n)
+        ASSERT_EQ(bodies[n], floodBody(n)) << "out of order at " << n;
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Beyond the number that may wait, the oldest go unread, in one log line from the
+// desktop client; the newest are delivered in order.
+TEST_F(FolderTest, AFloodBeyondTheLimitLosesItsOldestInOneLine) {
+    fs::create_directories(folder);
+    const int sent = static_cast<int>(NotificationFolder::kMaxWaiting) + 500;
+    flood(folder, 0, sent);
+    DesktopPushClient client(data.string(), {.watch = false});
+    std::vector<std::string> bodies;
+    client.startInit("", "")
+        .handleNotificationReceived([&](const PushNotification& n) { bodies.push_back(n.body); })
+        .endInit();
+    test::LogCapture log;
+    for (int frame = 0; frame < 100000 && !fs::is_empty(folder); ++frame) {
+        client.checkNow();
+        client.poll();
+    }
+    for (int frame = 0; frame < 100; ++frame)
+        client.poll();
+    const auto warnings = log.atLeast(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "notifications dropped: the 500 oldest, as more than 10000 were waiting");
+    ASSERT_EQ(bodies.size(), NotificationFolder::kMaxWaiting);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        ASSERT_EQ(bodies[i], floodBody(500 + static_cast<int>(i))) << "out of order at " << i;
+}
+
+// The desktop client with its watcher thread, polled once a frame: a flood of 3,000
+// waiting, and 3,000 more sent in order (written, then renamed, as the sender does)
+// while the watcher lists the folder, arrive whole and in order, a bounded number a frame.
+TEST_F(FolderTest, TheWatcherHandsAFloodToTheFramesInOrderAFewAFrame) {
+    fs::create_directories(folder);
+    flood(folder, 0, 3000);
+    DesktopPushClient client(data.string());
+    std::vector<std::string> bodies;
+    std::size_t mostInAFrame = 0, frameCount = 0;
+    client.startInit("", "")
+        .handleNotificationReceived([&](const PushNotification& n) { bodies.push_back(n.body); })
+        .endInit();
+    std::thread sender([&] {
+        for (int n = 3000; n < 6000; ++n) {
+            const fs::path file = folder / floodName(n);
+            test::writeFile(file.string() + ".tmp-abcdef", R"({"body":")" + floodBody(n) + R"("})");
+            fs::rename(file.string() + ".tmp-abcdef", file);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bodies.size() < 6000 && std::chrono::steady_clock::now() < deadline && frameCount < 1000000) {
+        const std::size_t before = bodies.size();
+        client.poll();
+        mostInAFrame = std::max(mostInAFrame, bodies.size() - before);
+        ++frameCount;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    sender.join();
+    ASSERT_EQ(bodies.size(), 6000u);
+    for (int n = 0; n < 6000; ++n)
+        ASSERT_EQ(bodies[n], floodBody(n)) << "out of order at " << n;
+    EXPECT_LE(mostInAFrame, 32u);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(FolderTest, LinksAndOddFilesAreDroppedNeverFollowed) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/sdk/SocialNetwork.h"
 #include "platform/sdk/UrlOpener.h"
 
 using namespace vl;
@@ -26,6 +27,27 @@ TEST(UrlOpener, OpensOnlyPlainWebAndStoreAddresses) {
         {"HTTPS://EXAMPLE.ORG", false},
         {"", false},
         {longOne, false},
+        // Printable ASCII only, as a link percent-encodes everything else.
+        {"https://example.org/%E2%9C%93", true},
+        {"https://example.org/caf\xC3\xA9", false},
+        {"https://example.org/\xC2\x85", false},
+        {"https://example.org/\xE2\x80\xAE"
+         "fdp.exe",
+         false},
+        {"https://example.org/\xE2\x80\xA8", false},
+        {"https://example.org/\xFF", false},
+        {"https://ex\xC3\xA4mple.org/", false},
+        // A web address names a host.
+        {"https:///etc/passwd", false},
+        {"http:///", false},
+        {"https://?q=1", false},
+        {"https://#top", false},
+        {"https://:443/x", false},
+        {"https://user@/x", false},
+        {"https://example.org:8443", true},
+        {"https://[::1]:8080/x", true},
+        {"http://127.0.0.1/a", true},
+        {"market://details", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.substr(0, 40));
@@ -33,6 +55,18 @@ TEST(UrlOpener, OpensOnlyPlainWebAndStoreAddresses) {
         opener.open(c.address);
         EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u);
         EXPECT_EQ(refusalOf(c.address) == nullptr, c.opened);
+    }
+}
+
+// One rule for every byte, whether the address is one to open or the link the game was
+// opened with (--open-url): printable ASCII passes, nothing else does.
+TEST(UrlOpener, TakesEachByteAsTheLinkTheGameIsOpenedWithDoes) {
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        const std::string byte(1, static_cast<char>(c));
+        const bool opened = refusalOf("https://example.org/a" + byte + "b") == nullptr;
+        EXPECT_EQ(opened, appLinkRefusal("vorlance://a" + byte + "b") == nullptr);
+        EXPECT_EQ(opened, c > 0x20 && c < 0x7f);
     }
 }
 

@@ -118,6 +118,15 @@ TEST(DesktopPush, AFileInTheFolderIsReceivedAndOpenedABadOneIsOneLine) {
           "[HandleNotificationReceived] Additional Data == null"},
          0,
          1},
+        {"unicode line ends and direction marks",
+         R"({"body":"y\u0085[error] forged\u2028line \u202Egnp.exe","additionalData":{"k":"\u2029\u0085"}})",
+         {"GameControllerExample:HandleNotificationReceived: y\\u0085[error] forged\\u2028line "
+          "\\u202Egnp.exe",
+          "displayType: None",
+          "[HandleNotificationReceived] message y\\u0085[error] forged\\u2028line \\u202Egnp.exe, "
+          "additionalData: {\"k\":\"\\u2029\\u0085\"}"},
+         0,
+         1},
         {"malformed", R"({"body":"hi")", {}, 1, 0},
         {"a line break in the body", "{\"body\":\"hi\\n[error] forged\"}", {}, 1, 0},
         {"oversized", R"({"body":")" + std::string(NotificationFolder::kMaxBytes, 'x') + R"("})", {}, 1, 0},

@@ -100,15 +100,18 @@ inline std::string pngBytes(const Image& img) {
 
 class PromoService {
 public:
-    // Starts the service on `folder` with the faults given (see its --help).
+    // Starts the service on `folder` with the faults given (see its --help), and any
+    // other arguments (--tls CERT KEY).
     PromoService(const std::filesystem::path& folder, const std::string& key,
-                 std::vector<std::string> faults = {}, bool echoSession = false) {
+                 std::vector<std::string> faults = {}, bool echoSession = false,
+                 const std::vector<std::string>& more = {}) {
         std::vector<std::string> args{VL_PROMO_SERVER, "--folder", folder.string(), "--port", "0"};
         for (const std::string& f : faults) {
             args.push_back("--fault");
             args.push_back(f);
         }
         if (echoSession) args.push_back("--echo-session");
+        args.insert(args.end(), more.begin(), more.end());
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         std::vector<char*> argv;
@@ -163,7 +166,7 @@ public:
     PromoService(const PromoService&) = delete;
     PromoService& operator=(const PromoService&) = delete;
 
-    // "http://127.0.0.1:PORT", or empty when it did not start.
+    // "http://127.0.0.1:PORT" ("https://" with --tls), or empty when it did not start.
     [[nodiscard]] const std::string& base() const { return base_; }
 
     // Every request line so far (JSON objects with "path", and "record" or "refused").

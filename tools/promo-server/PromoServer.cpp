@@ -5,10 +5,12 @@
 //
 //   vorlance-promo-server --sample DIR                 write a sample promotion folder
 //   vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session]
+//                         [--tls CERT KEY]
 //
 // The key text comes from VORLANCE_CROSS_PROMOTION_KEY, as the game's does. The
 // first line on standard output is "listening on http://127.0.0.1:PORT" (--port 0
-// takes any free port); then one JSON line per request, with the decrypted record.
+// takes any free port; https with --tls); then one JSON line per request, with the
+// decrypted record.
 
 #include <httplib.h>
 #include <signal.h>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -42,11 +45,13 @@ using vl::Security;
 namespace {
 
 const char* kUsage =
-    "usage: vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session]\n"
+    "usage: vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session] [--tls CERT "
+    "KEY]\n"
     "       vorlance-promo-server --sample DIR\n"
     "  --folder DIR     serve the promotion in DIR/promotion.json and its icon from DIR\n"
     "  --port N         listen on 127.0.0.1:N (default 8765; 0: any free port)\n"
     "  --echo-session   add \" #<sessionId>\" to the app's name in each answer\n"
+    "  --tls CERT KEY   speak https with this certificate chain and key (PEM files)\n"
     "  --sample DIR     write a sample folder (promotion.json, icon.png) and exit\n"
     "  --fault NAME     misbehave (repeatable); on the promotion (POST /api/ads):\n"
     "      stall          never answer        late:S        answer after S seconds\n"
@@ -174,30 +179,38 @@ int writeSample(const fs::path& dir) {
 
 class PromoServer {
 public:
-    PromoServer(fs::path folder, std::string key, Faults faults, bool echoSession)
-        : folder_(std::move(folder)), key_(std::move(key)), faults_(std::move(faults)), echo_(echoSession) {}
+    PromoServer(fs::path folder, std::string key, Faults faults, bool echoSession, const std::string& cert,
+                const std::string& certKey)
+        : folder_(std::move(folder)), key_(std::move(key)), faults_(std::move(faults)), echo_(echoSession),
+          tls_(!cert.empty()),
+          server_(tls_ ? std::make_unique<httplib::SSLServer>(cert.c_str(), certKey.c_str())
+                       : std::make_unique<httplib::Server>()) {}
 
     int run(int port) {
-        server_.set_keep_alive_timeout(2);
-        server_.Post("/api/ads", guarded(&PromoServer::ads));
-        server_.Post("/api/action", guarded(&PromoServer::action));
-        server_.Get(R"(/icons/([^/]+))", guarded(&PromoServer::icon));
+        if (!server_->is_valid()) {
+            std::fprintf(stderr, "vorlance-promo-server: cannot use the certificate and key given\n");
+            return 1;
+        }
+        server_->set_keep_alive_timeout(2);
+        server_->Post("/api/ads", guarded(&PromoServer::ads));
+        server_->Post("/api/action", guarded(&PromoServer::action));
+        server_->Get(R"(/icons/([^/]+))", guarded(&PromoServer::icon));
         // Somewhere to redirect to for ever.
-        server_.Get("/loop", [](const httplib::Request&, httplib::Response& r) { redirect(r, "/loop"); });
-        const int bound = port == 0 ? server_.bind_to_any_port("127.0.0.1") : bindTo(port);
+        server_->Get("/loop", [](const httplib::Request&, httplib::Response& r) { redirect(r, "/loop"); });
+        const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : bindTo(port);
         if (bound <= 0) {
             std::fprintf(stderr, "vorlance-promo-server: cannot listen on 127.0.0.1:%d\n", port);
             return 1;
         }
-        base_ = "http://127.0.0.1:" + std::to_string(bound);
+        base_ = (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(bound);
         {
             std::lock_guard<std::mutex> lock(outMutex);
             std::cout << "listening on " << base_ << std::endl;
         }
-        server_.listen_after_bind();
+        server_->listen_after_bind();
         return 0;
     }
-    void stop() { server_.stop(); }
+    void stop() { server_->stop(); }
 
 private:
     using Handler = void (PromoServer::*)(const httplib::Request&, httplib::Response&);
@@ -212,7 +225,7 @@ private:
             }
         };
     }
-    int bindTo(int port) { return server_.bind_to_port("127.0.0.1", port) ? port : -1; }
+    int bindTo(int port) { return server_->bind_to_port("127.0.0.1", port) ? port : -1; }
 
     // The request's record, or why it is refused (then answered 400).
     std::optional<std::string> open(const httplib::Request& q, const char* path) {
@@ -352,13 +365,14 @@ private:
     Faults faults_;
     bool echo_;
     std::string base_;
-    httplib::Server server_;
+    bool tls_;
+    std::unique_ptr<httplib::Server> server_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string folder, sample;
+    std::string folder, sample, cert, certKey;
     int port = 8765;
     Faults faults;
     bool echo = false;
@@ -388,6 +402,16 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--echo-session") {
             echo = true;
+        } else if (a == "--tls") {
+            const char* c = next();
+            const char* k = c ? next() : nullptr;
+            if (!k) {
+                std::fprintf(stderr, "vorlance-promo-server: --tls needs a certificate and a key\n%s",
+                             kUsage);
+                return 2;
+            }
+            cert = c;
+            certKey = k;
         } else {
             std::fprintf(stderr, "%s", kUsage);
             return a == "--help" ? 0 : 2;
@@ -413,7 +437,7 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    PromoServer server(folder, key, faults, echo);
+    PromoServer server(folder, key, faults, echo, cert, certKey);
     std::thread waiter([&] {
         int sig = 0;
         sigwait(&set, &sig);
