@@ -1,5 +1,6 @@
 #include "services/CrossPromotionHandler.h"
 
+#include "platform/engine/BackgroundTask.h"
 #include "platform/engine/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Capture.h"
@@ -8,6 +9,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/sdk/UrlOpener.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/CrossPromotionButton.h"
 #include "services/Security.h"
 #include "services/Utils2.h"
 
@@ -59,19 +61,54 @@ HttpLimits clickLimits() {
 
 void warn(const std::string& why) { Log::warning("cross-promotion: " + why); }
 
+// What the worker hands back: the icon, the button's copy of it, and for a download the
+// text the store keeps; or why there is no icon.
+struct PreparedIcon {
+    std::shared_ptr<const Image> icon, shown;
+    std::string cacheText;
+    std::string why;
+};
+
+void prepareShown(PreparedIcon& p) {
+    p.shown = std::make_shared<const Image>(roundedIcon(*p.icon, CrossPromotionButton::ICON_PIXELS));
+}
+
 // A cached icon is checked as a downloaded one is: Base64, then the picture gate.
-std::shared_ptr<const Image> cachedIcon(const std::string& text, std::string& why) {
+PreparedIcon cachedIcon(const std::string& text) {
+    PreparedIcon p;
     if (text.size() > CrossPromotionHandler::MAX_CACHED_ICON_TEXT) {
-        why = "the cached icon is too large";
-        return nullptr;
+        p.why = "the cached icon is too large";
+        return p;
     }
     const auto bytes = Security::tryFromBase64(text);
     if (!bytes) {
-        why = "the cached icon is not Base64";
-        return nullptr;
+        p.why = "the cached icon is not Base64";
+        return p;
     }
-    auto icon = decodeIcon(*bytes, CrossPromotionHandler::MAX_ICON_SIDE, why);
-    return icon ? std::make_shared<const Image>(std::move(*icon)) : nullptr;
+    auto icon = decodeIcon(*bytes, CrossPromotionHandler::MAX_ICON_SIDE, p.why);
+    if (!icon) return p;
+    p.icon = std::make_shared<const Image>(std::move(*icon));
+    prepareShown(p);
+    return p;
+}
+
+PreparedIcon downloadedIcon(const std::string& body) {
+    PreparedIcon p;
+    auto icon = decodeIcon({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                           CrossPromotionHandler::MAX_ICON_SIDE, p.why);
+    if (!icon) return p;
+    p.icon = std::make_shared<const Image>(std::move(*icon));
+    // Kept as PNG whatever came: the cache is read back by one decoder.
+    const std::vector<std::uint8_t> png = encodePng(*p.icon);
+    if (!png.empty()) p.cacheText = Security::toBase64(png);
+    if (p.cacheText.size() > CrossPromotionHandler::MAX_CACHED_ICON_TEXT) p.cacheText.clear();
+    prepareShown(p);
+    return p;
+}
+
+// The icon goes out with the button's copy made beside it.
+void deliver(PreparedIcon&& p, const CrossPromotionHandler::IconCallback& callback) {
+    callback(std::move(p.icon), std::move(p.shown));
 }
 
 } // namespace
@@ -177,13 +214,17 @@ Routine CrossPromotionHandler::DataFromServer(float timeOut) {
     // locals rather than temporaries in the awaited expression: GCC 12 has destroyed
     // such a temporary callable twice.
     const CrossPromotionServiceResult promotion = *service;
-    IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon) {
+    IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon,
+                                            std::shared_ptr<const Image> shown) {
         if (!icon) return;
         crosspromoLoaded = true;
         result.emplace(promotion.appName, promotion.appUrl, promotion.appBundleId, icon);
+        result->shownIcon = shown;
         // Listeners get a record of their own, equal to the one held here.
-        CrossPromotionSuccess(CrossPromotionResult(promotion.appName, promotion.appUrl, promotion.appBundleId,
-                                                   std::move(icon)));
+        CrossPromotionResult heard(promotion.appName, promotion.appUrl, promotion.appBundleId,
+                                   std::move(icon));
+        heard.shownIcon = std::move(shown);
+        CrossPromotionSuccess(heard);
     };
     Routine iconRoutine = DownloadImageOrLoadFromCache(promotion.imageUrl, promotion.appBundleId,
                                                        promotion.version, std::move(onIcon));
@@ -195,18 +236,22 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
     Component* self = co_await ThisRoutinesOwner{};
     KeyValueStore& prefs = Services::prefs();
     const std::string key = iconCacheKey(bundleId, url, version);
-    std::string why;
     if (prefs.hasKey(key)) {
-        if (auto icon = cachedIcon(prefs.getString(key), why)) {
-            callback(std::move(icon));
+        BackgroundTask<PreparedIcon> task([text = prefs.getString(key)] { return cachedIcon(text); });
+        while (!task.ready())
+            co_await nextFrame();
+        std::optional<PreparedIcon> ready = task.take();
+        if (ready && ready->icon) {
+            deliver(std::move(*ready), callback);
             co_return;
         }
-        warn(why + "; it is downloaded again");
+        warn((ready ? ready->why : std::string("the cached icon could not be read")) +
+             "; it is downloaded again");
     }
 
     HttpClient* http = Services::http();
     if (!http) {
-        callback(nullptr);
+        callback(nullptr, nullptr);
         co_return;
     }
     static const HttpLimits limits = iconLimits();
@@ -218,30 +263,28 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
         if (elapsed > ICON_TIME_OUT) {
             request.reset();
             warn("the icon download timed out");
-            callback(nullptr);
+            callback(nullptr, nullptr);
             co_return;
         }
     }
     if (!request->error().empty()) {
         warn("icon: " + request->error());
-        callback(nullptr);
+        callback(nullptr, nullptr);
         co_return;
     }
-    const std::string& body = request->body();
-    auto icon =
-        decodeIcon({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, MAX_ICON_SIDE, why);
+    // Decoding, the PNG for the store and its Base64 are the worker's: the frames go on.
+    BackgroundTask<PreparedIcon> task([body = request->body()] { return downloadedIcon(body); });
     request.reset();
-    if (!icon) {
-        warn("icon: " + why);
-        callback(nullptr);
+    while (!task.ready())
+        co_await nextFrame();
+    std::optional<PreparedIcon> ready = task.take();
+    if (!ready || !ready->icon) {
+        warn("icon: " + (ready ? ready->why : std::string("the picture could not be decoded")));
+        callback(nullptr, nullptr);
         co_return;
     }
-    auto shared = std::make_shared<const Image>(std::move(*icon));
-    // Kept as PNG whatever came: the cache is read back by one decoder.
-    const std::vector<std::uint8_t> png = encodePng(*shared);
-    const std::string text = Security::toBase64(png);
-    if (!png.empty() && text.size() <= MAX_CACHED_ICON_TEXT) prefs.setString(key, text);
-    callback(std::move(shared));
+    if (!ready->cacheText.empty()) prefs.setString(key, ready->cacheText);
+    deliver(std::move(*ready), callback);
 }
 
 Routine CrossPromotionHandler::SendClickToServer(std::string url, std::string appBundleId, float timeOut) {

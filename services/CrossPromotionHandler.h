@@ -27,7 +27,8 @@ namespace vl {
 class CrossPromotionHandler : public Behaviour<CrossPromotionHandler> {
 public:
     using CrossPromotionEvent = Event<const CrossPromotionResult&>;
-    using IconCallback = std::function<void(std::shared_ptr<const Image>)>;
+    // The icon, and the copy of it the button draws (both null when there is none).
+    using IconCallback = std::function<void(std::shared_ptr<const Image>, std::shared_ptr<const Image>)>;
 
     static constexpr float FETCH_TIME_OUT = 5; // seconds of frame time
     static constexpr float CLICK_TIME_OUT = 5; // the button's report
@@ -65,8 +66,9 @@ public:
     [[nodiscard]] bool isFetching() const { return isRoutineRunning(fetch_); }
 
     // Delivers the icon for `url` to `callback` (nothing when it cannot be had): from
-    // the stored preferences when this app, file stem and version are cached, in the
-    // same frame; otherwise downloaded, checked, and cached.
+    // the stored preferences when this app, file stem and version are cached, otherwise
+    // downloaded, checked, and cached. Decoding and encoding run on the worker thread,
+    // so the icon arrives some frames later and no frame waits for it.
     static Routine DownloadImageOrLoadFromCache(std::string url, std::string bundleId, std::int32_t version,
                                                 IconCallback callback);
     // Reports a click, then opens `url` once: when the report completes, or on the
