@@ -21,6 +21,7 @@ std::string CrossPromotionHandler::appIdentifier;
 std::map<std::string, std::string> CrossPromotionHandler::headers;
 bool CrossPromotionHandler::crosspromoLoaded = false;
 std::optional<CrossPromotionResult> CrossPromotionHandler::result;
+std::string CrossPromotionHandler::currentIconKey;
 
 namespace {
 
@@ -129,6 +130,31 @@ std::string CrossPromotionHandler::iconCacheKey(std::string_view bundleId, std::
     return key;
 }
 
+bool CrossPromotionHandler::isIconCacheKey(std::string_view key) {
+    std::size_t end = key.size();
+    std::size_t digits = 0;
+    while (digits < end && key[end - 1 - digits] >= '0' && key[end - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 10) return false;
+    std::size_t dash = end - digits; // the separator before the version, or a minus sign
+    if (dash >= 2 && key[dash - 1] == '-' && key[dash - 2] == '-') --dash;
+    if (dash == 0 || key[dash - 1] != '-') return false;
+    const std::string_view head = key.substr(0, dash - 1); // bundle, "-", stem
+    const auto sep = head.find('-');
+    return sep != std::string_view::npos && sep > 0;
+}
+
+std::vector<std::string> CrossPromotionHandler::staleIcons(const KeyValueStore& prefs, std::size_t keep,
+                                                           std::string_view kept) {
+    std::vector<std::string> icons;
+    for (std::string& k : prefs.keys())
+        if (isIconCacheKey(k) && k != kept) icons.push_back(std::move(k));
+    const std::size_t room = keep - (kept.empty() || !prefs.hasKey(kept) ? 0 : 1);
+    if (icons.size() <= room) return {};
+    icons.resize(icons.size() - room);
+    return icons;
+}
+
 CrossPromotionGetData CrossPromotionHandler::getData() {
     CrossPromotionGetData d;
     d.udid = DeviceInfo::uniqueIdentifier(Services::prefs());
@@ -145,6 +171,13 @@ CrossPromotionPostData CrossPromotionHandler::postData(std::string appBundleId) 
 
 void CrossPromotionHandler::awake() {
     headers["Content-Type"] = "application/json";
+    // A store from before the cache was bounded, or one a service filled: the newest
+    // icons stay, the rest go (on the store's worker: the start does not wait for it).
+    KeyValueStore& prefs = Services::prefs();
+    if (std::vector<std::string> stale = staleIcons(prefs, MAX_CACHED_ICONS); !stale.empty()) {
+        Log::info("cross-promotion: " + std::to_string(stale.size()) + " older cached icons removed");
+        prefs.replaceAside({}, {}, stale);
+    }
     static bool saidOff = false;
     if (!isConfigured() && !saidOff) {
         saidOff = true;
@@ -242,6 +275,7 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
             co_await nextFrame();
         std::optional<PreparedIcon> ready = task.take();
         if (ready && ready->icon) {
+            currentIconKey = key;
             deliver(std::move(*ready), callback);
             co_return;
         }
@@ -283,7 +317,16 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
         callback(nullptr, nullptr);
         co_return;
     }
-    if (!ready->cacheText.empty()) prefs.setString(key, ready->cacheText);
+    if (!ready->cacheText.empty()) {
+        // The new icon and the one shown before it stay; older ones leave in the same
+        // transaction, written off the frame.
+        std::string previous = prefs.hasKey(currentIconKey) ? currentIconKey : std::string();
+        std::vector<std::string> stale;
+        for (std::string& k : staleIcons(prefs, MAX_CACHED_ICONS - 1, previous))
+            if (k != key) stale.push_back(std::move(k));
+        prefs.replaceAside(key, std::move(ready->cacheText), stale);
+    }
+    currentIconKey = key;
     deliver(std::move(*ready), callback);
 }
 
