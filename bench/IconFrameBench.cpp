@@ -60,7 +60,8 @@ std::string solidPng(int side) {
 }
 
 struct Run {
-    double worstMs = 0, medianMs = 0, firstMs = 0;
+    double worstMs = 0, medianMs = 0, firstMs = 0, arrivalMs = 0;
+    int worstAt = -1;
     int arrivedAt = -1;
 };
 
@@ -90,7 +91,12 @@ Run launch(const std::string& dataDir, int frames) {
     }
     // The first frame builds the records screen's text and art: not the icon's doing.
     std::vector<double> after(ms.begin() + std::min<std::size_t>(ms.size(), 1), ms.end());
-    run.worstMs = after.empty() ? 0 : *std::max_element(after.begin(), after.end());
+    if (!after.empty()) {
+        const auto worst = std::max_element(after.begin(), after.end());
+        run.worstMs = *worst;
+        run.worstAt = static_cast<int>(worst - after.begin()) + 1;
+    }
+    if (run.arrivedAt >= 0) run.arrivalMs = ms[static_cast<std::size_t>(run.arrivedAt)];
     run.firstMs = ms.empty() ? 0 : ms[0];
     std::sort(after.begin(), after.end());
     run.medianMs = after.empty() ? 0 : after[after.size() / 2];
@@ -114,6 +120,15 @@ int main(int argc, char** argv) {
     };
     std::vector<Icon> icons{{"1024x1024 noise JPEG", "noise.jpg", noiseJpeg(1024, 27)},
                             {"1024x1024 solid PNG", "solid.png", solidPng(1024)}};
+    {
+        // The same launch with the promotion off: what the frames cost without any icon.
+        test::TempFolder data("vl-icon-data");
+        unsetenv("VORLANCE_CROSS_PROMOTION_URL");
+        unsetenv("VORLANCE_CROSS_PROMOTION_KEY");
+        const Run off = launch(data.path.string(), frames);
+        std::printf("no promotion: worst frame after the first %.1f ms (frame %d), median %.1f, first %.1f\n",
+                    off.worstMs, off.worstAt, off.medianMs, off.firstMs);
+    }
     for (const Icon& icon : icons) {
         std::printf("%s, %zu bytes\n", icon.what, icon.bytes.size());
         for (int r = 0; r < runs; ++r) {
@@ -132,11 +147,14 @@ int main(int argc, char** argv) {
             setenv("VORLANCE_CROSS_PROMOTION_KEY", key.c_str(), 1);
             const Run downloaded = launch(data.path.string(), frames);
             const Run cached = launch(data.path.string(), frames);
-            std::printf("  run %d: downloaded: worst frame %.1f ms (median %.1f, first %.1f), promotion at "
-                        "frame %d; from the store: worst %.1f ms (median %.1f, first %.1f), at frame %d\n",
-                        r + 1, downloaded.worstMs, downloaded.medianMs, downloaded.firstMs,
-                        downloaded.arrivedAt, cached.worstMs, cached.medianMs, cached.firstMs,
-                        cached.arrivedAt);
+            const std::pair<const char*, Run> both[] = {{"downloaded", downloaded},
+                                                        {"from the store", cached}};
+            for (const auto& [what, run] : both)
+                std::printf(
+                    "  run %d, %s: worst frame after the first %.1f ms (frame %d), median %.1f, first "
+                    "%.1f; the promotion arrived in frame %d (%.1f ms)\n",
+                    r + 1, what, run.worstMs, run.worstAt, run.medianMs, run.firstMs, run.arrivedAt,
+                    run.arrivalMs);
             std::fflush(stdout);
         }
     }

@@ -270,7 +270,8 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
     KeyValueStore& prefs = Services::prefs();
     const std::string key = iconCacheKey(bundleId, url, version);
     if (prefs.hasKey(key)) {
-        BackgroundTask<PreparedIcon> task([text = prefs.getString(key)] { return cachedIcon(text); });
+        // Even reading it back from the file is the worker's: a cached icon is megabytes.
+        BackgroundTask<PreparedIcon> task([read = prefs.stringReader(key)] { return cachedIcon(read()); });
         while (!task.ready())
             co_await nextFrame();
         std::optional<PreparedIcon> ready = task.take();

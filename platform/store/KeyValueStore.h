@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     virtual void remove(std::string_view key) = 0;
     // Every key, in the order each was first written (oldest first).
     virtual std::vector<std::string> keys() const = 0;
+    // Reads `key`'s text when called, on any thread: what the worker thread calls to
+    // read a large value (a cached picture) without the frame waiting. Reads in it
+    // follow the writes made before it was made, aside ones included.
+    [[nodiscard]] virtual std::function<std::string()> stringReader(std::string_view key) const {
+        return [value = getString(key)] { return value; };
+    }
     // Writes `key` (none when empty) and removes `removed` as one transaction, seen by
     // reads at once.
     // A store on disk saves it on a worker thread, so a large value (a cached

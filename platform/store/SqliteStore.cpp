@@ -459,6 +459,22 @@ std::string writeOnOwnConnection(const std::string& path, const std::string& key
 
 } // namespace
 
+std::function<std::string()> SqliteStore::stringReader(std::string_view key) const {
+    if (onDisk_.find(key) == onDisk_.end()) return KeyValueStore::stringReader(key);
+    return [path = path_, k = std::string(key)]() -> std::string {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        sqlite::Connection conn(raw);
+        if (rc != SQLITE_OK) return {};
+        sqlite3_busy_timeout(raw, 5000);
+        Statement one(raw, kSelectOne);
+        if (!one.ok()) return {};
+        one.bindText(1, k);
+        return one.step() == SQLITE_ROW ? one.columnText(0) : std::string();
+    };
+}
+
 void SqliteStore::replaceAside(std::string_view key, std::string value,
                                const std::vector<std::string>& removed) {
     // One at a time, and only to a file this store can write: otherwise the usual way.

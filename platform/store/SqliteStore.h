@@ -75,6 +75,8 @@ public:
     // file's write lock; a failure is logged once and the change stays in memory.
     void replaceAside(std::string_view key, std::string value,
                       const std::vector<std::string>& removed) override;
+    // A text left in the file is read by a connection of the reader's own.
+    [[nodiscard]] std::function<std::string()> stringReader(std::string_view key) const override;
     bool commit() override;
 
     static constexpr std::size_t IN_MEMORY_TEXT_BYTES = 64 * 1024;
