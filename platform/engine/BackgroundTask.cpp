@@ -14,22 +14,14 @@ namespace vl::background {
 
 namespace {
 
-// One thread, started by the first job; jobs run one at a time, in order.
+// One thread, started by the first job; jobs run one at a time, in order. It is never
+// joined: at exit a job still running is cut off with the process, so ending the game
+// never waits for one (the store's own writes are transactions a cut leaves whole).
 class Worker {
 public:
-    ~Worker() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            jobs_.clear(); // not started: nobody will read them now
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
     void post(std::function<void()> job) {
         {
             std::lock_guard lock(mutex_);
-            if (stopping_) return;
             jobs_.push_back(std::move(job));
             if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
@@ -42,8 +34,7 @@ private:
             std::function<void()> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-                if (stopping_) return;
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
@@ -54,13 +45,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
     std::thread thread_;
 };
 
 Worker& worker() {
-    static Worker w;
-    return w;
+    static Worker* w = new Worker; // never destroyed: see above
+    return *w;
 }
 
 } // namespace

@@ -19,7 +19,7 @@ void runPending();
 
 // Work too long for a frame (decoding a picture, encoding it again) done off the main
 // thread: the frame polls `ready()` and never waits. Dropping the task lets its work
-// finish unseen; the worker is joined only when the program ends.
+// finish unseen; a task still running when the program ends is cut off with it.
 template <typename T> class BackgroundTask {
 public:
     BackgroundTask() = default;

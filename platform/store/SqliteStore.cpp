@@ -178,8 +178,9 @@ SqliteStore::SqliteStore(std::string path, Options options) : path_(std::move(pa
 
 SqliteStore::~SqliteStore() {
     try {
-        // A write on the worker lands before the last commit (it takes well under a second).
-        for (int i = 0; i < 500 && aside_.started() && !finishAside(); ++i)
+        // A value written on the worker lands before the last commit (well under a second);
+        // removals alone are not waited for: cut off, they are done again at the next start.
+        for (int i = 0; i < 500 && aside_.started() && !asideKey_.empty() && !finishAside(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!dirty_.empty()) saveDirty(); // the last try, failing or not
     } catch (...) {

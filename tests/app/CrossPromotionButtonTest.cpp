@@ -88,9 +88,9 @@ protected:
         }
         timed([&] { game->step(kDt); });
     }
-    // Frames until the promotion has arrived (bounded: 10 s).
-    bool untilLoaded() {
-        for (int i = 0; i < 600 && !CrossPromotionHandler::CrosspromoLoaded(); ++i)
+    // Frames until the promotion has arrived (bounded: 10 s unless told).
+    bool untilLoaded(int frames = 600) {
+        for (int i = 0; i < frames && !CrossPromotionHandler::CrosspromoLoaded(); ++i)
             frame();
         return CrossPromotionHandler::CrosspromoLoaded();
     }
@@ -263,7 +263,8 @@ TEST_F(PromotionButton, ANoiseIconOfTheLargestSizeArrivesAndShowsWhatTheWorkerMa
     folder.write(promotion.icon, noiseJpeg(1024));
     test::PromoService service(folder.path, key);
     launch(service);
-    ASSERT_TRUE(untilLoaded());
+    // The worker's part takes long in a build with the sanitizers: a minute at most.
+    ASSERT_TRUE(untilLoaded(3600));
     const auto& held = *CrossPromotionHandler::Result();
     EXPECT_EQ(held.texture->w, 1024);
     ASSERT_TRUE(held.shownIcon);
