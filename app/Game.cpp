@@ -1,5 +1,7 @@
 #include "app/Game.h"
 
+#include "platform/sdk/LinkInbox.h"
+
 #include <array>
 #include <filesystem>
 
@@ -166,6 +168,13 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
+#ifndef __EMSCRIPTEN__
+    if (!options.dataDir.empty()) {
+        std::string why;
+        g->links = std::make_unique<LinkInbox>(options.dataDir, why);
+        if (!g->links->ok()) Log::warning("links handed to the running game are off: " + why);
+    }
+#endif
     g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
 #ifndef __EMSCRIPTEN__
@@ -194,12 +203,37 @@ Game::~Game() {
 bool Game::heldStill() const { return refs.adCard && refs.adCard->showing(); }
 
 void Game::step(float dt) {
+#ifndef __EMSCRIPTEN__
+    if (links && links->pending()) receiveLinks();
+#endif
     if (gameService) gameService->poll();
     if (telemetry) telemetry->poll();
     // The player cannot see the match under the advertisement, so it waits for them.
     scene->step(heldStill() ? 0.0f : dt);
     commit();
     prepareNames();
+}
+
+// A link opened while the game runs reaches it as on a phone: the game comes back to
+// the front, and the social network's answer is that link.
+void Game::receiveLinks() {
+#ifndef __EMSCRIPTEN__
+    int dropped = 0;
+    bool arrived = false;
+    for (const std::string& link : links->take(dropped)) {
+        if (const char* why = appLinkRefusal(link)) {
+            Log::warning(std::string("app link ignored: ") + why);
+            continue;
+        }
+        if (telemetry) telemetry->social->openedWith(link);
+        arrived = true;
+    }
+    if (dropped > 0) Log::warning("links dropped unread: " + std::to_string(dropped));
+    if (arrived && !inBackground) {
+        scene->applicationPause(true);
+        scene->applicationPause(false);
+    }
+#endif
 }
 
 void Game::prepareNames() {

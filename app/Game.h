@@ -14,6 +14,7 @@ namespace vl {
 class PhysicsWorld;
 class DataFolder;
 class KeyValueStore;
+class LinkInbox;
 class Analytics;
 class GameService;
 class MatchStats;
@@ -65,6 +66,7 @@ public:
     std::unique_ptr<DesktopTelemetry> telemetry;
 #ifndef __EMSCRIPTEN__
     std::unique_ptr<HttpClient> http; // polled by the scene, before every frame
+    std::unique_ptr<LinkInbox> links; // app links handed over by a second start on the folder
 #endif
     std::unique_ptr<Scene> scene;
     std::unique_ptr<PhysicsWorld> physics;
@@ -73,9 +75,13 @@ public:
     MatchStats* stats = nullptr;
     SceneConfig config;
 
+    // The window is in the background: a link handed over waits for the return to it.
+    bool inBackground = false;
+
 private:
     Game() = default;
     void prepareNames();
+    void receiveLinks();
 };
 
 // Claims `dir` for this run (DataFolder::claim: created 0700, locked) and starts

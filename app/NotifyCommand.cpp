@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "platform/sdk/LinkInbox.h"
 #include "platform/sdk/NotificationFolder.h"
+#include "platform/sdk/SocialNetwork.h"
 
 namespace vl {
 
@@ -27,6 +29,29 @@ int sendNotification(const std::string& json, const std::string& dataDir) {
         return 1;
     }
     return 0;
+}
+
+bool handLinkToRunningGame(const std::string& dataDir, const std::string& link) {
+#ifdef __EMSCRIPTEN__
+    (void)dataDir;
+    (void)link;
+    return false;
+#else
+    if (link.empty()) return false;
+    // The address is never printed: it came from whatever page was clicked.
+    if (const char* why = appLinkRefusal(link)) {
+        std::fprintf(stderr, "vorlance: app link ignored: %s\n", why);
+        return false;
+    }
+    std::string error;
+    if (!LinkInbox::drop(dataDir, link, error)) {
+        std::fprintf(stderr, "vorlance: the link could not be handed to the running game: %s\n",
+                     error.c_str());
+        return false;
+    }
+    std::printf("vorlance: the link went to the game running on %s\n", dataDir.c_str());
+    return true;
+#endif
 }
 
 } // namespace vl

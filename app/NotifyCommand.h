@@ -10,4 +10,10 @@ namespace vl {
 // folder cannot take it, 2 not a notification; a refusal prints one line.
 int sendNotification(const std::string& json, const std::string& dataDir);
 
+// A start through a link (--open-url) on a folder whose game runs: the link goes to
+// that game instead. True when it was handed over (and said so on one line); false
+// for no link, one the game would ignore (said in one line), or a folder that cannot
+// take it: the second start is then refused as any other.
+bool handLinkToRunningGame(const std::string& dataDir, const std::string& link);
+
 } // namespace vl

@@ -1,4 +1,5 @@
 #include "app/Window.h"
+#include "app/NotifyCommand.h"
 
 #include <SDL.h>
 
@@ -50,6 +51,8 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     if (!dataDir.empty()) {
         std::string message;
         if (int rc = claimDataFolder(dataDir, folder, message); rc != 0) {
+            // A link opened while a game runs there is that game's.
+            if (rc == kExitDataFolderInUse && handLinkToRunningGame(dataDir, appLink)) return 0;
             std::fprintf(stderr, "vorlance: %s\n", message.c_str());
             if (canShowWindow()) {
                 std::string text = message;
@@ -116,6 +119,7 @@ bool WindowGame::frame(float dt) {
     const bool open = window_.pumpEvents(*router_);
     game_->commit(); // what a pause wrote is saved before the app may be stopped
     if (!open) return false;
+    game_->inBackground = window_.paused();
     game_->step(dt);
     window_.present();
     return true;

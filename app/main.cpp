@@ -210,6 +210,7 @@ int runHeadless(const Args& a) {
     if (!a.dataDir.empty()) {
         std::string message;
         if (int rc = vl::claimDataFolder(a.dataDir, folder, message); rc != 0) {
+            if (rc == vl::kExitDataFolderInUse && vl::handLinkToRunningGame(a.dataDir, a.openUrl)) return 0;
             std::fprintf(stderr, "vorlance: %s\n", message.c_str());
             return rc;
         }

@@ -109,7 +109,9 @@ void CrossPromotionButton::CrossPromotionHandler_OnCrossPromotionSuccess(
     if (appIcon) {
         // The previous promotion's icon goes with the previous promotion.
         appIcon->picture.reset();
-        if (promotion.texture && !promotion.texture->empty())
+        if (promotion.shownIcon)
+            appIcon->picture = promotion.shownIcon;
+        else if (promotion.texture && !promotion.texture->empty())
             appIcon->picture = std::make_shared<const Image>(roundedIcon(*promotion.texture, ICON_PIXELS));
     }
     if (appName) {

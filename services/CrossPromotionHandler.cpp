@@ -1,5 +1,6 @@
 #include "services/CrossPromotionHandler.h"
 
+#include "platform/engine/BackgroundTask.h"
 #include "platform/engine/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Capture.h"
@@ -8,6 +9,7 @@
 #include "platform/sdk/Services.h"
 #include "platform/sdk/UrlOpener.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/CrossPromotionButton.h"
 #include "services/Security.h"
 #include "services/Utils2.h"
 
@@ -19,6 +21,7 @@ std::string CrossPromotionHandler::appIdentifier;
 std::map<std::string, std::string> CrossPromotionHandler::headers;
 bool CrossPromotionHandler::crosspromoLoaded = false;
 std::optional<CrossPromotionResult> CrossPromotionHandler::result;
+std::string CrossPromotionHandler::currentIconKey;
 
 namespace {
 
@@ -59,19 +62,54 @@ HttpLimits clickLimits() {
 
 void warn(const std::string& why) { Log::warning("cross-promotion: " + why); }
 
+// What the worker hands back: the icon, the button's copy of it, and for a download the
+// text the store keeps; or why there is no icon.
+struct PreparedIcon {
+    std::shared_ptr<const Image> icon, shown;
+    std::string cacheText;
+    std::string why;
+};
+
+void prepareShown(PreparedIcon& p) {
+    p.shown = std::make_shared<const Image>(roundedIcon(*p.icon, CrossPromotionButton::ICON_PIXELS));
+}
+
 // A cached icon is checked as a downloaded one is: Base64, then the picture gate.
-std::shared_ptr<const Image> cachedIcon(const std::string& text, std::string& why) {
+PreparedIcon cachedIcon(const std::string& text) {
+    PreparedIcon p;
     if (text.size() > CrossPromotionHandler::MAX_CACHED_ICON_TEXT) {
-        why = "the cached icon is too large";
-        return nullptr;
+        p.why = "the cached icon is too large";
+        return p;
     }
     const auto bytes = Security::tryFromBase64(text);
     if (!bytes) {
-        why = "the cached icon is not Base64";
-        return nullptr;
+        p.why = "the cached icon is not Base64";
+        return p;
     }
-    auto icon = decodeIcon(*bytes, CrossPromotionHandler::MAX_ICON_SIDE, why);
-    return icon ? std::make_shared<const Image>(std::move(*icon)) : nullptr;
+    auto icon = decodeIcon(*bytes, CrossPromotionHandler::MAX_ICON_SIDE, p.why);
+    if (!icon) return p;
+    p.icon = std::make_shared<const Image>(std::move(*icon));
+    prepareShown(p);
+    return p;
+}
+
+PreparedIcon downloadedIcon(const std::string& body) {
+    PreparedIcon p;
+    auto icon = decodeIcon({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()},
+                           CrossPromotionHandler::MAX_ICON_SIDE, p.why);
+    if (!icon) return p;
+    p.icon = std::make_shared<const Image>(std::move(*icon));
+    // Kept as PNG whatever came: the cache is read back by one decoder.
+    const std::vector<std::uint8_t> png = encodePng(*p.icon);
+    if (!png.empty()) p.cacheText = Security::toBase64(png);
+    if (p.cacheText.size() > CrossPromotionHandler::MAX_CACHED_ICON_TEXT) p.cacheText.clear();
+    prepareShown(p);
+    return p;
+}
+
+// The icon goes out with the button's copy made beside it.
+void deliver(PreparedIcon&& p, const CrossPromotionHandler::IconCallback& callback) {
+    callback(std::move(p.icon), std::move(p.shown));
 }
 
 } // namespace
@@ -92,6 +130,31 @@ std::string CrossPromotionHandler::iconCacheKey(std::string_view bundleId, std::
     return key;
 }
 
+bool CrossPromotionHandler::isIconCacheKey(std::string_view key) {
+    std::size_t end = key.size();
+    std::size_t digits = 0;
+    while (digits < end && key[end - 1 - digits] >= '0' && key[end - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 10) return false;
+    std::size_t dash = end - digits; // the separator before the version, or a minus sign
+    if (dash >= 2 && key[dash - 1] == '-' && key[dash - 2] == '-') --dash;
+    if (dash == 0 || key[dash - 1] != '-') return false;
+    const std::string_view head = key.substr(0, dash - 1); // bundle, "-", stem
+    const auto sep = head.find('-');
+    return sep != std::string_view::npos && sep > 0;
+}
+
+std::vector<std::string> CrossPromotionHandler::staleIcons(const KeyValueStore& prefs, std::size_t keep,
+                                                           std::string_view kept) {
+    std::vector<std::string> icons;
+    for (std::string& k : prefs.keys())
+        if (isIconCacheKey(k) && k != kept) icons.push_back(std::move(k));
+    const std::size_t room = keep - (kept.empty() || !prefs.hasKey(kept) ? 0 : 1);
+    if (icons.size() <= room) return {};
+    icons.resize(icons.size() - room);
+    return icons;
+}
+
 CrossPromotionGetData CrossPromotionHandler::getData() {
     CrossPromotionGetData d;
     d.udid = DeviceInfo::uniqueIdentifier(Services::prefs());
@@ -108,6 +171,13 @@ CrossPromotionPostData CrossPromotionHandler::postData(std::string appBundleId) 
 
 void CrossPromotionHandler::awake() {
     headers["Content-Type"] = "application/json";
+    // A store from before the cache was bounded, or one a service filled: the newest
+    // icons stay, the rest go (on the store's worker: the start does not wait for it).
+    KeyValueStore& prefs = Services::prefs();
+    if (std::vector<std::string> stale = staleIcons(prefs, MAX_CACHED_ICONS); !stale.empty()) {
+        Log::info("cross-promotion: " + std::to_string(stale.size()) + " older cached icons removed");
+        prefs.replaceAside({}, {}, stale);
+    }
     static bool saidOff = false;
     if (!isConfigured() && !saidOff) {
         saidOff = true;
@@ -179,13 +249,17 @@ Routine CrossPromotionHandler::DataFromServer(float timeOut) {
     // locals rather than temporaries in the awaited expression: GCC 12 has destroyed
     // such a temporary callable twice.
     const CrossPromotionServiceResult promotion = *service;
-    IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon) {
+    IconCallback onIcon = [this, promotion](std::shared_ptr<const Image> icon,
+                                            std::shared_ptr<const Image> shown) {
         if (!icon) return;
         crosspromoLoaded = true;
         result.emplace(promotion.appName, promotion.appUrl, promotion.appBundleId, icon);
+        result->shownIcon = shown;
         // Listeners get a record of their own, equal to the one held here.
-        CrossPromotionSuccess(CrossPromotionResult(promotion.appName, promotion.appUrl, promotion.appBundleId,
-                                                   std::move(icon)));
+        CrossPromotionResult heard(promotion.appName, promotion.appUrl, promotion.appBundleId,
+                                   std::move(icon));
+        heard.shownIcon = std::move(shown);
+        CrossPromotionSuccess(heard);
     };
     Routine iconRoutine = DownloadImageOrLoadFromCache(promotion.imageUrl, promotion.appBundleId,
                                                        promotion.version, std::move(onIcon));
@@ -197,18 +271,24 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
     Component* self = co_await ThisRoutinesOwner{};
     KeyValueStore& prefs = Services::prefs();
     const std::string key = iconCacheKey(bundleId, url, version);
-    std::string why;
     if (prefs.hasKey(key)) {
-        if (auto icon = cachedIcon(prefs.getString(key), why)) {
-            callback(std::move(icon));
+        // Even reading it back from the file is the worker's: a cached icon is megabytes.
+        BackgroundTask<PreparedIcon> task([read = prefs.stringReader(key)] { return cachedIcon(read()); });
+        while (!task.ready())
+            co_await nextFrame();
+        std::optional<PreparedIcon> ready = task.take();
+        if (ready && ready->icon) {
+            currentIconKey = key;
+            deliver(std::move(*ready), callback);
             co_return;
         }
-        warn(why + "; it is downloaded again");
+        warn((ready ? ready->why : std::string("the cached icon could not be read")) +
+             "; it is downloaded again");
     }
 
     HttpClient* http = Services::http();
     if (!http) {
-        callback(nullptr);
+        callback(nullptr, nullptr);
         co_return;
     }
     static const HttpLimits limits = iconLimits();
@@ -220,30 +300,37 @@ Routine CrossPromotionHandler::DownloadImageOrLoadFromCache(std::string url, std
         if (elapsed > ICON_TIME_OUT) {
             request.reset();
             warn("the icon download timed out");
-            callback(nullptr);
+            callback(nullptr, nullptr);
             co_return;
         }
     }
     if (!request->error().empty()) {
         warn("icon: " + request->error());
-        callback(nullptr);
+        callback(nullptr, nullptr);
         co_return;
     }
-    const std::string& body = request->body();
-    auto icon =
-        decodeIcon({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}, MAX_ICON_SIDE, why);
+    // Decoding, the PNG for the store and its Base64 are the worker's: the frames go on.
+    BackgroundTask<PreparedIcon> task([body = request->body()] { return downloadedIcon(body); });
     request.reset();
-    if (!icon) {
-        warn("icon: " + why);
-        callback(nullptr);
+    while (!task.ready())
+        co_await nextFrame();
+    std::optional<PreparedIcon> ready = task.take();
+    if (!ready || !ready->icon) {
+        warn("icon: " + (ready ? ready->why : std::string("the picture could not be decoded")));
+        callback(nullptr, nullptr);
         co_return;
     }
-    auto shared = std::make_shared<const Image>(std::move(*icon));
-    // Kept as PNG whatever came: the cache is read back by one decoder.
-    const std::vector<std::uint8_t> png = encodePng(*shared);
-    const std::string text = Security::toBase64(png);
-    if (!png.empty() && text.size() <= MAX_CACHED_ICON_TEXT) prefs.setString(key, text);
-    callback(std::move(shared));
+    if (!ready->cacheText.empty()) {
+        // The new icon and the one shown before it stay; older ones leave in the same
+        // transaction, written off the frame.
+        std::string previous = prefs.hasKey(currentIconKey) ? currentIconKey : std::string();
+        std::vector<std::string> stale;
+        for (std::string& k : staleIcons(prefs, MAX_CACHED_ICONS - 1, previous))
+            if (k != key) stale.push_back(std::move(k));
+        prefs.replaceAside(key, std::move(ready->cacheText), stale);
+    }
+    currentIconKey = key;
+    deliver(std::move(*ready), callback);
 }
 
 Routine CrossPromotionHandler::SendClickToServer(std::string url, std::string appBundleId, float timeOut) {

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 #include "platform/render/Image.h"
+#include "platform/store/KeyValueStore.h"
 #include "services/CrossPromotionRecords.h"
 #include "services/CrossPromotionResult.h"
 
@@ -27,7 +29,8 @@ namespace vl {
 class CrossPromotionHandler : public Behaviour<CrossPromotionHandler> {
 public:
     using CrossPromotionEvent = Event<const CrossPromotionResult&>;
-    using IconCallback = std::function<void(std::shared_ptr<const Image>)>;
+    // The icon, and the copy of it the button draws (both null when there is none).
+    using IconCallback = std::function<void(std::shared_ptr<const Image>, std::shared_ptr<const Image>)>;
 
     static constexpr float FETCH_TIME_OUT = 5; // seconds of frame time
     static constexpr float CLICK_TIME_OUT = 5; // the button's report
@@ -37,7 +40,10 @@ public:
     static constexpr float ICON_TIME_OUT = 10;
     static constexpr int MAX_ICON_SIDE = 1024; // pixels: app icons are 512 or 1024
     static constexpr std::size_t MAX_ICON_BYTES = 1 << 20;
-    static constexpr std::size_t MAX_CACHED_ICON_TEXT = 8 << 20;
+    // The Base64 of the PNG of any 1024 x 1024 icon, noise included (about 5.6 MB).
+    static constexpr std::size_t MAX_CACHED_ICON_TEXT = 6 << 20;
+    // Icons kept in the stored preferences: the current promotion's and the one before.
+    static constexpr std::size_t MAX_CACHED_ICONS = 2;
 
     // Raised once per fetch that ends with an icon.
     static CrossPromotionEvent OnCrossPromotionSuccess;
@@ -65,8 +71,9 @@ public:
     [[nodiscard]] bool isFetching() const { return isRoutineRunning(fetch_); }
 
     // Delivers the icon for `url` to `callback` (nothing when it cannot be had): from
-    // the stored preferences when this app, file stem and version are cached, in the
-    // same frame; otherwise downloaded, checked, and cached.
+    // the stored preferences when this app, file stem and version are cached, otherwise
+    // downloaded, checked, and cached. Decoding and encoding run on the worker thread,
+    // so the icon arrives some frames later and no frame waits for it.
     static Routine DownloadImageOrLoadFromCache(std::string url, std::string bundleId, std::int32_t version,
                                                 IconCallback callback);
     // Reports a click, then opens `url` once: when the report completes, or on the
@@ -77,6 +84,11 @@ public:
     // the last path segment of the address without its extension.
     [[nodiscard]] static std::string iconCacheKey(std::string_view bundleId, std::string_view imageUrl,
                                                   std::int32_t version);
+    // A key of the icon cache: text, "-", text, "-", a decimal version.
+    [[nodiscard]] static bool isIconCacheKey(std::string_view key);
+    // The cached icons other than `kept` beyond the newest `keep`, oldest first.
+    [[nodiscard]] static std::vector<std::string> staleIcons(const KeyValueStore& prefs, std::size_t keep,
+                                                             std::string_view kept = {});
     // The request records, with this device's values.
     [[nodiscard]] static CrossPromotionGetData getData();
     [[nodiscard]] static CrossPromotionPostData postData(std::string appBundleId);
@@ -84,6 +96,7 @@ public:
 private:
     static bool crosspromoLoaded;
     static std::optional<CrossPromotionResult> result;
+    static std::string currentIconKey; // the icon shown last in this run
     Event<>::Token sessionToken_ = 0;
     RoutineHandle fetch_;
 };

@@ -14,6 +14,9 @@ public:
     std::string appUrl;
     std::string appBundleId;
     std::shared_ptr<const Image> texture;
+    // The icon as the button draws it, made with the icon off the main thread; null
+    // when the result was made elsewhere (the button then makes it).
+    std::shared_ptr<const Image> shownIcon;
 
     CrossPromotionResult(std::string name, std::string url, std::string bundleId,
                          std::shared_ptr<const Image> icon)

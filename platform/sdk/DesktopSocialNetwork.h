@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdk/SocialNetwork.h"
@@ -34,6 +35,9 @@ public:
     void poll();
 
     [[nodiscard]] int activations() const { return activations_; }
+    // A link the game was opened with while it ran (checked like the launch link):
+    // the answer to every later request.
+    void openedWith(std::string link) { launchLink_ = std::move(link); }
 
 private:
     std::string launchLink_;

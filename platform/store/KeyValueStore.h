@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vl {
 
@@ -25,6 +27,26 @@ public:
     virtual std::string getString(std::string_view key) const = 0; // "" when absent
     virtual void setString(std::string_view key, std::string_view value) = 0;
     virtual bool hasKey(std::string_view key) const = 0;
+    // The key is absent afterwards; the removal is saved with the next commit.
+    virtual void remove(std::string_view key) = 0;
+    // Every key, in the order each was first written (oldest first).
+    virtual std::vector<std::string> keys() const = 0;
+    // Reads `key`'s text when called, on any thread: what the worker thread calls to
+    // read a large value (a cached picture) without the frame waiting. Reads in it
+    // follow the writes made before it was made, aside ones included.
+    [[nodiscard]] virtual std::function<std::string()> stringReader(std::string_view key) const {
+        return [value = getString(key)] { return value; };
+    }
+    // Writes `key` (none when empty) and removes `removed` as one transaction, seen by
+    // reads at once.
+    // A store on disk saves it on a worker thread, so a large value (a cached
+    // picture) never holds a frame up; its other writes wait for that to land.
+    virtual void replaceAside(std::string_view key, std::string value,
+                              const std::vector<std::string>& removed) {
+        for (const std::string& r : removed)
+            remove(r);
+        if (!key.empty()) setString(key, value);
+    }
     // Saves the writes since the last commit as one transaction. False when they
     // could not be saved: they are kept, and tried again by a later commit.
     virtual bool commit() { return true; }

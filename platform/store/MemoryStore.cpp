@@ -1,5 +1,6 @@
 #include "platform/store/MemoryStore.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vl {
@@ -13,6 +14,7 @@ void MemoryStore::set(std::string_view key, Value value) {
     try {
         auto it = values_.find(key);
         if (it == values_.end()) {
+            order_.insert_or_assign(std::string(key), ++written_);
             values_.emplace(std::string(key), std::move(value));
         } else {
             it->second = std::move(value);
@@ -48,5 +50,23 @@ void MemoryStore::setString(std::string_view key, std::string_view value) {
 }
 
 bool MemoryStore::hasKey(std::string_view key) const { return find(key) != nullptr; }
+
+void MemoryStore::remove(std::string_view key) {
+    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    if (auto it = order_.find(key); it != order_.end()) order_.erase(it);
+}
+
+std::vector<std::string> MemoryStore::keys() const {
+    std::vector<std::pair<std::uint64_t, const std::string*>> byAge;
+    byAge.reserve(order_.size());
+    for (const auto& [key, when] : order_)
+        byAge.emplace_back(when, &key);
+    std::sort(byAge.begin(), byAge.end());
+    std::vector<std::string> out;
+    out.reserve(byAge.size());
+    for (const auto& [when, key] : byAge)
+        out.push_back(*key);
+    return out;
+}
 
 } // namespace vl

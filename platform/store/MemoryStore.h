@@ -3,6 +3,7 @@
 #include "platform/store/KeyValueStore.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
@@ -20,6 +21,8 @@ public:
     std::string getString(std::string_view key) const override;
     void setString(std::string_view key, std::string_view value) override;
     bool hasKey(std::string_view key) const override;
+    void remove(std::string_view key) override;
+    std::vector<std::string> keys() const override;
 
     // The stored value with its kind, or null when the key is absent. The
     // pointer is valid until the next write.
@@ -34,6 +37,8 @@ public:
 
 private:
     std::map<std::string, Value, std::less<>> values_;
+    std::map<std::string, std::uint64_t, std::less<>> order_; // when each key was first written
+    std::uint64_t written_ = 0;
 };
 
 } // namespace vl

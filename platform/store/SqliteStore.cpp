@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +21,13 @@ using sqlite::Statement;
 
 struct SqliteStore::Db {
     sqlite::Connection conn; // declared first: closed after the statements are finalized
-    Statement begin, commit, rollback, upsert;
+    Statement begin, commit, rollback, upsert, remove, selectOne;
+};
+
+struct SqliteStore::Loaded {
+    std::vector<std::pair<std::string, MemoryStore::Value>> rows; // oldest first
+    std::vector<std::pair<std::string, std::size_t>> large;       // texts left in the file: their sizes
+    std::vector<std::pair<std::string, std::string>> rejected;    // key, why
 };
 
 namespace {
@@ -26,7 +35,13 @@ namespace {
 // No declared type on `value`: a value keeps the storage class it was written
 // with (INTEGER or TEXT), and that class is the key's kind.
 constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
-constexpr const char* kSelectAll = "SELECT key, value FROM prefs";
+// A text's content is not read here (typeof reads only the row's header): each text is
+// read through a blob handle, after its size, so a long one stays in the file.
+constexpr const char* kSelectAll = "SELECT rowid, key, typeof(value), "
+                                   "CASE WHEN typeof(value) = 'text' THEN NULL ELSE value END "
+                                   "FROM prefs ORDER BY rowid";
+constexpr const char* kSelectOne = "SELECT value FROM prefs WHERE key = ?1 AND typeof(value) = 'text'";
+constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
 // Also checks the schema when prepared: it needs `key` to be unique.
 constexpr const char* kUpsert = "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
@@ -46,25 +61,40 @@ const char* kindName(SqliteStore::Kind k) {
 }
 
 // What a value read back looks like in a log line: short, one line.
-std::string shown(const sqlite::Statement& all) {
-    if (all.columnType(1) == SQLITE_BLOB) return "binary data";
-    std::string text = all.columnText(1);
+std::string shownText(std::string text, bool quoted) {
     const bool cut = text.size() > 40;
     if (cut) text.resize(40);
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
-    return all.columnType(1) == SQLITE_TEXT ? "\"" + text + (cut ? "...\"" : "\"") : text;
+    return quoted ? "\"" + text + (cut ? "...\"" : "\"") : text;
+}
+std::string shown(const sqlite::Statement& all) {
+    if (all.columnType(3) == SQLITE_BLOB) return "binary data";
+    return shownText(all.columnText(3), false);
 }
 
-struct Loaded {
-    std::vector<std::pair<std::string, MemoryStore::Value>> rows;
-    std::vector<std::pair<std::string, std::string>> rejected; // key, why
-};
+// A text of the row, or only its size when it is longer than `keepBelow` bytes.
+bool readText(sqlite3* db, sqlite3_int64 rowid, std::size_t keepBelow, std::string& text, std::size_t& size) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db, "main", "prefs", "value", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    const int n = sqlite3_blob_bytes(blob);
+    size = static_cast<std::size_t>(std::max(n, 0));
+    bool ok = true;
+    if (size <= keepBelow) {
+        text.resize(size);
+        ok = size == 0 || sqlite3_blob_read(blob, text.data(), n, 0) == SQLITE_OK;
+    }
+    sqlite3_blob_close(blob);
+    return ok;
+}
 
 // Creates the table if needed and reads every row into `out`.
-Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, Loaded& out) {
-    out = Loaded{};
+Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, SqliteStore::Loaded& out) {
+    out = SqliteStore::Loaded{};
     bool exists = false;
     if (Check c = sqlite::schemaHas(db, "prefs", exists); !c.ok()) return c;
     int rc = SQLITE_OK;
@@ -77,12 +107,14 @@ Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, Loaded& out) {
     if (!all.ok()) return schemaCheck(all, db);
     sqlite::ResetGuard guard(all);
     while ((rc = all.step()) == SQLITE_ROW) {
-        std::string key = all.columnText(0);
+        const sqlite3_int64 rowid = all.columnInt64(0);
+        std::string key = all.columnText(1);
         std::optional<MemoryStore::Value> value;
         std::string why;
-        switch (all.columnType(1)) {
+        std::size_t largeSize = 0;
+        switch (all.columnType(3)) {
         case SQLITE_INTEGER: {
-            const int64_t v = all.columnInt64(1);
+            const int64_t v = all.columnInt64(3);
             if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
                 value = static_cast<int32_t>(v);
             } else {
@@ -90,9 +122,19 @@ Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, Loaded& out) {
             }
             break;
         }
-        case SQLITE_TEXT:
-            value = all.columnText(1);
+        case SQLITE_NULL: { // a text, left unread by the query
+            std::string text;
+            std::size_t size = 0;
+            if (!readText(db, rowid, SqliteStore::IN_MEMORY_TEXT_BYTES, text, size))
+                return sqlite::classify(sqlite3_errcode(db), db, "reading preferences");
+            if (size > SqliteStore::IN_MEMORY_TEXT_BYTES) {
+                largeSize = size;
+                value = std::string();
+            } else {
+                value = std::move(text);
+            }
             break;
+        }
         default: // REAL, BLOB: kinds this store never writes
             why = "is " + shown(all) + ", neither a whole number nor a text";
             break;
@@ -101,11 +143,17 @@ Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, Loaded& out) {
             auto expected = options.kinds.find(key);
             const bool isInt = std::holds_alternative<int32_t>(*value);
             if (expected != options.kinds.end() && isInt != (expected->second == SqliteStore::Kind::Int)) {
-                why = "is " + shown(all) + ", not " + kindName(expected->second);
+                const std::string seen = isInt ? std::to_string(std::get<int32_t>(*value))
+                                         : largeSize != 0
+                                             ? "a text of " + std::to_string(largeSize) + " bytes"
+                                             : shownText(std::get<std::string>(*value), true);
+                why = "is " + seen + ", not " + kindName(expected->second);
                 value.reset();
             }
         }
-        if (value) {
+        if (value && largeSize != 0) {
+            out.large.emplace_back(std::move(key), largeSize);
+        } else if (value) {
             out.rows.emplace_back(std::move(key), std::move(*value));
         } else {
             out.rejected.emplace_back(std::move(key), std::move(why));
@@ -130,6 +178,10 @@ SqliteStore::SqliteStore(std::string path, Options options) : path_(std::move(pa
 
 SqliteStore::~SqliteStore() {
     try {
+        // A value written on the worker lands before the last commit (well under a second);
+        // removals alone are not waited for: cut off, they are done again at the next start.
+        for (int i = 0; i < 500 && aside_.started() && !asideKey_.empty() && !finishAside(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!dirty_.empty()) saveDirty(); // the last try, failing or not
     } catch (...) {
     }
@@ -139,7 +191,6 @@ bool SqliteStore::connect(bool atStartup) {
     Loaded loaded;
     sqlite::OpenResult opened = sqlite::openDatabase(
         path_, options_.busyTimeoutMs, [&](sqlite3* db) { return loadPrefs(db, options_, loaded); });
-    std::vector<std::pair<std::string, MemoryStore::Value>>& rows = loaded.rows;
 
     if (!opened.repairs.empty()) {
         std::string what;
@@ -158,7 +209,8 @@ bool SqliteStore::connect(bool atStartup) {
         values_.forEach([this](const std::string& key, const MemoryStore::Value&) { dirty_.insert(key); });
     }
     if (!opened.connection) {
-        if (opened.readOnly) mergeLoaded(rows);
+        // Without a connection a long text cannot be fetched later: it counts as absent.
+        if (opened.readOnly) mergeLoaded(loaded, /*withLarge=*/false);
         std::string what = "Cannot open preferences file '" + path_ + "': " + opened.error;
         if (atStartup) what += "; preferences will be kept in memory until it can be written";
         noteFailure(what);
@@ -172,11 +224,14 @@ bool SqliteStore::connect(bool atStartup) {
     db->commit = Statement(raw, "COMMIT");
     db->rollback = Statement(raw, "ROLLBACK");
     db->upsert = Statement(raw, kUpsert);
-    if (!db->begin.ok() || !db->commit.ok() || !db->rollback.ok() || !db->upsert.ok()) {
+    db->remove = Statement(raw, kDelete);
+    db->selectOne = Statement(raw, kSelectOne);
+    if (!db->begin.ok() || !db->commit.ok() || !db->rollback.ok() || !db->upsert.ok() || !db->remove.ok() ||
+        !db->selectOne.ok()) {
         noteFailure("Cannot prepare preferences file '" + path_ + "': " + db->conn.errorMessage());
         return false;
     }
-    mergeLoaded(rows);
+    mergeLoaded(loaded, /*withLarge=*/true);
     db_ = std::move(db);
     return true;
 }
@@ -191,10 +246,38 @@ void SqliteStore::reportRejected(const std::vector<std::pair<std::string, std::s
     }
 }
 
-void SqliteStore::mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Value>>& rows) {
+void SqliteStore::mergeLoaded(Loaded& loaded, bool withLarge) {
     // Values written while the file was out of reach win over what it holds.
-    for (auto& [key, value] : rows) {
-        if (!dirty_.contains(key)) values_.set(key, std::move(value));
+    for (auto& [key, value] : loaded.rows) {
+        if (dirty_.contains(key)) continue;
+        onDisk_.erase(key);
+        values_.set(key, std::move(value));
+        noteWritten(key);
+    }
+    if (!withLarge) return;
+    for (auto& [key, size] : loaded.large) {
+        if (dirty_.contains(key)) continue;
+        values_.remove(key);
+        noteWritten(key);
+        onDisk_.insert_or_assign(std::move(key), size);
+    }
+}
+
+void SqliteStore::noteWritten(std::string_view key) {
+    if (order_.find(key) == order_.end()) order_.emplace(std::string(key), ++written_);
+}
+
+// Saved long texts leave memory: the file holds them, and a read fetches one.
+void SqliteStore::releaseLargeTexts() {
+    std::vector<std::string> large;
+    values_.forEach([&](const std::string& key, const MemoryStore::Value& v) {
+        const std::string* text = std::get_if<std::string>(&v);
+        if (text && text->size() > IN_MEMORY_TEXT_BYTES && !dirty_.contains(key)) large.push_back(key);
+    });
+    for (const std::string& key : large) {
+        const std::size_t size = std::get<std::string>(*values_.find(key)).size();
+        values_.remove(key);
+        onDisk_.insert_or_assign(key, size);
     }
 }
 
@@ -211,7 +294,13 @@ bool SqliteStore::saveDirty() {
     if (rc == SQLITE_DONE) {
         for (const std::string& key : dirty_) {
             const MemoryStore::Value* value = values_.find(key);
-            if (!value) continue;
+            if (!value) {
+                if (onDisk_.contains(key)) continue;
+                db.remove.bindText(1, key);
+                rc = db.remove.run();
+                if (rc != SQLITE_DONE) break;
+                continue;
+            }
             db.upsert.bindText(1, key);
             if (const int32_t* i = std::get_if<int32_t>(value)) {
                 db.upsert.bindInt64(2, *i);
@@ -227,6 +316,7 @@ bool SqliteStore::saveDirty() {
         dirty_.clear();
         ++commitCount_;
         noteSuccess();
+        releaseLargeTexts();
         return true;
     }
     std::string why = sqlite3_errmsg(raw);
@@ -251,7 +341,9 @@ void SqliteStore::noteSuccess() {
 
 void SqliteStore::write(std::string_view key, MemoryStore::Value value) {
     try {
+        if (auto it = onDisk_.find(key); it != onDisk_.end()) onDisk_.erase(it);
         values_.set(key, std::move(value));
+        noteWritten(key);
         dirty_.emplace(key);
         writtenSinceFailure_ = true;
     } catch (...) {
@@ -260,6 +352,8 @@ void SqliteStore::write(std::string_view key, MemoryStore::Value value) {
 }
 
 bool SqliteStore::commit() {
+    // The worker's connection holds the file's write lock: this one would wait for it.
+    if (aside_.started() && !finishAside()) return dirty_.empty();
     if (dirty_.empty()) return true;
     // After a failure, only a new write is worth another try: every frame would
     // otherwise reopen a file that is known to be out of reach.
@@ -276,7 +370,17 @@ int32_t SqliteStore::getInt(std::string_view key) const { return values_.getInt(
 
 void SqliteStore::setInt(std::string_view key, int32_t value) { write(key, value); }
 
-std::string SqliteStore::getString(std::string_view key) const { return values_.getString(key); }
+std::string SqliteStore::getString(std::string_view key) const {
+    if (onDisk_.find(key) == onDisk_.end() || !db_) return values_.getString(key);
+    try {
+        Statement& one = db_->selectOne;
+        sqlite::ResetGuard guard(one);
+        one.bindText(1, key);
+        return one.step() == SQLITE_ROW ? one.columnText(0) : std::string();
+    } catch (...) {
+        return {};
+    }
+}
 
 void SqliteStore::setString(std::string_view key, std::string_view value) {
     try {
@@ -285,6 +389,140 @@ void SqliteStore::setString(std::string_view key, std::string_view value) {
     }
 }
 
-bool SqliteStore::hasKey(std::string_view key) const { return values_.hasKey(key); }
+bool SqliteStore::hasKey(std::string_view key) const {
+    return values_.hasKey(key) || onDisk_.find(key) != onDisk_.end();
+}
+
+void SqliteStore::remove(std::string_view key) {
+    if (!hasKey(key)) return;
+    try {
+        values_.remove(key);
+        if (auto it = onDisk_.find(key); it != onDisk_.end()) onDisk_.erase(it);
+        if (auto it = order_.find(key); it != order_.end()) order_.erase(it);
+        dirty_.emplace(key);
+        writtenSinceFailure_ = true;
+    } catch (...) {
+        failing_ = true;
+    }
+}
+
+std::vector<std::string> SqliteStore::keys() const {
+    std::vector<std::pair<std::uint64_t, const std::string*>> byAge;
+    for (const auto& [key, when] : order_)
+        if (hasKey(key)) byAge.emplace_back(when, &key);
+    std::sort(byAge.begin(), byAge.end());
+    std::vector<std::string> out;
+    for (const auto& [when, key] : byAge)
+        out.push_back(*key);
+    return out;
+}
+
+namespace {
+
+// The worker's transaction, on a connection of its own: the key written, the others gone.
+std::string writeOnOwnConnection(const std::string& path, const std::string& key, const std::string& value,
+                                 const std::vector<std::string>& removed) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    sqlite::Connection conn(raw);
+    if (rc != SQLITE_OK) return conn ? conn.errorMessage() : "cannot open the file";
+    sqlite3_busy_timeout(raw, 5000);
+    conn.exec("PRAGMA synchronous=FULL");
+    {
+        Statement begin(raw, "BEGIN IMMEDIATE"), commit(raw, "COMMIT"), upsert(raw, kUpsert),
+            del(raw, kDelete);
+        if (!begin.ok() || !commit.ok() || !upsert.ok() || !del.ok()) return conn.errorMessage();
+        rc = begin.run();
+        for (const std::string& r : removed) {
+            if (rc != SQLITE_DONE) break;
+            rc = del.bindText(1, r).run();
+        }
+        if (rc == SQLITE_DONE && !key.empty()) rc = upsert.bindText(1, key).bindText(2, value).run();
+        if (rc == SQLITE_DONE) rc = commit.run();
+    }
+    if (rc != SQLITE_DONE) {
+        std::string why = conn.errorMessage();
+        if (!sqlite3_get_autocommit(raw)) conn.exec("ROLLBACK");
+        return why.empty() ? "the write did not land" : why;
+    }
+    // Removed pictures leave free pages behind: past a few megabytes the file is
+    // rewritten smaller (best effort: another connection reading just means later).
+    std::int64_t freeBytes = 0;
+    {
+        Statement freePages(raw, "PRAGMA freelist_count"), pageSize(raw, "PRAGMA page_size");
+        if (freePages.ok() && pageSize.ok() && freePages.step() == SQLITE_ROW &&
+            pageSize.step() == SQLITE_ROW)
+            freeBytes = freePages.columnInt64(0) * pageSize.columnInt64(0);
+    }
+    if (freeBytes > (8 << 20)) conn.exec("VACUUM");
+    return {};
+}
+
+} // namespace
+
+std::function<std::string()> SqliteStore::stringReader(std::string_view key) const {
+    if (onDisk_.find(key) == onDisk_.end()) return KeyValueStore::stringReader(key);
+    return [path = path_, k = std::string(key)]() -> std::string {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        sqlite::Connection conn(raw);
+        if (rc != SQLITE_OK) return {};
+        sqlite3_busy_timeout(raw, 5000);
+        Statement one(raw, kSelectOne);
+        if (!one.ok()) return {};
+        one.bindText(1, k);
+        return one.step() == SQLITE_ROW ? one.columnText(0) : std::string();
+    };
+}
+
+void SqliteStore::replaceAside(std::string_view key, std::string value,
+                               const std::vector<std::string>& removed) {
+    // One at a time, and only to a file this store can write: otherwise the usual way.
+    if (aside_.started() || !db_ || failing_) {
+        KeyValueStore::replaceAside(key, std::move(value), removed);
+        return;
+    }
+    try {
+        std::vector<std::string> gone;
+        for (const std::string& r : removed) {
+            if (!hasKey(r) || r == key) continue;
+            values_.remove(r);
+            onDisk_.erase(r);
+            order_.erase(r);
+            dirty_.erase(r);
+            gone.push_back(r);
+        }
+        if (!key.empty()) {
+            dirty_.erase(std::string(key));
+            onDisk_.erase(std::string(key));
+            values_.set(key, value); // read at once; let go of once it has landed
+            noteWritten(key);
+        }
+        asideKey_ = std::string(key);
+        aside_ = BackgroundTask<std::string>(
+            [path = path_, k = asideKey_, v = std::move(value), gone = std::move(gone)] {
+                return writeOnOwnConnection(path, k, v, gone);
+            });
+    } catch (...) {
+        failing_ = true;
+    }
+}
+
+// True once the worker's write has ended (landed or not); never waits.
+bool SqliteStore::finishAside() {
+    if (!aside_.ready()) return false;
+    const std::optional<std::string> why = aside_.take();
+    if (why && why->empty()) {
+        ++commitCount_;
+        releaseLargeTexts();
+    } else {
+        // Kept in memory for this run; the file keeps what it had.
+        Log::warning("Cannot save a large preference to '" + path_ + "': " + (why ? *why : "it failed") +
+                     "; it is kept in memory only");
+    }
+    asideKey_.clear();
+    return true;
+}
 
 } // namespace vl

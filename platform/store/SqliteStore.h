@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/engine/BackgroundTask.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/MemoryStore.h"
 
@@ -15,7 +16,10 @@ namespace vl {
 // Preferences kept in one SQLite file, one row per key.
 //
 // Reads come from a copy loaded into memory when the store opens, so they
-// never touch the disk. Each write updates that copy at once; commit() saves
+// never touch the disk, except texts longer than IN_MEMORY_TEXT_BYTES (cached
+// pictures): those stay in the file once saved, only their keys and sizes are
+// known, and a read fetches one from the file. Opening therefore reads what the
+// game's own values need, however large the file. Each write updates the copy at once; commit() saves
 // every write made since the last commit in one transaction, which is on disk
 // when it returns (the game commits at the end of each frame, and the store
 // commits what is left when it closes).
@@ -43,6 +47,7 @@ namespace vl {
 class SqliteStore final : public KeyValueStore {
 public:
     enum class Kind { Int, String };
+    struct Loaded; // what opening the file read
 
     struct Options {
         // How long a write waits for another connection to the file.
@@ -63,7 +68,20 @@ public:
     std::string getString(std::string_view key) const override;
     void setString(std::string_view key, std::string_view value) override;
     bool hasKey(std::string_view key) const override;
+    void remove(std::string_view key) override;
+    std::vector<std::string> keys() const override;
+    // Saved by a connection of its own on the worker thread. Until it has landed,
+    // commit() keeps the other writes (and says false), so no frame waits on the
+    // file's write lock; a failure is logged once and the change stays in memory.
+    void replaceAside(std::string_view key, std::string value,
+                      const std::vector<std::string>& removed) override;
+    // A text left in the file is read by a connection of the reader's own.
+    [[nodiscard]] std::function<std::string()> stringReader(std::string_view key) const override;
     bool commit() override;
+
+    static constexpr std::size_t IN_MEMORY_TEXT_BYTES = 64 * 1024;
+    // A write handed to the worker thread has not landed yet.
+    [[nodiscard]] bool isWritingAside() const { return aside_.started(); }
 
     const std::string& path() const { return path_; }
     // False while the last attempt to open or write the file failed.
@@ -81,11 +99,14 @@ private:
 
     void write(std::string_view key, MemoryStore::Value value);
     bool connect(bool atStartup);
-    void mergeLoaded(std::vector<std::pair<std::string, MemoryStore::Value>>& rows);
+    void mergeLoaded(Loaded& loaded, bool withLarge);
     void reportRejected(const std::vector<std::pair<std::string, std::string>>& rejected);
     bool saveDirty();
     void noteFailure(const std::string& what);
     void noteSuccess();
+    void noteWritten(std::string_view key);
+    bool finishAside();
+    void releaseLargeTexts();
 
     std::string path_;
     Options options_;
@@ -97,6 +118,12 @@ private:
     bool writtenSinceFailure_ = false;
     std::uint64_t commitCount_ = 0;
     std::string keptAside_;
+    // Saved texts left in the file, with their sizes in bytes.
+    std::map<std::string, std::size_t, std::less<>> onDisk_;
+    std::map<std::string, std::uint64_t, std::less<>> order_; // when each key was first written
+    std::uint64_t written_ = 0;
+    BackgroundTask<std::string> aside_; // what went wrong, empty when it landed
+    std::string asideKey_;
 };
 
 } // namespace vl

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -188,8 +189,13 @@ Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Co
     sqlite3_busy_timeout(raw, busyTimeoutMs);
 
     // Reads every page: a file that is not a database, or is cut off or
-    // scrambled, shows up here before anything else touches it.
-    if (Check c = integrityCheck(raw); !c.ok()) return c;
+    // scrambled, shows up here before anything else touches it. Once a run: the
+    // second owner of a file (the game service beside the store) opens it just after.
+    static std::set<std::string> checked;
+    if (!checked.contains(path)) {
+        if (Check c = integrityCheck(raw); !c.ok()) return c;
+        checked.insert(path);
+    }
 
     // Each commit is on disk when it returns, even through a power cut.
     rc = conn.exec("PRAGMA synchronous=FULL");

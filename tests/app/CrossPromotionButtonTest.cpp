@@ -13,9 +13,15 @@
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
 #include "platform/sdk/UrlOpener.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
 #include "services/CrossPromotionButton.h"
 #include "services/CrossPromotionHandler.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <filesystem>
+#include <gmock/gmock.h>
 
 using namespace vl;
 using Clock = std::chrono::steady_clock;
@@ -82,9 +88,9 @@ protected:
         }
         timed([&] { game->step(kDt); });
     }
-    // Frames until the promotion has arrived (bounded: 10 s).
-    bool untilLoaded() {
-        for (int i = 0; i < 600 && !CrossPromotionHandler::CrosspromoLoaded(); ++i)
+    // Frames until the promotion has arrived (bounded: 10 s unless told).
+    bool untilLoaded(int frames = 600) {
+        for (int i = 0; i < frames && !CrossPromotionHandler::CrosspromoLoaded(); ++i)
             frame();
         return CrossPromotionHandler::CrosspromoLoaded();
     }
@@ -219,3 +225,75 @@ TEST_F(PromotionButton, ANewSessionDuringTheSlideLeavesItHidden) {
 }
 
 } // namespace
+
+namespace {
+
+std::string noiseJpeg(int side) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 24, SDL_PIXELFORMAT_RGB24);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < side; ++y) {
+        auto* row = static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
+        for (int x = 0; x < side * 3; ++x)
+            row[x] = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    }
+    std::vector<char> buf(4 << 20);
+    SDL_RWops* rw = SDL_RWFromMem(buf.data(), static_cast<int>(buf.size()));
+    IMG_SaveJPG_RW(s, rw, 0, 27);
+    const auto size = SDL_RWtell(rw);
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return {buf.data(), static_cast<std::size_t>(std::max<Sint64>(size, 0))};
+}
+
+std::vector<std::string> iconKeys(const std::filesystem::path& db) {
+    SqliteStore store(db.string());
+    std::vector<std::string> icons;
+    for (const std::string& k : store.keys())
+        if (CrossPromotionHandler::isIconCacheKey(k)) icons.push_back(k);
+    return icons;
+}
+
+} // namespace
+
+// The largest icon there is, noise that no compression shrinks: decoded, encoded for the
+// store and shrunk for the button off the main thread; the button shows that copy.
+TEST_F(PromotionButton, ANoiseIconOfTheLargestSizeArrivesAndShowsWhatTheWorkerMade) {
+    promotion.icon = "noise.jpg";
+    promotion.writeTo(folder);
+    folder.write(promotion.icon, noiseJpeg(1024));
+    test::PromoService service(folder.path, key);
+    launch(service);
+    // The worker's part takes long in a build with the sanitizers: a minute at most.
+    ASSERT_TRUE(untilLoaded(3600));
+    const auto& held = *CrossPromotionHandler::Result();
+    EXPECT_EQ(held.texture->w, 1024);
+    ASSERT_TRUE(held.shownIcon);
+    EXPECT_EQ(button->appIcon->picture, held.shownIcon) << "the frame that shows it only draws it";
+    EXPECT_EQ(button->appIcon->picture->w, CrossPromotionButton::ICON_PIXELS);
+    game.reset();
+    EXPECT_THAT(iconKeys(data.path / "prefs.db"), ::testing::ElementsAre("org.example.puzzle-noise-3"));
+}
+
+// Each new version replaces the one before the previous, in the transaction that adds
+// it; a store that holds more from an earlier build is pruned when the game starts.
+TEST_F(PromotionButton, TheStoreKeepsTheCurrentIconAndThePreviousOne) {
+    {
+        SqliteStore old((data.path / "prefs.db").string());
+        for (int v = 1; v <= 4; ++v)
+            old.setString("org.old.app-icon-" + std::to_string(v), "not a picture");
+    }
+    test::PromoService service(folder.path, key);
+    launch(service);
+    EXPECT_THAT(game->prefs->keys(), ::testing::Not(::testing::Contains("org.old.app-icon-2")));
+    ASSERT_TRUE(untilLoaded());
+    for (int version = 4; version <= 5; ++version) {
+        promotion.version = version;
+        promotion.writeTo(folder);
+        newSession();
+        ASSERT_TRUE(untilLoaded());
+        seconds(0.5f);
+    }
+    game.reset();
+    EXPECT_THAT(iconKeys(data.path / "prefs.db"),
+                ::testing::ElementsAre("org.example.puzzle-puzzle-4", "org.example.puzzle-puzzle-5"));
+}

@@ -290,3 +290,63 @@ TEST(TelemetryProcess, APipeNobodyReadsAtTheAnalyticsNameNeverHoldsTheExit) {
 
 } // namespace
 } // namespace vl
+
+namespace vl {
+namespace {
+
+// A link opened while a game runs on the folder goes to that game and reaches its
+// analytics as a launch link does; a second game without a link is still refused, and
+// so is one whose link the game would ignore. Files at the link folder that are not the
+// player's own are removed unread.
+TEST(TelemetryProcess, ALinkOpenedWhileTheGameRunsReachesThatGame) {
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const fs::path analytics = data / "analytics.jsonl";
+    GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});
+    ASSERT_TRUE(game.readUntil([&](const std::string&) { return fs::exists(data / "links"); }, seconds(30)))
+        << game.err();
+
+    auto open = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--headless", "--frames", "30", "--data-dir", data.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        GameProcess second(args);
+        return second.wait(seconds(30));
+    };
+    const test::Finished handed = open({"--open-url", "vorlance://zq-offer?id=7"});
+    ASSERT_EQ(handed.exitCode, 0) << handed.err;
+    EXPECT_EQ(handed.out.find("zq-offer"), std::string::npos) << "the address is never printed";
+    const auto deadline = Clock::now() + seconds(20);
+    while (Clock::now() < deadline && events(analytics, "FromDeepLink") < 1)
+        game.readFor(milliseconds(50));
+    EXPECT_EQ(events(analytics, "GetLinkCallback"), 1u);
+    EXPECT_EQ(events(analytics, "FromDeepLink"), 1u);
+
+    EXPECT_EQ(open({}).exitCode, 4) << "a second game stays refused";
+    EXPECT_EQ(open({"--open-url", "https://vorlance.example/promo"}).exitCode, 4);
+    test::writeFile(data / "links" / ".9-too-long", std::string(5000, 'a'));
+    fs::rename(data / "links" / ".9-too-long", data / "links" / "9-too-long");
+    fs::create_symlink(analytics, data / "links" / "9-a-link");
+    // Taken in one frame or two: the counts add up.
+    auto droppedUnread = [&] {
+        std::size_t n = 0;
+        const std::string log = test::readFile(data / "vorlance.log");
+        const std::string what = "links dropped unread: ";
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            n += std::stoul(log.substr(at + what.size()));
+        return n;
+    };
+    const auto until = Clock::now() + seconds(20);
+    while (Clock::now() < until && droppedUnread() < 2)
+        game.readFor(milliseconds(50));
+    EXPECT_EQ(droppedUnread(), 2u) << test::readFile(data / "vorlance.log");
+
+    game.signal(SIGTERM);
+    const test::Finished f = game.wait(seconds(30));
+    ASSERT_EQ(f.exitCode, 0) << f.err;
+    EXPECT_EQ(events(analytics, "FromDeepLink"), 1u);
+    EXPECT_TRUE(fs::is_empty(data / "links"));
+    EXPECT_EQ(test::readFile(data / "vorlance.log").find("zq-offer"), std::string::npos);
+}
+
+} // namespace
+} // namespace vl

@@ -230,7 +230,8 @@ TEST_F(CrossPromotionClient, SendsThisDevicesRecord) {
     EXPECT_EQ(held.texture, heard[0].texture);
 }
 
-TEST_F(CrossPromotionClient, ACachedIconArrivesInTheFrameTheAnswerIsRead) {
+// Read back on the worker thread: a few frames after the answer, and no download.
+TEST_F(CrossPromotionClient, ACachedIconArrivesSoonAfterTheAnswerWithoutADownload) {
     test::PromoService service(folder.path, key);
     launch(service);
     runFetch();
@@ -246,7 +247,8 @@ TEST_F(CrossPromotionClient, ACachedIconArrivesInTheFrameTheAnswerIsRead) {
         if (http.finished() > before) answered = scene->time().frameCount;
     }
     ASSERT_EQ(heard.size(), 2u) << allLogged();
-    EXPECT_EQ(heard[1].frame, answered);
+    EXPECT_GE(heard[1].frame, answered);
+    EXPECT_LE(heard[1].frame, answered + 30);
     EXPECT_EQ(service.count("/icons/puzzle.png"), 1) << "the second icon came from the store";
     EXPECT_EQ(heard[1].texture->w, 64);
 }

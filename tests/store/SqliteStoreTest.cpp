@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl {
@@ -497,6 +499,62 @@ TEST_F(SqliteStoreTest, AFullDiskKeepsTheWritesInMemoryAndLandsThemWholeLater) {
     EXPECT_TRUE(store.commit());
     EXPECT_THAT(column(file, "SELECT count(*) FROM prefs"), ::testing::ElementsAre("42"));
     EXPECT_THAT(column(file, "SELECT value FROM prefs WHERE key = 'BestKill'"), ::testing::ElementsAre("2"));
+}
+
+} // namespace
+} // namespace vl
+
+namespace vl {
+namespace {
+
+// A long text (a cached picture) stays in the file once saved: read back from it, seen
+// after a reopen, removable; and the order keys were first written in survives a reopen.
+TEST_F(SqliteStoreTest, LongTextsStayInTheFileAndKeysKeepTheirOrder) {
+    const std::string big(3 * SqliteStore::IN_MEMORY_TEXT_BYTES, 'Q');
+    {
+        SqliteStore store(path());
+        store.setInt("BestKill", 3);
+        store.setString("b-icon-2", big);
+        store.setString("a-icon-1", "small");
+        ASSERT_TRUE(store.commit());
+        EXPECT_EQ(store.getString("b-icon-2"), big) << "read from the file once saved";
+        store.remove("a-icon-1");
+        EXPECT_FALSE(store.hasKey("a-icon-1"));
+        ASSERT_TRUE(store.commit());
+    }
+    SqliteStore store(path());
+    EXPECT_TRUE(store.hasKey("b-icon-2"));
+    EXPECT_EQ(store.getString("b-icon-2"), big);
+    EXPECT_EQ(store.getInt("b-icon-2"), 0) << "still a text";
+    EXPECT_FALSE(store.hasKey("a-icon-1")) << "the removal was saved";
+    store.setInt("Later", 1);
+    EXPECT_THAT(store.keys(), ::testing::ElementsAre("BestKill", "b-icon-2", "Later"));
+    EXPECT_THAT(log_.atLeast(LogLevel::Warning), IsEmpty());
+}
+
+// The worker's transaction: the new value and the removals land together, the frame's
+// own commits wait for it instead of the file's lock, then save as usual.
+TEST_F(SqliteStoreTest, AWriteAsideLandsWholeWhileCommitsWaitForIt) {
+    const std::string big(2 * SqliteStore::IN_MEMORY_TEXT_BYTES, 'Z');
+    SqliteStore store(path());
+    store.setString("old-icon-1", "x");
+    store.setString("older-icon-0", "y");
+    ASSERT_TRUE(store.commit());
+    store.replaceAside("new-icon-2", big, {"old-icon-1", "older-icon-0"});
+    EXPECT_EQ(store.getString("new-icon-2"), big) << "a read sees it at once";
+    EXPECT_FALSE(store.hasKey("old-icon-1"));
+    store.setInt("BestKill", 7);
+    for (int i = 0; i < 500 && store.isWritingAside(); ++i) {
+        store.commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(store.isWritingAside());
+    ASSERT_TRUE(store.commit());
+    EXPECT_THAT(column(path(), "SELECT key FROM prefs ORDER BY key"),
+                ::testing::ElementsAre("BestKill", "new-icon-2"));
+    EXPECT_EQ(column(path(), "SELECT length(value) FROM prefs WHERE key = 'new-icon-2'").at(0),
+              std::to_string(big.size()));
+    EXPECT_THAT(log_.atLeast(LogLevel::Warning), IsEmpty());
 }
 
 } // namespace

@@ -29,6 +29,8 @@ public:
     std::string getString(std::string_view key) const override { return inner_.getString(key); }
     void setString(std::string_view key, std::string_view value) override { inner_.setString(key, value); }
     bool hasKey(std::string_view key) const override { return inner_.hasKey(key); }
+    void remove(std::string_view key) override { inner_.remove(key); }
+    std::vector<std::string> keys() const override { return inner_.keys(); }
 
 private:
     KeyValueStore& inner_;
