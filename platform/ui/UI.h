@@ -26,8 +26,16 @@ struct Rect {
     [[nodiscard]] Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
 };
 
+// Pixels at a screen's edges that the display keeps for itself (a notch, rounded
+// corners, a home bar).
+struct Insets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
 // Scales reference-resolution units to the screen (match between width and height):
-// scale = 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match).
+// scale = 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match). With the
+// areas set it scales instead so that the area for the screen's shape (sideways when
+// wider than tall, else upright) just fits the screen's safe part.
 class Canvas : public Behaviour<Canvas> {
 public:
     Canvas();
@@ -35,8 +43,14 @@ public:
     ~Canvas() override;
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;
+    Vec2 sidewaysArea{0, 0}; // reference units; zero: the match above
+    Vec2 uprightArea{0, 0};
+    Insets safeInsets; // screen pixels
     int sortingOrder = 0;
     [[nodiscard]] float scaleFactor(Vec2 screenPixels) const;
+    [[nodiscard]] static bool upright(Vec2 screenPixels) { return screenPixels.y > screenPixels.x; }
+    // The screen less the safe-area insets (never less than nothing).
+    [[nodiscard]] Rect safeRect(Vec2 screenPixels) const;
     void onEnable() override;
     void onDisable() override;
     [[nodiscard]] std::uint64_t serial() const { return serial_; }
@@ -56,6 +70,8 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};
     Vec2 sizeDelta{100, 100};
+    // Placed in the canvas's safe part of the screen rather than in its parent.
+    bool inSafeArea = false;
     // Screen rectangle from the last layout pass.
     Rect screenRect;
 
@@ -73,6 +89,27 @@ public:
 private:
     Rect parent_;
     float scale_ = 1;
+};
+
+// An element's placement on a screen held upright; the one its RectLayout holds as
+// built is the sideways one. The UI system swaps them in before laying the element
+// out, only when the screen turns, so a move made in between (a slide) holds till then.
+class UprightLayout final : public Behaviour<UprightLayout> {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0, 0};
+    Vec2 sizeDelta{100, 100};
+    void apply(RectLayout& layout, bool upright);
+    [[nodiscard]] bool applied() const { return upright_; }
+
+private:
+    struct Placement {
+        Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    };
+    Placement sideways_;
+    bool upright_ = false;
 };
 
 class UIImage final : public Behaviour<UIImage> {

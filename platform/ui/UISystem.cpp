@@ -99,8 +99,11 @@ void UISystem::layoutOverlay(Vec2 screen, double time) {
                                                   : a->serial() < b->serial();
     });
     const Rect full{0, 0, screen.x, screen.y};
-    for (Canvas* c : roots_)
+    upright_ = Canvas::upright(screen);
+    for (Canvas* c : roots_) {
+        safe_ = c->safeRect(screen);
         layoutNode(c->gameObject(), full, c->scaleFactor(screen), 1, {}, 1);
+    }
 }
 
 void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
@@ -109,6 +112,7 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
     Element e;
     e.obj = o;
     e.scale = scale;
+    UprightLayout* shaped = nullptr;
     for (auto& up : o->components()) {
         Component* c = up.get();
         if (!c->isActiveAndEnabled()) continue;
@@ -117,8 +121,10 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
         if (!e.text) e.text = asFinal<UIText>(c);
         if (!e.button) e.button = asFinal<Button>(c);
         if (!e.field) e.field = asFinal<InputField>(c);
+        if (!shaped) shaped = asFinal<UprightLayout>(c);
     }
-    e.rect = e.layout ? e.layout->resolve(parent, scale) : parent;
+    if (e.layout && shaped) shaped->apply(*e.layout, upright_);
+    e.rect = e.layout ? e.layout->resolve(e.layout->inSafeArea ? safe_ : parent, scale) : parent;
     if (e.layout) {
         e.target = (e.image && e.image->raycastTarget) || e.button || e.field || isReceiver(o);
         // An element's own scale (a pulsing button) grows it and its children about its centre.

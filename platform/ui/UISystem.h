@@ -104,6 +104,8 @@ private:
     InputField* focused_ = nullptr;
     GameObject* focusedObj_ = nullptr;
     Vec2 screen_{1280, 720};
+    Rect safe_;            // the safe part of the screen, for the canvas being laid out
+    bool upright_ = false; // the screen is held upright
     double time_ = 0;
     double focusTime_ = 0;
     // Textures of the pictures drawn lately; one unused for a while is let go.

@@ -77,6 +77,28 @@ public:
         return o;
     }
 
+    // The element's placement on a screen held upright (as built it is the sideways one).
+    GameObject* upright(GameObject* o, const Place& place) const {
+        auto* u = o->addComponent<UprightLayout>();
+        u->anchorMin = place.anchorMin;
+        u->anchorMax = place.anchorMax;
+        u->pivot = place.pivot;
+        u->anchoredPosition = place.position;
+        u->sizeDelta = place.size;
+        return o;
+    }
+    template <typename T> T* upright(T* component, const Place& place) const {
+        upright(component->gameObject(), place);
+        return component;
+    }
+    // An element filling the canvas's safe part of the screen, clear of notches and
+    // rounded corners: what a screen's panels and controls hang from.
+    GameObject* safeFill(const char* name, GameObject* parent) const {
+        GameObject* o = fill(name, parent);
+        o->getComponent<RectLayout>()->inSafeArea = true;
+        return o;
+    }
+
     UIImage* image(GameObject* o, Color color, UIImage::Style shape, float radius) const {
         auto* img = o->addComponent<UIImage>();
         img->color = color;
@@ -137,8 +159,7 @@ public:
         image(o, fill, UIImage::Style::Pill);
         auto* b = o->addComponent<Button>();
         if (!caption.empty()) {
-            text("Label", o, Place::at(kCentre, kCentre, {0, 0}, place.size), caption, fontSize, true,
-                 UIText::Align::Center, captionColor);
+            text("Label", o, Place::fill(), caption, fontSize, true, UIText::Align::Center, captionColor);
         }
         return b;
     }

@@ -211,7 +211,8 @@ TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
 // a trail that box would draw. Walks along the view's edges, into it and back, frame by
 // frame, each frame's verdict held to the box worked out here from the points.
 TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
-    world.setScreenSize(720, 720); // the view spans [-10, 10] both ways
+    world.setScreenSize(720, 720);
+    cam->referenceAspect = 1; // the view spans [-10, 10] both ways
     auto* o = scene.createObject("t");
     auto* t = o->addComponent<Trail>();
     t->emitting = true;
