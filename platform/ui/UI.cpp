@@ -91,23 +91,17 @@ void RectLayout::onDestroy() { detail::uiElementGone(gameObject()); }
 
 // ---- UprightLayout ------------------------------------------------------------
 
-void UprightLayout::apply(RectLayout& r, bool upright) {
-    if (upright == upright_) return;
-    if (upright) {
-        sideways_ = {r.anchorMin, r.anchorMax, r.pivot, r.anchoredPosition, r.sizeDelta};
-        r.anchorMin = anchorMin;
-        r.anchorMax = anchorMax;
-        r.pivot = pivot;
-        r.anchoredPosition = anchoredPosition;
-        r.sizeDelta = sizeDelta;
-    } else {
-        r.anchorMin = sideways_.anchorMin;
-        r.anchorMax = sideways_.anchorMax;
-        r.pivot = sideways_.pivot;
-        r.anchoredPosition = sideways_.anchoredPosition;
-        r.sizeDelta = sideways_.sizeDelta;
-    }
-    upright_ = upright;
+void UprightLayout::apply(RectLayout& r, bool toUpright) {
+    if (toUpright == upright_) return;
+    const Placement& from = upright_ ? upright : sideways;
+    const Placement& to = toUpright ? upright : sideways;
+    const Vec2 moved = r.anchoredPosition - from.anchoredPosition;
+    r.anchorMin = to.anchorMin;
+    r.anchorMax = to.anchorMax;
+    r.pivot = to.pivot;
+    r.anchoredPosition = to.anchoredPosition + moved;
+    r.sizeDelta = to.sizeDelta;
+    upright_ = toUpright;
 }
 
 // ---- Button -------------------------------------------------------------------

@@ -91,24 +91,25 @@ private:
     float scale_ = 1;
 };
 
-// An element's placement on a screen held upright; the one its RectLayout holds as
-// built is the sideways one. The UI system swaps them in before laying the element
-// out, only when the screen turns, so a move made in between (a slide) holds till then.
+// An element's two placements: the one for a screen held sideways (or a desktop
+// window) and the one for a screen held upright. The UI system puts in the one that
+// fits before it lays the element out, when the screen turns; a move made since the
+// last turn (a slide) is carried over to the other placement.
 class UprightLayout final : public Behaviour<UprightLayout> {
 public:
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{0, 0};
-    Vec2 sizeDelta{100, 100};
+    struct Placement {
+        Vec2 anchorMin{0.5f, 0.5f};
+        Vec2 anchorMax{0.5f, 0.5f};
+        Vec2 pivot{0.5f, 0.5f};
+        Vec2 anchoredPosition{0, 0};
+        Vec2 sizeDelta{100, 100};
+    };
+    Placement sideways; // as built
+    Placement upright;
     void apply(RectLayout& layout, bool upright);
     [[nodiscard]] bool applied() const { return upright_; }
 
 private:
-    struct Placement {
-        Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    };
-    Placement sideways_;
     bool upright_ = false;
 };
 
@@ -136,6 +137,17 @@ public:
     bool bold = false;
     Align align = Align::Left;
     bool outline = false;
+    bool wrap = false; // broken at spaces into lines that fit the rect's width
+
+    // The lines of a wrapped text as last broken, kept while the text, size and width
+    // hold (measuring text allocates inside the font library).
+    struct Wrapped {
+        std::size_t hash = 0;
+        float px = 0, width = -1;
+        int count = 0;
+        std::uint32_t start[4] = {}, length[4] = {};
+    };
+    Wrapped wrapped;
 };
 
 // Receives pointer down and up on its element (the nearest element up the

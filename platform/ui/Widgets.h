@@ -80,11 +80,9 @@ public:
     // The element's placement on a screen held upright (as built it is the sideways one).
     GameObject* upright(GameObject* o, const Place& place) const {
         auto* u = o->addComponent<UprightLayout>();
-        u->anchorMin = place.anchorMin;
-        u->anchorMax = place.anchorMax;
-        u->pivot = place.pivot;
-        u->anchoredPosition = place.position;
-        u->sizeDelta = place.size;
+        const RectLayout* r = o->getComponent<RectLayout>();
+        u->sideways = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition, r->sizeDelta};
+        u->upright = {place.anchorMin, place.anchorMax, place.pivot, place.position, place.size};
         return o;
     }
     template <typename T> T* upright(T* component, const Place& place) const {
@@ -124,6 +122,7 @@ public:
     }
     GameObject* card(GameObject* parent, Vec2 size, Color color) const {
         GameObject* o = element("Card", parent, kCentre, kCentre, {0, 0}, size);
+        o->getComponent<RectLayout>()->inSafeArea = true; // centred between the notch and the home bar
         image(o, color, UIImage::Style::RoundedRect, style_.cardRadius);
         return o;
     }
