@@ -1,16 +1,21 @@
 // One frame of the game in its window saved as a PNG, on a fixed 1/60 s clock so two
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
-//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S]
+//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
+//              [--safe-area T,R,B,L] [--turn-at N]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
-// software renderer unless --gl; SDL_VIDEODRIVER picks the video driver.
+// software renderer unless --gl; SDL_VIDEODRIVER picks the video driver. --size sets the
+// window in points (1280x720), --safe-area the display's insets in points, --turn-at the
+// frame at which the window turns (its width and height swapped), as a phone turned.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <SDL.h>
 
 #include "app/Window.h"
 #include "platform/render/Capture.h"
@@ -20,13 +25,16 @@ using namespace vl;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S]\n");
+        std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
+                             "[--size WxH] [--safe-area T,R,B,L] [--turn-at N]\n");
         return 2;
     }
     const std::string out = argv[1];
     bool match = false, gl = false;
     int frames = 300;
     std::uint64_t seed = 1;
+    int width = 1280, height = 720, turnAt = -1;
+    Insets safeArea;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--match"))
             match = true;
@@ -36,9 +44,18 @@ int main(int argc, char** argv) {
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (!std::strcmp(argv[i], "--safe-area") && i + 1 < argc)
+            std::sscanf(argv[++i], "%f,%f,%f,%f", &safeArea.top, &safeArea.right, &safeArea.bottom,
+                        &safeArea.left);
+        else if (!std::strcmp(argv[i], "--turn-at") && i + 1 < argc)
+            turnAt = std::atoi(argv[++i]);
     }
     WindowConfig config;
     config.software = !gl;
+    config.width = width;
+    config.height = height;
     GameOptions options;
     options.assetsDir = VL_SHOT_ASSETS_DIR;
     options.dataDir = argv[2];
@@ -49,8 +66,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_shot: %s\n", error.c_str());
         return 1;
     }
-    for (int i = 0; i < frames; ++i)
+    w->setSafeArea(safeArea);
+    for (int i = 0; i < frames; ++i) {
+        if (i == turnAt) SDL_SetWindowSize(w->window().sdlWindow(), height, width);
         if (!w->frame(1.0f / 60)) return 1;
+    }
     // The frame just presented is still in the renderer's target.
     const Image img = w->game().render->captureFrame();
     if (!savePng(img, out)) {

@@ -37,7 +37,7 @@ void buildHowToCard(SceneBuild& b) {
         {Shape::Dot, {44, 44}, "Collect pieces", "They add points and refill your boost"},
     };
     const Color iconColors[] = {st.text, st.accent, st.accent, st.offer};
-    float y = -104, upY = -108;
+    float y = -96, upY = -108;
     for (int i = 0; i < 4; ++i) {
         const Lesson& l = lessons[i];
         GameObject* icon = ui.element("Icon", card, kTopLeft, kCentre, {88, y - 34}, l.iconSize);
@@ -50,7 +50,7 @@ void buildHowToCard(SceneBuild& b) {
                                  l.detail, st.textSize.small, false, UIText::Align::Left, st.muted);
         detail->wrap = true;
         ui.upright(detail, Place::at(kTopLeft, kTopLeft, {124, upY - 38}, {412, 66}));
-        y -= 96;
+        y -= 90;
         upY -= 128;
     }
 

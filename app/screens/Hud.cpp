@@ -19,7 +19,7 @@ namespace {
 using Align = UIText::Align;
 
 // Upright the counters and the scoreboard share the top of a narrow screen.
-constexpr float kUprightStatsWidth = 230, kUprightBoardWidth = 300;
+constexpr float kUprightStatsWidth = 204, kUprightBoardWidth = 326;
 
 // Score, kills and survival time: captions left, values right.
 void buildCounters(SceneBuild& b, GameObject* screen) {
@@ -34,10 +34,10 @@ void buildCounters(SceneBuild& b, GameObject* screen) {
         float y = -14.0f - i * 40.0f;
         ui.upright(ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {120, 38}), captions[i],
                            st.textSize.caption, false, Align::Left, st.muted),
-                   Place::at(kTopLeft, kTopLeft, {14, y}, {96, 38}));
+                   Place::at(kTopLeft, kTopLeft, {10, y}, {90, 38}));
         values[i] = ui.upright(ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {130, 38}),
                                        "0", st.textSize.body, true, Align::Right),
-                               Place::at(kTopRight, kTopRight, {-14, y}, {110, 38}));
+                               Place::at(kTopRight, kTopRight, {-10, y}, {94, 38}));
     }
     b.gm->playerScoreText = values[0];
     b.gm->playerKillText = values[1];
@@ -60,7 +60,7 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
         float y = -12.0f - i * 40.0f;
         auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {220, 38}), "", size, true,
                              Align::Left);
-        ui.upright(name, Place::at(kTopLeft, kTopLeft, {14, y}, {kUprightBoardWidth - 106, 38}));
+        ui.upright(name, Place::at(kTopLeft, kTopLeft, {16, y}, {kUprightBoardWidth - 110, 38}));
         ui.upright(ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size,
                            true, Align::Right),
                    Place::at(kRight, kLeft, {0, 0}, {78, 38}));
@@ -71,7 +71,7 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     b.gm->leaderBoardPlayerNameText =
         ui.upright(ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {220, 38}), "", size, true,
                            Align::Left, st.playerHighlight),
-                   Place::at(kLeft, kLeft, {14, 0}, {kUprightBoardWidth - 106, 38}));
+                   Place::at(kLeft, kLeft, {16, 0}, {kUprightBoardWidth - 110, 38}));
     b.gm->leaderBoardPlayerScoreText =
         ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {78, 38}), "0", size, true,
                 Align::Right, st.playerHighlight);

@@ -138,6 +138,7 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
     const float pointScale = s.scale() / z.density; // points a reference unit
     const std::vector<Laid> laid = s.laidOut(top);
     std::vector<const Laid*> buttons;
+    std::vector<std::pair<const Laid*, Rect>> texts; // and where their glyphs lie
     for (const Laid& l : laid) {
         const Rect& r = l.rect;
         const bool offScreen = r.x >= float(z.w) || r.y >= float(z.h) || r.x + r.w <= 0 || r.y + r.h <= 0;
@@ -165,6 +166,14 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
                     << " reference units wide)";
             EXPECT_LE(float(count - 1) * UISystem::kLineSpacing * px / z.density + px / z.density, r.h + 1)
                 << name << " \"" << t->text << "\" runs out of its rect";
+            float widest = 0;
+            for (int i = 0; i < count; ++i)
+                widest = std::max(widest, painter.measureText(lines[size_t(i)], px, t->bold).x / z.density);
+            const float tall = (float(count - 1) * UISystem::kLineSpacing + 1) * px / z.density;
+            const float x = t->align == UIText::Align::Left     ? r.x
+                            : t->align == UIText::Align::Center ? r.x + (r.w - widest) * 0.5f
+                                                                : r.x + r.w - widest;
+            texts.push_back({&l, {x, r.y + (r.h - tall) * 0.5f, widest, tall}});
         }
     }
     // The screen's cards and panels, and what its bare containers hold, side by side.
@@ -218,6 +227,15 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
         for (size_t j = i + 1; j < blocks.size(); ++j)
             EXPECT_FALSE(overlap(blocks[i], blocks[j]))
                 << nameOf(blockObjects[i]) << " and " << nameOf(blockObjects[j]) << " lie over each other";
+    // No text runs under a button it is not on.
+    for (const auto& [text, glyphs] : texts)
+        for (const Laid* b : buttons) {
+            bool on = false;
+            for (const GameObject* p = text->object; p && !on; p = p->parent())
+                on = p == b->object;
+            EXPECT_TRUE(on || !overlap(glyphs, b->rect))
+                << nameOf(text->object) << " runs under " << nameOf(b->object);
+        }
     for (size_t i = 0; i < buttons.size(); ++i)
         for (size_t j = i + 1; j < buttons.size(); ++j)
             EXPECT_FALSE(overlap(buttons[i]->rect, buttons[j]->rect))
