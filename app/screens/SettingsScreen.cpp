@@ -29,12 +29,12 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
                        st.textSize.row, false, Align::Left, st.muted),
                Place::at(kTopLeft, kTopLeft, {24, upY}, {300, 40}));
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
-    float x = 170, upX = 24;
+    float x = 160, upX = 24;
     for (const auto& entry : options) {
         // Named copies, not structured bindings: the web build's clang cannot capture those.
         const SettingsCard::Option option = entry.first;
         const char* name = entry.second;
-        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {204, kThumb}), name,
+        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {214, kThumb}), name,
                                    st.textSize.small, st.subtle);
         ui.upright(button, Place::at(kTopLeft, kTopLeft, {upX, upY - 44}, {250, kThumb}));
         button->addListener([gm, settings, option] {
@@ -43,7 +43,7 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
             settings->show(choice);
         });
         settings->options[option] = button;
-        x += 210;
+        x += 220;
         upX += 262;
     }
 }
@@ -59,7 +59,7 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
     const char* names[] = {"SHOWN", "HIDDEN"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
-            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {170.0f + 210 * i, y}, {204, kThumb}),
+            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {160.0f + 220 * i, y}, {214, kThumb}),
                       names[i], st.textSize.small, st.subtle);
         ui.upright(button, Place::at(kTopLeft, kTopLeft, {24.0f + 262 * i, upY - 44}, {250, kThumb}));
         const bool shown = i == 0;
@@ -72,16 +72,16 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
 void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-30, top + 10}, {2, 260});
+    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-10, top + 10}, {2, 260});
     // Upright the table lies under the choices, each action's gamepad control under its keys.
     ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {512, 2}));
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
-    const float actionX = 60, keysX = 290, padX = 520;
+    const float actionX = 80, keysX = 300, padX = 530;
     auto up = [](float x, float y, float w) { return Place::at(kTopLeft, kTopLeft, {x, y}, {w, 34}); };
     ui.upright(ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
                        st.textSize.caption, true, Align::Center, st.muted),
                up(200, kUprightTableTop - 8, 160));
-    ui.upright(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {180, 32}), "GAMEPAD",
+    ui.upright(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {160, 32}), "GAMEPAD",
                        st.textSize.caption, true, Align::Center, st.muted),
                up(376, kUprightTableTop - 8, 160));
     const char* rows[][3] = {
@@ -99,7 +99,7 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
         ui.upright(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
                            st.textSize.caption, true, Align::Center),
                    up(200, upY, 336));
-        ui.upright(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {180, 34}), row[2],
+        ui.upright(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {160, 34}), row[2],
                            st.textSize.caption, true, Align::Center),
                    up(200, upY - 34, 336));
         y -= 40;
