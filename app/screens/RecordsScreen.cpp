@@ -31,7 +31,7 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     b.gm->deadSceneInputField = field;
     b.refs.nameField = field;
 
-    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -106}, {220, kThumb});
+    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -106}, {240, kThumb});
     ui.upright(selObj, Place::at(kTop, kTop, {0, -208}, {300, kThumb}));
     GameObject* preview = ui.element("Preview", selObj, kCentre, kCentre, {0, 0}, {48, 48});
     UIImage* previewImage = ui.image(preview, Color::white(), UIImage::Style::Circle);
