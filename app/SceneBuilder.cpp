@@ -23,6 +23,8 @@ void buildCanvas(SceneBuild& b) {
     const ScreenTuning& screens = b.config.screens;
     b.refs.canvas->referenceResolution = screens.referenceResolution;
     b.refs.canvas->matchWidthOrHeight = screens.matchWidthOrHeight;
+    b.refs.canvas->sidewaysArea = screens.sidewaysArea;
+    b.refs.canvas->uprightArea = screens.uprightArea;
     auto* capture = b.scene.createObject("CaptureScreenshot")->addComponent<CaptureScreenshot>();
     capture->cs = b.refs.canvas;
     capture->iconTexture = CaptureScreenshot::drawLogo(screens.logoWidth, screens.logoHeight);

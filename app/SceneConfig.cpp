@@ -379,7 +379,10 @@ bool readScreens(Reader& r, SceneConfig& c) {
         {"screens.palette.boostBarBack", &st.boostBarBack},
         {"screens.palette.boostBarGlow", &st.boostBarGlow},
     };
-    if (!r.vec2("screens.referenceResolution", s.referenceResolution, 320, 7680)) return false;
+    if (!r.vec2("screens.referenceResolution", s.referenceResolution, 320, 7680) ||
+        !r.vec2("screens.sidewaysArea", s.sidewaysArea, 320, 7680) ||
+        !r.vec2("screens.uprightArea", s.uprightArea, 320, 7680))
+        return false;
     for (const FloatKey& f : floats)
         if (!r.number(f.key, *f.out, f.min, f.max)) return false;
     for (const ColorKey& k : colors)

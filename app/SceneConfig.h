@@ -54,6 +54,10 @@ struct CameraTuning {
 struct ScreenTuning {
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 1.0f;
+    // The least room every screen's layout needs, held sideways and upright: the canvas
+    // scales so that the one for the screen's shape fits its safe part.
+    Vec2 sidewaysArea{1280, 590};
+    Vec2 uprightArea{590, 1100};
     int nameLimit = 16;  // characters of the player's name
     int logoWidth = 160; // reference pixels
     int logoHeight = 64;

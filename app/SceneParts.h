@@ -13,9 +13,9 @@
 
 namespace vl {
 
-// The least height of anything a thumb presses, in reference units: 50 px on a phone
-// held sideways at 844 x 390, where the canvas scales by 844 / 1280.
-inline constexpr float kThumb = 76;
+// The least height of anything a thumb presses, in reference units: 48 points and more
+// at every size, the least scale being a small phone's upright one (640 / 1100).
+inline constexpr float kThumb = 84;
 
 // What every part builder reads and fills in.
 struct SceneBuild {

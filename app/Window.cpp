@@ -45,7 +45,7 @@ bool canShowWindow() {
 } // namespace
 
 int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::uint64_t seed, bool autopilot,
-              int width, int height, const std::string& appLink, bool software) {
+              int width, int height, const std::string& appLink, bool software, const Insets& safeArea) {
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
     std::shared_ptr<DataFolder> folder;
     if (!dataDir.empty()) {
@@ -82,6 +82,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
+    session->setSafeArea(safeArea);
     float dt = 1.0f / 60.0f;
     while (session->frame(dt))
         dt = session->limitFrame();
@@ -120,6 +121,13 @@ bool WindowGame::frame(float dt) {
     game_->commit(); // what a pause wrote is saved before the app may be stopped
     if (!open) return false;
     game_->inBackground = window_.paused();
+    if (Canvas* canvas = game_->refs.canvas) {
+        // A turn or a move to another screen changes the density; the layout follows the same frame.
+        const ScreenMetrics m = window_.metrics();
+        const float sx = m.scaleX(), sy = m.scaleY();
+        canvas->safeInsets = {safeArea_.top * sy, safeArea_.right * sx, safeArea_.bottom * sy,
+                              safeArea_.left * sx};
+    }
     game_->step(dt);
     window_.present();
     return true;

@@ -32,6 +32,10 @@ public:
     // Sleeps out the rest of the frame; the seconds the next frame steps.
     float limitFrame();
 
+    // The edges of the screen the display keeps (a notch, rounded corners), in points;
+    // every frame's layout keeps clear of them at the window's pixel density.
+    void setSafeArea(const Insets& points) { safeArea_ = points; }
+
     [[nodiscard]] Window& window() { return window_; }
     [[nodiscard]] Game& game() { return *game_; }
 
@@ -43,12 +47,14 @@ private:
     DesktopShareSheet shareSheet_{opener_};
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<SdlInput> router_;
+    Insets safeArea_;
 };
 
 // Plays the game in a window until it is closed; returns the exit code. `appLink`: the
 // address the game was opened with (--open-url), unchecked. `software`: the software
 // renderer even where a GPU's is offered.
 int runWindow(const std::string& assetsDir, const std::string& dataDir, std::uint64_t seed, bool autopilot,
-              int width = 1280, int height = 720, const std::string& appLink = {}, bool software = false);
+              int width = 1280, int height = 720, const std::string& appLink = {}, bool software = false,
+              const Insets& safeArea = {});
 
 } // namespace vl

@@ -46,6 +46,8 @@ const char* kUsage =
     "  --assets DIR       read scene.json and nickNames.txt from DIR\n"
     "  --size WxH         window size in points (default 1280x720)\n"
     "  --software         draw with the software renderer instead of the GPU's\n"
+    "  --safe-area T,R,B,L  points at the top, right, bottom and left edges the display\n"
+    "                     keeps (a notch, rounded corners); the screens keep clear of them\n"
     "  --open-url ADDRESS start as opened through the link ADDRESS (vorlance:...), as a desktop link\n"
     "                     handler does; with nothing after it, no link\n"
     "  --notify JSON      hand one notification ({\"title\":...,\"body\":...,\"additionalData\":{...}})\n"
@@ -94,6 +96,7 @@ struct Args {
     std::string assetsDir;
     int width = 1280, height = 720;
     bool software = false;
+    vl::Insets safeArea;
     std::string openUrl;
     bool notify = false;
     std::string notification;
@@ -171,6 +174,18 @@ int parseArgs(int argc, char** argv, Args& a) {
             }
         } else if (f == "--software") {
             a.software = true;
+        } else if (f == "--safe-area") {
+            const char* v = value("--safe-area");
+            if (!v) return 2;
+            vl::Insets& i = a.safeArea;
+            char tail = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &i.top, &i.right, &i.bottom, &i.left, &tail) != 4 ||
+                !(i.top >= 0 && i.right >= 0 && i.bottom >= 0 && i.left >= 0 && i.top + i.bottom < 2000 &&
+                  i.left + i.right < 2000)) {
+                std::fprintf(stderr,
+                             "vorlance: --safe-area wants TOP,RIGHT,BOTTOM,LEFT in points, not \"%s\"\n", v);
+                return 2;
+            }
         } else if (f == "--data-dir" || f == "--assets") {
             const char* v = value(f.c_str());
             if (!v) return 2;
@@ -313,5 +328,5 @@ int main(int argc, char** argv) {
     vl::hugepages::prepareHeap();
     if (a.headless) return runHeadless(a);
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
-                         a.height, a.openUrl, a.software);
+                         a.height, a.openUrl, a.software, a.safeArea);
 }

@@ -30,6 +30,9 @@ void buildCrossPromotion(SceneBuild& b) {
     const float hiddenX = -CrossPromotionButton::HIDDEN_GAP - kButtonSize.x;
     GameObject* card =
         ui.element("CrossPromotionButton", screen, Place::at(kLeft, {0, 0.5f}, {hiddenX, 0}, kButtonSize));
+    card->getComponent<RectLayout>()->inSafeArea = true;
+    // Upright it slides in at the top, over the death card's strip.
+    ui.upright(card, Place::at(kTopLeft, kTopLeft, {hiddenX, -20}, kButtonSize));
     UIImage* face = ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     face->shadow = true;
     auto* button = card->addComponent<Button>();

@@ -1,6 +1,8 @@
 // The in-match screen: the player's counters top left, the scoreboard top right,
 // the joystick's zone in the lower left and the boost button and bar lower right
-// (mirrored for the left-handed, see HudControls).
+// (mirrored for the left-handed, see HudControls). Upright the top panels narrow and
+// the map and the kill feed move under them; the controls keep their corners.
+// Everything stays in the safe part of the screen.
 
 #include "app/SceneParts.h"
 #include "hud/ControlBinding.h"
@@ -16,20 +18,26 @@ namespace {
 
 using Align = UIText::Align;
 
+// Upright the counters and the scoreboard share the top of a narrow screen.
+constexpr float kUprightStatsWidth = 204, kUprightBoardWidth = 326;
+
 // Score, kills and survival time: captions left, values right.
 void buildCounters(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* stats =
         ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {270, 144}));
+    ui.upright(stats, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {kUprightStatsWidth, 144}));
     const char* captions[] = {"SCORE", "KILLS", "TIME"};
     UIText* values[3];
     for (int i = 0; i < 3; ++i) {
         float y = -14.0f - i * 40.0f;
-        ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {120, 38}), captions[i],
-                st.textSize.caption, false, Align::Left, st.muted);
-        values[i] = ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {130, 38}), "0",
-                            st.textSize.body, true, Align::Right);
+        ui.upright(ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {120, 38}), captions[i],
+                           st.textSize.caption, false, Align::Left, st.muted),
+                   Place::at(kTopLeft, kTopLeft, {10, y}, {90, 38}));
+        values[i] = ui.upright(ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {130, 38}),
+                                       "0", st.textSize.body, true, Align::Right),
+                               Place::at(kTopRight, kTopRight, {-10, y}, {94, 38}));
     }
     b.gm->playerScoreText = values[0];
     b.gm->playerKillText = values[1];
@@ -45,18 +53,25 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     const float size = st.textSize.small;
     GameObject* board = ui.panel("LeaderBoard", screen,
                                  Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {330, 258}));
+    ui.upright(board,
+               Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {kUprightBoardWidth, 258}));
     b.gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
         float y = -12.0f - i * 40.0f;
         auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {220, 38}), "", size, true,
                              Align::Left);
-        ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size, true,
-                Align::Right);
+        ui.upright(name, Place::at(kTopLeft, kTopLeft, {16, y}, {kUprightBoardWidth - 110, 38}));
+        ui.upright(ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size,
+                           true, Align::Right),
+                   Place::at(kRight, kLeft, {0, 0}, {78, 38}));
     }
     GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -214}, {330, 40});
+    ui.upright(playerRow, Place::at(kTopLeft, kTopLeft, {0, -214}, {kUprightBoardWidth, 40}));
     ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);
-    b.gm->leaderBoardPlayerNameText = ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {220, 38}),
-                                              "", size, true, Align::Left, st.playerHighlight);
+    b.gm->leaderBoardPlayerNameText =
+        ui.upright(ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {220, 38}), "", size, true,
+                           Align::Left, st.playerHighlight),
+                   Place::at(kLeft, kLeft, {16, 0}, {kUprightBoardWidth - 110, 38}));
     b.gm->leaderBoardPlayerScoreText =
         ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {78, 38}), "0", size, true,
                 Align::Right, st.playerHighlight);
@@ -102,12 +117,15 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     binding->joystick = joy;
     binding->boostButton = boostCtl;
 
-    GameObject* bar = ui.element("BoostBar", screen, kBottomRight, kRight, {-270, 150}, {200, 24});
-    ui.image(bar, st.boostBarBack, UIImage::Style::Pill);
+    // Over the button, so it stays beside it held either way and in either hand.
+    GameObject* bar = ui.element("BoostBar", boostObj, kTop, kBottom, {0, 12}, {200, 24});
+    ui.image(bar, st.boostBarBack, UIImage::Style::Pill)->raycastTarget = false;
     GameObject* fill = ui.element("Fill", bar, kLeft, kLeft, {0, 0}, {200, 22});
     pc->boostBarCursorImage = ui.image(fill, Color::white(), UIImage::Style::Pill);
+    pc->boostBarCursorImage->raycastTarget = false;
     GameObject* glow = ui.element("Glow", bar, kLeft, kLeft, {0, 0}, {200, 22});
     pc->boostGlowImage = ui.image(glow, st.boostBarGlow, UIImage::Style::Pill);
+    pc->boostGlowImage->raycastTarget = false;
     glow->setActive(false);
     pc->boostBarGlow = glow;
     pc->lowAlphaWhite = st.boostSpent;
@@ -135,9 +153,12 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
     feed->deathColor = st.accent;
     // Between the map and the scoreboard.
     GameObject* column = ui.element("KillFeed", screen, kTop, kTop, {52, -st.margin.y}, {420, 4 * 38.0f});
+    // Upright under the scoreboard and the map, across the screen.
+    ui.upright(column, Place::at(kTop, kTop, {0, -st.margin.y - 258 - 14}, {540, 4 * 38.0f}));
     for (int i = 0; i < KillFeed::LINES; ++i) {
-        UIText* line = ui.text("Line", column, Place::at(kTop, kTop, {0, -38.0f * i}, {420, 36}), "",
-                               st.textSize.small, true, Align::Center);
+        UIText* line =
+            ui.text("Line", column, Place::span(kTopLeft, kTopRight, kTop, {0, -38.0f * i}, {0, 36}), "",
+                    st.textSize.small, true, Align::Center);
         line->outline = true;
         feed->lines[static_cast<size_t>(i)] = line;
     }
@@ -153,6 +174,9 @@ void buildMinimap(SceneBuild& b, GameObject* screen) {
     GameObject* panel =
         ui.panel("Minimap", screen,
                  Place::at(kTopLeft, kTopLeft, {st.margin.x + 270 + 14, -st.margin.y}, {kPanel, kPanel}));
+    ui.upright(panel, Place::at(kTopLeft, kTopLeft,
+                                {st.margin.x + (kUprightStatsWidth - kPanel) * 0.5f, -st.margin.y - 144 - 12},
+                                {kPanel, kPanel}));
     GameObject* area = ui.element("Reach", panel, kCentre, kCentre, {0, 0}, {kMap, kMap});
     ui.image(area, st.subtle, UIImage::Style::RoundedRect, 4);
     GameObject* inner = ui.element("Inside", area, kCentre, kCentre, {0, 0}, {kMap - 4, kMap - 4});
@@ -179,7 +203,7 @@ void buildMinimap(SceneBuild& b, GameObject* screen) {
 } // namespace
 
 void buildHud(SceneBuild& b) {
-    GameObject* screen = b.ui.fill("InGameScene", b.canvas);
+    GameObject* screen = b.ui.safeFill("InGameScene", b.canvas);
     b.gm->inGameScene = screen;
     buildCounters(b, screen);
     buildScoreboard(b, screen);

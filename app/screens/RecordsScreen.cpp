@@ -22,7 +22,8 @@ using Align = UIText::Align;
 void buildIdentity(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-110, -100}, {340, kThumb});
+    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-110, -106}, {340, kThumb});
+    ui.upright(fieldObj, Place::at(kTop, kTop, {0, -114}, {500, kThumb}));
     ui.image(fieldObj, st.field, UIImage::Style::Pill);
     auto* field = fieldObj->addComponent<InputField>();
     field->placeholder = "Your name";
@@ -30,7 +31,8 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     b.gm->deadSceneInputField = field;
     b.refs.nameField = field;
 
-    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -100}, {220, kThumb});
+    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -106}, {240, kThumb});
+    ui.upright(selObj, Place::at(kTop, kTop, {0, -208}, {300, kThumb}));
     GameObject* preview = ui.element("Preview", selObj, kCentre, kCentre, {0, 0}, {48, 48});
     UIImage* previewImage = ui.image(preview, Color::white(), UIImage::Style::Circle);
     auto* selector = selObj->addComponent<ColorSelector>();
@@ -49,20 +51,26 @@ void buildRecords(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     auto at = [](float x, float y, Vec2 size) { return Place::at(kTop, kTop, {x, y}, size); };
-    ui.text("LastHeader", card, at(20, -186, {160, 32}), "LAST", st.textSize.small, true, Align::Center,
-            st.muted);
-    ui.text("BestHeader", card, at(190, -186, {160, 32}), "BEST", st.textSize.small, true, Align::Center,
-            st.accent);
+    ui.upright(ui.text("LastHeader", card, at(20, -200, {160, 32}), "LAST", st.textSize.small, true,
+                       Align::Center, st.muted),
+               at(35, -304, {130, 32}));
+    ui.upright(ui.text("BestHeader", card, at(190, -200, {160, 32}), "BEST", st.textSize.small, true,
+                       Align::Center, st.accent),
+               at(185, -304, {130, 32}));
     const char* rowNames[] = {"Kills", "Score", "Time"};
     UIText* last[3];
     UIText* best[3];
     for (int i = 0; i < 3; ++i) {
-        float y = -220.0f - i * 40.0f;
-        ui.text("RowName", card, at(-190, y, {200, 38}), rowNames[i], st.textSize.row, false, Align::Left,
-                st.muted);
-        last[i] = ui.text("Last", card, at(20, y, {160, 38}), "0", st.textSize.value, true, Align::Center);
-        best[i] = ui.text("Best", card, at(190, y, {160, 38}), "0", st.textSize.value, true, Align::Center,
-                          st.accent);
+        const float y = -234.0f - i * 40.0f, upY = -338.0f - i * 40.0f;
+        ui.upright(ui.text("RowName", card, at(-190, y, {200, 38}), rowNames[i], st.textSize.row, false,
+                           Align::Left, st.muted),
+                   at(-165, upY, {190, 38}));
+        last[i] = ui.upright(
+            ui.text("Last", card, at(20, y, {160, 38}), "0", st.textSize.value, true, Align::Center),
+            at(35, upY, {130, 38}));
+        best[i] = ui.upright(ui.text("Best", card, at(190, y, {160, 38}), "0", st.textSize.value, true,
+                                     Align::Center, st.accent),
+                             at(185, upY, {130, 38}));
     }
     GameManager* gm = b.gm;
     gm->lastKillText = last[0];
@@ -79,17 +87,19 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 108}, {340, 84}), "PLAY",
+    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 112}, {340, 88}), "PLAY",
                              st.textSize.heading, st.accent, st.onAccent);
+    ui.upright(play, Place::at(kBottom, kBottom, {0, 114}, {420, 92}));
     b.refs.playButton = play;
     gm->defaultPlayButton = play->gameObject();
     play->gameObject()->addComponent<ButtonAnim>();
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
 
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {540, 84});
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 112}, {540, 88});
+    ui.upright(bigger, Place::at(kBottom, kBottom, {0, 114}, {520, 92}));
     const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-46, 0}, {440, 84}),
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-46, 0}, {440, 88}),
                               caption, st.textSize.button, st.offer, st.onOffer);
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });
@@ -111,17 +121,22 @@ void buildMenuButtons(SceneBuild& b, GameObject* card) {
     b.refs.leaderboardButton =
         ui.button("LeaderboardButton", card, Place::at(kBottomLeft, kBottomLeft, {24, 18}, {200, kThumb}),
                   "RANKINGS", size, st.secondary);
+    // Upright the three share one row under the thumbs.
+    ui.upright(b.refs.leaderboardButton, Place::at(kBottomLeft, kBottomLeft, {16, 16}, {170, kThumb}));
     b.refs.leaderboardButton->addListener([gm] { gm->getLeaderboard(); });
     b.refs.shareButton =
         ui.button("ShareButton", card, Place::at(kBottomRight, kBottomRight, {-24, 18}, {200, kThumb}),
                   "SHARE", size, st.secondary);
+    ui.upright(b.refs.shareButton, Place::at(kBottomRight, kBottomRight, {-16, 16}, {170, kThumb}));
     b.refs.shareButton->addListener([gm] { gm->getScreenshotScreen(); });
     auto* like = ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}), "LIKE",
                            size, st.like);
+    ui.upright(like, Place::at(kBottom, kBottom, {0, 16}, {170, kThumb}));
     like->addListener([gm] { gm->likeFacebook(); });
     b.refs.likeButton = like;
     auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}),
                              "FOLLOW", size, st.follow);
+    ui.upright(follow, Place::at(kBottom, kBottom, {0, 16}, {170, kThumb}));
     follow->addListener([gm] { gm->followTwitter(); });
     gm->facebookLikeButton = like->gameObject();
     gm->twitterLikeButton = follow->gameObject();
@@ -150,25 +165,34 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->match = b.gm;
     report->player = b.refs.player;
     report->camera = b.refs.cameraFollow;
-    const float w = 290;
-    // Right of the records: the cross-promotion slides in from the left.
-    GameObject* card = ui.element("DeathCard", screen, kCentre, kLeft, {340, 0}, {w, 420});
+    // Sideways right of the records (the cross-promotion slides in on the left); upright
+    // a strip across the top, the records card under the thumbs.
+    GameObject* card = ui.element("DeathCard", screen, kCentre, kLeft, {328, 0}, {290, 420});
+    card->getComponent<RectLayout>()->inSafeArea = true;
+    ui.upright(card, Place::at(kTop, kTop, {0, -132}, {560, 224}));
     ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     report->card = card;
-    auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {240, h}); };
-    ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted);
-    report->killerName = ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center);
+    auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {258, h}); };
+    auto left = [](float y, float h) { return Place::at(kTopLeft, kTopLeft, {16, y}, {246, h}); };
+    ui.upright(
+        ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted),
+        left(-24, 30));
+    report->killerName = ui.upright(
+        ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center), left(-64, 40));
     report->killerName->outline = true;
-    report->killerSpear =
-        ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted);
+    report->killerSpear = ui.upright(
+        ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted),
+        left(-112, 30));
     const char* rows[] = {"Best rank", "Largest spear", "Kills", "Score", "Time"};
     UIText* values[5];
     for (int i = 0; i < 5; ++i) {
-        const float y = -146.0f - 50.0f * i;
-        ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {18, y}, {160, 40}), rows[i],
-                st.textSize.small, false, Align::Left, st.muted);
-        values[i] = ui.text("Value", card, Place::at(kTopRight, kTopRight, {-16, y}, {80, 40}), "",
-                            st.textSize.small, true, Align::Right);
+        const float y = -146.0f - 50.0f * i, upY = -16.0f - 39.0f * i;
+        ui.upright(ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {14, y}, {204, 40}), rows[i],
+                           st.textSize.small, false, Align::Left, st.muted),
+                   Place::at(kTopLeft, kTopLeft, {272, upY}, {180, 38}));
+        values[i] = ui.upright(ui.text("Value", card, Place::at(kTopRight, kTopRight, {-12, y}, {58, 40}), "",
+                                       st.textSize.small, true, Align::Right),
+                               Place::at(kTopRight, kTopRight, {-16, upY}, {92, 38}));
     }
     report->rank = values[0];
     report->largestSpear = values[1];
@@ -185,9 +209,12 @@ void buildRecordsScreen(SceneBuild& b) {
     GameObject* screen = b.ui.veil("DeadScene", b.canvas, st.veil);
     screen->getComponent<UIImage>()->raycastTarget = false; // the veil only dims; it takes no pointer
     b.gm->deadScene = screen;
-    GameObject* card = b.ui.card(screen, {660, 560}, st.card);
-    b.ui.text("Title", card, Place::at(kTop, kTop, {0, -20}, {440, 70}), "VORLANCE", st.textSize.title, true,
-              UIText::Align::Center, st.accent);
+    GameObject* card = b.ui.card(screen, {640, 570}, st.card);
+    // Upright the card stands at the foot of the screen, under the thumbs.
+    b.ui.upright(card, Place::at(kBottom, kBottom, {0, 20}, {560, 700}));
+    b.ui.upright(b.ui.text("Title", card, Place::at(kTop, kTop, {0, -20}, {440, 70}), "VORLANCE",
+                           st.textSize.title, true, UIText::Align::Center, st.accent),
+                 Place::at(kTop, kTop, {0, -24}, {340, 70}));
     buildIdentity(b, card);
     buildRecords(b, card);
     buildPlayButtons(b, card);

@@ -10,14 +10,14 @@ void buildScreenshotPopup(SceneBuild& b) {
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
     GameObject* popup = ui.veil("ScreenShotPopUp", b.canvas, st.popupVeil);
-    GameObject* card = ui.card(popup, {520, 300}, st.cardSolid);
+    GameObject* card = ui.card(popup, {520, 330}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -28}, {480, 60}), "SHARE YOUR RUN", st.textSize.subtitle,
             true, UIText::Align::Center, st.accent);
-    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, -10}, {200, kThumb}),
-                            "SHARE", st.textSize.button, st.accent, st.onAccent);
+    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, 0}, {200, kThumb}), "SHARE",
+                            st.textSize.button, st.accent, st.onAccent);
     share->addListener([gm] { gm->shareScreenShotFacebook(); });
     b.refs.shareShotButton = share;
-    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, -10}, {200, kThumb}), "POST",
+    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, 0}, {200, kThumb}), "POST",
                            st.textSize.button, st.secondary);
     post->addListener([gm] { gm->shareScreenShotTwitter(); });
     b.refs.postShotButton = post;

@@ -13,30 +13,38 @@ namespace {
 
 using Align = UIText::Align;
 
+// The upright card's rows, from its top.
+constexpr float kUprightRowTop = -96, kUprightRowStep = 144, kUprightTableTop = -540;
+
 // A caption and two options side by side; a press stores and applies the choice.
 void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y, const char* caption,
                     SettingsCard::Option first, const char* firstName, SettingsCard::Option second,
-                    const char* secondName) {
+                    const char* secondName, int row) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption, st.textSize.row,
-            false, Align::Left, st.muted);
+    // Upright each caption stands over its options.
+    const float upY = kUprightRowTop - kUprightRowStep * float(row);
+    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption,
+                       st.textSize.row, false, Align::Left, st.muted),
+               Place::at(kTopLeft, kTopLeft, {24, upY}, {300, 40}));
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
-    float x = 170;
+    float x = 160, upX = 24;
     for (const auto& entry : options) {
         // Named copies, not structured bindings: the web build's clang cannot capture those.
         const SettingsCard::Option option = entry.first;
         const char* name = entry.second;
-        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {196, kThumb}), name,
+        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {214, kThumb}), name,
                                    st.textSize.small, st.subtle);
+        ui.upright(button, Place::at(kTopLeft, kTopLeft, {upX, upY - 44}, {250, kThumb}));
         button->addListener([gm, settings, option] {
             const ControlChoice choice = SettingsCard::with(settings->shown(), option);
             gm->changeController(choice.id());
             settings->show(choice);
         });
         settings->options[option] = button;
-        x += 204;
+        x += 220;
+        upX += 262;
     }
 }
 
@@ -44,13 +52,16 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
 void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
-            st.textSize.row, false, Align::Left, st.muted);
+    const float upY = kUprightRowTop - kUprightRowStep * 2;
+    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
+                       st.textSize.row, false, Align::Left, st.muted),
+               Place::at(kTopLeft, kTopLeft, {24, upY}, {300, 40}));
     const char* names[] = {"SHOWN", "HIDDEN"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
-            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {170.0f + 204 * i, y}, {196, kThumb}),
+            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {160.0f + 220 * i, y}, {214, kThumb}),
                       names[i], st.textSize.small, st.subtle);
+        ui.upright(button, Place::at(kTopLeft, kTopLeft, {24.0f + 262 * i, upY - 44}, {250, kThumb}));
         const bool shown = i == 0;
         button->addListener([settings, shown] { settings->chooseMinimap(shown); });
         settings->minimapOptions[i] = button;
@@ -61,13 +72,18 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
 void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-30, top + 10}, {2, 260});
+    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-10, top + 10}, {2, 260});
+    // Upright the table lies under the choices, each action's gamepad control under its keys.
+    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {512, 2}));
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
-    const float actionX = 60, keysX = 290, padX = 520;
-    ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
-            st.textSize.caption, true, Align::Center, st.muted);
-    ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {180, 32}), "GAMEPAD",
-            st.textSize.caption, true, Align::Center, st.muted);
+    const float actionX = 80, keysX = 300, padX = 530;
+    auto up = [](float x, float y, float w) { return Place::at(kTopLeft, kTopLeft, {x, y}, {w, 34}); };
+    ui.upright(ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
+                       st.textSize.caption, true, Align::Center, st.muted),
+               up(200, kUprightTableTop - 8, 160));
+    ui.upright(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {160, 32}), "GAMEPAD",
+                       st.textSize.caption, true, Align::Center, st.muted),
+               up(376, kUprightTableTop - 8, 160));
     const char* rows[][3] = {
         {"Steer", "WASD or arrows", "left stick"},
         {"Boost", "Space or Left Shift", "A"},
@@ -75,15 +91,19 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
         {"Close a card", "Escape", "B"},
         {"Fullscreen", "F11 or Alt+Enter", "\u2014"},
     };
-    float y = top - 60;
+    float y = top - 60, upY = kUprightTableTop - 48;
     for (const auto& row : rows) {
-        ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0], st.textSize.caption,
-                false, Align::Left, st.muted);
-        ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1], st.textSize.caption, true,
-                Align::Center);
-        ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {180, 34}), row[2], st.textSize.caption, true,
-                Align::Center);
+        ui.upright(ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0],
+                           st.textSize.caption, false, Align::Left, st.muted),
+                   up(24, upY, 170));
+        ui.upright(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
+                           st.textSize.caption, true, Align::Center),
+                   up(200, upY, 336));
+        ui.upright(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {160, 34}), row[2],
+                           st.textSize.caption, true, Align::Center),
+                   up(200, upY - 34, 336));
         y -= 40;
+        upY -= 72;
     }
 }
 
@@ -100,21 +120,25 @@ void buildSettingsCard(SceneBuild& b) {
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
     GameObject* card = ui.card(veil, {1240, 540}, st.cardSolid);
-    ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS", st.textSize.subtitle, true,
-            Align::Center, st.accent);
+    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {560, 1050}));
+    ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS",
+                       st.textSize.subtitle, true, Align::Center, st.accent),
+               Place::at(kTop, kTop, {0, -22}, {520, 56}));
     buildChoiceRow(b, card, settings, -96, "Joystick", SettingsCard::Floating, "FLOATING",
-                   SettingsCard::Fixed, "FIXED");
+                   SettingsCard::Fixed, "FIXED", 0);
     buildChoiceRow(b, card, settings, -190, "Layout", SettingsCard::Standard, "STANDARD",
-                   SettingsCard::LeftHanded, "LEFT-HANDED");
+                   SettingsCard::LeftHanded, "LEFT-HANDED", 1);
     buildMinimapRow(b, card, settings, -284);
     settings->minimap = b.refs.minimap;
     buildBindings(b, card, -96);
 
     Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-130, 24}, {240, kThumb}),
                               "HOW TO PLAY", st.textSize.small, st.secondary);
+    ui.upright(howTo, Place::at(kBottom, kBottom, {-134, 20}, {250, kThumb}));
     howTo->addListener([gm] { gm->getTutorialScene(0); });
     Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {130, 24}, {240, kThumb}), "CLOSE",
                               st.textSize.small, st.subtle);
+    ui.upright(close, Place::at(kBottom, kBottom, {134, 20}, {250, kThumb}));
     close->addListener([gm] { gm->closeSettingsScene(); });
 
     gm->settingsScene = veil;

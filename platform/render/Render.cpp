@@ -300,9 +300,15 @@ void Camera::onDestroy() {
     if (main == this) main = nullptr;
 }
 
+float Camera::halfHeight(float aspect) const {
+    // The reference shape keeps its size to the bit: seeded matches read what is in view.
+    if (!(aspect > 0) || !(referenceAspect > 0) || aspect == referenceAspect) return orthographicSize;
+    return orthographicSize * std::sqrt(referenceAspect / aspect);
+}
+
 void Camera::worldBounds(float aspect, Vec2& min, Vec2& max) const {
     Vec3 p = gameObject() ? gameObject()->position() : Vec3{};
-    float h = orthographicSize;
+    float h = halfHeight(aspect);
     float w = h * aspect;
     min = {p.x - w, p.y - h};
     max = {p.x + w, p.y + h};

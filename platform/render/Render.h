@@ -210,12 +210,18 @@ private:
 
 class Camera : public Behaviour<Camera> {
 public:
-    float orthographicSize = 10; // half the view height in world units
+    // Half the view's height in world units on a screen of the reference shape; a screen
+    // of another shape sees the same area, so a phone held upright or sideways sees as
+    // much of the arena, only turned.
+    float orthographicSize = 10;
+    float referenceAspect = 16.0f / 9.0f; // width / height
     Color background{0.106f, 0.137f, 0.188f, 1};
     static Camera* main;
     void awake() override;
     void onDestroy() override;
-    // Visible world rectangle for a view of the given aspect (width / height).
+    // Half the view's height in world units on a screen of the given aspect (width / height).
+    [[nodiscard]] float halfHeight(float aspect) const;
+    // Visible world rectangle for a view of the given aspect.
     void worldBounds(float aspect, Vec2& min, Vec2& max) const;
 };
 

@@ -157,7 +157,8 @@ void RenderWorld::setupCamera() {
     if (cam && cam->gameObject() && cam->gameObject()->scene() == &scene_) {
         Vec3 p = cam->gameObject()->position();
         camPos_ = {p.x, p.y};
-        ortho = cam->orthographicSize > 1e-3f ? cam->orthographicSize : 1e-3f;
+        const float h = screen_.y > 0 ? cam->halfHeight(screen_.x / screen_.y) : cam->orthographicSize;
+        ortho = h > 1e-3f ? h : 1e-3f;
         background_ = cam->background;
     }
     ppu_ = screen_.y / (2.0f * ortho);

@@ -22,7 +22,8 @@ std::vector<Canvas*>& canvases() {
 Canvas::Canvas() : serial_(++gCanvasSerial) {}
 Canvas::Canvas(const Canvas& o)
     : Behaviour<Canvas>(o), referenceResolution(o.referenceResolution),
-      matchWidthOrHeight(o.matchWidthOrHeight), sortingOrder(o.sortingOrder), serial_(++gCanvasSerial) {}
+      matchWidthOrHeight(o.matchWidthOrHeight), sidewaysArea(o.sidewaysArea), uprightArea(o.uprightArea),
+      safeInsets(o.safeInsets), sortingOrder(o.sortingOrder), serial_(++gCanvasSerial) {}
 Canvas::~Canvas() { unlist(); }
 
 const std::vector<Canvas*>& Canvas::listed() { return canvases(); }
@@ -32,7 +33,21 @@ void Canvas::onEnable() {
 void Canvas::onDisable() { unlist(); }
 void Canvas::unlist() { std::erase(canvases(), this); }
 
+Rect Canvas::safeRect(Vec2 screen) const {
+    const Insets& i = safeInsets;
+    const float left = std::clamp(i.left, 0.0f, screen.x), top = std::clamp(i.top, 0.0f, screen.y);
+    const float w = std::max(0.0f, screen.x - left - std::max(0.0f, i.right));
+    const float h = std::max(0.0f, screen.y - top - std::max(0.0f, i.bottom));
+    return {left, top, w, h};
+}
+
 float Canvas::scaleFactor(Vec2 screen) const {
+    const Vec2 area = upright(screen) ? uprightArea : sidewaysArea;
+    if (area.x > 0 && area.y > 0) {
+        const Rect safe = safeRect(screen);
+        const float s = std::min(safe.w / area.x, safe.h / area.y);
+        return s > 0 ? s : 1;
+    }
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
     const float lw = std::log2(screen.x / referenceResolution.x);
     const float lh = std::log2(screen.y / referenceResolution.y);
@@ -73,6 +88,21 @@ void RectLayout::setPivotScreenPosition(Vec2 target) {
 
 void RectLayout::onDisable() { detail::uiElementGone(gameObject()); }
 void RectLayout::onDestroy() { detail::uiElementGone(gameObject()); }
+
+// ---- UprightLayout ------------------------------------------------------------
+
+void UprightLayout::apply(RectLayout& r, bool toUpright) {
+    if (toUpright == upright_) return;
+    const Placement& from = upright_ ? upright : sideways;
+    const Placement& to = toUpright ? upright : sideways;
+    const Vec2 moved = r.anchoredPosition - from.anchoredPosition;
+    r.anchorMin = to.anchorMin;
+    r.anchorMax = to.anchorMax;
+    r.pivot = to.pivot;
+    r.anchoredPosition = to.anchoredPosition + moved;
+    r.sizeDelta = to.sizeDelta;
+    upright_ = toUpright;
+}
 
 // ---- Button -------------------------------------------------------------------
 

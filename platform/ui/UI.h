@@ -26,8 +26,16 @@ struct Rect {
     [[nodiscard]] Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
 };
 
+// Pixels at a screen's edges that the display keeps for itself (a notch, rounded
+// corners, a home bar).
+struct Insets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
 // Scales reference-resolution units to the screen (match between width and height):
-// scale = 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match).
+// scale = 2^lerp(log2(screen.w / ref.w), log2(screen.h / ref.h), match). With the
+// areas set it scales instead so that the area for the screen's shape (sideways when
+// wider than tall, else upright) just fits the screen's safe part.
 class Canvas : public Behaviour<Canvas> {
 public:
     Canvas();
@@ -35,8 +43,14 @@ public:
     ~Canvas() override;
     Vec2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 0.5f;
+    Vec2 sidewaysArea{0, 0}; // reference units; zero: the match above
+    Vec2 uprightArea{0, 0};
+    Insets safeInsets; // screen pixels
     int sortingOrder = 0;
     [[nodiscard]] float scaleFactor(Vec2 screenPixels) const;
+    [[nodiscard]] static bool upright(Vec2 screenPixels) { return screenPixels.y > screenPixels.x; }
+    // The screen less the safe-area insets (never less than nothing).
+    [[nodiscard]] Rect safeRect(Vec2 screenPixels) const;
     void onEnable() override;
     void onDisable() override;
     [[nodiscard]] std::uint64_t serial() const { return serial_; }
@@ -56,6 +70,8 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};
     Vec2 sizeDelta{100, 100};
+    // Placed in the canvas's safe part of the screen rather than in its parent.
+    bool inSafeArea = false;
     // Screen rectangle from the last layout pass.
     Rect screenRect;
 
@@ -73,6 +89,28 @@ public:
 private:
     Rect parent_;
     float scale_ = 1;
+};
+
+// An element's two placements: the one for a screen held sideways (or a desktop
+// window) and the one for a screen held upright. The UI system puts in the one that
+// fits before it lays the element out, when the screen turns; a move made since the
+// last turn (a slide) is carried over to the other placement.
+class UprightLayout final : public Behaviour<UprightLayout> {
+public:
+    struct Placement {
+        Vec2 anchorMin{0.5f, 0.5f};
+        Vec2 anchorMax{0.5f, 0.5f};
+        Vec2 pivot{0.5f, 0.5f};
+        Vec2 anchoredPosition{0, 0};
+        Vec2 sizeDelta{100, 100};
+    };
+    Placement sideways; // as built
+    Placement upright;
+    void apply(RectLayout& layout, bool upright);
+    [[nodiscard]] bool applied() const { return upright_; }
+
+private:
+    bool upright_ = false;
 };
 
 class UIImage final : public Behaviour<UIImage> {
@@ -99,6 +137,17 @@ public:
     bool bold = false;
     Align align = Align::Left;
     bool outline = false;
+    bool wrap = false; // broken at spaces into lines that fit the rect's width
+
+    // The lines of a wrapped text as last broken, kept while the text, size and width
+    // hold (measuring text allocates inside the font library).
+    struct Wrapped {
+        std::size_t hash = 0;
+        float px = 0, width = -1;
+        int count = 0;
+        std::uint32_t start[4] = {}, length[4] = {};
+    };
+    Wrapped wrapped;
 };
 
 // Receives pointer down and up on its element (the nearest element up the

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "platform/ui/Utf8.h"
 
@@ -99,8 +101,11 @@ void UISystem::layoutOverlay(Vec2 screen, double time) {
                                                   : a->serial() < b->serial();
     });
     const Rect full{0, 0, screen.x, screen.y};
-    for (Canvas* c : roots_)
+    upright_ = Canvas::upright(screen);
+    for (Canvas* c : roots_) {
+        safe_ = c->safeRect(screen);
         layoutNode(c->gameObject(), full, c->scaleFactor(screen), 1, {}, 1);
+    }
 }
 
 void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
@@ -109,6 +114,7 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
     Element e;
     e.obj = o;
     e.scale = scale;
+    UprightLayout* shaped = nullptr;
     for (auto& up : o->components()) {
         Component* c = up.get();
         if (!c->isActiveAndEnabled()) continue;
@@ -117,8 +123,10 @@ void UISystem::layoutNode(GameObject* o, const Rect& parent, float scale, float 
         if (!e.text) e.text = asFinal<UIText>(c);
         if (!e.button) e.button = asFinal<Button>(c);
         if (!e.field) e.field = asFinal<InputField>(c);
+        if (!shaped) shaped = asFinal<UprightLayout>(c);
     }
-    e.rect = e.layout ? e.layout->resolve(parent, scale) : parent;
+    if (e.layout && shaped) shaped->apply(*e.layout, upright_);
+    e.rect = e.layout ? e.layout->resolve(e.layout->inSafeArea ? safe_ : parent, scale) : parent;
     if (e.layout) {
         e.target = (e.image && e.image->raycastTarget) || e.button || e.field || isReceiver(o);
         // An element's own scale (a pulsing button) grows it and its children about its centre.
@@ -286,9 +294,52 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             x = r.x + r.w;
             align = 2;
         }
-        p.drawText(t->text, px, t->bold, t->outline, c, {x, r.y + r.h * 0.5f}, ax, 0.5f, align);
+        std::array<std::string_view, kMaxLines> lines{t->text};
+        int count = 1;
+        if (t->wrap) {
+            UIText::Wrapped& w = t->wrapped;
+            const std::size_t hash = std::hash<std::string_view>{}(t->text);
+            if (w.hash != hash || w.px != px || w.width != r.w) {
+                w.count = wrapLines(p, t->text, px, t->bold, r.w, lines);
+                for (int i = 0; i < w.count; ++i) {
+                    w.start[i] = std::uint32_t(lines[size_t(i)].data() - t->text.data());
+                    w.length[i] = std::uint32_t(lines[size_t(i)].size());
+                }
+                w.hash = hash;
+                w.px = px;
+                w.width = r.w;
+            }
+            count = w.count;
+            for (int i = 0; i < count; ++i)
+                lines[size_t(i)] = std::string_view(t->text).substr(w.start[i], w.length[i]);
+        }
+        const float step = px * kLineSpacing;
+        float y = r.y + r.h * 0.5f - step * float(count - 1) * 0.5f;
+        for (int i = 0; i < count; ++i, y += step)
+            p.drawText(lines[size_t(i)], px, t->bold, t->outline, c, {x, y}, ax, 0.5f, align);
     }
     if (e.field) drawField(p, e, r);
+}
+
+int UISystem::wrapLines(Painter& p, std::string_view text, float px, bool bold, float width,
+                        std::array<std::string_view, kMaxLines>& lines) {
+    int count = 0;
+    size_t start = 0;
+    while (start < text.size() && count < kMaxLines - 1) {
+        size_t end = start, next = text.find(' ', start);
+        // Words are taken while the line still fits; a line takes one word at least.
+        while (true) {
+            const size_t wordEnd = next == std::string_view::npos ? text.size() : next;
+            if (end > start && p.measureText(text.substr(start, wordEnd - start), px, bold).x > width) break;
+            end = wordEnd;
+            if (next == std::string_view::npos) break;
+            next = text.find(' ', next + 1);
+        }
+        lines[size_t(count++)] = text.substr(start, end - start);
+        start = end + 1;
+    }
+    if (start < text.size()) lines[size_t(count++)] = text.substr(start);
+    return count > 0 ? count : 1;
 }
 
 void UISystem::drawField(Painter& p, const Element& e, const Rect& r) {

@@ -60,6 +60,13 @@ public:
 
     void elementGone(const GameObject* o);
 
+    // The lines a wrapped text breaks into at spaces to fit a width (pixels); the last
+    // takes what is left.
+    static constexpr int kMaxLines = 4; // as many as UIText::Wrapped holds
+    static int wrapLines(Painter& p, std::string_view text, float px, bool bold, float width,
+                         std::array<std::string_view, kMaxLines>& lines);
+    static constexpr float kLineSpacing = 1.2f; // line height in font sizes
+
 private:
     struct Element {
         GameObject* obj = nullptr;
@@ -104,6 +111,8 @@ private:
     InputField* focused_ = nullptr;
     GameObject* focusedObj_ = nullptr;
     Vec2 screen_{1280, 720};
+    Rect safe_;            // the safe part of the screen, for the canvas being laid out
+    bool upright_ = false; // the screen is held upright
     double time_ = 0;
     double focusTime_ = 0;
     // Textures of the pictures drawn lately; one unused for a while is let go.

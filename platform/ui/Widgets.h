@@ -77,6 +77,26 @@ public:
         return o;
     }
 
+    // The element's placement on a screen held upright (as built it is the sideways one).
+    GameObject* upright(GameObject* o, const Place& place) const {
+        auto* u = o->addComponent<UprightLayout>();
+        const RectLayout* r = o->getComponent<RectLayout>();
+        u->sideways = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition, r->sizeDelta};
+        u->upright = {place.anchorMin, place.anchorMax, place.pivot, place.position, place.size};
+        return o;
+    }
+    template <typename T> T* upright(T* component, const Place& place) const {
+        upright(component->gameObject(), place);
+        return component;
+    }
+    // An element filling the canvas's safe part of the screen, clear of notches and
+    // rounded corners: what a screen's panels and controls hang from.
+    GameObject* safeFill(const char* name, GameObject* parent) const {
+        GameObject* o = fill(name, parent);
+        o->getComponent<RectLayout>()->inSafeArea = true;
+        return o;
+    }
+
     UIImage* image(GameObject* o, Color color, UIImage::Style shape, float radius) const {
         auto* img = o->addComponent<UIImage>();
         img->color = color;
@@ -102,6 +122,7 @@ public:
     }
     GameObject* card(GameObject* parent, Vec2 size, Color color) const {
         GameObject* o = element("Card", parent, kCentre, kCentre, {0, 0}, size);
+        o->getComponent<RectLayout>()->inSafeArea = true; // centred between the notch and the home bar
         image(o, color, UIImage::Style::RoundedRect, style_.cardRadius);
         return o;
     }
@@ -137,8 +158,7 @@ public:
         image(o, fill, UIImage::Style::Pill);
         auto* b = o->addComponent<Button>();
         if (!caption.empty()) {
-            text("Label", o, Place::at(kCentre, kCentre, {0, 0}, place.size), caption, fontSize, true,
-                 UIText::Align::Center, captionColor);
+            text("Label", o, Place::fill(), caption, fontSize, true, UIText::Align::Center, captionColor);
         }
         return b;
     }

@@ -111,6 +111,38 @@ TEST_F(Headless, WorldScreenMappingUsesHalfHeightAsOrthographicSize) {
     EXPECT_NEAR(again.y, 50, 1e-3);
 }
 
+// Whichever way a screen is held it sees the same world area as the 16:9 screen (a
+// phone turned upright sees the sideways view turned), and sprites are culled by it.
+TEST_F(Headless, EveryScreenShapeSeesTheAreaOfTheReferenceShape) {
+    struct Row {
+        int w, h;
+    };
+    const Row rows[] = {{1280, 720}, {390, 844}, {844, 390}, {360, 640}, {1024, 768}, {2560, 1080}};
+    Sprite* inside = sprite({0, 0});
+    for (const Row& r : rows) {
+        world.setScreenSize(r.w, r.h);
+        scene.step(1.0f / 60);
+        const Vec2 topLeft = world.screenToWorld({0, 0});
+        const Vec2 bottomRight = world.screenToWorld({float(r.w), float(r.h)});
+        const float across = bottomRight.x - topLeft.x, down = topLeft.y - bottomRight.y;
+        EXPECT_NEAR(across * down, 20.0f * 20.0f * 16 / 9, 0.05f) << r.w << "x" << r.h;
+        EXPECT_NEAR(across / down, float(r.w) / float(r.h), 1e-4f) << r.w << "x" << r.h;
+        // Just inside the view's shorter half-side, and just outside its longer one.
+        const float shortHalf = std::min(across, down) * 0.5f, longHalf = std::max(across, down) * 0.5f;
+        const bool upright = r.h > r.w;
+        Sprite* near = sprite(upright ? Vec2{shortHalf - 0.6f, 0} : Vec2{0, shortHalf - 0.6f});
+        Sprite* far = sprite(upright ? Vec2{0, longHalf + 0.6f} : Vec2{longHalf + 0.6f, 0});
+        scene.step(1.0f / 60);
+        EXPECT_TRUE(inside->isVisible() && near->isVisible()) << r.w << "x" << r.h;
+        EXPECT_FALSE(far->isVisible()) << r.w << "x" << r.h;
+        near->gameObject()->setActive(false);
+        far->gameObject()->setActive(false);
+    }
+    Vec2 min, max;
+    cam->worldBounds(1280.0f / 720.0f, min, max);
+    EXPECT_EQ(max.y, 10.0f) << "the reference shape keeps the orthographic size to the bit";
+}
+
 TEST_F(Headless, TrailKeepsPointsForItsTimeAndOnlyWhileEmitting) {
     auto* o = scene.createObject("t");
     auto* t = o->addComponent<Trail>();
@@ -180,7 +212,8 @@ TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
 // a trail that box would draw. Walks along the view's edges, into it and back, frame by
 // frame, each frame's verdict held to the box worked out here from the points.
 TEST_F(Headless, TrailsAreCulledByTheBoxOfTheirPointsWidened) {
-    world.setScreenSize(720, 720); // the view spans [-10, 10] both ways
+    world.setScreenSize(720, 720);
+    cam->referenceAspect = 1; // the view spans [-10, 10] both ways
     auto* o = scene.createObject("t");
     auto* t = o->addComponent<Trail>();
     t->emitting = true;

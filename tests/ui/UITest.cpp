@@ -68,6 +68,82 @@ TEST(CanvasScale, LerpsInLogSpaceBetweenWidthAndHeightRatios) {
     }
 }
 
+// With areas set the canvas fits the area for the screen's shape into the screen's safe
+// part: a phone held either way gets the scale of its own area, a notch shrinks it.
+TEST(CanvasScale, FitsTheAreaOfTheScreensShapeInsideItsSafeInsets) {
+    struct Row {
+        Vec2 screen;
+        Insets insets;
+        float expected;
+        Rect safe;
+    };
+    const Row rows[] = {
+        {{1280, 720}, {}, 1.0f, {0, 0, 1280, 720}},
+        {{844, 390}, {}, 844.0f / 1280, {0, 0, 844, 390}},     // the width binds
+        {{2400, 1080}, {}, 1080.0f / 590, {0, 0, 2400, 1080}}, // wider still: the height
+        {{390, 844}, {}, 390.0f / 590, {0, 0, 390, 844}},
+        {{360, 640}, {}, 640.0f / 1100, {0, 0, 360, 640}},
+        {{390, 844}, {47, 0, 34, 0}, 390.0f / 590, {0, 47, 390, 763}},
+        {{844, 390}, {0, 47, 21, 47}, 750.0f / 1280, {47, 0, 750, 369}},
+        {{360, 640}, {100, 0, 100, 0}, 440.0f / 1100, {0, 100, 360, 440}},
+        {{100, 100}, {80, 80, 80, 80}, 1.0f, {80, 80, 0, 0}}, // nothing left: the scale of one
+    };
+    Canvas c;
+    c.sidewaysArea = {1280, 590};
+    c.uprightArea = {590, 1100};
+    for (const Row& r : rows) {
+        c.safeInsets = r.insets;
+        EXPECT_NEAR(c.scaleFactor(r.screen), r.expected, 1e-5f) << r.screen.x << "x" << r.screen.y;
+        const Rect safe = c.safeRect(r.screen);
+        EXPECT_NEAR(safe.x, r.safe.x, 1e-4f);
+        EXPECT_NEAR(safe.y, r.safe.y, 1e-4f);
+        EXPECT_NEAR(safe.w, r.safe.w, 1e-4f);
+        EXPECT_NEAR(safe.h, r.safe.h, 1e-4f);
+    }
+}
+
+// An element hanging from the safe part keeps clear of the insets; one with an upright
+// placement takes it when the screen turns and gives it back when it turns again, a
+// slide made in between carried across both turns.
+TEST_F(UIFixture, TheLayoutTurnsWithTheScreenInsideTheSafeInsets) {
+    auto* c = canvas->getComponent<Canvas>();
+    c->sidewaysArea = {1280, 720};
+    c->uprightArea = {720, 1280};
+    c->safeInsets = {40, 0, 20, 0};
+    GameObject* o = element(nullptr, {10, 0}, {100, 50}, {0, 1}, {0, 1});
+    auto* r = o->getComponent<RectLayout>();
+    r->pivot = {0, 1};
+    r->inSafeArea = true;
+    auto* u = o->addComponent<UprightLayout>();
+    u->sideways = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition, r->sizeDelta};
+    u->upright = {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 10}, {200, 60}};
+    struct Step {
+        int w, h;
+        float slide; // added to the anchored position before the frame
+        Rect expected;
+    };
+    // Sideways at 1280 x 760: the scale is (760 - 60) / 720; upright at 720 x 1340 it is
+    // one, the safe part 1280 tall from y = 40.
+    const float s = 700.0f / 720;
+    const Step steps[] = {
+        {1280, 760, 0, {10 * s, 40, 100 * s, 50 * s}},
+        {720, 1340, 0, {260, 40 + 1280 - 10 - 60, 200, 60}},
+        {720, 1340, 30, {290, 40 + 1280 - 10 - 60, 200, 60}},
+        {1280, 760, 0, {40 * s, 40, 100 * s, 50 * s}},
+        {720, 1340, 0, {290, 40 + 1280 - 10 - 60, 200, 60}},
+    };
+    for (const Step& st : steps) {
+        world.setScreenSize(st.w, st.h);
+        r->anchoredPosition.x += st.slide;
+        frame();
+        const Rect& got = r->screenRect;
+        EXPECT_NEAR(got.x, st.expected.x, 1e-3f) << st.w << "x" << st.h;
+        EXPECT_NEAR(got.y, st.expected.y, 1e-3f) << st.w << "x" << st.h;
+        EXPECT_NEAR(got.w, st.expected.w, 1e-3f) << st.w << "x" << st.h;
+        EXPECT_NEAR(got.h, st.expected.h, 1e-3f) << st.w << "x" << st.h;
+    }
+}
+
 TEST(RectLayoutResolve, AnchorsPivotPositionAndSizeGiveScreenRects) {
     struct Row {
         const char* name;
