@@ -19,6 +19,10 @@ protected:
 class WebShareSheet final : public ShareSheet {
 public:
     void share(const std::string& filePath, std::string_view subject, std::string_view text) override;
+    [[nodiscard]] std::string sharedMessage() const override { return told_; }
+
+private:
+    std::string told_;
 };
 
 } // namespace vl

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // The picture goes to the browser's share sheet where it can take files; elsewhere it
-  // is downloaded under its own name and a message says so. 1: the sheet, 2: downloaded.
+  // is downloaded under its own name (the game's toast says so). 1: the sheet, 2: downloaded.
   // A refused or cancelled sheet only shows in the console.
   vl_web_share_file__deps: ["$FS"],
   vl_web_share_file: function (path, subject, text) {
@@ -49,7 +49,6 @@ mergeInto(LibraryManager.library, {
       console.log("vorlance: picture not downloaded: " + e);
       return 0;
     }
-    if (Module["vlToast"]) Module["vlToast"]("No share sheet here: the picture is downloaded as \u201c" + name + "\u201d");
     return 2;
   },
 
