@@ -281,8 +281,8 @@ try {
   check(s.boost[0] > 422, `the boost button sits on the right (${s.boost})`);
   const boost = [s.boost[0], s.boost[1], 2];
   await touch("touchStart", [held, boost]);
-  await sleep(400);
-  const boosted = await status();
+  // A loaded machine may take a few frames to see the second finger.
+  const boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
   await page.screenshot({ path: join(out, "04-match.png") });
   await sleep(400);
   await touch("touchEnd", [held]);
@@ -419,19 +419,36 @@ try {
   await context.setOffline(false);
   await startServer();
 
-  // 14. A damaged storage file is set aside and the game starts afresh, saying so.
-  await page.evaluate(() => {
-    Module.FS.writeFile("/data/prefs.db", new TextEncoder().encode("not a database, only some text ".repeat(200)));
-    Module.vlSyncStorage();
-  });
-  await page.waitForFunction(() => !Module.vlSyncPending(), null, { timeout: 10000 });
-  logs.length = 0;
-  await open("?seed=12");
-  s = await status();
-  const aside = await page.evaluate(() => Module.FS.readdir("/data").filter((f) => f.startsWith("prefs.db") && f !== "prefs.db"));
-  check(s.frames > 30 && s.bestScore === 0 && aside.length > 0,
-        `a damaged storage file is kept aside (${aside.join(", ")}) and the game starts fresh`);
-  check(logs.some((l) => /damaged/.test(l) && /kept it aside/.test(l)), "and the page's log says so once");
+  // 14. A damaged or foreign storage file is set aside and the game starts afresh, saying so.
+  const foreignDb = join(out, "foreign.db");
+  rmSync(foreignDb, { force: true });
+  execFileSync("python3", ["-c", "import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); " +
+    "c.execute('CREATE TABLE prefs (name TEXT, data TEXT)'); c.execute(\"INSERT INTO prefs VALUES ('a', 'b')\"); " +
+    "c.commit()", foreignDb]);
+  const badFiles = [
+    ["damaged", [...new TextEncoder().encode("not a database, only some text ".repeat(200))]],
+    ["foreign", [...readFileSync(foreignDb)]],
+  ];
+  for (const [kind, bytes] of badFiles) {
+    await page.evaluate(async (b) => {
+      const before = Module.FS.readdir("/data").filter((f) => f.startsWith("prefs.db."));
+      for (const f of before) Module.FS.unlink("/data/" + f);
+      Module.FS.writeFile("/data/prefs.db", new Uint8Array(b));
+      for (const f of ["/data/prefs.db-journal", "/data/prefs.db-wal"]) {
+        try { Module.FS.unlink(f); } catch (e) {}
+      }
+      Module.vlSyncStorage();
+    }, bytes);
+    await page.waitForFunction(() => !Module.vlSyncPending(), null, { timeout: 10000 });
+    logs.length = 0;
+    await open("?seed=12");
+    s = await status();
+    const aside = await page.evaluate(() => Module.FS.readdir("/data").filter((f) => /^prefs\.db\..+/.test(f) &&
+                                                                              !/-(journal|wal|shm)$/.test(f)));
+    check(s.frames > 30 && s.bestScore === 0 && aside.length > 0,
+          `a ${kind} storage file is kept aside (${aside.join(", ")}) and the game starts fresh`);
+    check(logs.filter((l) => /kept it aside/.test(l)).length === 1, `and the page's log says so once (${kind})`);
+  }
   check(!logs.some((l) => /watcher/.test(l)), "the page starts no notification watcher and logs nothing of it");
 
   const report = { ...figures, viewport: "844x390 at 2x, touch", line: "9 Mbit/s each way, 150 ms round trip",
