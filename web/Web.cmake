@@ -14,9 +14,11 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   endif()
 endforeach()
 
-# The game's own code: optimised for size unless told otherwise (VL_WEB_OPT); the
-# README's "On a phone" compares the frame cost and the module's size of each level.
-set(VL_WEB_OPT "-Os" CACHE STRING "optimisation level of the page's own code and of its link")
+# The game's own code at -O2 unless told otherwise (VL_WEB_OPT): -Os saved 1% of what is sent
+# and cost frame time (README, "On a phone").
+if(NOT VL_WEB_OPT)
+  set(VL_WEB_OPT -O2)
+endif()
 target_compile_options(vl_options INTERFACE ${VL_WEB_OPT})
 target_link_options(vl_options INTERFACE ${VL_WEB_OPT})
 
