@@ -1,7 +1,7 @@
 #include "app/MatchStats.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/PoolManager.h"
 #include "fighters/Knight.h"
@@ -67,7 +67,12 @@ void fold(std::uint64_t& h, std::uint32_t bits) {
         h *= 0x100000001b3ull;
     }
 }
-void fold(std::uint64_t& h, float f) { fold(h, std::bit_cast<std::uint32_t>(f)); }
+// memcpy rather than std::bit_cast, which the page's C++ library lacks.
+void fold(std::uint64_t& h, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    fold(h, bits);
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,17 @@ constexpr const char* kAssetsDir = "/assets";
 // Copies what the data folder holds in memory to the browser's storage. Calls that
 // come while a copy is under way are folded into one more copy after it.
 extern "C" void vl_web_sync_storage(); // in web/library_vorlance.js
+extern "C" void vl_web_first_frame();
+extern "C" void vl_web_keep_awake(int on);
+extern "C" void vl_web_text_field(int shown, int focused, float x, float y, float w, float h,
+                                  const char* text);
+
+// What the page was last told of the name field, so it hears only changes.
+struct FieldSeen {
+    bool shown = false, focused = false;
+    float x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+};
 
 struct WebGame {
     std::unique_ptr<Window> window;
@@ -60,10 +72,16 @@ struct WebGame {
     // Frame cost: the time the game's own frame takes, from the events to the present.
     double costSum = 0, costMax = 0;
     long long costFrames = 0;
+    // Frame costs counted in 0.05 ms steps (the last holds 100 ms and more), for the 99th percentile.
+    static constexpr double kCostStep = 0.05;
+    std::array<std::uint32_t, 2001> costBins{};
     std::uint64_t savedCommits = 0;
     double lastSync = 0;
     std::string status;
     std::map<const Canvas*, float> sideways; // each canvas's own match, for the screen held sideways
+    bool firstFrameDrawn = false;
+    bool awake = false;
+    FieldSeen field;
 };
 
 WebGame* gWeb = nullptr;
@@ -93,6 +111,37 @@ void fitOrientation(WebGame& w) {
     }
 }
 
+// The page's side of the game's state: the wake lock follows the match, and the page's
+// input (the phone's keyboard) follows the name field.
+void tellPage(WebGame& w) {
+    const Knight* player = w.game->refs.player;
+    const bool playing = player && player->gameObject()->activeInHierarchy();
+    if (playing != w.awake) {
+        w.awake = playing;
+        vl_web_keep_awake(playing ? 1 : 0);
+    }
+    const InputField* f = w.game->refs.nameField;
+    if (!f) return;
+    const RectLayout* r = f->gameObject()->getComponent<RectLayout>();
+    const bool shown = r && f->gameObject()->activeInHierarchy();
+    const bool focused = shown && w.ui->focusedField() == f;
+    // Comparing first: the text is copied only when something changed.
+    FieldSeen now{shown, focused, 0, 0, 0, 0, {}};
+    if (shown) {
+        const ScreenMetrics m = w.window->metrics();
+        now.x = r->screenRect.x / m.scaleX();
+        now.y = r->screenRect.y / m.scaleY();
+        now.w = r->screenRect.w / m.scaleX();
+        now.h = r->screenRect.h / m.scaleY();
+    }
+    if (now.shown == w.field.shown && now.focused == w.field.focused && now.x == w.field.x &&
+        now.y == w.field.y && now.w == w.field.w && now.h == w.field.h && f->text() == w.field.text)
+        return;
+    now.text = f->text();
+    w.field = std::move(now);
+    vl_web_text_field(shown, focused, w.field.x, w.field.y, w.field.w, w.field.h, w.field.text.c_str());
+}
+
 void frame() {
     WebGame& w = *gWeb;
     const double start = emscripten_get_now();
@@ -102,12 +151,19 @@ void frame() {
     w.game->commit(); // what a pause wrote
     w.game->step(w.dt);
     w.window->present();
+    tellPage(w);
     const double end = emscripten_get_now();
     const double cost = end - start;
     w.costSum += cost;
     w.costMax = std::max(w.costMax, cost);
     ++w.costFrames;
+    ++w.costBins[std::min<std::size_t>(w.costBins.size() - 1,
+                                       static_cast<std::size_t>(cost / WebGame::kCostStep))];
     syncIfWritten(false);
+    if (!w.firstFrameDrawn) {
+        w.firstFrameDrawn = true;
+        vl_web_first_frame();
+    }
     // The browser paces the frames; the game sees the time that really passed.
     w.dt = static_cast<float>(std::clamp((start - w.lastFrame) / 1000.0, 0.001, 0.1));
     w.lastFrame = start;
@@ -161,17 +217,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f],", name, v.x, v.y);
         return std::string(buf);
     };
-    char buf[640];
+    // The smallest cost that 99% of the frames stay within.
+    double p99 = 0;
+    if (w.costFrames > 0) {
+        const long long within = (w.costFrames * 99 + 99) / 100;
+        long long seen = 0;
+        for (std::size_t i = 0; i < w.costBins.size(); ++i) {
+            seen += w.costBins[i];
+            if (seen >= within) {
+                p99 = double(i + 1) * WebGame::kCostStep;
+                break;
+            }
+        }
+    }
+    char buf[700];
     std::snprintf(buf, sizeof buf,
                   "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
                   "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
-                  "\"frameMsMax\":%.3f,\"costFrames\":%lld,\"commits\":%llu",
+                  "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"commits\":%llu",
                   static_cast<unsigned long long>(g.stats->frames),
                   static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
                   p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime),
                   p.getInt(PrefKeys::BestScore), p.getInt(PrefKeys::BestKill),
                   p.getInt(PrefKeys::TotalKillCount), w.window->paused() ? "true" : "false",
-                  w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, w.costFrames,
+                  w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, p99, w.costFrames,
                   static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
     const HudControls* hud = g.refs.hudControls;
     const Knight* player = g.refs.player;
@@ -191,8 +260,62 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
                point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
                point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
                point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
-               point("howToClose", cssCentre(g.refs.howToCloseButton)) + buf + "}";
+               point("howToClose", cssCentre(g.refs.howToCloseButton)) +
+               point("share", cssCentre(g.refs.shareButton)) +
+               point("shareShot", cssCentre(g.refs.shareShotButton)) +
+               point("nameField",
+                     cssCentre(g.refs.nameField ? g.refs.nameField->gameObject()->getComponent<RectLayout>()
+                                                : nullptr)) +
+               buf + "}";
     return w.status.c_str();
+}
+
+// What the page's input typed, as the desktop's keys would have: `erase` backspaces,
+// then the text; -1 is Enter, -2 the input left (the edit ends where it stands).
+extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_type(int erase, const char* text) {
+    using namespace vl;
+    if (!gWeb || !gWeb->ui) return;
+    auto key = [](SDL_Keycode k, SDL_Scancode sc) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k;
+        e.key.keysym.scancode = sc;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    if (erase == -1) {
+        key(SDLK_RETURN, SDL_SCANCODE_RETURN);
+        return;
+    }
+    if (erase == -2) {
+        if (gWeb->ui->focusedField()) gWeb->ui->focus(nullptr);
+        return;
+    }
+    for (int i = 0; i < std::min(erase, 256); ++i)
+        key(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+    // SDL's text events hold 31 bytes: the text goes in pieces cut between characters.
+    const std::string_view t = text ? std::string_view(text).substr(0, 1024) : std::string_view();
+    std::size_t at = 0;
+    while (at < t.size()) {
+        std::size_t n = std::min<std::size_t>(t.size() - at, sizeof(SDL_TextInputEvent::text) - 1);
+        while (n > 0 && at + n < t.size() && (static_cast<unsigned char>(t[at + n]) & 0xC0) == 0x80)
+            --n;
+        if (n == 0) break;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::memcpy(e.text.text, t.data() + at, n);
+        SDL_PushEvent(&e);
+        at += n;
+    }
+}
+
+// The name field's text, for the page's test.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_name() {
+    if (!vl::gWeb || !vl::gWeb->game || !vl::gWeb->game->refs.nameField) return "";
+    return vl::gWeb->game->refs.nameField->text().c_str();
 }
 
 // Starts the frame-cost average afresh (the test measures a match, not the loading).
@@ -200,6 +323,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     if (!vl::gWeb) return;
     vl::gWeb->costSum = vl::gWeb->costMax = 0;
     vl::gWeb->costFrames = 0;
+    vl::gWeb->costBins.fill(0);
 }
 
 int main(int argc, char** argv) {

@@ -19,8 +19,20 @@ void WebUrlOpener::openChecked(const std::string& address) {
 }
 
 void WebShareSheet::share(const std::string& filePath, std::string_view subject, std::string_view text) {
-    if (!vl_web_share_file(filePath.c_str(), std::string(subject).c_str(), std::string(text).c_str()))
-        Log::info("screenshot kept in the page's storage; this browser has no share sheet: " + filePath);
+    switch (vl_web_share_file(filePath.c_str(), std::string(subject).c_str(), std::string(text).c_str())) {
+    case 1:
+        told_ = "Picture handed to the share sheet";
+        break;
+    case 2:
+        told_ = "No share sheet: downloaded as \"shared img.png\"";
+        Log::info("this browser has no share sheet for pictures: the screenshot is downloaded as \"shared "
+                  "img.png\"");
+        break;
+    default:
+        told_ = "Screenshot not shared";
+        Log::warning("screenshot not shared: the page could not read it back");
+        break;
+    }
 }
 
 } // namespace vl

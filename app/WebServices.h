@@ -14,11 +14,15 @@ protected:
 };
 
 // The browser's share sheet (navigator.share) with the screenshot as a file, where
-// the browser has one and takes files; otherwise the screenshot stays in the cache
-// folder and the share is logged. The game never waits for the answer.
+// the browser has one and takes files; otherwise the page downloads the picture as
+// "shared img.png" and says so. The game never waits for the answer.
 class WebShareSheet final : public ShareSheet {
 public:
     void share(const std::string& filePath, std::string_view subject, std::string_view text) override;
+    [[nodiscard]] std::string sharedMessage() const override { return told_; }
+
+private:
+    std::string told_;
 };
 
 } // namespace vl

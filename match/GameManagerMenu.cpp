@@ -183,10 +183,11 @@ void GameManager::captureAndShareScreen() {
             return;
         }
     }
-    if (ShareSheet* sheet = Services::shareSheet())
-        sheet->share(path, "Play us game", "Can you beat my score!");
+    ShareSheet* sheet = Services::shareSheet();
+    if (sheet) sheet->share(path, "Play us game", "Can you beat my score!");
     // Said after the capture, so the message is not in the picture.
-    say("Saved to " + shownFolder(cache));
+    const std::string told = sheet ? sheet->sharedMessage() : std::string();
+    say(told.empty() ? "Saved to " + shownFolder(cache) : told);
 }
 
 } // namespace vl

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The browser test of the web page: builds it (scripts/web.sh --build-only), installs
-# Debian's Chromium and the test's node packages (web/test, from its lock file), serves
-# the page on a free localhost port and drives it on a phone-sized touch screen.
-# Screenshots and the measured frame cost land in build-web/web-test/.
-# Not part of scripts/test.sh or CI: the library builds from source take too long there.
+# Debian's Chromium and the test's node packages (web/test, from its lock file), and
+# drives the page on a phone-sized touch screen (web/test/web.test.mjs).
+# Screenshots, the load figures and the frame cost land in build-web/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,14 +31,5 @@ bash scripts/web.sh --build-only
 out=build-web/web-test
 rm -rf "$out"
 mkdir -p "$out"
-# Port 0: the system picks a free one, which the server prints.
-python3 scripts/web-serve.py build-web/web 0 >"$out/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  grep -q "http://" "$out/server.log" && break
-  sleep 0.1
-done
-url=$(grep -o "http://[^ ]*" "$out/server.log" | head -n1)
-[ -n "$url" ] || { echo "web-test: the server did not start"; cat "$out/server.log"; exit 1; }
-VL_WEB_URL=$url VL_WEB_OUT=$(pwd)/$out node web/test/web.test.mjs
+# The test serves the page itself on 127.0.0.1 (it stops the server for the offline start).
+VL_WEB_DIR=$(pwd)/build-web/web VL_WEB_OUT=$(pwd)/$out node web/test/web.test.mjs

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 serve=1
 [ "${1:-}" = "--build-only" ] && serve=0
 
-packages=(emscripten dpkg-dev tcl cmake ninja-build pkg-config python3 fonts-dejavu-core nlohmann-json3-dev)
+packages=(emscripten dpkg-dev tcl cmake ninja-build pkg-config python3 fonts-dejavu-core nlohmann-json3-dev brotli gzip)
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 missing=()

@@ -14,6 +14,14 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   endif()
 endforeach()
 
+# The game's own code at -O2 unless told otherwise (VL_WEB_OPT): -Os saved 1% of what is sent
+# and cost frame time (README, "On a phone").
+if(NOT VL_WEB_OPT)
+  set(VL_WEB_OPT -O2)
+endif()
+target_compile_options(vl_options INTERFACE ${VL_WEB_OPT})
+target_link_options(vl_options INTERFACE ${VL_WEB_OPT})
+
 # C++ exceptions as WebAssembly's own (no JavaScript round trip per call); the
 # coroutine header of web/include; the page has no threads (nothing here uses them).
 target_compile_options(vl_options INTERFACE -fwasm-exceptions -Wno-deprecated-experimental-coroutine)
@@ -29,6 +37,7 @@ target_link_options(vorlance PRIVATE
   -sINITIAL_MEMORY=67108864
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   -sFORCE_FILESYSTEM=1
+  -sENVIRONMENT=web
   -lidbfs.js
   --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js
   --js-library ${CMAKE_SOURCE_DIR}/web/library_vorlance.js
@@ -39,5 +48,13 @@ target_link_options(vorlance PRIVATE
 set_property(TARGET vorlance APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js
                                                  ${CMAKE_SOURCE_DIR}/web/library_vorlance.js)
 
-add_custom_command(TARGET vorlance POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html ${VL_WEB_DIR}/index.html)
+# The page laid out for serving: versioned names, the manifest and icons, the service
+# worker with its one version, and gzip and brotli copies of every file.
+find_program(VL_BROTLI brotli REQUIRED)
+find_program(VL_GZIP gzip REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(vorlance-page ALL
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/web-package.py ${VL_WEB_DIR} ${CMAKE_SOURCE_DIR}/web
+  DEPENDS vorlance ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/scripts/web-package.py
+  VERBATIM)

@@ -15,22 +15,55 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Reads the screenshot out of the page's file system into a File and hands it to
-  // the browser's share sheet; a refusal or a cancelled sheet only shows in the console.
+  // The picture goes to the browser's share sheet where it can take files; elsewhere it
+  // is downloaded under its own name (the game's toast says so). 1: the sheet, 2: downloaded.
+  // A refused or cancelled sheet only shows in the console.
   vl_web_share_file__deps: ["$FS"],
   vl_web_share_file: function (path, subject, text) {
-    if (typeof navigator === "undefined" || !navigator.share) return 0;
     var p = UTF8ToString(path);
-    var data = { title: UTF8ToString(subject), text: UTF8ToString(text) };
+    var name = p.substring(p.lastIndexOf("/") + 1);
+    var file;
     try {
-      var file = new File([FS.readFile(p)], p.substring(p.lastIndexOf("/") + 1), { type: "image/png" });
-      if (navigator.canShare && navigator.canShare({ files: [file] })) data.files = [file];
+      file = new File([FS.readFile(p)], name, { type: "image/png" });
     } catch (e) {
-      console.log("vorlance: screenshot not attached: " + e);
+      console.log("vorlance: no picture to share: " + e);
+      return 0;
     }
-    navigator.share(data).catch(function (e) {
-      console.log("vorlance: share not completed: " + e);
-    });
-    return 1;
+    if (typeof navigator !== "undefined" && navigator.share && navigator.canShare &&
+        navigator.canShare({ files: [file] })) {
+      navigator.share({ title: UTF8ToString(subject), text: UTF8ToString(text), files: [file] }).catch(function (e) {
+        console.log("vorlance: share not completed: " + e);
+      });
+      return 1;
+    }
+    try {
+      var url = URL.createObjectURL(file);
+      var a = document.createElement("a");
+      a.href = url;
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+    } catch (e) {
+      console.log("vorlance: picture not downloaded: " + e);
+      return 0;
+    }
+    return 2;
+  },
+
+  // The first frame is drawn (web/index.html takes the loading screen away).
+  vl_web_first_frame: function () {
+    if (Module["vlFirstFrame"]) Module["vlFirstFrame"]();
+  },
+
+  // A match plays (1) or not (0): the page holds the screen's wake lock meanwhile.
+  vl_web_keep_awake: function (on) {
+    if (Module["vlKeepAwake"]) Module["vlKeepAwake"](on);
+  },
+
+  // The name field: shown, focused, its CSS rectangle and its text, each time one changes.
+  vl_web_text_field: function (shown, focused, x, y, w, h, text) {
+    if (Module["vlTextField"]) Module["vlTextField"](!!shown, !!focused, x, y, w, h, UTF8ToString(text));
   },
 });

@@ -21,7 +21,13 @@ DesktopTelemetry::DesktopTelemetry(const std::string& dataDir, const std::string
                                    const std::string& attributionKey)
     : social(std::make_unique<DesktopSocialNetwork>(checkedLink(appLink))) {
     if (!attributionKey.empty()) attribution = std::make_unique<DesktopAttribution>();
+#ifdef __EMSCRIPTEN__
+    // A page has no threads, and nothing outside it drops notifications in its folder.
+    if (!dataDir.empty())
+        push = std::make_unique<DesktopPushClient>(dataDir, DesktopPushClient::Options{.watch = false});
+#else
     if (!dataDir.empty()) push = std::make_unique<DesktopPushClient>(dataDir);
+#endif
     Services::setSocial(social.get());
     Services::setAttribution(attribution.get());
     Services::setPush(push.get());

@@ -12,6 +12,9 @@ class ShareSheet {
 public:
     virtual ~ShareSheet() = default;
     virtual void share(const std::string& filePath, std::string_view subject, std::string_view text) = 0;
+    // What the player is told after the last share, where the folder the picture was
+    // saved in means nothing to them (a browser page); empty: that folder is named.
+    [[nodiscard]] virtual std::string sharedMessage() const { return {}; }
 };
 
 // Records every share, for tests.
@@ -23,7 +26,9 @@ public:
     void share(const std::string& filePath, std::string_view subject, std::string_view text) override {
         shared.push_back({filePath, std::string(subject), std::string(text)});
     }
+    [[nodiscard]] std::string sharedMessage() const override { return told; }
     std::vector<Shared> shared;
+    std::string told; // what it has the player told, as a page's sheet does
 };
 
 } // namespace vl

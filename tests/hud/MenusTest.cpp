@@ -305,6 +305,22 @@ TEST(Menus, EveryButtonAnswersOnScreen) {
     }
 }
 
+// A page's share sheet downloads the picture: the player hears that, not a folder of
+// the page's own file system.
+TEST(Menus, AShareSheetThatSaysWhereThePictureWentIsHeardInsteadOfTheFolder) {
+    DataDir dir("vl-menus-told");
+    dir.settings("{}");
+    Menus m(dir.path);
+    m.sheet.told = "No share sheet: downloaded as \"shared img.png\"";
+    ASSERT_TRUE(m.click(m.refs().howToCloseButton));
+    for (Button* b : {m.refs().shareButton, m.refs().shareShotButton}) {
+        ASSERT_TRUE(m.click(b));
+        m.step();
+    }
+    ASSERT_EQ(m.sheet.shared.size(), 1u);
+    EXPECT_EQ(m.toast(), m.sheet.told);
+}
+
 TEST(Menus, TheControlChoiceIsStoredAppliedAtOnceAndKeptForTheNextLaunch) {
     DataDir dir("vl-menus-controls");
     auto onLeft = [](Menus& m, const GameObject* o) {

@@ -1,18 +1,28 @@
-// The web page in Debian's Chromium on a phone-sized touch screen: the records
-// screen, a match steered by touch (joystick under the left thumb, BOOST held under
-// the right), a game over, the tab going to the background and back, and the stored
-// records found again after a reload. Started by scripts/web-test.sh, which builds
-// and serves the page: VL_WEB_URL is its address, VL_WEB_OUT the screenshots' folder.
+// The web page in Debian's Chromium on a phone-sized touch screen: the first visit on
+// an emulated phone line (loading screen, bytes sent, first frame), installability, the
+// repeat visit, the records screen, a match steered by touch (joystick under the left
+// thumb, BOOST held under the right), the wake lock, the tab going to the background
+// and back, the name typed through the page's input (the phone keyboard's path), a
+// scoring match played by the autopilot on a CPU slowed four times (its frame cost),
+// share (download and share sheet), the records after a reload, the game started with
+// the server gone, upright and sideways, and a damaged storage file set aside.
+// Started by scripts/web-test.sh, which builds the page: VL_WEB_DIR is the page's
+// folder, VL_WEB_OUT the folder for screenshots and figures. The test serves the page
+// itself on 127.0.0.1 (scripts/web-serve.py), so it can stop the server for the
+// offline start.
 
 import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
-const url = process.env.VL_WEB_URL || "http://127.0.0.1:8080/";
-const out = process.env.VL_WEB_OUT || "screenshots";
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const pageDir = process.env.VL_WEB_DIR || join(root, "build-web", "web");
+const out = process.env.VL_WEB_OUT || join(root, "build-web", "web-test");
 mkdirSync(out, { recursive: true });
+const nameLimit = JSON.parse(readFileSync(join(root, "assets", "scene.json"), "utf8")).screens.nameLimit;
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -24,12 +34,53 @@ function findChromium() {
   throw new Error("no chromium on PATH (set CHROMIUM)");
 }
 
-let failures = 0;
+let failures = 0, passes = 0;
 function check(ok, what) {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  if (!ok) failures++;
+  if (ok) passes++;
+  else failures++;
 }
 
+// The server, on a port the system picks the first time and the same one after a stop.
+const serverLog = join(out, "requests.log");
+let server = null, port = 0;
+async function startServer() {
+  server = spawn("python3", [join(root, "scripts", "web-serve.py"), pageDir, String(port), "--log", serverLog],
+                 { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the server did not start within 10 s")), 10000);
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m);
+      }
+    });
+    server.on("exit", () => reject(new Error("the server stopped at once")));
+  });
+  port = Number(line[1]);
+}
+async function stopServer() {
+  if (!server) return;
+  const s = server;
+  server = null;
+  const gone = new Promise((r) => s.on("exit", r));
+  s.kill();
+  await Promise.race([gone, new Promise((r) => setTimeout(r, 5000))]);
+}
+function bytesSent() {
+  try {
+    return readFileSync(serverLog, "utf8").split("\n").filter(Boolean)
+      .reduce((sum, l) => sum + Number(l.split(" ")[2] || 0), 0);
+  } catch {
+    return 0;
+  }
+}
+
+await startServer();
+const url = `http://127.0.0.1:${port}/`;
 const profile = mkdtempSync(join(tmpdir(), "vorlance-chromium-"));
 const context = await chromium.launchPersistentContext(profile, {
   executablePath: findChromium(),
@@ -42,6 +93,7 @@ const context = await chromium.launchPersistentContext(profile, {
   deviceScaleFactor: 2,
   hasTouch: true,
   isMobile: true,
+  acceptDownloads: true,
 });
 const page = context.pages()[0] || (await context.newPage());
 const logs = [];
@@ -52,11 +104,11 @@ const cdp = await context.newCDPSession(page);
 
 const status = () => page.evaluate(() => JSON.parse(Module.ccall("vl_web_status", "string", [], [])));
 const sleep = (ms) => page.waitForTimeout(ms);
-async function open(query) {
+async function open(query, timeout = 60000) {
   await page.goto(url + (query || ""));
-  await page.waitForFunction(() => window.vorlanceReady === true, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.vorlanceReady === true, null, { timeout });
   await page.waitForFunction(() => JSON.parse(Module.ccall("vl_web_status", "string", [], [])).frames > 30,
-                             null, { timeout: 60000 });
+                             null, { timeout });
 }
 async function waitFor(pred, what, ms) {
   const end = Date.now() + ms;
@@ -87,10 +139,79 @@ async function hidden(isHidden) {
     document.dispatchEvent(new Event("visibilitychange"));
   }, isHidden);
 }
+// A phone line: 9 Mbit/s each way, 150 ms round trips.
+const phoneLine = { offline: false, latency: 150, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 };
+const noLine = { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
+const figures = {};
 
 try {
-  // 1. First launch: the how-to-play card over the records screen; close it.
-  await open("?seed=5");
+  // 1. The first visit on the phone line: the loading screen shows a bar that fills,
+  // then the game's first frame; what was sent is counted at the server, the service
+  // worker's copies included.
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", phoneLine);
+  writeFileSync(serverLog, "");
+  await page.goto(url + "?seed=5");
+  const seen = new Set();
+  let shot = false, rawCounts = false;
+  for (let i = 0; i < 300; i++) {
+    const l = await page.evaluate(() => ({
+      shown: getComputedStyle(document.getElementById("loading")).display !== "none",
+      percent: window.vorlanceLoadPercent || 0, first: window.vorlanceFirstFrame || 0,
+      text: document.getElementById("loading").textContent,
+    }));
+    if (l.first) break;
+    if (l.shown) seen.add(l.percent);
+    if (l.shown && !shot && l.percent >= 30 && l.percent < 100) {
+      await page.screenshot({ path: join(out, "00-loading.png") });
+      shot = true;
+    }
+    if (/\d+\/\d+/.test(l.text)) rawCounts = true;
+    await sleep(100);
+  }
+  const firstVisitMs = await page.evaluate(() => window.vorlanceFirstFrame || 0);
+  const partial = [...seen].filter((p) => p > 0 && p < 100);
+  check(partial.length >= 2, `the loading screen's bar fills as the files come (${[...seen].sort((a, b) => a - b).join(" ")} %)`);
+  check(firstVisitMs > 0, "the first frame is drawn and the loading screen goes");
+  check(!rawCounts, "the loading screen shows no byte counts");
+  await page.waitForFunction(() => window.vorlanceReady === true, null, { timeout: 60000 });
+  // The offline copy is complete once the worker is active and controls the page.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => {
+    for (const name of await caches.keys()) {
+      const c = await caches.open(name);
+      if (await c.match("./.vorlance-complete")) return true;
+    }
+    return false;
+  }, null, { timeout: 60000, polling: 250 });
+  figures.firstVisit = { firstFrameMs: Math.round(firstVisitMs), bytesSent: bytesSent() };
+  check(figures.firstVisit.bytesSent <= 2.5e6,
+        `a first visit sends at most 2.5 MB (${(figures.firstVisit.bytesSent / 1e6).toFixed(2)} MB)`);
+  console.log(`     first visit on 9 Mbit/s, 150 ms: first frame ${figures.firstVisit.firstFrameMs} ms (aim 2500)`);
+
+  // 2. Installable: Chromium's own check through its DevTools protocol.
+  const installability = await cdp.send("Page.getInstallabilityErrors");
+  check(installability.installabilityErrors.length === 0,
+        `Chromium finds the page installable (${JSON.stringify(installability.installabilityErrors)})`);
+  const manifest = await cdp.send("Page.getAppManifest");
+  check(manifest.errors.length === 0 && /"display": "fullscreen"/.test(manifest.data || ""),
+        "the manifest reads without errors, full screen");
+
+  // 3. The repeat visit on the same line: everything comes from the offline copy.
+  writeFileSync(serverLog, "");
+  await page.goto(url + "?seed=5");
+  await page.waitForFunction(() => window.vorlanceFirstFrame > 0, null, { timeout: 60000 });
+  figures.repeatVisit = { firstFrameMs: Math.round(await page.evaluate(() => window.vorlanceFirstFrame)),
+                          bytesSent: bytesSent() };
+  console.log(`     repeat visit: first frame ${figures.repeatVisit.firstFrameMs} ms (aim 1000), ` +
+              `${figures.repeatVisit.bytesSent} bytes sent`);
+  check(figures.repeatVisit.bytesSent < 20000, `a repeat visit sends almost nothing (${figures.repeatVisit.bytesSent} bytes)`);
+  await cdp.send("Network.emulateNetworkConditions", noLine);
+
+  // 4. First launch: the how-to-play card over the records screen; close it. The first
+  // tap asks for the full screen.
+  await page.waitForFunction(() => window.vorlanceReady === true, null, { timeout: 60000 });
+  await waitFor((t) => t.frames > 30, "the game to run", 30000);
   let s = await status();
   check(s.lastScore === 0 && s.bestScore === 0, "a fresh browser profile starts with no records");
   const canvas = await page.evaluate(() => {
@@ -104,14 +225,48 @@ try {
     await tap(s.howToClose);
     s = await waitFor((t) => t.howToClose[0] < 0, "the how-to card to close", 5000);
   }
+  check(await page.evaluate(() => window.vorlanceFullscreenAsked === true), "the first tap asks for the full screen");
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen()).catch(() => {});
+  await page.setViewportSize({ width: 844, height: 390 });
   await sleep(500);
   await page.screenshot({ path: join(out, "02-records.png") });
   check(s.play[0] > 0, "the records screen shows the play button");
+  check(await page.evaluate(() => !window.vorlanceAwake), "no wake lock on the records screen");
 
-  // 2. Tap play; steer with the joystick under the left thumb, boost under the right.
-  await tap(s.play);
+  // 5. The name typed through the page's input, as a phone's keyboard types it.
+  s = await status();
+  await tap(s.nameField);
+  await page.waitForFunction(() => window.vorlanceTyping === true, null, { timeout: 5000 });
+  const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  check(focused === "vl-type", `tapping the name field focuses the page's input (${focused})`);
+  const over = await page.evaluate(() => {
+    const r = document.getElementById("vl-type").getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  });
+  check(Math.abs(over[0] - s.nameField[0]) < 4 && Math.abs(over[1] - s.nameField[1]) < 4,
+        `the input lies over the field (${over.map((v) => v.toFixed(0))} / ${s.nameField})`);
+  await cdp.send("Input.insertText", { text: "Sir Tap" });
+  await sleep(300);
+  let name = await page.evaluate(() => Module.ccall("vl_web_name", "string", [], []));
+  check(name === "Sir Tap", `what the keyboard types lands in the game's field ("${name}")`);
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await cdp.send("Input.insertText", { text: "Lancelot of the Very Long Name" });
+  await sleep(300);
+  name = await page.evaluate(() => Module.ccall("vl_web_name", "string", [], []));
+  const inputValue = await page.evaluate(() => document.getElementById("vl-type").value);
+  check(name.startsWith("Sir ") && [...name].length === nameLimit && inputValue === name,
+        `the name keeps its limit of ${nameLimit} characters, and the input follows ("${name}")`);
+  await page.screenshot({ path: join(out, "03-typing.png") });
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.vorlanceTyping === false, null, { timeout: 5000 });
+  check(await page.evaluate(() => document.activeElement.id !== "vl-type"), "Enter (Done) ends the edit");
+
+  // 6. A match (Enter on a name plays); steer with the joystick, boost under the right thumb.
   s = await waitFor((t) => t.playing, "the match to start", 5000);
   await sleep(600);
+  check(await page.evaluate(() => window.vorlanceAwake === true), "the screen is kept awake during the match");
   s = await status();
   const from = s.player;
   const thumb = [150, 300];
@@ -126,9 +281,9 @@ try {
   check(s.boost[0] > 422, `the boost button sits on the right (${s.boost})`);
   const boost = [s.boost[0], s.boost[1], 2];
   await touch("touchStart", [held, boost]);
-  await sleep(400);
-  const boosted = await status();
-  await page.screenshot({ path: join(out, "03-match.png") });
+  // A loaded machine may take a few frames to see the second finger.
+  const boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
+  await page.screenshot({ path: join(out, "04-match.png") });
   await sleep(400);
   await touch("touchEnd", [held]);
   await sleep(200);
@@ -139,30 +294,40 @@ try {
   const moved = Math.hypot(s.player[0] - from[0], s.player[1] - from[1]);
   check(moved > 1, `the knight moved under the joystick (${moved.toFixed(1)} units)`);
 
-  // 3. The tab going to the background pauses the game, and coming back resumes it.
+  // 7. The tab going to the background pauses the game and lets the screen sleep;
+  // coming back resumes it.
   await hidden(true);
   s = await status();
   check(s.paused === true, "a hidden tab pauses the game");
+  check(await page.evaluate(() => window.vorlanceAwake === false), "a hidden tab lets the screen sleep");
   await hidden(false);
   await sleep(300);
   s = await status();
   check(s.paused === false, "the tab coming back resumes it");
 
-  // 4. A game over: the autopilot plays one match to its end, then leaves the
-  // records screen alone. The frame cost is measured over that match.
-  await open("?autopilot=1&seed=3");
-  await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
-  await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
-  const matchStart = Date.now();
-  s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 240000);
+  // 8. A scoring match to its end: the autopilot plays one on a CPU slowed four times
+  // (a mid-range phone); the frame cost is measured over it.
+  // Its match is paced by real frames, so a seed need not score every time: up to three tries.
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await open(`?autopilot=1&seed=${3 + attempt}`);
+    await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
+    var matchStart = Date.now();
+    s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 300000);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    if (s.lastScore > 0) break;
+    console.log(`     the autopilot's match with seed ${3 + attempt} ended at a score of 0; again`);
+  }
   const cost = s;
   const matchSeconds = (Date.now() - matchStart) / 1000;
   await waitFor((t) => t.play[0] >= 0 || t.biggerStart[0] >= 0, "the records screen after the death", 10000);
   await sleep(1500);
   const afterDeath = await status();
-  await page.screenshot({ path: join(out, "04-after-death.png") });
-  check(afterDeath.lastScore > 0 || afterDeath.lastSurvive > 0, `the death left its records (${JSON.stringify({
+  await page.screenshot({ path: join(out, "05-records-after-death.png") });
+  check(afterDeath.lastScore > 0, `the match scored, and its records are kept (${JSON.stringify({
     lastScore: afterDeath.lastScore, lastKill: afterDeath.lastKill, lastSurvive: afterDeath.lastSurvive })})`);
+  check(await page.evaluate(() => !window.vorlanceAwake), "the records screen lets the screen sleep");
   // The analytics writer has no thread in the page: its lines are there, whole.
   const analytics = await page.evaluate(() => {
     try {
@@ -174,10 +339,33 @@ try {
   const lines = analytics.split("\n").filter((l) => l.length);
   check(lines.length > 0 && analytics.endsWith("\n") && lines.every((l) => JSON.parse(l).event),
         `analytics lines written as they come (${lines.length} whole lines)`);
-  // The storage copy started with the frame that committed; give it a moment.
+  figures.slowedCpuFrame = { averageMs: +cost.frameMsAvg.toFixed(3), p99Ms: +cost.frameMsP99.toFixed(2),
+                             worstMs: +cost.frameMsMax.toFixed(2), frames: cost.costFrames, matchSeconds };
+  console.log(`     frame cost over a match, CPU slowed 4x: ${cost.frameMsAvg.toFixed(2)} ms average, ` +
+              `${cost.frameMsP99.toFixed(2)} ms p99 (aim 8), ${cost.frameMsMax.toFixed(1)} ms worst, ` +
+              `${cost.costFrames} frames in ${matchSeconds.toFixed(0)} s`);
+
+  // 9. SHARE without a share sheet (Linux's Chromium has none): the picture downloads
+  // as "shared img.png" and a message says so.
+  s = await status();
+  check(s.share[0] >= 0, `the records screen shows SHARE (${s.share})`);
+  await tap(s.share);
+  s = await waitFor((t) => t.shareShot[0] >= 0, "the screenshot card", 5000);
+  const download = page.waitForEvent("download", { timeout: 10000 });
+  await tap(s.shareShot);
+  const file = await download;
+  check(file.suggestedFilename() === "shared img.png", `SHARE downloads "${file.suggestedFilename()}"`);
+  const saved = join(out, "shared img.png");
+  await file.saveAs(saved);
+  const png = readFileSync(saved);
+  check(png.length > 1000 && png.subarray(1, 4).toString() === "PNG", `the download is a PNG (${png.length} bytes)`);
+  await sleep(300);
+  await page.screenshot({ path: join(out, "05-shared-download.png") });
+  check(logs.some((l) => /no share sheet/.test(l) && /downloaded as "shared img\.png"/.test(l)),
+        "the game says the picture is downloaded as \"shared img.png\"");
   await page.waitForFunction(() => !Module.vlSyncPending(), null, { timeout: 10000 });
 
-  // 5. Reload: the records come back from the browser's storage.
+  // 10. Reload: the records come back from the browser's storage.
   await open("?seed=9");
   s = await status();
   check(s.lastScore === afterDeath.lastScore && s.bestScore === afterDeath.bestScore &&
@@ -185,24 +373,87 @@ try {
         `the reloaded page finds the stored records (last ${s.lastScore}, best ${s.bestScore})`);
   check(s.howToClose[0] < 0, "the how-to card stays closed after the reload");
   await sleep(800);
-  await page.screenshot({ path: join(out, "05-reloaded-records.png") });
+  await page.screenshot({ path: join(out, "06-sideways.png") });
 
-  // 6. The phone turned upright: the canvas and the game's screen follow.
+  // 11. SHARE with a share sheet that takes files: the picture goes to it.
+  await page.evaluate(() => {
+    window.vorlanceShared = null;
+    navigator.canShare = (d) => !!(d && d.files && d.files.length);
+    navigator.share = async (d) => {
+      const f = d.files[0];
+      const head = new Uint8Array(await f.slice(0, 8).arrayBuffer());
+      window.vorlanceShared = { name: f.name, type: f.type, size: f.size, png: head[1] === 0x50 && head[2] === 0x4e,
+                                title: d.title, text: d.text };
+    };
+  });
+  s = await status();
+  await tap(s.share);
+  s = await waitFor((t) => t.shareShot[0] >= 0, "the screenshot card", 5000);
+  await tap(s.shareShot);
+  await page.waitForFunction(() => window.vorlanceShared, null, { timeout: 10000 });
+  const shared = await page.evaluate(() => window.vorlanceShared);
+  check(shared.name === "shared img.png" && shared.type === "image/png" && shared.png && shared.size > 1000,
+        `SHARE hands the picture to the share sheet (${JSON.stringify(shared)})`);
+
+  // 12. The phone turned upright: the canvas and the game's screen follow.
   await page.setViewportSize({ width: 390, height: 844 });
   s = await waitFor((t) => t.window[0] === 390 && t.window[1] === 844, "the window to turn upright", 5000);
   check(s.pixels[0] === 780 && s.pixels[1] === 1688, `upright, at the screen's density (${s.pixels})`);
   await sleep(500);
   s = await status();
   check(s.play[0] > 0 && s.play[0] < 390 && s.play[1] < 844, `the play button is on the upright screen (${s.play})`);
-  await page.screenshot({ path: join(out, "06-portrait.png") });
+  await page.screenshot({ path: join(out, "07-upright.png") });
+  await page.setViewportSize({ width: 844, height: 390 });
 
-  const report = {
-    frameMsAverage: cost.frameMsAvg, frameMsMax: cost.frameMsMax, frames: cost.costFrames,
-    matchSeconds, viewport: "844x390 at 2x, touch", note: "game frame: events, step, draw, present",
-  };
-  writeFileSync(join(out, "frame-cost.json"), JSON.stringify(report, null, 2) + "\n");
-  console.log(`frame cost over a match: ${cost.frameMsAvg.toFixed(2)} ms average, ` +
-              `${cost.frameMsMax.toFixed(1)} ms worst, ${cost.costFrames} frames in ${matchSeconds.toFixed(0)} s`);
+  // 13. Offline: the server is gone, the game starts from the offline copy and finds its records.
+  await stopServer();
+  await context.setOffline(true);
+  const t0 = Date.now();
+  await open("?seed=11", 30000);
+  figures.offline = { firstFrameMs: Math.round(await page.evaluate(() => window.vorlanceFirstFrame)),
+                      startedInMs: Date.now() - t0 };
+  s = await status();
+  check(s.frames > 30 && s.lastScore === afterDeath.lastScore,
+        `with the network off the game starts (first frame ${figures.offline.firstFrameMs} ms) and finds its records`);
+  await page.screenshot({ path: join(out, "08-offline.png") });
+  await context.setOffline(false);
+  await startServer();
+
+  // 14. A damaged or foreign storage file is set aside and the game starts afresh, saying so.
+  const foreignDb = join(out, "foreign.db");
+  rmSync(foreignDb, { force: true });
+  execFileSync("python3", ["-c", "import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); " +
+    "c.execute('CREATE TABLE prefs (name TEXT, data TEXT)'); c.execute(\"INSERT INTO prefs VALUES ('a', 'b')\"); " +
+    "c.commit()", foreignDb]);
+  const badFiles = [
+    ["damaged", [...new TextEncoder().encode("not a database, only some text ".repeat(200))]],
+    ["foreign", [...readFileSync(foreignDb)]],
+  ];
+  for (const [kind, bytes] of badFiles) {
+    await page.evaluate(async (b) => {
+      const before = Module.FS.readdir("/data").filter((f) => f.startsWith("prefs.db."));
+      for (const f of before) Module.FS.unlink("/data/" + f);
+      Module.FS.writeFile("/data/prefs.db", new Uint8Array(b));
+      for (const f of ["/data/prefs.db-journal", "/data/prefs.db-wal"]) {
+        try { Module.FS.unlink(f); } catch (e) {}
+      }
+      Module.vlSyncStorage();
+    }, bytes);
+    await page.waitForFunction(() => !Module.vlSyncPending(), null, { timeout: 10000 });
+    logs.length = 0;
+    await open("?seed=12");
+    s = await status();
+    const aside = await page.evaluate(() => Module.FS.readdir("/data").filter((f) => /^prefs\.db\..+/.test(f) &&
+                                                                              !/-(journal|wal|shm)$/.test(f)));
+    check(s.frames > 30 && s.bestScore === 0 && aside.length > 0,
+          `a ${kind} storage file is kept aside (${aside.join(", ")}) and the game starts fresh`);
+    check(logs.filter((l) => /kept it aside/.test(l)).length === 1, `and the page's log says so once (${kind})`);
+  }
+  check(!logs.some((l) => /watcher/.test(l)), "the page starts no notification watcher and logs nothing of it");
+
+  const report = { ...figures, viewport: "844x390 at 2x, touch", line: "9 Mbit/s each way, 150 ms round trip",
+                   note: "game frame: events, step, draw, present" };
+  writeFileSync(join(out, "figures.json"), JSON.stringify(report, null, 2) + "\n");
 } catch (e) {
   failures++;
   console.log(`FAIL ${e.message}`);
@@ -210,10 +461,12 @@ try {
 } finally {
   writeFileSync(join(out, "console.log"), logs.join("\n") + "\n");
   await context.close();
+  await stopServer();
   rmSync(profile, { recursive: true, force: true });
 }
+console.log(`screenshots and figures in ${out}`);
+console.log(`web-test: ${passes} passed, ${failures} failed`);
 if (failures) {
-  console.log(`${failures} check(s) failed; the page's console is in ${join(out, "console.log")}`);
+  console.log(`the page's console is in ${join(out, "console.log")}`);
   process.exit(1);
 }
-console.log(`web test passed; screenshots in ${out}`);
