@@ -286,11 +286,12 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
     : path_(std::move(path)), options_(options) {
     options_.queueCapacity = std::max<std::size_t>(options_.queueCapacity, 1);
     std::string error;
-    const int fd = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
-    if (fd < 0) {
+    const std::optional<int> opened = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
+    if (!opened) {
         Log::error("Cannot open analytics file: " + error + "; design events will be dropped");
         return;
     }
+    const int fd = *opened;
     struct stat st {};
     const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     try {
