@@ -32,7 +32,8 @@ struct AppendOptions {
 
 // Replaces `path` whole with these bytes, or leaves it as it was (a synced temporary file
 // renamed over it; a link there is replaced, never followed; a dead run's leftovers go).
-[[nodiscard]] bool replaceFile(const std::string& path, const void* data, std::size_t size, std::string& error);
+[[nodiscard]] bool replaceFile(const std::string& path, const void* data, std::size_t size,
+                               std::string& error);
 
 // True when `path` names a symbolic link (dangling or not).
 [[nodiscard]] bool isSymlink(const std::string& path);
