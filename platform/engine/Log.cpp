@@ -125,7 +125,7 @@ bool Log::setFile(const std::string& path) {
     }
     if (path.empty()) return true;
     std::string error;
-    if (const std::optional<int> fd = files::openForAppend(path, error)) {
+    if (const std::optional<int> fd = files::openForAppend(path, {}, error)) {
         gFile = ::fdopen(*fd, "a");
         if (!gFile) ::close(*fd);
     }

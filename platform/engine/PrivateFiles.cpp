@@ -45,7 +45,7 @@ bool makePrivateDirectories(const std::string& dir, std::string& error) {
     return true;
 }
 
-std::optional<int> openForAppend(const std::string& path, std::string& error, AppendOptions options) {
+std::optional<int> openForAppend(const std::string& path, AppendOptions options, std::string& error) {
     // O_NONBLOCK: a FIFO put at this name must not hang the game while it opens.
     const int access = options.readToo ? O_RDWR : O_WRONLY;
     int fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);

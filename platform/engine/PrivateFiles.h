@@ -27,8 +27,8 @@ struct AppendOptions {
 // The descriptor of `path` opened close-on-exec to append to, created 0600. A symbolic
 // link there (nothing is made at its target) or anything but a regular file is refused;
 // a file of this user that others may read is narrowed to 0600.
-[[nodiscard]] std::optional<int> openForAppend(const std::string& path, std::string& error,
-                                               AppendOptions options = {});
+[[nodiscard]] std::optional<int> openForAppend(const std::string& path, AppendOptions options,
+                                               std::string& error);
 
 // Replaces `path` whole with these bytes, or leaves it as it was (a synced temporary file
 // renamed over it; a link there is replaced, never followed; a dead run's leftovers go).

@@ -286,7 +286,7 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
     : path_(std::move(path)), options_(options) {
     options_.queueCapacity = std::max<std::size_t>(options_.queueCapacity, 1);
     std::string error;
-    const std::optional<int> opened = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
+    const std::optional<int> opened = files::openForAppend(path_, {.pipeToo = true, .readToo = true}, error);
     if (!opened) {
         Log::error("analytics file not opened: " + error + "; design events are dropped");
         return;
