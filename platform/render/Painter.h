@@ -4,13 +4,9 @@
 // rounded rectangles, ribbons and cached text. With a null renderer (headless) every
 // call is a no-op, and text measuring still answers.
 //
-// On the software renderer of a window, art, rectangles, ribbons and text are drawn
-// straight into the window's pixels (platform/render/SoftRaster.h): SDL's own
-// software path blends a turned quad's whole bounding box through a scratch
-// surface and pays several times over for a tinted blit. Those draws wait for
-// flush(), which carries them out a band of rows at a time while the band is in the
-// cache; SDL's queue is flushed before them and they before SDL draws, so the order
-// of drawing is kept.
+// On a window's software renderer these draws go straight into its pixels
+// (SoftRaster.h) and wait for flush(); SDL's queue is flushed before them and they
+// before SDL draws, so the order of drawing is kept.
 
 #include <array>
 #include <cstdint>
