@@ -39,7 +39,8 @@ bool plausibleAppId(const std::string& s) {
 // A base address: http or https with a host, by the rule every address keeps.
 bool plausibleBaseAddress(const std::string& s) {
     static constexpr std::string_view kWeb[] = {"https://", "http://"};
-    return refusalOf(s, kWeb) == nullptr && s.size() <= 512 && s.back() != '/';
+    std::string error;
+    return mayOpen(s, kWeb, error) && s.size() <= 512 && s.back() != '/';
 }
 
 // A file named by its whole path, with nothing that could split a line.
@@ -129,13 +130,14 @@ const char* textRule(Kind kind) {
 }
 
 bool textFits(Kind kind, const std::string& s) {
+    std::string error; // the key's own rule is what the caller reports
     switch (kind) {
     case Kind::Id:
         return plausibleId(s);
     case Kind::Address:
-        return refusalOf(s) == nullptr;
+        return mayOpen(s, error);
     case Kind::OptionalAddress:
-        return s.empty() || refusalOf(s) == nullptr;
+        return s.empty() || mayOpen(s, error);
     case Kind::AttributionKey:
         return isAttributionKey(s);
     case Kind::BaseAddress:

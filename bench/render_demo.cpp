@@ -246,7 +246,10 @@ int main(int argc, char** argv) {
     int w = argc > 3 ? std::atoi(argv[2]) : 1280, h = argc > 3 ? std::atoi(argv[3]) : 720;
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Window window({.title = "demo", .width = w, .height = h, .software = true, .hidden = true});
-    if (!window.ok()) return 1;
+    if (!window.ok()) {
+        std::fprintf(stderr, "render_demo: %s\n", window.error().c_str());
+        return 1;
+    }
     Scene scene;
     RenderWorld world(scene, window.renderer());
     world.setArenaBounds(-30, -20, 30, 20);

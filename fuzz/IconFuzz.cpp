@@ -18,10 +18,10 @@ constexpr int kMaxSide = 1024;
 
 void check(std::span<const std::uint8_t> bytes) {
     const vl::PictureHeader header = vl::readPictureHeader(bytes);
-    std::string why;
-    const auto icon = vl::decodeIcon(bytes, kMaxSide, why);
+    std::string error;
+    const auto icon = vl::decodeIcon(bytes, kMaxSide, error);
     if (!icon) {
-        require(!why.empty());
+        require(!error.empty());
         return;
     }
     require(header.format != vl::PictureFormat::None);

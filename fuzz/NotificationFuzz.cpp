@@ -29,12 +29,12 @@ bool oneLineAsLogged(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     vl::PushNotification n;
-    std::string why;
-    if (!vl::NotificationFolder::parse(bytes, n, why)) {
-        require(!why.empty() && oneLine(why));
+    std::string error;
+    if (!vl::NotificationFolder::parse(bytes, n, error)) {
+        require(!error.empty() && oneLine(error));
         return 0;
     }
-    require(why.empty() && size <= vl::NotificationFolder::kMaxBytes);
+    require(error.empty() && size <= vl::NotificationFolder::kMaxBytes);
     require(oneLine(n.title) && oneLine(n.body));
     require(oneLineAsLogged(n.title) && oneLineAsLogged(n.body));
     nlohmann::json again = nlohmann::json::object();
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vl::PushNotification back;
     const std::string text = again.dump();
     if (text.size() <= vl::NotificationFolder::kMaxBytes) {
-        require(vl::NotificationFolder::parse(text, back, why));
+        require(vl::NotificationFolder::parse(text, back, error));
         require(back.title == n.title && back.body == n.body && back.additionalData == n.additionalData);
     }
     return 0;

@@ -64,18 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // not the one text that reads as a failure.
     const bool plainIn = data[0] % 3 == 1 && validUtf8(rest) && rest.rfind("\xEF\xBB\xBF", 0) != 0 &&
                          rest != "keyError" && body.size() <= vl::promo::kMaxTextBytes;
-    std::string why;
-    const auto plain = vl::promo::openBody(body, key(), why);
+    std::string error;
+    const auto plain = vl::promo::openBody(body, key(), error);
     if (!plain) {
-        require(!why.empty() && why.find('\n') == std::string::npos);
+        require(!error.empty() && error.find('\n') == std::string::npos);
         require(!plainIn);
         return 0;
     }
     require(validUtf8(*plain));
     if (plainIn) require(*plain == rest);
-    const auto record = vl::promo::readServiceResult(*plain, why);
+    const auto record = vl::promo::readServiceResult(*plain, error);
     if (!record) {
-        require(!why.empty() && why.find('\n') == std::string::npos);
+        require(!error.empty() && error.find('\n') == std::string::npos);
         return 0;
     }
     require(record->imageUrl.size() <= vl::promo::kMaxAddressBytes);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(record->appName.size() <= vl::promo::kMaxNameBytes);
     require(record->appBundleId.size() <= vl::promo::kMaxNameBytes);
     // What was read writes back and reads again as the same record.
-    const auto again = vl::promo::readServiceResult(vl::promo::toJson(*record), why);
+    const auto again = vl::promo::readServiceResult(vl::promo::toJson(*record), error);
     require(again && *again == *record);
     return 0;
 }

@@ -80,7 +80,7 @@ void Utils2::openSocialPage() {
     if (!opener) return;
     if (settings.socialPageAddress.empty()) {
         // Once a launch: the routine asks twice a press, and a player may press often.
-        if (!toldNoSocialPage_) Log::info("no social page is set up; the like button opens nothing");
+        if (!toldNoSocialPage_) Log::info("like button opens nothing: no social page is set up");
         toldNoSocialPage_ = true;
         return;
     }

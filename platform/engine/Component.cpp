@@ -26,8 +26,8 @@ void Component::setEnabled(bool enabled) {
 
 RoutineHandle Component::startRoutine(Routine routine) {
     if (!object_ || !object_->activeInHierarchy() || removed_) {
-        Log::warning("a routine cannot start on an inactive object" +
-                     (object_ ? " (" + object_->name() + ")" : std::string()));
+        Log::warning("routine not started: its object is not active" +
+                     (object_ ? " ('" + object_->name() + "')" : std::string()));
         return {};
     }
     return object_->scene()->routines_.start(this, std::move(routine));

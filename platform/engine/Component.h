@@ -120,9 +120,8 @@ public:
     [[nodiscard]] const void* classKey() const override { return key(); }
 };
 
-// c as a T when it is one. T is final, so its class alone answers: a compare where a
-// dynamic_cast walks the class's bases (a UI layout asks it of every component of
-// every element, every frame).
+// c as a T when it is one. T is final, so one compare of its class answers where a
+// dynamic_cast walks the bases: a UI layout asks it of every component every frame.
 template <typename T> T* asFinal(Component* c) {
     static_assert(std::is_final_v<T>, "only a final class is answered by its class alone");
     return c && c->classKey() == T::key() ? static_cast<T*>(c) : nullptr;

@@ -1,13 +1,7 @@
 #pragma once
 
-// A big match visits thousands of objects a frame, each in heap blocks of its own:
-// with 4 KiB pages nearly every one of those visits misses the TLB as well as the
-// cache. Backed by transparent huge pages (2 MiB), the heap a scene is built on needs
-// a few hundred TLB entries instead of tens of thousands.
-//
-// Both steps are advice: where the system has no transparent huge pages (or another
-// allocator serves the heap, as under a sanitizer) they do nothing, and the game runs
-// as before.
+// The heap a big scene is built on, backed by transparent huge pages, so a frame over
+// thousands of objects misses the TLB far less. Advice only: without them, nothing changes.
 namespace vl::hugepages {
 
 // Before the scene is built: the heap grows in large steps, so that what the scene

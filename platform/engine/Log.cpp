@@ -125,14 +125,13 @@ bool Log::setFile(const std::string& path) {
     }
     if (path.empty()) return true;
     std::string error;
-    const int fd = files::openForAppend(path, error);
-    if (fd >= 0) {
-        gFile = ::fdopen(fd, "a");
-        if (!gFile) ::close(fd);
+    if (const std::optional<int> fd = files::openForAppend(path, {}, error)) {
+        gFile = ::fdopen(*fd, "a");
+        if (!gFile) ::close(*fd);
     }
     if (!gFile) {
         if (error.empty()) error = "cannot open '" + path + "'";
-        Log::warning("No log file: " + error);
+        Log::warning("no log file: " + error);
         return false;
     }
     return true;

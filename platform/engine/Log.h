@@ -26,18 +26,15 @@ public:
     static LogLevel threshold();
     // Replaces the sink; an empty sink restores standard error. Returns the old one.
     static Sink setSink(Sink sink);
-    // Also appends every message to this file (empty path: stop). The file is
-    // created 0600 and never reached through a link (see files::openForAppend);
-    // when it cannot be opened, one warning says why and false is returned.
+    // Also appends every message to this file (empty path: stop), made 0600 and never
+    // reached through a link; false, said in one warning, when it cannot be opened.
     static bool setFile(const std::string& path);
 
     static const char* levelName(LogLevel level);
 
-    // `message` as one line any reader shows as it is: C0 and C1 controls, DEL, the
-    // Unicode line and paragraph separators and the bidirectional controls are
-    // written as six characters, as JSON would (U+2028 as \u2028), and each byte that
-    // is not part of valid UTF-8 becomes U+FFFD. Returns `message` itself when
-    // nothing needs changing, else `scratch`.
+    // `message` as one line any reader shows as it is: controls, line separators and
+    // bidirectional marks written \uXXXX as JSON would, bytes outside UTF-8 as U+FFFD.
+    // Returns `message` itself when nothing needs changing, else `scratch`.
     static std::string_view safeText(std::string_view message, std::string& scratch);
 };
 

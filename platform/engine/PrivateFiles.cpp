@@ -45,7 +45,7 @@ bool makePrivateDirectories(const std::string& dir, std::string& error) {
     return true;
 }
 
-int openForAppend(const std::string& path, std::string& error, AppendOptions options) {
+std::optional<int> openForAppend(const std::string& path, AppendOptions options, std::string& error) {
     // O_NONBLOCK: a FIFO put at this name must not hang the game while it opens.
     const int access = options.readToo ? O_RDWR : O_WRONLY;
     int fd = ::open(path.c_str(), access | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
@@ -53,13 +53,13 @@ int openForAppend(const std::string& path, std::string& error, AppendOptions opt
         const int err = errno;
         error = err == ELOOP ? "'" + path + "' is a symbolic link; it is not followed"
                              : reason("cannot open", path, err);
-        return -1;
+        return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (options.pipeToo && S_ISFIFO(st.st_mode)))) {
         ::close(fd);
         error = "'" + path + "' is not a regular file";
-        return -1;
+        return std::nullopt;
     }
     // A pipe stays non-blocking: its writer must never wait for good on a reader that is gone.
     ::fcntl(fd, F_SETFL, O_APPEND | (S_ISFIFO(st.st_mode) ? O_NONBLOCK : 0));

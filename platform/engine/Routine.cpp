@@ -36,13 +36,8 @@ void* RoutineFramePool::allocate(std::size_t size) {
         return ::operator new(size);
     }
     if (!tFreeLists[cls]) {
-        // A slab of frames at once, so that a new peak of routines alive at the same
-        // time rarely reaches the heap in the middle of a match: each slab half as
-        // large again as all made so far, so a peak that keeps climbing (thousands of
-        // fighters dying at once) reaches it a handful of times, not every 64 frames.
-        // Slabs live as long as the thread; frames go back to the free list, never to
-        // the heap. The first slab holds a few routines of each of a shipped match's 41
-        // knights: a match that happens to boost them all at once stays off the heap.
+        // Frames come in slabs, each half as large again as all made so far, so a climbing peak of
+        // routines reaches the heap a handful of times; the first holds a 41-knight match's boosts.
         const std::size_t slab = std::max<std::size_t>(256, tFramesMade[cls] / 2);
         ++tHeapAllocations;
         auto* memory = static_cast<char*>(::operator new(cls* kClassSize* slab));

@@ -156,9 +156,8 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
         curl_easy_setopt(e, CURLOPT_CAINFO, authorities_.c_str());
         curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
-    // Time-outs by polling, never by SIGALRM; and an abandoned request is removed
-    // without joining the resolver thread of a look-up still running (the thread
-    // finishes on its own and frees what it holds).
+    // Time-outs by polling, never by SIGALRM; an abandoned request does not join the
+    // resolver thread of its look-up, which finishes and frees what it holds alone.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     if (curl_multi_add_handle(multi_, e) != CURLM_OK) {

@@ -8,13 +8,11 @@
 //   ... each frame: if (r->isDone()) use r->error(), r->status(), r->body();
 //   r.reset();                          // dropping a request abandons it
 //
-// Nothing here blocks: progress is made by one non-blocking curl_multi_perform per
-// frame, name look-ups run on libcurl's resolver thread, and an abandoned request is
-// let go without waiting for a look-up still in flight. Every request is bounded: a
-// connect time-out (look-up included), an overall time-out, a low-speed abort, a cap
-// on the response's size, http and https only (after redirects too), a few
-// redirects, TLS verification on, and an https request never redirected to plain
-// http.
+// - Nothing blocks: one non-blocking curl_multi_perform a frame, look-ups on libcurl's
+//   resolver thread, an abandoned request let go without waiting for its look-up.
+// - Every request is bounded: connect (look-up included) and overall time-outs, a
+//   low-speed abort, a cap on the response's size, a few redirects.
+// - http and https only, after redirects too; TLS verified; https never redirected to http.
 
 #include <cstddef>
 #include <cstdint>

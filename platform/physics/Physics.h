@@ -12,26 +12,22 @@
 //    or on an inactive object, hears nothing; switched on while overlapping it
 //    reports a new contact.
 //
-// One step (PhysicsWorld::beforeUpdate(h)):
-//  1. every body moves its object: v' = (v + h F / m) / (1 + h damping), then the
-//     object's world position += h v' (z kept; physics never turns an object).
-//     Positions set by the game since the last step (teleports) are simply where
-//     the body starts from;
-//  2. every collider takes its object's world transform (position, rotation,
-//     scale), every body its object's position and rotation;
-//  3. Box2D finds the overlaps that began at these positions (no time passes in
-//     Box2D: it only detects);
-//  4. the contacts that began are delivered, contact by contact: first the side
-//     of the contact's first collider (its own object's components, then its
-//     body object's), then the other side. Which collider of a pair comes first,
-//     and the order of the contacts, are Box2D's (the same for the same events).
-//     The contacts are those of colliders in play when the step ended. Before
-//     every single call the receiving collider must still be switched on and
-//     active, else it hears no more. The other collider may have been switched
-//     off by an earlier handler of this delivery (what it touched in the step
-//     still happened: a knight that dies still kills with its spear), but not
-//     switched on again (then it is something else in play, such as a pooled
-//     piece handed out anew), else that report is skipped.
+// One step (PhysicsWorld::beforeUpdate(h)), by the stages of PhysicsWorldImpl::step:
+//  - makeWaitingBodies, attachWaiting: bodies and colliders that came into play get
+//    their Box2D body and fixture;
+//  - moveFitAndPlaceBodies, placeNestedBodies: every body moves its object,
+//    v' = (v + h F / m) / (1 + h damping), world position += h v' (z kept; physics
+//    never turns an object), from wherever the game last set it; then the body and
+//    its colliders take their objects' world transforms (position, rotation, scale);
+//  - placeLooseColliders: colliders with no Rigidbody2D take their objects' transforms;
+//  - findContacts: Box2D finds the overlaps that began there (no time passes in Box2D);
+//  - dispatch: the contacts of colliders in play when the step ended, in Box2D's order,
+//    each to the first collider's side (its own object's components, then its body
+//    object's), then the other's;
+//  - a receiver hears only while switched on and active; the other collider may have
+//    been switched off during the delivery (a dying knight still kills with its
+//    spear), but not switched on again (a pooled piece handed out anew), else that
+//    report is skipped.
 //
 // Without a PhysicsWorld for the scene the components keep their values and do
 // nothing else. A PhysicsWorld must not outlive its scene.

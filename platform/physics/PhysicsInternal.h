@@ -74,12 +74,8 @@ struct RigidbodyImpl {
     } placed[kPlacedLevels];
 };
 
-// What a collider's box was last worked out from: the objects from the collider's up to
-// its body's, by their transform stamps (GameObject::transformStamp), and the
-// scales from the body's object up to the root, by value (the body's object moves
-// every frame, its scale hardly ever). The collider's own size and offset forget the
-// record when they are set. The same inputs give the same box, so a collider whose
-// inputs all match keeps its box without working it out again.
+// What a collider's box was worked out from: transform stamps up to its body, scales up
+// to the root. While they all match, the box stands.
 struct BoxInputs {
     static constexpr int kMaxLevels = 6;
     struct Level {
@@ -190,11 +186,8 @@ struct PhysicsWorldImpl final : b2ContactListener {
         PhysicsWorldImpl& w;
     } parentWaker{*this};
     std::vector<GameObject*> listenedParents;
-    // The length of every step since the log began, for the gliding bodies left alone
-    // (see glides): each one's velocity is slowed by the steps it missed when it is
-    // read or woken, exactly as the steps would have. Room for some minutes of steps
-    // is taken once; when it is full, every gliding body catches up and the log begins
-    // again.
+    // Every step's length since the log began, so a gliding body left alone slows exactly as the
+    // steps would have when read or woken; when full, every glider catches up and it restarts.
     std::vector<float> steps;
     static constexpr std::size_t kStepLogRoom = 16384;
     // A gliding body is left alone only while no step is longer than this (a window's

@@ -1,10 +1,10 @@
 // Resting and gliding bodies: the bodies a step leaves alone.
 //
-// A body on the resting list is one a step would leave exactly as it is: no force, no
-// velocity or one too small to move its object at any step up to kLongestGlideStep,
-// placed where its object is, every box as worked out. Whatever could break that wakes
-// it first, and a gliding body's velocity is always what the steps it missed would
-// have made it (the step log), whenever it is read.
+// Invariant: a body on the resting list is one a step would leave exactly as it is:
+// - no force; no velocity, or one too small to move it at any step up to kLongestGlideStep;
+// - placed where its object is, every box as worked out;
+// - whatever could break that wakes it first;
+// - a gliding body's velocity, whenever read, is what the steps it missed made it.
 
 #include <cstring>
 
@@ -28,11 +28,8 @@ void PhysicsWorldImpl::logStepForGliders(float h) {
     steps.push_back(h);
 }
 
-// A body left as it was, at rest, whose colliders are all in play on its own object,
-// and whose object and parents can listen for it: nothing but a change the body hears
-// of (its object's or a parent's transform or layer, a velocity, a force, a box's
-// size, a fixture come or gone, the layer matrix) could give the step anything to do
-// for it.
+// Settling is safe only if every change that could wake the body reaches it: its colliders
+// in play on its own object, and its object and parents free to listen.
 bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     if (rb.object->changeListener()) return false;
     size_t newParents = 0;
@@ -48,9 +45,8 @@ bool PhysicsWorldImpl::maySettle(const RigidbodyImpl& rb) const {
     return true;
 }
 
-// Gliding to a stop where the steps no longer move it: no force, and a step of twice
-// the longest a glide allows leaves its position and local position the same bits. Drag
-// only scales the velocity down and rounding keeps order, so no shorter step moves it.
+// Still in effect: a step of twice the longest glide leaves the object's bits as they are.
+// Drag only shrinks the velocity, so no later step moves it; catchUp replays the slowing.
 bool PhysicsWorldImpl::glides(const RigidbodyImpl& rb) {
     if (rb.force.x != 0 || rb.force.y != 0) return false;
     const GameObject& o = *rb.object;
@@ -62,9 +58,8 @@ bool PhysicsWorldImpl::glides(const RigidbodyImpl& rb) {
            std::memcmp(&local, &o.localPosition(), sizeof local) == 0;
 }
 
-// Fits and places the body, and sends it to the resting list (its last body takes its
-// place) when that left it as it was, at rest or gliding where the steps no longer move
-// it, and nothing else could move it. Says whether it did.
+// Fits and places the body, then rests it if it is still or glides in place and nothing
+// else can move it. Says whether it did.
 bool PhysicsWorldImpl::fitPlaceOrSettle(RigidbodyImpl& rb) {
     if (!fitAndPlace(rb)) return false;
     const bool still = atRest(rb);

@@ -29,13 +29,8 @@ std::vector<Registration>& registry() {
 // Half extents below this are raised to it: Box2D polygons need some area.
 constexpr float kMinHalfExtent = 1e-4f;
 
-// Box2D lengths per game unit. Box2D keeps a fixed margin of 0.1 of its lengths round
-// every shape in its tree and takes a shape that leaves it out and puts it back in,
-// then looks for new pairs round it. A knight travels about 0.1 game units a frame, so
-// one to one nearly every knight went back into the tree every frame. At a sixteenth
-// the margin is 1.6 game units, some sixteen frames of travel, and a knight goes back
-// in about once in that many frames; wider margins made more pairs than they saved at
-// the density of a match. A power of two: positions and boxes scale exactly.
+// Box2D lengths per game unit: at 1/16 its fixed 0.1 tree margin is 1.6 units, about 16
+// frames of a knight's travel, so knights seldom re-enter the tree; a power of two scales exactly.
 constexpr float kUnit = 0.0625f;
 
 b2Vec2 toBox2D(Vec3 p) { return {p.x * kUnit, p.y * kUnit}; }
@@ -359,10 +354,8 @@ void PhysicsWorldImpl::removeBody(RigidbodyImpl& rb) {
     if (rb.body) park(rb);
 }
 
-// Switched off in Box2D, which takes its proxies out of the tree and ends its contacts.
-// Colliders going out of play with it (switched off already, or on objects going
-// inactive in the same change) keep their fixtures on it. One that stays in play lets
-// go of its fixture and waits for a body, as it would for a new one.
+// Switched off in Box2D (out of the tree, contacts ended). Colliders leaving play with it keep
+// their fixtures; one still in play lets go and waits for a body, as a new one does.
 void PhysicsWorldImpl::park(RigidbodyImpl& rb) {
     for (size_t i = 0; i < rb.colliders.size();) {
         BoxColliderImpl* c = rb.colliders[i];
@@ -642,18 +635,15 @@ void PhysicsWorldImpl::integrate(RigidbodyImpl& rb, float h) {
         GameObject& o = *rb.object;
         const Vec3 p = o.position();
         const Vec3 next{p.x + h * v.x, p.y + h * v.y, p.z};
-        // A body slowed to a crawl stops moving in float long before its velocity
-        // reaches zero: an object that would keep the same local position bits is left
-        // as it is, and keeps its transform stamp, and with it its placed body and
-        // its boxes.
+        // A crawling body stops moving in float before its velocity reaches zero: leaving its local
+        // position bits alone keeps its transform stamp, its placed body and its boxes.
         const Vec3 local = o.localPositionFor(next);
         if (std::memcmp(&local, &o.localPosition(), sizeof local) != 0) o.setLocalPosition(local);
     }
 }
 
-// The collider's box, worked out again when anything it comes from changed, and given
-// to its fixture in place (same fixture, same contacts) when it differs. Says whether
-// it did.
+// Works the box out again when an input changed and reshapes the fixture in place (same
+// contacts) when it differs. Says whether it did.
 bool PhysicsWorldImpl::fit(BoxColliderImpl& c) {
     const GameObject& o = *c.object;
     const GameObject& bodyObject = *c.bodyObject;
@@ -744,11 +734,8 @@ void PhysicsWorldImpl::makeWaitingBodies() {
     }
 }
 
-// Bodies are moved, fitted and placed one by one while their state is at hand; a body
-// below a parent that may move in this step (a body, or below one) waits until every
-// body has moved, since its place follows its parents'. A body found at rest and left
-// as it was goes to the resting list, and the body that takes its place is visited
-// next. Says whether any body waited.
+// Bodies move and are placed one by one; one below a parent that may move this step waits
+// for the rest. A body that settles is replaced by the last one, visited next. Says whether any waited.
 bool PhysicsWorldImpl::moveFitAndPlaceBodies(float h) {
     bool nested = false;
     integrating = true;
@@ -813,10 +800,8 @@ bool canHear(const PhysicsWorldImpl::Party& p) {
     return c && c->fixture && c->serial == p.serial && c->owner->isActiveAndEnabled();
 }
 
-// Not switched on again since the contact began. A collider switched off during
-// the delivery still counts for the other side: whatever it touched in the step
-// happened, so both knights of a mutual kill hear of the other's spear. One that
-// has come back (a pooled piece handed out again) is another thing in play.
+// Not switched on again since the contact began: switched off during delivery still counts
+// (both knights of a mutual kill hear it); handed out again by its pool, it does not.
 bool stillTheSame(const PhysicsWorldImpl::Party& p) {
     return p.collider && p.collider->switchOns == p.switchOns;
 }

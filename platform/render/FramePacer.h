@@ -7,12 +7,8 @@
 //   faster than the target: the present already took up the rest of the frame, so the
 //   pacer only stops a present that returned at once (a hidden window, a compositor that
 //   drops vsync) from running the game flat out: no frame shorter than 3/4 of the target's.
-// - By the clock otherwise: no vsync, or a display faster than the target (a 144 Hz
-//   display and a 60 frames-a-second game). The game runs at its target, not at the
-//   display's rate: every frame costs the same simulation and drawing, so 144 would more
-//   than double the work for motion the game's tuning never asked for. The pacer sleeps
-//   to a fixed cadence (deadlines one budget apart, kept through a slightly late frame);
-//   with vsync the frame then shows at the next refresh, with no tearing.
+// - By the clock otherwise (no vsync, or a display faster than the target): the game runs
+//   at its target, sleeping to deadlines one budget apart, kept through a slightly late frame.
 //
 // It only sleeps: each wait asks the clock for the whole time left to the deadline, and
 // the clock is read again only after a sleep, so an early wake-up sleeps again instead

@@ -60,19 +60,19 @@ PictureHeader readPictureHeader(std::span<const std::uint8_t> bytes) {
     return jpegHeader(bytes);
 }
 
-std::optional<Image> decodeIcon(std::span<const std::uint8_t> bytes, int maxSide, std::string& why) {
+std::optional<Image> decodeIcon(std::span<const std::uint8_t> bytes, int maxSide, std::string& error) {
     const PictureHeader header = readPictureHeader(bytes);
     if (header.format == PictureFormat::None) {
-        why = "the picture is neither a PNG nor a JPEG";
+        error = "the picture is neither a PNG nor a JPEG";
         return std::nullopt;
     }
     if (header.width > maxSide || header.height > maxSide) {
-        why = "the picture is larger than " + std::to_string(maxSide) + " x " + std::to_string(maxSide) +
-              " pixels";
+        error = "the picture is larger than " + std::to_string(maxSide) + " x " + std::to_string(maxSide) +
+                " pixels";
         return std::nullopt;
     }
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        why = "the picture's file is too large";
+        error = "the picture's file is too large";
         return std::nullopt;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -80,7 +80,7 @@ std::optional<Image> decodeIcon(std::span<const std::uint8_t> bytes, int maxSide
     if (rw) s = header.format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     if (rw) SDL_RWclose(rw);
     if (!s) {
-        why = header.format == PictureFormat::Png ? "the PNG does not decode" : "the JPEG does not decode";
+        error = header.format == PictureFormat::Png ? "the PNG does not decode" : "the JPEG does not decode";
         return std::nullopt;
     }
     SDL_Surface* c = nullptr;
@@ -88,7 +88,7 @@ std::optional<Image> decodeIcon(std::span<const std::uint8_t> bytes, int maxSide
         c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(s);
     if (!c) {
-        why = "the picture's pixels do not match its header";
+        error = "the picture's pixels do not match its header";
         return std::nullopt;
     }
     Image img(c->w, c->h, 4);

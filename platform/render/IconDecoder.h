@@ -26,8 +26,8 @@ struct PictureHeader {
 [[nodiscard]] PictureHeader readPictureHeader(std::span<const std::uint8_t> bytes);
 
 // The picture as RGBA when it is a PNG or JPEG of at most maxSide x maxSide pixels
-// whose decoded size matches its header; otherwise nothing, and why in `why`.
+// whose decoded size matches its header; otherwise nothing, and why in `error`.
 [[nodiscard]] std::optional<Image> decodeIcon(std::span<const std::uint8_t> bytes, int maxSide,
-                                              std::string& why);
+                                              std::string& error);
 
 } // namespace vl

@@ -318,10 +318,8 @@ bool roundArt(ArtId id) {
     }
 }
 
-// The pixel size to rasterise art drawn w x h at. Art made of circles is made
-// square and stretched, so a stretched glow or shadow is an ellipse, not a small
-// circle in the middle of its box; no more than four times its short side, so a
-// long spear glow does not rasterise a huge square.
+// The pixel size to rasterise art drawn w x h at: circle art stretches a square (a stretched
+// glow stays an ellipse), at most four times its short side.
 void artSize(ArtId id, float w, float h, int& iw, int& ih) {
     iw = Painter::artPixels(w);
     ih = Painter::artPixels(h);

@@ -4,13 +4,9 @@
 // rounded rectangles, ribbons and cached text. With a null renderer (headless) every
 // call is a no-op, and text measuring still answers.
 //
-// On the software renderer of a window, art, rectangles, ribbons and text are drawn
-// straight into the window's pixels (platform/render/SoftRaster.h): SDL's own
-// software path blends a turned quad's whole bounding box through a scratch
-// surface and pays several times over for a tinted blit. Those draws wait for
-// flush(), which carries them out a band of rows at a time while the band is in the
-// cache; SDL's queue is flushed before them and they before SDL draws, so the order
-// of drawing is kept.
+// On a window's software renderer these draws go straight into its pixels
+// (SoftRaster.h) and wait for flush(); SDL's queue is flushed before them and they
+// before SDL draws, so the order of drawing is kept.
 
 #include <array>
 #include <cstdint>
@@ -52,10 +48,8 @@ public:
     void beginFrame();
     // The whole window in an opaque colour, the clip aside (a veil folded in).
     void clear(Color c);
-    // Every draw from here to endVeil drawn as if `veil` filled the whole window over
-    // them all afterwards: the dimming veil behind a card, folded into what it dims
-    // instead of blending every pixel of the window once more. Only when drawing into
-    // the window's pixels; false otherwise, and the veil is the caller's to draw.
+    // Draws until endVeil as if `veil` covered the window afterwards, folding the dimming into
+    // them. Only into the window's pixels; false otherwise, and the caller draws the veil.
     bool foldVeil(Color veil);
     void endVeil();
 
@@ -89,14 +83,8 @@ public:
     // Pixel sizes text is rasterised at (the drawn size scales to the exact one).
     static int quantiseTextSize(float px);
 
-    // The words texts are made of that are known ahead: the fighters' names. A text
-    // drawn with one of them in it becomes a pattern (what stands around the word, the
-    // size and the style), and the pattern is rasterised for every word, a few texts a
-    // frame, so a name entering the kill feed or the scoreboard meets a cached text
-    // instead of rasterising (and allocating) in the frame it first shows. A figure
-    // drawn in a style brings the other nine the same way. Unchanged words cost a
-    // comparison; more than kMaxTextWords are not prepared (a crowded arena's names
-    // would not fit the cache).
+    // Texts holding a fighter's name are prepared ahead, a few a frame, so a name entering the
+    // kill feed or scoreboard finds its text cached instead of allocating; at most this many.
     static constexpr int kMaxTextWords = 96;
     void setTextWords(const std::string* const* words, int count);
     // Two patterns shown in the same place in the same style (a kill and a death in
@@ -109,12 +97,8 @@ public:
     void setClip(const PixelRect* r);
     [[nodiscard]] TextCache& text() { return text_; }
 
-    // Draws into the window's pixels wait and are carried out here, a band of rows at
-    // a time: every draw that touches a band is done on it while it is in the cache,
-    // then the next band, instead of each draw coming back to pixels the window's
-    // size has pushed out of it. The pixels are the same, each one seeing the same
-    // draws in the same order. Called at the end of a frame's drawing and before
-    // anything else draws or reads the window's pixels (SDL's own drawing too).
+    // Carries out the waiting draws band by band, each band of rows kept in the cache; same pixels,
+    // same order. Call it before anything else draws or reads the window's pixels.
     void flush();
     // The rows of a band; 0 (the default) for as many as fill a fraction of a core's cache.
     void setBandRows(int rows) { bandRows_ = rows; }
@@ -168,11 +152,8 @@ private:
     };
     std::unordered_map<std::uint32_t, Exact> exact_;
     std::uint64_t exactClock_ = 0;
-    // The direct path: the window's pixels and the art, white and premultiplied,
-    // tinted as it is drawn. The art lives in slots of a few capacities reserved
-    // once, and a new size takes a free slot or the least recently used one that
-    // holds it: the camera's zoom brings new sizes all through a match, and none of
-    // them touches the heap.
+    // Art kept white and premultiplied, tinted as drawn, in slots reserved once; a new size takes a
+    // free or the least recently used slot, so the camera's zoom never reaches the heap.
     struct ArtSlot {
         std::uint32_t key = 0;
         std::uint64_t lastUse = 0;

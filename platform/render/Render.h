@@ -73,10 +73,8 @@ public:
     // Finds every listed renderable's group again if a cull group came or went, or an
     // object changed parent, since the last time.
     static void regroupListed();
-    // Puts the list back in the order of the objects in memory once enough renderables
-    // have come and gone since the last time (each one out of place): a walk over it
-    // then reads memory mostly forwards, with the renderables of one object tree side by
-    // side. The order is of no other meaning (a renderer sorts what it draws).
+    // Re-sorts the list by address once enough renderables have come and gone, so a walk reads
+    // memory mostly forwards. The order means nothing else.
     static void tidyListed();
 
 protected:
@@ -189,11 +187,8 @@ private:
     double since_ = 0;
 };
 
-// A circle round its object holding everything drawn at or below it (trails aside:
-// they draw where their object has been). While the circle is out of view the renderer
-// passes over every renderable it holds without looking at one: a crowd far off costs
-// a glance at each member's group. The owner keeps the radius large enough for what it
-// draws, in world units.
+// A circle round its object holding all it and its children draw (trails aside). Out of
+// view, its renderables are passed over unread; the owner keeps the radius large enough.
 class CullGroup : public Behaviour<CullGroup> {
 public:
     CullGroup() = default;

@@ -183,12 +183,8 @@ bool RenderWorld::outOfView(Vec2 mn, Vec2 mx) const {
     return mx.x < viewMin_.x || mn.x > viewMax_.x || mx.y < viewMin_.y || mn.y > viewMax_.y;
 }
 
-// Thousands of renderables lie scattered in memory (the list walks it mostly forwards,
-// see tidyListed) and most are culled, most of them with their group. Far ahead: the
-// group, or for one without, the renderable (its first 128 bytes hold all that culling
-// reads of it, the points and a trail's cover aside) and the object, their pointers
-// side by side so that nothing waits. Nearer: the object of a group not judged yet, or
-// the parent of an object asked for before, whose lines have come in by then.
+// Most renderables are culled with their group: fetch the group (or renderable) and object
+// far ahead, an object's parent nearer, so the loads overlap.
 auto RenderWorld::lookAheadOver(const Columns& columns, std::uint64_t stamp) {
     return LookAhead(
         ListCursor(columns.listed),

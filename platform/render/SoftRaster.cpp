@@ -83,10 +83,8 @@ inline __m128i over4(__m128i d, __m128i s) {
 // modulation's, over 255), or tinted and veiled (the target's veil folded in).
 enum class Shading : std::uint8_t { None, Tint, Veiled };
 
-// The constants of a draw's shading. A veil V of alpha a drawn over a pixel after a
-// premultiplied source s was blended over it gives what s' = s (1 - a) + V alpha(s)
-// blended over the veiled pixel gives, for Over; s' = s (1 - a) for Add, whose sum
-// then saturates where the veil would have left a saturated channel: (1 - a) + V.
+// A veil of alpha a folded into the source: s' = s (1 - a) + V alpha(s) for Over, s (1 - a) for
+// Add, so the pixel comes out as if the veil were drawn after it.
 struct Shade {
     std::uint32_t mul = kUnmodulated; // times each channel, over 255
     std::uint32_t alphaMul = 0;       // times the source's alpha, over 255, added
@@ -228,11 +226,8 @@ __attribute__((target("avx2"))) inline __m256i over16x2(__m256i d16, __m256i s16
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xff), 0xff);
     return _mm256_add_epi16(s16, scale255x2(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
 }
-// Eight texels at a time of a row of an unscaled copy, blended over [x, x1) of the
-// row, the same arithmetic as the SSE2 loop (so the same bits); returns where it
-// stopped. Clear texels leave their pixels; opaque white ones (the inside of glyphs
-// and of the cards' corners) all shade to one colour, `white`, which is blended as
-// a flat fill is, or stored when it is opaque.
+// Eight texels of an unscaled copy at a time over [x, x1), the SSE2 loop's arithmetic (same
+// bits); returns where it stopped. Opaque white texels shade to `white`, drawn as a flat fill.
 template <Shading sh>
 __attribute__((target("avx2"))) int blitOverAvx2(const std::uint32_t* s, std::uint32_t* d, int x, int x1,
                                                  const Shade& k, std::uint32_t white) {

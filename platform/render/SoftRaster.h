@@ -1,13 +1,9 @@
 #pragma once
 
-// Drawing straight into a 32-bit pixel buffer: what the software renderer's own
-// triangle path does slowly (it blends each triangle's whole bounding box through
-// a scratch surface, samples the nearest texel and snaps to whole pixels), done
-// span by span with bilinear sampling at sub-pixel positions.
-//
-// Images are premultiplied, in the target's channel order, with a one-texel
-// transparent border, so that bilinear sampling fades every edge of a quad, turned
-// or not, instead of cutting it.
+// Drawing straight into a 32-bit pixel buffer, span by span with bilinear sampling at
+// sub-pixel positions, where SDL's software path blends whole bounding boxes.
+// Images are premultiplied, in the target's channel order, with a one-texel clear
+// border, so bilinear sampling fades every edge of a quad instead of cutting it.
 
 #include <cstddef>
 #include <cstdint>

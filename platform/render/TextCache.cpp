@@ -63,7 +63,7 @@ TextCache::TextCache(SDL_Renderer* renderer, size_t capacity) : renderer_(render
     if (TTF_WasInit() || TTF_Init() == 0)
         ttfReady_ = true;
     else
-        Log::warning(std::string("text: TTF_Init failed: ") + TTF_GetError());
+        Log::warning(std::string("no texts drawn: SDL_ttf did not start: ") + TTF_GetError());
 }
 
 TextCache::~TextCache() {
@@ -109,7 +109,7 @@ TTF_Font* TextCache::font(int px, bool bold, int outline) {
     if (!path) return nullptr;
     TTF_Font* f = TTF_OpenFont(path, px);
     if (!f) {
-        Log::warning(std::string("text: cannot open font: ") + TTF_GetError());
+        Log::warning("font '" + std::string(path) + "' not opened: " + TTF_GetError());
         return nullptr;
     }
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);

@@ -15,7 +15,7 @@ Window::Window(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::error(std::string("window: SDL video init failed: ") + SDL_GetError());
+        error_ = std::string("SDL video not started: ") + SDL_GetError();
         return;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); // optional
@@ -31,7 +31,7 @@ Window::Window(const WindowConfig& config) {
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                config.width, config.height, flags);
     if (!window_) {
-        Log::error(std::string("window: cannot create: ") + SDL_GetError());
+        error_ = std::string("window not created: ") + SDL_GetError();
         return;
     }
     const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -42,16 +42,13 @@ Window::Window(const WindowConfig& config) {
     }
     if (!renderer_) {
         software_ = true;
-        // The software renderer's pixels go to X through shared memory. SDL would
-        // otherwise upload them every frame to a texture of an OpenGL renderer of its
-        // own, which without a GPU (Mesa's llvmpipe) costs five times the drawing.
-        // Only X: where the video driver has no framebuffer of its own (Wayland) the
-        // texture is the only way to show the pixels.
+        // On X the software renderer's pixels go through shared memory; otherwise SDL uploads them to
+        // a GL texture every frame, five times the drawing on llvmpipe. Wayland needs the texture.
         if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!renderer_) {
-        Log::error(std::string("window: no renderer: ") + SDL_GetError());
+        error_ = std::string("no renderer: ") + SDL_GetError();
         return;
     }
     SDL_RendererInfo info{};

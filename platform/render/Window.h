@@ -50,7 +50,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // When not ok(), error() says which step failed and SDL's reason; nothing is logged.
     [[nodiscard]] bool ok() const { return renderer_ != nullptr; }
+    [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] SDL_Window* sdlWindow() const { return window_; }
     [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
     [[nodiscard]] bool softwareRenderer() const { return software_; }
@@ -92,6 +94,7 @@ private:
     bool vsync_ = false;
     int refreshHz_ = 0;
     FramePacer pacer_;
+    std::string error_;
 };
 
 } // namespace vl

@@ -9,11 +9,8 @@
 namespace vl {
 
 namespace {
-// Notifications taken out of the folder per look, and waiting for the main thread at
-// most: a flood is handed over a batch at a time and the rest stays on disk. The
-// watcher looks again as soon as the main thread has taken a batch, and a frame
-// delivers at most kPerFrame, so a flood drains at kPerFrame a frame (1,920 a second at 60 frames) without
-// any frame waiting on it.
+// A flood is taken a batch at a time and the rest stays on disk, so it drains at
+// kPerFrame a frame without any frame waiting on the folder.
 constexpr std::size_t kPerLook = 64;
 constexpr std::size_t kMaxWaiting = 256;
 constexpr std::size_t kPerFrame = 32;
@@ -45,7 +42,7 @@ DesktopPushClient::DesktopPushClient(const std::string& dataDir) : DesktopPushCl
 
 DesktopPushClient::DesktopPushClient(const std::string& dataDir, Options options)
     : options_(options), folder_(std::make_unique<NotificationFolder>(dataDir)) {
-    if (!folder_->ok()) Log::warning("No notifications from outside: " + folder_->error());
+    if (!folder_->ok()) Log::warning("no notifications from outside: " + folder_->error());
 }
 
 DesktopPushClient::~DesktopPushClient() {
@@ -83,7 +80,7 @@ void DesktopPushClient::endInit() {
     try {
         watcher_ = std::thread([this] { run(); });
     } catch (const std::exception& e) {
-        Log::error(std::string("No notifications from outside: cannot start the watcher: ") + e.what());
+        Log::error(std::string("no notifications from outside: the watcher did not start: ") + e.what());
     }
 }
 

@@ -8,17 +8,14 @@
 
 namespace vl {
 
-// The social network on the desktop, where there is no such SDK: initialisation
-// completes on the next frame, activations are counted, and the app link (and the
-// deferred one: on the desktop the link that opened the game is the only one there is)
-// is the address the game was started with. App events go to the game's analytics
-// sink as design events with their value; the sink has no place for the parameters.
-//
-// Answers are queued and handed out by poll(), which the app calls once a frame on the
-// main thread, so every callback comes on a later frame than its request, as on a phone.
+// The social network on the desktop, where there is no such SDK:
+// - initialisation completes on the next frame; activations are counted;
+// - the app link, deferred or not, is the address the game was started with;
+// - app events go to the analytics as design events with their value, without parameters;
+// - answers come from poll(), once a frame, a frame after their request, as on a phone.
 class DesktopSocialNetwork final : public SocialNetwork {
 public:
-    // `launchLink`: checked with appLinkRefusal(), or empty when the game was not
+    // `launchLink`: checked with appLinkAllowed(), or empty when the game was not
     // opened through a link.
     explicit DesktopSocialNetwork(std::string launchLink);
 

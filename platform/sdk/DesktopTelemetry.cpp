@@ -9,8 +9,8 @@ namespace {
 std::string checkedLink(const std::string& address) {
     if (address.empty()) return {};
     // The address comes from whatever page was clicked: only the reason is logged.
-    if (const char* why = appLinkRefusal(address)) {
-        Log::warning(std::string("app link ignored: ") + why);
+    if (std::string error; !appLinkAllowed(address, error)) {
+        Log::warning("app link ignored: " + error);
         return {};
     }
     return address;

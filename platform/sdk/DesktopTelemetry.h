@@ -13,10 +13,8 @@ namespace vl {
 // registered with Services for as long as this lives.
 class DesktopTelemetry {
 public:
-    // `appLink`: the address the game was opened with, as given; one that does not pass
-    // appLinkRefusal() is logged (without the address) and the game starts without a
-    // link. No attribution without a key, no notifications from outside without a data
-    // folder.
+    // `appLink`: a link appLinkAllowed() refuses is logged without its address and dropped.
+    // No attribution without a key, no notifications from outside without a data folder.
     DesktopTelemetry(const std::string& dataDir, const std::string& appLink,
                      const std::string& attributionKey);
     ~DesktopTelemetry();

@@ -7,9 +7,9 @@
 namespace vl {
 
 void DesktopUrlOpener::openChecked(const std::string& address) {
-    if (addressBytesRefusal(address)) return; // the desktop's opener gets printable ASCII only
-    if (SDL_OpenURL(address.c_str()) != 0)
-        Log::warning(std::string("could not open an address: ") + SDL_GetError());
+    std::string error;
+    if (!addressBytesAllowed(address, error)) return; // the desktop's opener gets printable ASCII only
+    if (SDL_OpenURL(address.c_str()) != 0) Log::warning(std::string("address not opened: ") + SDL_GetError());
 }
 
 } // namespace vl

@@ -11,10 +11,8 @@ struct DeviceInfo {
     // Where the device's identifier is kept once made.
     static constexpr const char* IDENTIFIER_KEY = "DeviceUniqueIdentifier";
 
-    // This installation's identifier: 32 hexadecimal digits drawn from the system's
-    // random source the first time and kept in the stored preferences, so it stays
-    // the same from launch to launch (a stored value that is not one is replaced).
-    // The match's seeded random source is never touched.
+    // 32 random hexadecimal digits made once and kept in the stored preferences (a bad stored
+    // value is replaced); the match's seeded random source is never touched.
     static std::string uniqueIdentifier(KeyValueStore& prefs);
     // The running platform as the engine's platform list names it ("Android",
     // "IPhonePlayer", "LinuxPlayer", ...).

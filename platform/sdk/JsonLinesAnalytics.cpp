@@ -286,25 +286,26 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
     : path_(std::move(path)), options_(options) {
     options_.queueCapacity = std::max<std::size_t>(options_.queueCapacity, 1);
     std::string error;
-    const int fd = files::openForAppend(path_, error, {.pipeToo = true, .readToo = true});
-    if (fd < 0) {
-        Log::error("Cannot open analytics file: " + error + "; design events will be dropped");
+    const std::optional<int> opened = files::openForAppend(path_, {.pipeToo = true, .readToo = true}, error);
+    if (!opened) {
+        Log::error("analytics file not opened: " + error + "; design events are dropped");
         return;
     }
+    const int fd = *opened;
     struct stat st {};
     const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     try {
         writer_ = std::make_shared<Writer>(fd, pipe, options_.pipeWait);
     } catch (const std::exception& e) {
         ::close(fd);
-        Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
-                   "; design events will be dropped");
+        Log::error("analytics writer for '" + path_ + "' not started: " + e.what() +
+                   "; design events are dropped");
         return;
     }
     try {
         if (writer_->cutHalfLine())
-            Log::warning("Analytics file '" + path_ +
-                         "' ended inside a line; cut it back to its last whole line");
+            Log::warning("analytics file '" + path_ +
+                         "' ended inside a line: cut back to its last whole line");
         writer_->queue.reserve(options_.queueCapacity);
 #ifndef __EMSCRIPTEN__
         // The thread holds the writer too, so one left busy at closing stays valid.
@@ -312,8 +313,8 @@ JsonLinesAnalytics::JsonLinesAnalytics(std::string path, Options options)
 #endif
     } catch (const std::exception& e) {
         writer_.reset();
-        Log::error("Cannot start the analytics writer for '" + path_ + "': " + e.what() +
-                   "; design events will be dropped");
+        Log::error("analytics writer for '" + path_ + "' not started: " + e.what() +
+                   "; design events are dropped");
     }
 }
 
@@ -333,14 +334,13 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
     }
     try {
         if (!finished) {
-            Log::warning("Analytics writer for '" + path_ + "' was still writing after " +
+            Log::warning("analytics writer for '" + path_ + "' still writing after " +
                          std::to_string(options_.closeWait.count()) +
-                         " ms; left it to finish alone, with the events it held");
+                         " ms: left it to finish alone, with the events it held");
         }
         reportWriterTrouble();
         if (const std::uint64_t dropped = droppedCount(); dropped > 0) {
-            Log::info("Analytics dropped " + std::to_string(dropped) +
-                      " design events because the queue or the pipe was full");
+            Log::info(std::to_string(dropped) + " design events dropped: the queue or the pipe was full");
         }
     } catch (...) {
     }
@@ -383,9 +383,9 @@ void JsonLinesAnalytics::enqueue(std::string_view name, std::optional<float> val
 #endif
         if (dropped_ > 0 && !dropWarned_) {
             dropWarned_ = true;
-            Log::warning("Analytics queue for '" + path_ + "' is full (" +
-                         std::to_string(options_.queueCapacity) +
-                         " events waiting); dropping design events until it drains");
+            Log::warning("analytics queue for '" + path_ +
+                         "' is full: " + std::to_string(options_.queueCapacity) +
+                         " events waiting; dropping design events until it drains");
         }
     } catch (...) {
         // Out of memory: this event is lost, the game goes on.
@@ -396,11 +396,11 @@ void JsonLinesAnalytics::reportWriterTrouble() {
     if (!writer_) return;
     if (!writeFailureLogged_ && writer_->writeFailed.load(std::memory_order_relaxed)) {
         writeFailureLogged_ = true;
-        Log::error("Cannot write to analytics file '" + path_ + "'; some design events were lost");
+        Log::error("analytics file '" + path_ + "' not written: some design events were lost");
     }
     if (!pipeFullLogged_ && writer_->pipeFull.load(std::memory_order_relaxed)) {
         pipeFullLogged_ = true;
-        Log::warning("Analytics pipe '" + path_ +
+        Log::warning("analytics pipe '" + path_ +
                      "' is full: nothing reads it; dropping design events until it drains");
     }
 }

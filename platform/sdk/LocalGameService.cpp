@@ -177,13 +177,13 @@ bool LocalGameService::connect(bool atStartup) {
         return setupTables(db, options_.defaultPlayerName, loaded);
     });
     if (!opened.keptAsidePath.empty()) {
-        Log::warning("Game service file '" + path_ + "' was damaged (" + opened.damage +
-                     "); kept it aside as '" + opened.keptAsidePath +
-                     "' and started with no scores or achievements");
+        Log::warning("game service file '" + path_ + "' was damaged (" + opened.damage +
+                     "): kept aside as '" + opened.keptAsidePath +
+                     "', started with no scores or achievements");
     }
     for (const auto& [table, keptAs] : loaded.renamed) {
-        Log::warning("Game service table '" + table + "' in '" + path_ +
-                     "' had an unexpected layout; kept it as '" + keptAs + "' and started it afresh");
+        Log::warning("game service table '" + table + "' in '" + path_ +
+                     "' had an unexpected layout: kept as '" + keptAs + "', started afresh");
     }
     const bool haveState = opened.connection || opened.readOnly;
     if (haveState) {
@@ -197,8 +197,8 @@ bool LocalGameService::connect(bool atStartup) {
         }
     }
     if (!opened.connection) {
-        noteFailure("Cannot open game service file '" + path_ + "': " + opened.error +
-                    "; scores and achievements cannot be saved until it can be written");
+        noteFailure("game service file '" + path_ + "' not opened: " + opened.error +
+                    "; scores and achievements are not saved until it can be written");
         return false;
     }
 
@@ -210,7 +210,7 @@ bool LocalGameService::connect(bool atStartup) {
     db->upsertProgress = Statement(raw, kUpsertProgress);
     db->savePlayer = Statement(raw, kSavePlayer);
     if (!db->insertScore.ok() || !db->bestScores.ok() || !db->upsertProgress.ok() || !db->savePlayer.ok()) {
-        noteFailure("Cannot prepare game service file '" + path_ + "': " + db->conn.errorMessage());
+        noteFailure("game service file '" + path_ + "' not prepared: " + db->conn.errorMessage());
         return false;
     }
     db_ = std::move(db);
@@ -226,13 +226,13 @@ void LocalGameService::noteFailure(const std::string& what) {
 }
 
 void LocalGameService::noteSuccess() {
-    if (failing_) Log::info("Game service file '" + path_ + "' is being saved to again");
+    if (failing_) Log::info("game service file '" + path_ + "' is being saved to again");
     failing_ = false;
 }
 
 bool LocalGameService::writeFailed(const std::string& doing) {
-    std::string why = db_ ? db_->conn.errorMessage() : std::string("no connection");
-    noteFailure("Cannot save " + doing + " to game service file '" + path_ + "': " + why);
+    const std::string error = db_ ? db_->conn.errorMessage() : std::string("no connection");
+    noteFailure("game service file '" + path_ + "': " + doing + " not saved: " + error);
     db_.reset(); // the next request opens the file afresh
     return false;
 }

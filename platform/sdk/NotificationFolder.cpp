@@ -74,55 +74,55 @@ std::string freshName() {
 
 } // namespace
 
-bool NotificationFolder::parse(std::string_view bytes, PushNotification& out, std::string& why) {
+bool NotificationFolder::parse(std::string_view bytes, PushNotification& out, std::string& error) {
     try {
         if (bytes.size() > kMaxBytes) {
-            why = "larger than " + std::to_string(kMaxBytes) + " bytes";
+            error = "larger than " + std::to_string(kMaxBytes) + " bytes";
             return false;
         }
         if (!depthWithin(bytes, kMaxDepth)) {
-            why = "nested more than " + std::to_string(kMaxDepth) + " deep";
+            error = "nested more than " + std::to_string(kMaxDepth) + " deep";
             return false;
         }
         const nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (j.is_discarded()) {
-            why = "not JSON";
+            error = "not JSON";
             return false;
         }
         if (!j.is_object()) {
-            why = "not a JSON object";
+            error = "not a JSON object";
             return false;
         }
         PushNotification n;
         for (const auto& [key, value] : j.items()) {
             if (key == "title" || key == "body") {
                 if (!value.is_string()) {
-                    why = "\"" + key + "\" must be a text";
+                    error = "\"" + key + "\" must be a text";
                     return false;
                 }
                 const auto& text = value.get_ref<const std::string&>();
                 if (hasControl(text)) {
-                    why = "\"" + key + "\" holds a control character";
+                    error = "\"" + key + "\" holds a control character";
                     return false;
                 }
                 (key == "title" ? n.title : n.body) = text;
             } else if (key == "additionalData") {
                 if (value.is_null()) continue;
                 if (!value.is_object()) {
-                    why = "\"additionalData\" must be an object";
+                    error = "\"additionalData\" must be an object";
                     return false;
                 }
                 n.additionalData = value;
             } else {
                 // The member's name stays out of the message: it comes from outside.
-                why = "holds a member other than \"title\", \"body\" and \"additionalData\"";
+                error = "holds a member other than \"title\", \"body\" and \"additionalData\"";
                 return false;
             }
         }
         out = std::move(n);
         return true;
     } catch (...) {
-        why = "cannot be read (out of memory)";
+        error = "cannot be read (out of memory)";
         return false;
     }
 }

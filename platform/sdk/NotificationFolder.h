@@ -43,13 +43,13 @@ public:
         std::size_t floodDropped = 0;
     };
 
-    // Reads one notification; false with a one-line reason. Never throws.
-    static bool parse(std::string_view bytes, PushNotification& out, std::string& why);
+    // Reads one notification into `out`; false with a one-line `error`. Never throws.
+    [[nodiscard]] static bool parse(std::string_view bytes, PushNotification& out, std::string& error);
 
     // Drops `json` into the folder of the data folder `dataDir`, creating the folder
     // (0700) when it is missing; the data folder itself must exist. The text is checked
     // with parse() first. False with a one-line reason. Never throws.
-    static bool drop(const std::string& dataDir, std::string_view json, std::string& error);
+    [[nodiscard]] static bool drop(const std::string& dataDir, std::string_view json, std::string& error);
 
     // Opens the folder in `dataDir`, creating it when missing and narrowing it to 0700
     // when it is wider. See ok() and error().
@@ -63,14 +63,11 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] const std::string& path() const { return path_; }
 
-    // Takes at most `max` files ending in ".json" out of the folder, in name order
-    // (the sender names them by time), each removed as it is read, so none is seen
-    // twice. The folder is listed whole once what the last listing found has been
-    // taken, so the order holds whatever the number of files. When more than
-    // kMaxWaiting wait, the oldest beyond that are removed unread and reported as one
-    // item. Files being written (temporary names) and folders are left alone; a
-    // temporary file untouched for a minute was abandoned by a killed sender and is
-    // removed. Does not log and never throws: it runs on a watcher thread.
+    // Takes at most `max` ".json" files out of the folder, on a watcher thread:
+    // - in name order (the sender names them by time), each removed as read, none twice;
+    // - beyond kMaxWaiting, the oldest are removed unread and reported as one item;
+    // - files being written are left alone, one untouched for a minute is removed;
+    // - never logs, never throws.
     std::vector<Item> take(std::size_t max);
     // Files the last listing found that are not taken yet.
     [[nodiscard]] std::size_t listedWaiting() const { return listed_.size() - nextListed_; }

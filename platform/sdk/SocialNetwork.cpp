@@ -6,10 +6,13 @@
 
 namespace vl {
 
-const char* appLinkRefusal(std::string_view address) {
-    if (!address.empty() && !address.starts_with(kAppLinkScheme)) return "not a vorlance: address";
+bool appLinkAllowed(std::string_view address, std::string& error) {
+    if (!address.empty() && !address.starts_with(kAppLinkScheme)) {
+        error = "not a vorlance: address";
+        return false;
+    }
     const std::string_view schemes[] = {kAppLinkScheme};
-    return refusalOf(address, schemes);
+    return mayOpen(address, schemes, error);
 }
 
 void RecordingSocialNetwork::init(InitCallback onInitComplete) {

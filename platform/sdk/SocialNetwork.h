@@ -15,10 +15,9 @@ namespace vl {
 // `vorlance --open-url vorlance:...` (packaging/vorlance.desktop registers it).
 inline constexpr std::string_view kAppLinkScheme = "vorlance:";
 
-// Why an address may not be taken as the link the game was opened with, or nullptr
-// when it may. The same checks as an address to open (refusalOf: no leading "-", only
-// printable ASCII, at most 2048 bytes), with only the game's own scheme.
-[[nodiscard]] const char* appLinkRefusal(std::string_view address);
+// Whether an address may be taken as the link the game was opened with; `error` says
+// why not. The checks of mayOpen() with only the game's own scheme.
+[[nodiscard]] bool appLinkAllowed(std::string_view address, std::string& error);
 
 // What the social network answers to a request for the link that opened the app.
 struct AppLinkResult {

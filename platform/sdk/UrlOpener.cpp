@@ -7,7 +7,12 @@ namespace vl {
 namespace {
 constexpr size_t kMaxAddressLength = 2048;
 constexpr std::string_view kSchemes[] = {"https://", "http://", "market://"};
-constexpr const char* kOtherScheme = "not an address of an allowed kind";
+constexpr std::string_view kOtherScheme = "not an address of an allowed kind";
+
+bool refuse(std::string& error, std::string_view why) {
+    error = why;
+    return false;
+}
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -17,26 +22,27 @@ bool isUnreserved(unsigned char c) {
 }
 } // namespace
 
-const char* refusalOf(std::string_view address) {
-    const char* why = refusalOf(address, kSchemes);
-    return why == kOtherScheme ? "not a web or store address" : why;
+bool mayOpen(std::string_view address, std::string& error) {
+    if (mayOpen(address, kSchemes, error)) return true;
+    if (error == kOtherScheme) error = "not a web or store address";
+    return false;
 }
 
-const char* addressBytesRefusal(std::string_view address) {
-    if (address.empty()) return "empty";
-    if (address.size() > kMaxAddressLength) return "too long";
-    if (address.front() == '-') return "starts with '-'";
+bool addressBytesAllowed(std::string_view address, std::string& error) {
+    if (address.empty()) return refuse(error, "empty");
+    if (address.size() > kMaxAddressLength) return refuse(error, "too long");
+    if (address.front() == '-') return refuse(error, "starts with '-'");
     for (unsigned char c : address) {
-        if (c <= 0x20 || c == 0x7f) return "holds a space or a control character";
+        if (c <= 0x20 || c == 0x7f) return refuse(error, "holds a space or a control character");
     }
     for (unsigned char c : address) {
-        if (c >= 0x80) return "holds a byte outside printable ASCII";
+        if (c >= 0x80) return refuse(error, "holds a byte outside printable ASCII");
     }
-    return nullptr;
+    return true;
 }
 
-const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes) {
-    if (const char* why = addressBytesRefusal(address)) return why;
+bool mayOpen(std::string_view address, std::span<const std::string_view> schemes, std::string& error) {
+    if (!addressBytesAllowed(address, error)) return false;
     for (std::string_view scheme : schemes) {
         if (!startsWith(address, scheme) || address.size() == scheme.size()) continue;
         if (scheme == "https://" || scheme == "http://") {
@@ -44,11 +50,11 @@ const char* refusalOf(std::string_view address, std::span<const std::string_view
             std::string_view host = address.substr(scheme.size());
             host = host.substr(0, host.find_first_of("/?#"));
             if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-            if (host.empty() || host.front() == ':') return "names no host";
+            if (host.empty() || host.front() == ':') return refuse(error, "names no host");
         }
-        return nullptr;
+        return true;
     }
-    return kOtherScheme;
+    return refuse(error, kOtherScheme);
 }
 
 std::string folderAddress(std::string_view absolutePath) {
@@ -67,9 +73,9 @@ std::string folderAddress(std::string_view absolutePath) {
 }
 
 void UrlOpener::open(std::string_view address) {
-    if (const char* why = refusalOf(address)) {
+    if (std::string error; !mayOpen(address, error)) {
         // The address itself stays out of the log: it may come from outside.
-        Log::warning(std::string("address not opened: ") + why);
+        Log::warning("address not opened: " + error);
         return;
     }
     openChecked(std::string(address));

@@ -7,17 +7,17 @@
 
 namespace vl {
 
-// Why an address may not be opened, or nullptr when it may. Only web addresses
-// (http, https) and the store app's links (market) pass, and only when they cannot be
-// mistaken for anything else by the program that opens them: no leading "-", only
-// printable ASCII (no spaces, controls or other bytes: a link percent-encodes them),
-// nothing absurdly long, and a web address names a host.
-[[nodiscard]] const char* refusalOf(std::string_view address);
+// Whether an address may be opened; `error` says why not. Only web (http, https) and
+// store (market) addresses pass, in a form the opening program cannot mistake:
+// - no leading "-", printable ASCII only (a link percent-encodes the rest);
+// - at most 2048 bytes, and a web address names a host.
+[[nodiscard]] bool mayOpen(std::string_view address, std::string& error);
 // The same checks with other schemes allowed, each written with its ":" ("vorlance:").
-[[nodiscard]] const char* refusalOf(std::string_view address, std::span<const std::string_view> schemes);
-// The part of those checks that any address handed to another program keeps, whatever
-// its scheme: not empty, not too long, no leading "-", printable ASCII only.
-[[nodiscard]] const char* addressBytesRefusal(std::string_view address);
+[[nodiscard]] bool mayOpen(std::string_view address, std::span<const std::string_view> schemes,
+                           std::string& error);
+// The checks any address handed to another program passes, whatever its scheme: not
+// empty, not too long, no leading "-", printable ASCII only.
+[[nodiscard]] bool addressBytesAllowed(std::string_view address, std::string& error);
 
 // A folder on this machine as a file:// address, every byte outside the unreserved set
 // percent-encoded (a space, "#" or "?" in a folder name would otherwise break it).
@@ -28,7 +28,7 @@ namespace vl {
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // Opens `address` when refusalOf() lets it through; otherwise logs one line.
+    // Opens `address` when mayOpen() lets it through; otherwise logs one line.
     void open(std::string_view address);
     // Shows a folder of this machine in the desktop's file manager.
     void openFolder(std::string_view absolutePath);

@@ -271,7 +271,7 @@ TEST(TelemetryProcess, APipeNobodyReadsAtTheAnalyticsNameNeverHoldsTheExit) {
         EXPECT_EQ(test::gameOvers(f.out).size(), static_cast<std::size_t>(matches));
         const std::string text = test::readFile(log);
         EXPECT_EQ(countOf(text, "is full: nothing reads it"), 1u) << text;
-        EXPECT_EQ(countOf(text, "design events because the queue or the pipe was full"), 1u) << text;
+        EXPECT_EQ(countOf(text, "design events dropped: the queue or the pipe was full"), 1u) << text;
     }
 
     GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});

@@ -246,7 +246,7 @@ public:
 
 TEST(WindowEvents, FocusPausesOncePerChangeAndFullscreenKeysAreKept) {
     Window window(WindowConfig{.title = "t", .width = 320, .height = 180, .software = true, .hidden = true});
-    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.ok()) << window.error();
     Scene scene;
     auto* rec = scene.createObject("r")->addComponent<PauseRecorder>();
     scene.load();

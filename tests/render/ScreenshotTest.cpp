@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         window = std::make_unique<Window>(
             WindowConfig{.title = "t", .width = W, .height = H, .software = true, .hidden = true});
-        ASSERT_TRUE(window->ok()) << SDL_GetError();
+        ASSERT_TRUE(window->ok()) << window->error();
         scene = std::make_unique<Scene>();
         world = std::make_unique<RenderWorld>(*scene, window->renderer());
         world->showGrid = false; // a flat background makes every probe exact

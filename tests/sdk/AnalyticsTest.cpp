@@ -298,8 +298,7 @@ TEST_F(JsonLinesAnalyticsTest, APipeNobodyReadsDropsWhatDoesNotFitAndNeverHoldsT
     std::uint64_t droppedInAll = 0;
     for (const auto& e : logged) {
         if (e.text.find("is full: nothing reads it") != std::string::npos) ++pipeWarnings;
-        if (const auto at = e.text.find("Analytics dropped "); at != std::string::npos)
-            droppedInAll = std::stoull(e.text.substr(at + 18));
+        if (e.text.find(" design events dropped: ") != std::string::npos) droppedInAll = std::stoull(e.text);
     }
     EXPECT_EQ(pipeWarnings, 1u);
     EXPECT_EQ(whole + droppedInAll, static_cast<std::uint64_t>(kEvents))
@@ -354,7 +353,7 @@ TEST_F(JsonLinesAnalyticsTest, AShortWriteOnAFullDiskIsCutBackToTheLastWholeLine
     expectWholeLines(file);
     auto errors = log_.atLeast(LogLevel::Error);
     ASSERT_THAT(errors, SizeIs(1)) << "the lost events are reported once";
-    EXPECT_THAT(errors[0].text, HasSubstr("Cannot write to analytics file"));
+    EXPECT_THAT(errors[0].text, HasSubstr("not written: some design events were lost"));
 
     ASSERT_EQ(::unlink(filler.c_str()), 0);
     { JsonLinesAnalytics(file).designEvent("GD_Kills", 2.0f); }

@@ -32,7 +32,9 @@ TEST(AppLink, OnlyPlainAddressesOfTheGamesOwnSchemePass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.substr(0, 40));
-        EXPECT_EQ(appLinkRefusal(c.address) == nullptr, c.taken);
+        std::string error;
+        EXPECT_EQ(appLinkAllowed(c.address, error), c.taken);
+        EXPECT_EQ(error.empty(), c.taken) << error;
     }
 }
 

@@ -54,7 +54,9 @@ TEST(UrlOpener, OpensOnlyPlainWebAndStoreAddresses) {
         RecordingUrlOpener opener;
         opener.open(c.address);
         EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u);
-        EXPECT_EQ(refusalOf(c.address) == nullptr, c.opened);
+        std::string error;
+        EXPECT_EQ(mayOpen(c.address, error), c.opened);
+        EXPECT_EQ(error.empty(), c.opened) << error;
     }
 }
 
@@ -64,8 +66,9 @@ TEST(UrlOpener, TakesEachByteAsTheLinkTheGameIsOpenedWithDoes) {
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(c);
         const std::string byte(1, static_cast<char>(c));
-        const bool opened = refusalOf("https://example.org/a" + byte + "b") == nullptr;
-        EXPECT_EQ(opened, appLinkRefusal("vorlance://a" + byte + "b") == nullptr);
+        std::string error;
+        const bool opened = mayOpen("https://example.org/a" + byte + "b", error);
+        EXPECT_EQ(opened, appLinkAllowed("vorlance://a" + byte + "b", error));
         EXPECT_EQ(opened, c > 0x20 && c < 0x7f);
     }
 }

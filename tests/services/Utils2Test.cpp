@@ -158,7 +158,7 @@ TEST_F(SessionTest, WithoutASocialPageNothingOpensAndTheLogSaysSoOnce) {
     }
     Log::setSink(old);
     EXPECT_TRUE(opener.opened.empty());
-    EXPECT_EQ(lines, (std::vector<std::string>{"no social page is set up; the like button opens nothing"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"like button opens nothing: no social page is set up"}));
 }
 
 TEST_F(SessionTest, TheStorePageIsTheWebPrefixAndTheAppsIdentifier) {

@@ -157,7 +157,7 @@ vl::Image sampleIcon(int side) {
     return img;
 }
 
-int writeSample(const fs::path& dir) {
+[[nodiscard]] bool writeSample(const fs::path& dir, std::string& error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::vector<std::uint8_t> png = vl::encodePng(sampleIcon(256));
@@ -170,11 +170,10 @@ int writeSample(const fs::path& dir) {
                         {"icon", "icon.png"}};
     std::ofstream(dir / "promotion.json") << promo.dump(2) << "\n";
     if (!fs::exists(dir / "promotion.json") || png.empty()) {
-        std::fprintf(stderr, "vorlance-promo-server: cannot write the sample in %s\n", dir.c_str());
-        return 1;
+        error = "sample not written in '" + dir.string() + "'";
+        return false;
     }
-    std::printf("sample written to %s\n", dir.c_str());
-    return 0;
+    return true;
 }
 
 class PromoServer {
@@ -186,10 +185,11 @@ public:
           server_(tls_ ? std::make_unique<httplib::SSLServer>(cert.c_str(), certKey.c_str())
                        : std::make_unique<httplib::Server>()) {}
 
-    int run(int port) {
+    // Serves until stop(); false with `error` when it cannot start.
+    [[nodiscard]] bool run(int port, std::string& error) {
         if (!server_->is_valid()) {
-            std::fprintf(stderr, "vorlance-promo-server: cannot use the certificate and key given\n");
-            return 1;
+            error = "the certificate and key given are not usable";
+            return false;
         }
         server_->set_keep_alive_timeout(2);
         server_->Post("/api/ads", guarded(&PromoServer::ads));
@@ -199,8 +199,8 @@ public:
         server_->Get("/loop", [](const httplib::Request&, httplib::Response& r) { redirect(r, "/loop"); });
         const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : bindTo(port);
         if (bound <= 0) {
-            std::fprintf(stderr, "vorlance-promo-server: cannot listen on 127.0.0.1:%d\n", port);
-            return 1;
+            error = "not listening on 127.0.0.1:" + std::to_string(port);
+            return false;
         }
         base_ = (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(bound);
         {
@@ -208,7 +208,7 @@ public:
             std::cout << "listening on " << base_ << std::endl;
         }
         server_->listen_after_bind();
-        return 0;
+        return true;
     }
     void stop() { server_->stop(); }
 
@@ -417,7 +417,14 @@ int main(int argc, char** argv) {
             return a == "--help" ? 0 : 2;
         }
     }
-    if (!sample.empty()) return writeSample(sample);
+    if (!sample.empty()) {
+        if (std::string error; !writeSample(sample, error)) {
+            std::fprintf(stderr, "vorlance-promo-server: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("sample written to %s\n", sample.c_str());
+        return 0;
+    }
     if (folder.empty()) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
@@ -444,11 +451,12 @@ int main(int argc, char** argv) {
         stopping = true;
         server.stop();
     });
-    const int rc = server.run(port);
-    if (rc != 0) {
-        // Not listening: wake the waiter so it can be joined.
-        kill(getpid(), SIGTERM);
+    std::string error;
+    const bool served = server.run(port, error);
+    if (!served) {
+        std::fprintf(stderr, "vorlance-promo-server: %s\n", error.c_str());
+        kill(getpid(), SIGTERM); // not listening: wake the waiter so it can be joined
     }
     waiter.join();
-    return rc;
+    return served ? 0 : 1;
 }
