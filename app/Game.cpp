@@ -221,8 +221,8 @@ void Game::receiveLinks() {
     int dropped = 0;
     bool arrived = false;
     for (const std::string& link : links->take(dropped)) {
-        if (const char* why = appLinkRefusal(link)) {
-            Log::warning(std::string("app link ignored: ") + why);
+        if (std::string error; !appLinkAllowed(link, error)) {
+            Log::warning("app link ignored: " + error);
             continue;
         }
         if (telemetry) telemetry->social->openedWith(link);

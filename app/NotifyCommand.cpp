@@ -39,11 +39,11 @@ bool handLinkToRunningGame(const std::string& dataDir, const std::string& link) 
 #else
     if (link.empty()) return false;
     // The address is never printed: it came from whatever page was clicked.
-    if (const char* why = appLinkRefusal(link)) {
-        std::fprintf(stderr, "vorlance: app link ignored: %s\n", why);
+    std::string error;
+    if (!appLinkAllowed(link, error)) {
+        std::fprintf(stderr, "vorlance: app link ignored: %s\n", error.c_str());
         return false;
     }
-    std::string error;
     if (!LinkInbox::drop(dataDir, link, error)) {
         std::fprintf(stderr, "vorlance: the link could not be handed to the running game: %s\n",
                      error.c_str());
