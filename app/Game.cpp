@@ -78,7 +78,8 @@ SqliteStore::Options storeOptions() {
           PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
           PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
           PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
-          PrefKeys::Logedin, PrefKeys::MinimapHidden})
+          PrefKeys::Logedin, PrefKeys::MinimapHidden, PrefKeys::SoundOff, PrefKeys::VibrationOff,
+          PrefKeys::EffectsVolume})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
     return o;
@@ -167,6 +168,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
     g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+    g->audio = g->scene->createObject("Audio")->addComponent<GameAudio>();
+    g->audio->startAt = options.audio;
 #ifndef __EMSCRIPTEN__
     g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
 #endif

@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     opt.folder = folder;
     opt.seed = seed;
     opt.renderer = w.window->renderer();
+    opt.audio = GameAudio::Start::AfterFirstTap; // browsers start a page's sound only from a tap
     std::string error;
     w.game = Game::create(opt, error);
     if (!w.game) {

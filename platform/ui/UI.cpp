@@ -76,12 +76,15 @@ void RectLayout::onDestroy() { detail::uiElementGone(gameObject()); }
 
 // ---- Button -------------------------------------------------------------------
 
+Event<> Button::OnClicked;
+
 void Button::click() {
     // Listeners may add listeners: run the ones present now.
     const size_t n = listeners_.size();
     for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
         if (listeners_[i]) listeners_[i]();
     }
+    OnClicked.raise();
 }
 void Button::onDisable() {
     pressed = false;
