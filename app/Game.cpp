@@ -73,13 +73,13 @@ namespace {
 // The kind each stored key holds: a value of the other kind in the file is not ours.
 SqliteStore::Options storeOptions() {
     SqliteStore::Options o;
-    for (const char* key :
-         {PrefKeys::TutorialSeen, PrefKeys::IsFirstPlay, PrefKeys::RatePopUpShowed, PrefKeys::SessionCount,
-          PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
-          PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
-          PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
-          PrefKeys::Logedin, PrefKeys::MinimapHidden, PrefKeys::SoundOff, PrefKeys::VibrationOff,
-          PrefKeys::EffectsVolume})
+    for (const char* key : {PrefKeys::TutorialSeen,   PrefKeys::IsFirstPlay,     PrefKeys::RatePopUpShowed,
+                            PrefKeys::SessionCount,   PrefKeys::AppSessionCount, PrefKeys::GameRated,
+                            PrefKeys::FacebookLiked,  PrefKeys::ControllerId,    PrefKeys::PlayerColorId,
+                            PrefKeys::LastKill,       PrefKeys::LastScore,       PrefKeys::LastSurviveTime,
+                            PrefKeys::BestKill,       PrefKeys::BestScore,       PrefKeys::BestSurviveTime,
+                            PrefKeys::TotalKillCount, PrefKeys::Logedin,         PrefKeys::MinimapHidden,
+                            PrefKeys::SoundOff,       PrefKeys::VibrationOff,    PrefKeys::EffectsVolume})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
     return o;
