@@ -22,7 +22,9 @@ constexpr int kBufferFrames = 512; // about 12 ms at 44.1 kHz
 } // namespace
 
 Audio::~Audio() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO); // the next game opens its own, with its own driver
     device_ = 0;
 }
 
