@@ -137,7 +137,8 @@ TEST(Audio, TheDiskDriverHearsAPlayedClipAtItsVolumeAndNothingWhilePausedOrOff) 
     Audio a;
     ASSERT_TRUE(a.open()) << SDL_GetError();
     EXPECT_STREQ(a.driver(), "disk");
-    const int clip = a.addClip(Synth::render({{Wave::Square, 440, 440, 0, 0.001f, 0.2f, 0.01f, 1.0f}}, a.sampleRate()));
+    const int clip =
+        a.addClip(Synth::render({{Wave::Square, 440, 440, 0, 0.001f, 0.2f, 0.01f, 1.0f}}, a.sampleRate()));
     a.setVolume(0.5f);
     // Waits until the driver has written `frames` more frames than `from`.
     auto written = [&](size_t from, size_t frames) {
