@@ -11,6 +11,22 @@
 #include <emscripten.h>
 #endif
 
+#ifdef __EMSCRIPTEN__
+// A browser starts a page's sound only from a tap or a key. SDL resumes its context on a
+// key, a mouse press or a touch's start; some browsers allow it only at a touch's end.
+// clang-format off
+EM_JS(void, resumeOnGesture, (), {
+    var resume = function() {
+        var sdl = Module["SDL2"];
+        if (sdl && sdl.audioContext && sdl.audioContext.state == "suspended") sdl.audioContext.resume();
+    };
+    var events = ["pointerup", "touchend", "keydown", "click"];
+    events.forEach(function(e) { document.addEventListener(e, resume, true); });
+    resume();
+});
+// clang-format on
+#endif
+
 namespace vl {
 
 namespace {
@@ -63,17 +79,7 @@ bool Audio::open() {
     Log::info(std::string("audio: ") + name + " driver, " + std::to_string(have.freq) + " Hz, " +
               std::to_string(have.channels) + " channel(s)");
 #ifdef __EMSCRIPTEN__
-    // A browser starts a page's sound only from a tap or a key: the context SDL made is
-    // resumed by the next one, whichever it is.
-    EM_ASM({
-        var resume = function() {
-            var sdl = Module["SDL2"];
-            if (sdl&& sdl.audioContext&& sdl.audioContext.state == = "suspended") sdl.audioContext.resume();
-        };
-        [ "pointerup", "touchend", "keydown", "click" ].forEach(
-            function(e) { document.addEventListener(e, resume, true); });
-        resume();
-    });
+    resumeOnGesture();
 #endif
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;

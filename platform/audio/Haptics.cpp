@@ -14,11 +14,11 @@ void Haptics::buzz(float strength, int milliseconds) {
     if (milliseconds <= 0 || strength <= 0) return;
 #ifdef __EMSCRIPTEN__
     (void)strength;
-    EM_ASM(
-        {
-            if (typeof navigator != = "undefined" && navigator.vibrate) navigator.vibrate($0);
-        },
-        milliseconds);
+    // clang-format off
+    EM_ASM({
+        if (typeof navigator != "undefined" && navigator.vibrate) navigator.vibrate($0);
+    }, milliseconds);
+    // clang-format on
 #endif
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return;
     const auto level = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 0xffff);
