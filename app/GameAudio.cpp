@@ -4,6 +4,7 @@
 
 #include "platform/audio/Haptics.h"
 #include "platform/audio/Synth.h"
+#include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UI.h"
 
@@ -48,6 +49,7 @@ void GameAudio::awake() {
     });
     clickSubscribed_ = true;
     if (startAt == Start::Now) openDevice();
+    if (startAt == Start::Never) Log::info("audio: none without a window; the game runs silent");
 }
 
 void GameAudio::onDestroy() {

@@ -144,7 +144,7 @@ void buildSettingsCard(SceneBuild& b) {
     settings->chosenText = st.onAccent;
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
-    GameObject* card = ui.card(veil, {1240, 700}, st.cardSolid);
+    GameObject* card = ui.card(veil, {1240, 600}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS", st.textSize.subtitle, true,
             Align::Center, st.accent);
     buildChoiceRow(b, card, settings, -96, "Joystick", SettingsCard::Floating, "FLOATING",
@@ -156,11 +156,13 @@ void buildSettingsCard(SceneBuild& b) {
     buildFeedbackRows(b, card, settings, -378);
     buildBindings(b, card, -96);
 
-    Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-130, 24}, {240, kThumb}),
-                              "HOW TO PLAY", st.textSize.small, st.secondary);
+    // Under the bindings, beside the last rows of choices: the card stays within a phone's height.
+    Button* howTo =
+        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {240, kThumb}),
+                  "HOW TO PLAY", st.textSize.small, st.secondary);
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {130, 24}, {240, kThumb}), "CLOSE",
-                              st.textSize.small, st.subtle);
+    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {240, kThumb}),
+                              "CLOSE", st.textSize.small, st.subtle);
     close->addListener([gm] { gm->closeSettingsScene(); });
 
     gm->settingsScene = veil;
