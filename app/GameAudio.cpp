@@ -48,8 +48,10 @@ void GameAudio::awake() {
         play(Cue::ButtonPressed);
     });
     clickSubscribed_ = true;
-    if (startAt == Start::Now) openDevice();
-    if (startAt == Start::Never) Log::info("audio: none without a window; the game runs silent");
+    if (startAt == Start::Never)
+        Log::info("audio: none without a window; the game runs silent");
+    else if (startAt == Start::Now)
+        openDevice();
 }
 
 void GameAudio::onDestroy() {

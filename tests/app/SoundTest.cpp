@@ -19,6 +19,7 @@
 #include "hud/SettingsCard.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/KeyValueStore.h"
@@ -306,4 +307,49 @@ TEST(Sound, TheSettingsSwitchesAreKeptAcrossTwoLaunchesOnOneDataFolder) {
     ASSERT_TRUE(h.click(card->soundOptions[0]));
     expectOnly(before, h.started(), Cue::ButtonPressed, 1);
     EXPECT_EQ(h.game->prefs->getInt(PrefKeys::SoundOff), 0);
+}
+
+TEST(Sound, WithoutADeviceTheGameRunsSilentWithOneLineInTheLog) {
+    struct Case {
+        const char* title;
+        const char* driver;
+        GameAudio::Start start;
+    } cases[] = {
+        {"headless", "dummy", GameAudio::Start::Never},
+        {"SDL's dummy driver", "dummy", GameAudio::Start::Now},
+        {"no driver at all", "none", GameAudio::Start::Now},
+        {"the page before a tap", "dummy", GameAudio::Start::AfterFirstTap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+        std::vector<std::string> lines;
+        auto old = Log::setSink([&](LogLevel, std::string_view m) {
+            if (m.starts_with("audio:")) lines.emplace_back(m);
+        });
+        {
+            GameOptions opt;
+            opt.assetsDir = VL_ASSETS_DIR;
+            opt.audio = c.start;
+            std::string error;
+            auto game = Game::create(opt, error);
+            ASSERT_TRUE(game) << error;
+            UISystem ui(*game->scene, *game->render);
+            for (int i = 0; i < 3; ++i) {
+                Input::get().beginFrame();
+                if (i == 1) Input::get().pointerPress({10, 10}); // the first tap
+                game->step(kDt);
+            }
+            game->refs.playButton->click();
+            game->step(kDt);
+            EXPECT_TRUE(game->audio->audio().silent());
+            EXPECT_EQ(game->audio->audio().voicesPlaying(), 0);
+        }
+        Log::setSink(old);
+        Input::get().reset();
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EXPECT_EQ(lines.size(), 1u);
+        for (const std::string& l : lines)
+            EXPECT_NE(l.find("runs silent"), std::string::npos) << l;
+    }
 }
