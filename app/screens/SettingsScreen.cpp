@@ -144,7 +144,7 @@ void buildSettingsCard(SceneBuild& b) {
     settings->chosenText = st.onAccent;
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
-    GameObject* card = ui.card(veil, {1240, 600}, st.cardSolid);
+    GameObject* card = ui.card(veil, {1240, 572}, st.cardSolid);
     ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS", st.textSize.subtitle, true,
             Align::Center, st.accent);
     buildChoiceRow(b, card, settings, -96, "Joystick", SettingsCard::Floating, "FLOATING",
