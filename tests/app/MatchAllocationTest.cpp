@@ -54,8 +54,7 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     EXPECT_EQ(allocations, 0);
     EXPECT_GE(game->stats->matchesEnded, endedBefore + 1) << "a game over and a new match among those frames";
     EXPECT_GT(effectsStarted(), effectsBefore + 3) << "heard among those frames";
-    game.reset();
-    std::filesystem::remove(sound);
+    std::filesystem::remove(sound); // the device writes on into the unlinked file until the game closes
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     Input::get().setRawAxes(0, 0);
     Input::get().setEngineButton(false);
