@@ -12,8 +12,8 @@
 #endif
 
 #ifdef __EMSCRIPTEN__
-// A browser starts a page's sound only from a tap or a key. SDL resumes its context on a
-// key, a mouse press or a touch's start; some browsers allow it only at a touch's end.
+// A browser starts a page's sound only from a tap or a key: the context SDL makes is
+// resumed by the next one, a touch's end included, where some browsers allow it only.
 // clang-format off
 EM_JS(void, resumeOnGesture, (), {
     var resume = function() {
@@ -59,6 +59,9 @@ bool Audio::open() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    resumeOnGesture();
+#endif
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
@@ -78,9 +81,6 @@ bool Audio::open() {
     channels_ = have.channels;
     Log::info(std::string("audio: ") + name + " driver, " + std::to_string(have.freq) + " Hz, " +
               std::to_string(have.channels) + " channel(s)");
-#ifdef __EMSCRIPTEN__
-    resumeOnGesture();
-#endif
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
