@@ -75,12 +75,13 @@ namespace {
 // The kind each stored key holds: a value of the other kind in the file is not ours.
 SqliteStore::Options storeOptions() {
     SqliteStore::Options o;
-    for (const char* key :
-         {PrefKeys::TutorialSeen, PrefKeys::IsFirstPlay, PrefKeys::RatePopUpShowed, PrefKeys::SessionCount,
-          PrefKeys::AppSessionCount, PrefKeys::GameRated, PrefKeys::FacebookLiked, PrefKeys::ControllerId,
-          PrefKeys::PlayerColorId, PrefKeys::LastKill, PrefKeys::LastScore, PrefKeys::LastSurviveTime,
-          PrefKeys::BestKill, PrefKeys::BestScore, PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
-          PrefKeys::Logedin, PrefKeys::MinimapHidden})
+    for (const char* key : {PrefKeys::TutorialSeen,   PrefKeys::IsFirstPlay,     PrefKeys::RatePopUpShowed,
+                            PrefKeys::SessionCount,   PrefKeys::AppSessionCount, PrefKeys::GameRated,
+                            PrefKeys::FacebookLiked,  PrefKeys::ControllerId,    PrefKeys::PlayerColorId,
+                            PrefKeys::LastKill,       PrefKeys::LastScore,       PrefKeys::LastSurviveTime,
+                            PrefKeys::BestKill,       PrefKeys::BestScore,       PrefKeys::BestSurviveTime,
+                            PrefKeys::TotalKillCount, PrefKeys::Logedin,         PrefKeys::MinimapHidden,
+                            PrefKeys::SoundOff,       PrefKeys::VibrationOff,    PrefKeys::EffectsVolume})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
     return o;
@@ -177,6 +178,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 #endif
     g->refs.attribution->API_KEY = settings.attributionKey;
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
+    g->audio = g->scene->createObject("Audio")->addComponent<GameAudio>();
+    g->audio->startAt = options.audio;
 #ifndef __EMSCRIPTEN__
     g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
 #endif

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GameAudio.h"
 #include "app/SceneBuilder.h"
 #include "platform/engine/Scene.h"
 
@@ -36,6 +37,7 @@ struct GameOptions {
     SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
     int screenWidth = 1280, screenHeight = 720; // headless screen
     std::string appLink; // the address the game was opened with (--open-url), unchecked
+    GameAudio::Start audio = GameAudio::Start::Never; // when the sound device opens
 };
 
 // The whole game without its window: the scene with its physics, the stored
@@ -73,6 +75,7 @@ public:
     std::unique_ptr<RenderWorld> render;
     GameSceneRefs refs;
     MatchStats* stats = nullptr;
+    GameAudio* audio = nullptr;
     SceneConfig config;
 
     // The window is in the background: a link handed over waits for the return to it.

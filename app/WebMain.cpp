@@ -59,6 +59,9 @@ struct FieldSeen {
     std::string text;
 };
 
+// Brings in the browser helpers SDL's audio calls (web/library_vorlance.js).
+extern "C" void vl_web_audio_helpers();
+
 struct WebGame {
     std::unique_ptr<Window> window;
     std::unique_ptr<Game> game;
@@ -318,6 +321,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_name() {
     return vl::gWeb->game->refs.nameField->text().c_str();
 }
 
+// The sound as the page's test reads it: whether the device is open (only after the
+// first tap), paused with the app, and how many effects have started.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_sound() {
+    using namespace vl;
+    if (!gWeb || !gWeb->game || !gWeb->game->audio) return "{}";
+    const GameAudio& a = *gWeb->game->audio;
+    unsigned long long started = 0;
+    for (int i = 0; i < kCueCount; ++i)
+        started += a.audio().started(a.clipOf(static_cast<Cue>(i)));
+    static char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"open\":%s,\"paused\":%s,\"on\":%s,\"started\":%llu}",
+                  a.audio().silent() ? "false" : "true", a.audio().paused() ? "true" : "false",
+                  a.choice().sound ? "true" : "false", started);
+    return buf;
+}
+
 // Starts the frame-cost average afresh (the test measures a match, not the loading).
 extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     if (!vl::gWeb) return;
@@ -365,6 +384,8 @@ int main(int argc, char** argv) {
     opt.folder = folder;
     opt.seed = seed;
     opt.renderer = w.window->renderer();
+    opt.audio = GameAudio::Start::AfterFirstTap; // browsers start a page's sound only from a tap
+    vl_web_audio_helpers();
     std::string error;
     w.game = Game::create(opt, error);
     if (!w.game) {

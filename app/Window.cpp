@@ -76,6 +76,7 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     opt.folder = folder;
     opt.seed = seed;
     opt.appLink = appLink;
+    opt.audio = GameAudio::Start::Now;
     std::string error;
     auto session = WindowGame::open(config, opt, autopilot, error);
     if (!session) {

@@ -26,6 +26,11 @@ inline constexpr const char* TotalKillCount = "TotalKillCount";
 inline constexpr const char* HowToPlaySeen = "HowToPlaySeen";
 // 1 once the player has switched the minimap off in the settings; absent, it shows.
 inline constexpr const char* MinimapHidden = "MinimapHidden";
+// The settings' sound switch and vibration switch: 1 once switched off; absent, on.
+inline constexpr const char* SoundOff = "SoundOff";
+inline constexpr const char* VibrationOff = "VibrationOff";
+// The effects' volume in percent, 0 to 100; absent, FeedbackChoice's default.
+inline constexpr const char* EffectsVolume = "EffectsVolume";
 // Spelled so in every store written so far; renaming it would sign every player out.
 inline constexpr const char* Logedin = "Logedin";
 

@@ -1,5 +1,6 @@
 #include "fighters/CollisionManager.h"
 
+#include "base/Feedback.h"
 #include "base/PoolManager.h"
 #include "fighters/Knight.h"
 #include "platform/engine/GameObject.h"
@@ -31,10 +32,12 @@ void CollisionManager::onTriggerEnter(Collider& other) {
         Vec3 killerPosition = killer ? killer->position() : otherObject->position();
         ownerKnight->divideIntoPieces(killerPosition);
         ownerKnight->die();
+        if (ownerKnight->isPlayer()) Feedback::cue(Cue::PlayerDeath);
         // die() leaves the spear size alone, so the killer is paid for the victim's spear.
         if (Knight* killerKnight = killer ? killer->getComponent<Knight>() : nullptr) {
             killerKnight->gainScore(ownerKnight->spearSize, false);
             OnSpeared.raise(*ownerKnight, *killerKnight);
+            if (killerKnight->isPlayer()) Feedback::cue(Cue::Kill);
         }
         return;
     }
@@ -44,6 +47,7 @@ void CollisionManager::onTriggerEnter(Collider& other) {
     // Another knight touched it in the same step and has collected it already.
     if (!kind || !kind->collect || !otherObject->activeInHierarchy()) return;
     kind->collect(PieceContact{*this, *otherObject, *kind});
+    if (ownerKnight->isPlayer()) Feedback::cue(Cue::PieceCollected);
 }
 
 void CollisionManager::remapReferences(const ReferenceMap& map) {

@@ -1,5 +1,7 @@
 #include "hud/SettingsCard.h"
 
+#include <string>
+
 #include "hud/Minimap.h"
 
 #include "base/PrefKeys.h"
@@ -16,6 +18,13 @@ void SettingsCard::remapReferences(const ReferenceMap& m) {
     for (Button*& b : minimapOptions)
         m(b);
     m(minimap);
+    for (Button*& b : soundOptions)
+        m(b);
+    for (Button*& b : vibrationOptions)
+        m(b);
+    for (Button*& b : volumeSteps)
+        m(b);
+    m(volumeText);
 }
 
 void SettingsCard::onEnable() {
@@ -23,6 +32,20 @@ void SettingsCard::onEnable() {
     const bool mapShown = Services::prefs().getInt(PrefKeys::MinimapHidden) == 0;
     light(minimapOptions[0], mapShown);
     light(minimapOptions[1], !mapShown);
+    showFeedback(FeedbackChoice::stored());
+}
+
+void SettingsCard::chooseFeedback(const FeedbackChoice& choice) {
+    Feedback::choose(choice);
+    showFeedback(choice);
+}
+
+void SettingsCard::showFeedback(const FeedbackChoice& choice) {
+    light(soundOptions[0], choice.sound);
+    light(soundOptions[1], !choice.sound);
+    light(vibrationOptions[0], choice.vibration);
+    light(vibrationOptions[1], !choice.vibration);
+    if (volumeText) volumeText->text = std::to_string(choice.volume) + "%";
 }
 
 void SettingsCard::chooseMinimap(bool shown) {

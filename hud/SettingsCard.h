@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Feedback.h"
 #include "match/ControlScheme.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -23,6 +24,12 @@ public:
     // The minimap's pair, SHOWN and HIDDEN, lit from the stored choice like the others.
     Button* minimapOptions[2] = {};
     Minimap* minimap = nullptr;
+    // The sound and the vibration, each an ON and OFF pair; the effects volume, stepped
+    // down and up with its percent between.
+    Button* soundOptions[2] = {};
+    Button* vibrationOptions[2] = {};
+    Button* volumeSteps[2] = {};
+    UIText* volumeText = nullptr;
 
     void onEnable() override;
     // Lights the options of `choice`.
@@ -33,6 +40,9 @@ public:
     [[nodiscard]] ControlChoice shown() const { return shown_; }
     // Shows or hides the minimap, stores the choice and lights its option.
     void chooseMinimap(bool shown);
+    // Stores the sound choice, has it heard at once and shows it.
+    void chooseFeedback(const FeedbackChoice& choice);
+    void showFeedback(const FeedbackChoice& choice);
     void remapReferences(const ReferenceMap& m) override;
 
 private:

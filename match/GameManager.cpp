@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/Feedback.h"
 #include "base/PoolManager.h"
 #include "base/PrefKeys.h"
 #include "fighters/AIManager.h"
@@ -331,6 +332,7 @@ void GameManager::startGame() {
         player->gameObject()->setActive(true);
 
         eventSystem->pixelDragThreshold = kMatchDragThreshold;
+        Feedback::cue(Cue::MatchStart);
     }
     OnGameStart.raise();
 }

@@ -12,6 +12,7 @@ platform/physics  platform/engine
 platform/store    platform/engine
 platform/render   platform/engine
 platform/net      platform/engine
+platform/audio    platform/engine
 platform/sdk      platform/engine platform/store
 platform/input    platform/engine platform/render
 platform/ui       platform/engine platform/render platform/input

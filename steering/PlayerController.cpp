@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Feedback.h"
 #include "fighters/FighterMatch.h"
 #include "fighters/Knight.h"
 #include "platform/engine/GameObject.h"
@@ -130,6 +131,7 @@ void PlayerController::fadeBoostBarGlow(float dt) {
 void PlayerController::startBoost(int scheme) {
     Knight* k = playerKnight;
     boostButtonClicked = true;
+    Feedback::cue(Cue::BoostStarted);
     k->headAnim->setTimeScale(Knight::BOOST_ANIM_SPEED);
     k->shadowAnim->setTimeScale(Knight::BOOST_ANIM_SPEED);
     k->moveSpeed *= Knight::BOOST_MOVE_FACTOR;

@@ -1,6 +1,11 @@
 // The browser's side of the page's services, linked into the module
 // (--js-library): the C++ side declares these as extern "C" functions.
 mergeInto(LibraryManager.library, {
+  // Does nothing: its dependencies are two of emscripten's helpers that SDL's browser
+  // audio calls, and that the SDL built from Debian's source does not ask for itself.
+  vl_web_audio_helpers__deps: ["$dynCall", "$autoResumeAudioContext"],
+  vl_web_audio_helpers: function () {},
+
   // Copies the data folder to IndexedDB (web/pre.js holds the one-at-a-time logic).
   vl_web_sync_storage: function () {
     Module["vlSyncStorage"]();

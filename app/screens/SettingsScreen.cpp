@@ -1,6 +1,7 @@
 // The settings card over the records screen: the control choice (the joystick
-// floating or fixed, the standard or left-handed layout) and the minimap, applied as
-// they are pressed, on the left; the keyboard and gamepad bindings on the right.
+// floating or fixed, the standard or left-handed layout), the minimap, the sound and the
+// vibration, applied as they are pressed, on the left; the keyboard and gamepad
+// bindings and the effects volume on the right.
 
 #include "app/SceneParts.h"
 #include "hud/Minimap.h"
@@ -68,6 +69,50 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
     }
 }
 
+// The sound switch and the vibration switch as pairs of options on the left; the effects
+// volume in steps on the right, under the bindings.
+void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, float y) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    const char* names[] = {"ON", "OFF"};
+    const std::pair<const char*, Button**> pairs[] = {{"Sound", settings->soundOptions},
+                                                      {"Vibration", settings->vibrationOptions}};
+    float rowY = y;
+    for (const auto& pair : pairs) {
+        ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, rowY}, {140, kThumb}), pair.first,
+                st.textSize.row, false, Align::Left, st.muted);
+        const bool isSound = pair.second == settings->soundOptions;
+        for (int i = 0; i < 2; ++i) {
+            Button* button = ui.button("Option", card,
+                                       Place::at(kTopLeft, kTopLeft, {170.0f + 204 * i, rowY}, {196, kThumb}),
+                                       names[i], st.textSize.small, st.subtle);
+            const bool on = i == 0;
+            button->addListener([settings, isSound, on] {
+                FeedbackChoice choice = FeedbackChoice::stored();
+                (isSound ? choice.sound : choice.vibration) = on;
+                settings->chooseFeedback(choice);
+            });
+            pair.second[i] = button;
+        }
+        rowY -= 94;
+    }
+    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {660, y}, {140, kThumb}), "Volume",
+            st.textSize.row, false, Align::Left, st.muted);
+    const char* steps[] = {"\u2212", "+"};
+    for (int i = 0; i < 2; ++i) {
+        Button* button =
+            ui.button("Volume", card, Place::at(kTopLeft, kTopLeft, {810.0f + 210 * i, y}, {kThumb, kThumb}),
+                      steps[i], st.textSize.small, st.subtle);
+        const int step = i == 0 ? -1 : 1;
+        button->addListener(
+            [settings, step] { settings->chooseFeedback(FeedbackChoice::stored().withVolumeStep(step)); });
+        settings->volumeSteps[i] = button;
+    }
+    settings->volumeText =
+        ui.text("VolumeValue", card, Place::at(kTopLeft, kTopLeft, {890, y}, {130, kThumb}), "80%",
+                st.textSize.row, true, Align::Center);
+}
+
 // What every key and button does, as the README's table says.
 void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
@@ -119,7 +164,7 @@ void buildSettingsCard(SceneBuild& b) {
     settings->chosenText = st.onAccent;
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
-    GameObject* card = ui.card(veil, {1240, 540}, st.cardSolid);
+    GameObject* card = ui.card(veil, {1240, 572}, st.cardSolid);
     ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {560, 1050}));
     ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS",
                        st.textSize.subtitle, true, Align::Center, st.accent),
@@ -130,14 +175,17 @@ void buildSettingsCard(SceneBuild& b) {
                    SettingsCard::LeftHanded, "LEFT-HANDED", 1);
     buildMinimapRow(b, card, settings, -284);
     settings->minimap = b.refs.minimap;
+    buildFeedbackRows(b, card, settings, -378);
     buildBindings(b, card, -96);
 
-    Button* howTo = ui.button("HowToPlay", card, Place::at(kBottom, kBottom, {-130, 24}, {240, kThumb}),
-                              "HOW TO PLAY", st.textSize.small, st.secondary);
+    // Under the bindings, beside the last rows of choices: the card stays within a phone's height.
+    Button* howTo =
+        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {240, kThumb}),
+                  "HOW TO PLAY", st.textSize.small, st.secondary);
     ui.upright(howTo, Place::at(kBottom, kBottom, {-134, 20}, {250, kThumb}));
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {130, 24}, {240, kThumb}), "CLOSE",
-                              st.textSize.small, st.subtle);
+    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {240, kThumb}),
+                              "CLOSE", st.textSize.small, st.subtle);
     ui.upright(close, Place::at(kBottom, kBottom, {134, 20}, {250, kThumb}));
     close->addListener([gm] { gm->closeSettingsScene(); });
 

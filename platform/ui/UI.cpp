@@ -106,12 +106,15 @@ void UprightLayout::apply(RectLayout& r, bool toUpright) {
 
 // ---- Button -------------------------------------------------------------------
 
+Event<> Button::OnClicked;
+
 void Button::click() {
     // Listeners may add listeners: run the ones present now.
     const size_t n = listeners_.size();
     for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
         if (listeners_[i]) listeners_[i]();
     }
+    OnClicked.raise();
 }
 void Button::onDisable() {
     pressed = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/Math.h"
 #include "platform/input/InputControls.h"
 #include "platform/render/Image.h"
@@ -166,6 +167,8 @@ public:
     bool interactable = true;
     void addListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
     void removeAllListeners() { listeners_.clear(); }
+    // Raised after any button's listeners have run: the press sound of every button.
+    static Event<> OnClicked;
     void click();         // runs the listeners, as a release over the button does
     bool pressed = false; // pointer held on it (for the press look)
     void onDisable() override;

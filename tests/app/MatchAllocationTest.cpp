@@ -4,6 +4,10 @@
 
 #include "tests/support/CountingNew.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "app/Autopilot.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
@@ -13,12 +17,20 @@
 using namespace vl;
 
 TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
+    // With its sound on a real device: SDL's disk driver, mixing on its own thread.
+    const std::string sound = (std::filesystem::temp_directory_path() /
+                               ("vl-allocation-sound-" + std::to_string(::getpid()) + ".raw"))
+                                  .string();
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
     GameOptions opt;
     opt.assetsDir = VL_ASSETS_DIR;
     opt.seed = 31;
+    opt.audio = GameAudio::Start::Now;
     std::string error;
     auto game = Game::create(opt, error);
     ASSERT_TRUE(game) << error;
+    ASSERT_FALSE(game->audio->audio().silent());
     UISystem ui(*game->scene, *game->render);
     addAutopilot(*game, 5);
 
@@ -28,12 +40,22 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     ASSERT_GE(game->stats->matchesEnded, 2u);
 
     const auto endedBefore = game->stats->matchesEnded;
+    auto effectsStarted = [&] {
+        std::uint64_t n = 0;
+        for (int i = 0; i < kCueCount; ++i)
+            n += game->audio->audio().started(game->audio->clipOf(static_cast<Cue>(i)));
+        return n;
+    };
+    const std::uint64_t effectsBefore = effectsStarted();
     test::startCountingAllocations();
     for (int i = 0; i < 60 * 60; ++i)
         game->step(1.0f / 60);
     const long allocations = test::stopCountingAllocations();
     EXPECT_EQ(allocations, 0);
     EXPECT_GE(game->stats->matchesEnded, endedBefore + 1) << "a game over and a new match among those frames";
+    EXPECT_GT(effectsStarted(), effectsBefore + 3) << "heard among those frames";
+    std::filesystem::remove(sound); // the device writes on into the unlinked file until the game closes
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     Input::get().setRawAxes(0, 0);
     Input::get().setEngineButton(false);
 }

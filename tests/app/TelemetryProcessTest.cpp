@@ -35,9 +35,11 @@ constexpr bool kSlowBuild = false;
 
 // The log without the line every start without a cross-promotion key writes.
 std::string withoutStartNotes(std::string log) {
-    const std::string note = "[info] cross-promotion is off: no key is set\n";
-    for (size_t at = log.find(note); at != std::string::npos; at = log.find(note))
-        log.erase(at, note.size());
+    for (const std::string note : {"[info] cross-promotion is off: no key is set\n",
+                                   "[info] audio: none without a window; the game runs silent\n"}) {
+        for (size_t at = log.find(note); at != std::string::npos; at = log.find(note))
+            log.erase(at, note.size());
+    }
     return log;
 }
 
