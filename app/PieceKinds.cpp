@@ -11,8 +11,6 @@ namespace vl {
 namespace {
 
 constexpr PieceKind kPieceKinds[] = {
-    // 15 copies for every bot: 30 at the start for 40 bots and the fans of the deaths to
-    // come, with room to spare (600 at 40 bots).
     {.poolName = kBoostPiece,
      .tag = kBoostPiece,
      .inertTag = kNaturelPiece,
@@ -20,7 +18,7 @@ constexpr PieceKind kPieceKinds[] = {
      .collect = BoostPiece::collect,
      .fenced = true,
      .listed = true,
-     .copiesPerBot = 15},
+     .copiesPerBot = kBoostPiecesPerBot},
 };
 
 } // namespace

@@ -13,6 +13,9 @@ struct PieceKind;
 // never collected.
 inline constexpr std::string_view kBoostPiece = "BoostPiece";
 inline constexpr std::string_view kNaturelPiece = "NaturelPiece";
+// Boost pieces pooled for every bot when the scene file gives no size: 30 at the start
+// for 40 bots and the fans of the deaths to come, with room to spare.
+inline constexpr int kBoostPiecesPerBot = 15;
 
 // The scene file's values for pieces ("piece.*"), which every kind's template is made with.
 struct PieceShape {

@@ -1,0 +1,18 @@
+// The game's kinds of pieces as the scene file sees them: their pools' names and sizes.
+// The builders and effects stay out, so a fuzz target links no scene code.
+
+#include "app/PieceKinds.h"
+
+namespace vl {
+
+std::span<const PieceKind> gamePieceKinds() {
+    static constexpr PieceKind kinds[] = {
+        {.poolName = kBoostPiece,
+         .tag = kBoostPiece,
+         .inertTag = kNaturelPiece,
+         .copiesPerBot = kBoostPiecesPerBot},
+    };
+    return kinds;
+}
+
+} // namespace vl
