@@ -171,10 +171,6 @@ public:
         changeListener_ = listener;
         listened_ = listener != nullptr;
     }
-    // The older name, kept while game code uses it: the low bits of transformStamp().
-    [[nodiscard]] std::uint32_t transformVersion() const {
-        return static_cast<std::uint32_t>(transformStamp_);
-    }
 
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }
 
