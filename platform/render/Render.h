@@ -208,6 +208,11 @@ private:
     bool outOfView_ = false;
 };
 
+// How far from its place anything drawn at or below `root` may reach (trails aside), by
+// the boxes the renderer culls each part by, whatever the turns of the objects on the way,
+// parts switched off included: a radius for a CullGroup on root, for the art as it stands.
+[[nodiscard]] float reachOfDrawables(const GameObject& root);
+
 class Camera : public Behaviour<Camera> {
 public:
     float orthographicSize = 10; // half the view height in world units
