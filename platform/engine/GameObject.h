@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/LookAhead.h"
 #include "platform/engine/Math.h"
 
 namespace vl {
@@ -129,9 +130,7 @@ public:
     // position() and activeInHierarchy() read: a stage of a LookAhead over many objects.
     void prefetchTransform() const {
         const char* at = reinterpret_cast<const char*>(this);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        __builtin_prefetch(at + 127);
+        askFor(at, at + 64, at + 127);
     }
 
     // Changes, and how what was worked out from them hears of them.

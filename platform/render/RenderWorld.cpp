@@ -233,12 +233,12 @@ auto RenderWorld::lookAheadOver(const Columns& columns, std::uint64_t stamp) {
         ListCursor(columns.listed),
         [&columns](size_t at) {
             if (const CullGroup* g = columns.groups[at]) {
-                __builtin_prefetch(g);
+                askFor(g);
             } else {
                 const char* far = reinterpret_cast<const char*>(columns.listed[at]);
-                __builtin_prefetch(far);
-                __builtin_prefetch(far + 64);
-                __builtin_prefetch(far + 127);
+                askFor(far);
+                askFor(far + 64);
+                askFor(far + 127);
                 columns.objects[at]->prefetchTransform();
             }
         },
