@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/NickNames.h"
 #include "app/SceneParts.h"
@@ -132,26 +133,33 @@ void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
         cfg.style.playerHighlight;
 }
 
-// How far from its root a knight may draw anything (its trail aside), for its cull
-// group: the longest of the lance and its glow at the largest spear, reaching from the
-// grip on the turning body; the name label at its widest (the camera widening it up to
-// threefold, as long as a bot's or the player's name may be) above or below the head;
-// the death burst's ring. Half as much again for the glows the renderer draws round its
-// shapes.
-float knightReach(const SceneConfig& cfg) {
-    const KnightShape& k = cfg.knight;
-    const float size = std::max(cfg.maxSpearSize, cfg.initialSpearSize);
-    auto lance = [&](Vec2 art, float offset) {
-        return (std::fabs(offset) + 0.5f * art.x) * size + 0.5f * art.y;
-    };
-    const float spear =
-        k.grip.length() + std::max(lance(k.lance, k.lanceOffset), lance(k.lanceGlow, k.lanceGlowOffset));
-    const float letters = 3 * k.nameHeight;
-    const auto longest = static_cast<float>(std::max<size_t>(kMaxNickNameBytes, cfg.screens.nameLimit));
-    const float label =
-        std::fabs(k.nameOffset) + letters + Vec2{0.35f * letters * longest + letters, letters}.length();
-    const float burst = 0.5f * k.burstSize;
-    return 1.5f * std::max({spear, label, burst}) + 1;
+// The camera widens a name label up to threefold as the spear grows (NameLabels).
+constexpr float kWidestNameGrowth = 3;
+
+// How far from its root a knight may draw anything (its trail aside), for its cull group:
+// measured on the knight as built, dressed for the while at its widest (the largest spear,
+// the longest name at its tallest, as far from the head as it then stands).
+float knightReach(GameObject& root, const KnightParts& parts, const SceneConfig& cfg) {
+    const KnightShape& shape = cfg.knight;
+    GameObject* spear = parts.spear;
+    TextLabel* label = parts.playerName;
+    GameObject* name = label->gameObject();
+    const Vec3 spearScale = spear->localScale();
+    const Vec3 namePlace = name->localPosition();
+    const float nameHeight = label->height;
+    std::string text = std::move(label->text);
+
+    spear->setLocalScale({std::max(cfg.maxSpearSize, cfg.initialSpearSize), 1, 1});
+    label->height = kWidestNameGrowth * shape.nameHeight;
+    name->setLocalPosition({0, std::fabs(shape.nameOffset) + (label->height - shape.nameHeight) * 0.5f, 0});
+    label->text.assign(std::max<size_t>(kMaxNickNameBytes, cfg.screens.nameLimit), 'W');
+    const float reach = reachOfDrawables(root);
+
+    spear->setLocalScale(spearScale);
+    name->setLocalPosition(namePlace);
+    label->height = nameHeight;
+    label->text = std::move(text);
+    return reach;
 }
 
 } // namespace
@@ -161,7 +169,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     root->setTag("Knight");
     root->setLayer(PhysicsLayers::Knight);
     root->setActive(false);
-    root->addComponent<CullGroup>()->radius = knightReach(cfg);
+    auto* group = root->addComponent<CullGroup>();
     auto* rb = root->addComponent<Rigidbody2D>();
     rb->setLinearDamping(0);
     auto* hit = root->addComponent<BoxCollider2D>();
@@ -187,6 +195,7 @@ GameObject* buildKnight(Scene& s, const char* name, bool isPlayer, const SceneCo
     // bright ring under its head: found at a glance in a crowd, whatever colour it chose.
     k->nameColor = isPlayer ? cfg.style.playerHighlight : Color::white();
     if (isPlayer) addPlayerMarker(s, parts.headAnim->gameObject(), cfg);
+    group->radius = knightReach(*root, parts, cfg);
     root->addComponent<CollisionManager>();
     if (!isPlayer) {
         auto* brain = root->addComponent<Brain>();

@@ -8,10 +8,7 @@ namespace vl {
 void PieceFence::awake() { body_ = gameObject()->getComponent<Rigidbody2D>(); }
 
 bool PieceFence::stillInside() const {
-    const GameObject* o = gameObject();
-    const GameObject* parent = o->parent();
-    return inside_.known && inside_.version == o->transformVersion() && inside_.parent == parent &&
-           (!parent || inside_.parentVersion == parent->transformVersion()) && inside_.reach == reach &&
+    return inside_.known && !gameObject()->transformChangedSince(inside_.stamp) && inside_.reach == reach &&
            inside_.margin == margin;
 }
 
@@ -20,14 +17,7 @@ void PieceFence::lateUpdate() {
     const Vec3 p = gameObject()->position();
     const Vec2 q = reach.clamp(p.xy(), margin);
     if (q.x == p.x && q.y == p.y) {
-        const GameObject* parent = gameObject()->parent();
-        // A deeper hierarchy would need every level's version: looked at every frame.
-        inside_ = {!parent || !parent->parent(),
-                   gameObject()->transformVersion(),
-                   parent,
-                   parent ? parent->transformVersion() : 0,
-                   reach,
-                   margin};
+        inside_ = {true, GameObject::changeStamp(), reach, margin};
         return;
     }
     inside_.known = false;

@@ -22,15 +22,12 @@ public:
     void lateUpdate() override;
 
 private:
-    // What the last look found the piece inside with: its transform version and its
-    // parent's (the pool's holder, a root) and the fence itself. While they all stand,
-    // the piece is where it was, inside, and the look is spared (thousands of pieces
-    // lie still most of the time).
+    // What the last look found the piece inside with: the engine's stamp then, and the
+    // fence. While the piece's world transform is unchanged since and the fence stands,
+    // the look is spared (thousands of pieces lie still most of the time).
     struct Inside {
         bool known = false;
-        std::uint32_t version = 0;
-        const GameObject* parent = nullptr;
-        std::uint32_t parentVersion = 0;
+        std::uint64_t stamp = 0;
         Arena reach;
         float margin = 0;
     };

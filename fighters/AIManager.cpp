@@ -93,7 +93,7 @@ void AIManager::clear() {
 
 void AIManager::refresh() {
     const std::size_t n = count();
-    if (!groupsValid_ || grouped_ != n || renamesSeen_ != scene()->renames()) regroup();
+    if (!groupsValid_ || grouped_ != n || renamesSeen_ != scene()->lastRename()) regroup();
     if (!knightsValid_ || knightsIndexed_ != n) reindexKnights();
 }
 
@@ -125,7 +125,7 @@ void AIManager::regroup() {
                (a.first == b.first && a.second < b.second);
     });
     grouped_ = n;
-    renamesSeen_ = scene()->renames();
+    renamesSeen_ = scene()->lastRename();
     groupsValid_ = true;
 }
 
@@ -159,7 +159,7 @@ void AIManager::reindexPieces(const std::vector<GameObject*>& actives) {
         pieceGrid_.place(static_cast<std::uint32_t>(i), pieceScratch_[i]);
     piecesOf_ = PoolManager::Instance;
     pieceListSeen_ = PoolManager::Instance->activeListChanges();
-    pieceMovesSeen_ = scene()->watchedMoves();
+    pieceMovesSeen_ = scene()->lastWatchedMove();
     piecesValid_ = true;
 }
 
@@ -280,7 +280,7 @@ GameObject* AIManager::requestClosestBoostPiece(GameObject* asker) {
     float nearestDistance = distance(0);
     if (finite(own) && actives.size() >= kPieceGridFrom) {
         if (!piecesValid_ || piecesOf_ != pool || pieceListSeen_ != pool->activeListChanges() ||
-            pieceMovesSeen_ != scene()->watchedMoves())
+            pieceMovesSeen_ != scene()->lastWatchedMove())
             reindexPieces(actives);
         // The scan's answer: the least distance, the piece earliest in the list among equals.
         pieceGrid_.search(

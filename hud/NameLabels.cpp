@@ -65,32 +65,6 @@ bool NameLabels::viewBox(Vec2 focus, Vec2& centre, Vec2& half) const {
     return true;
 }
 
-// Thousands of knights lie scattered on the heap: ask for the knights some entries on,
-// then for their objects, bodies and labels, then for the labels' objects, so that the
-// loads overlap instead of waiting one by one.
-void NameLabels::prefetchEntries(size_t i) const {
-    const size_t n = entries_.size();
-    if (i + 12 < n) {
-        if (const Knight* k = entries_[i + 12].knight) {
-            __builtin_prefetch(k);
-            __builtin_prefetch(&k->playerName);
-            __builtin_prefetch(&k->body);
-            __builtin_prefetch(&k->isDead);
-        }
-    }
-    if (i + 6 < n) {
-        if (const Knight* k = entries_[i + 6].knight) {
-            k->gameObject()->prefetchTransform();
-            if (k->body) k->body->prefetchTransform();
-            __builtin_prefetch(k->playerName);
-        }
-    }
-    if (i + 3 < n) {
-        if (const Knight* k = entries_[i + 3].knight; k && k->playerName)
-            k->playerName->gameObject()->prefetchTransform();
-    }
-}
-
 void NameLabels::lateUpdate() {
     if (!match || !player) return;
     fieldKnights();
@@ -107,7 +81,6 @@ void NameLabels::lateUpdate() {
 
     order_.clear();
     for (size_t i = 0; i < entries_.size(); ++i) {
-        prefetchEntries(i);
         Entry& e = entries_[i];
         Knight* k = e.knight;
         if (!k || !k->gameObject()->activeInHierarchy() || !k->playerName) continue;

@@ -45,7 +45,6 @@ private:
         Vec2 centre, half; // the label's box, world units
     };
     void fieldKnights();
-    void prefetchEntries(size_t i) const;
     // The part of the world a label can be seen in this frame (its centre and half size),
     // or false when no view is known.
     [[nodiscard]] bool viewBox(Vec2 focus, Vec2& centre, Vec2& half) const;

@@ -78,12 +78,7 @@ void GameManager::printScores() {
 
     scores.clear();
     names.clear();
-    // Each score lies in a knight of its own, scattered on the heap: asked for some
-    // knights ahead, so that their loads overlap.
-    constexpr size_t kAhead = 16;
     for (size_t k = 0; k < knights.size(); ++k) {
-        if (k + kAhead < botKnights_.size() && botKnights_[k + kAhead])
-            __builtin_prefetch(&botKnights_[k + kAhead]->score);
         scores.push_back(botKnights_[k] ? botKnights_[k]->score : 0);
         names.push_back(&knights[k]->name());
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/LookAhead.h"
 #include "platform/engine/Math.h"
 
 namespace vl {
@@ -129,9 +130,7 @@ public:
     // position() and activeInHierarchy() read: a stage of a LookAhead over many objects.
     void prefetchTransform() const {
         const char* at = reinterpret_cast<const char*>(this);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        __builtin_prefetch(at + 127);
+        askFor(at, at + 64, at + 127);
     }
 
     // Changes, and how what was worked out from them hears of them.
@@ -170,10 +169,6 @@ public:
     void setChangeListener(ChangeListener* listener) {
         changeListener_ = listener;
         listened_ = listener != nullptr;
-    }
-    // The older name, kept while game code uses it: the low bits of transformStamp().
-    [[nodiscard]] std::uint32_t transformVersion() const {
-        return static_cast<std::uint32_t>(transformStamp_);
     }
 
     [[nodiscard]] Vec2 transformDirection(Vec2 local) const { return rotation().rotate(local); }

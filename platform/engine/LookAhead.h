@@ -60,6 +60,25 @@ private:
     std::tuple<Stages...> stages_;
 };
 
+namespace detail {
+// The empty asm keeps the ask: a stage that only prefetches is otherwise judged to do
+// nothing, and the compiler drops its call.
+[[gnu::always_inline]] inline void askForOne(const void* place) {
+#if !defined(__wasm__) // no cache to ask there
+    __builtin_prefetch(place);
+    asm volatile("" ::"r"(place));
+#else
+    (void)place;
+#endif
+}
+} // namespace detail
+
+// Asks the memory for the places a pass will read (fields of one object, say), whatever
+// lines they fall in: for a stage of a LookAhead.
+template <typename... T> [[gnu::always_inline]] inline void askFor(const T*... places) {
+    (detail::askForOne(places), ...);
+}
+
 // The places of a list that may grow or shrink while the pass walks it.
 template <typename T> class ListCursor {
 public:

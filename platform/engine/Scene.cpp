@@ -204,11 +204,11 @@ void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step 
         BitCursor(bits, count),
         [this](size_t at) {
             const char* c = reinterpret_cast<const char*>(components_[at]);
-            __builtin_prefetch(c);
-            __builtin_prefetch(c + 64);
+            askFor(c);
+            askFor(c + 64);
         },
         [this](size_t at) {
-            if (const Component* c = components_[at]) __builtin_prefetch(c->object_);
+            if (const Component* c = components_[at]) askFor(c->object_);
         });
     for (size_t i = nextSetBit(bits, 0, count); i < count; i = nextSetBit(bits, i + 1, count)) {
         ahead.next();

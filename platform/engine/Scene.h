@@ -64,9 +64,6 @@ public:
     // of the last move of a watched one (GameObject::watchMoves).
     [[nodiscard]] std::uint64_t lastRename() const { return lastRename_; }
     [[nodiscard]] std::uint64_t lastWatchedMove() const { return lastWatchedMove_; }
-    // Older names, kept while game code uses them.
-    [[nodiscard]] std::uint64_t renames() const { return lastRename_; }
-    [[nodiscard]] std::uint64_t watchedMoves() const { return lastWatchedMove_; }
 
     void addSystem(SceneSystem* system) { systems_.push_back(system); }
     void removeSystem(SceneSystem* system);

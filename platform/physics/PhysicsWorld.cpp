@@ -569,26 +569,26 @@ auto lookAheadOver(const std::vector<RigidbodyImpl*>& bodies) {
         ListCursor(bodies),
         [&bodies](size_t at) {
             const char* rb = reinterpret_cast<const char*>(bodies[at]);
-            __builtin_prefetch(rb);
-            __builtin_prefetch(rb + 64);
+            askFor(rb);
+            askFor(rb + 64);
         },
         [&bodies](size_t at) {
             const RigidbodyImpl* rb = bodies[at];
             if (rb->object) rb->object->prefetchTransform();
-            __builtin_prefetch(rb->colliders.data());
+            askFor(rb->colliders.data());
         },
         [&bodies](size_t at) {
             const RigidbodyImpl* rb = bodies[at];
-            __builtin_prefetch(rb->body);
+            askFor(rb->body);
             for (const BoxColliderImpl* c : rb->colliders) {
-                __builtin_prefetch(c);
-                __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+                askFor(c);
+                askFor(reinterpret_cast<const char*>(c) + 64);
             }
         },
         [&bodies](size_t at) {
             for (const BoxColliderImpl* c : bodies[at]->colliders) {
                 if (c->object) c->object->prefetchTransform();
-                __builtin_prefetch(c->fixture);
+                askFor(c->fixture);
             }
         });
 }

@@ -203,6 +203,11 @@ private:
     bool outOfView_ = false;
 };
 
+// How far from its place anything drawn at or below `root` may reach (trails aside), by
+// the boxes the renderer culls each part by, whatever the turns of the objects on the way,
+// parts switched off included: a radius for a CullGroup on root, for the art as it stands.
+[[nodiscard]] float reachOfDrawables(const GameObject& root);
+
 class Camera : public Behaviour<Camera> {
 public:
     // Half the view's height in world units on a screen of the reference shape; a screen

@@ -70,6 +70,41 @@ float maxPassScale(Shape s) {
     return m;
 }
 
+// The half extents of the boxes parts are culled by: a sprite's in its object's space,
+// a label's and a head's in the world, round their object's place.
+Vec2 spriteCullHalf(const Sprite& s) { return s.size * (0.5f * maxPassScale(s.shape)); }
+Vec2 labelCullHalf(const TextLabel& l) {
+    return {l.height * 0.35f * float(l.text.size()) + l.height, l.height};
+}
+float skeletonCullHalf(const Skeleton& k, Vec2 scale) {
+    return k.radius * std::max(std::fabs(scale.x), std::fabs(scale.y)) * 2.2f;
+}
+
+float largestScale(const GameObject& o) {
+    return std::max(std::fabs(o.localScale().x), std::fabs(o.localScale().y));
+}
+
+// How far from `root`'s place the culled box of each renderable of `o` and below may
+// reach: `above` maps a length in o's space to a bound in the world, `from` bounds how far
+// o's place lies from root's, whatever the turns on the way.
+float reachBelow(const GameObject& o, float above, float from) {
+    float reach = 0;
+    const float scale = above * largestScale(o);
+    for (const auto& c : o.components()) {
+        float r = 0;
+        if (const auto* s = dynamic_cast<const Sprite*>(c.get()))
+            r = from + scale * (s->offset.length() + spriteCullHalf(*s).length());
+        else if (const auto* l = dynamic_cast<const TextLabel*>(c.get()))
+            r = from + labelCullHalf(*l).length();
+        else if (const auto* k = dynamic_cast<const Skeleton*>(c.get()))
+            r = from + skeletonCullHalf(*k, {scale, scale});
+        reach = std::max(reach, r);
+    }
+    for (const GameObject* ch : o.children())
+        reach = std::max(reach, reachBelow(*ch, scale, from + scale * ch->localPosition().xy().length()));
+    return reach;
+}
+
 Color tinted(const Pass& p, Color c) {
     Color t = c;
     if (p.tint == Tint::Lighten)
@@ -96,6 +131,11 @@ void boundsOf(const Affine2& m, Vec2 c, Vec2 e, Vec2& mn, Vec2& mx) {
 }
 
 } // namespace
+
+float reachOfDrawables(const GameObject& root) {
+    // A hair over the bound, for the rounding of the matrices the renderer culls by.
+    return reachBelow(root, 1, 0) * 1.001f + 1e-3f;
+}
 
 RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     : scene_(scene), painter_(std::make_unique<Painter>(renderer)) {
@@ -190,12 +230,12 @@ auto RenderWorld::lookAheadOver(const Columns& columns, std::uint64_t stamp) {
         ListCursor(columns.listed),
         [&columns](size_t at) {
             if (const CullGroup* g = columns.groups[at]) {
-                __builtin_prefetch(g);
+                askFor(g);
             } else {
                 const char* far = reinterpret_cast<const char*>(columns.listed[at]);
-                __builtin_prefetch(far);
-                __builtin_prefetch(far + 64);
-                __builtin_prefetch(far + 127);
+                askFor(far);
+                askFor(far + 64);
+                askFor(far + 127);
                 columns.objects[at]->prefetchTransform();
             }
         },
@@ -256,8 +296,7 @@ bool RenderWorld::collect() {
         switch (kind) {
         case Renderable::Kind::Sprite: {
             auto* s = static_cast<Sprite*>(r);
-            float k = maxPassScale(s->shape);
-            boundsOf(o->worldMatrix(), s->offset, s->size * (0.5f * k), mn, mx);
+            boundsOf(o->worldMatrix(), s->offset, spriteCullHalf(*s), mn, mx);
             if (!inView(mn, mx)) {
                 ++stats_.culled;
                 continue;
@@ -292,8 +331,8 @@ bool RenderWorld::collect() {
             auto* l = static_cast<TextLabel*>(r);
             if (l->text.empty()) continue;
             Vec3 p = o->position();
-            float hw = l->height * 0.35f * float(l->text.size()) + l->height, hh = l->height;
-            if (!inView({p.x - hw, p.y - hh}, {p.x + hw, p.y + hh})) {
+            const Vec2 h = labelCullHalf(*l);
+            if (!inView({p.x - h.x, p.y - h.y}, {p.x + h.x, p.y + h.y})) {
                 ++stats_.culled;
                 continue;
             }
@@ -304,7 +343,7 @@ bool RenderWorld::collect() {
             Vec3 p;
             Vec2 sc;
             o->positionAndScale(p, sc);
-            float rad = k->radius * std::max(std::fabs(sc.x), std::fabs(sc.y)) * 2.2f;
+            const float rad = skeletonCullHalf(*k, sc);
             if (!inView({p.x - rad, p.y - rad}, {p.x + rad, p.y + rad})) {
                 ++stats_.culled;
                 continue;

@@ -144,38 +144,67 @@ TEST(ArenaReach, PiecesOfDeathsAgainstTheWallsAndInTheCornersStayWithinReach) {
     EXPECT_GT(thrown, 300) << "the pool gave the fans their pieces";
 }
 
-// A piece found inside is not looked at again while it and its holder keep their
-// transforms and the fence stays as it was; whatever changes one of them is seen at
-// the next frame, and a copy handed out looks for itself.
+// A piece found inside is not looked at again while it and everything above it keep
+// their transforms and the fence stays as it was; whatever changes one of them, at any
+// depth, is seen at the next frame, and a copy handed out looks for itself.
 TEST(PieceFence, APieceLeftInsideIsFencedAgainOnceAnythingItStandsOnChanges) {
+    // The piece below its holder, below the holder's own holder, below a root.
+    struct Chain {
+        GameObject& piece;
+        GameObject& holder;
+        GameObject& top;
+        GameObject& root;
+    };
     struct Case {
         const char* what;
-        void (*change)(GameObject& piece, GameObject& holder, PieceFence& fence);
+        void (*change)(Chain& c, PieceFence& fence);
     };
     const Case cases[] = {
         {"moved out by a setter",
-         [](GameObject& p, GameObject&, PieceFence&) {
-             p.setPosition({30, 0, 0});
+         [](Chain& c, PieceFence&) {
+             c.piece.setPosition({30, 0, 0});
          }},
         {"its holder moved",
-         [](GameObject&, GameObject& h, PieceFence&) {
-             h.setLocalPosition({0, -25, 0});
+         [](Chain& c, PieceFence&) {
+             c.holder.setLocalPosition({0, -25, 0});
          }},
         {"its holder turned",
-         [](GameObject& p, GameObject& h, PieceFence&) {
-             p.setLocalPosition({9, 0, 0});
-             h.setLocalRotation(Quat::fromDegrees(90));
-             h.setLocalPosition({0, 5, 0});
+         [](Chain& c, PieceFence&) {
+             c.piece.setLocalPosition({9, 0, 0});
+             c.holder.setLocalRotation(Quat::fromDegrees(90));
+             c.holder.setLocalPosition({0, 5, 0});
+         }},
+        {"the holder's holder moved",
+         [](Chain& c, PieceFence&) {
+             c.top.setLocalPosition({-40, 0, 0});
+         }},
+        {"the root grown",
+         [](Chain& c, PieceFence&) {
+             c.root.setLocalScale({6, 6, 1});
+         }},
+        {"the root turned",
+         [](Chain& c, PieceFence&) {
+             c.piece.setLocalPosition({9, 0, 0});
+             c.root.setLocalRotation(Quat::fromDegrees(90));
+             c.root.setLocalPosition({0, 5, 0});
+         }},
+        {"handed to a holder far off",
+         [](Chain& c, PieceFence&) {
+             GameObject* far = c.piece.scene()->createObject("far");
+             far->setLocalPosition({50, 50, 0});
+             c.piece.setParent(far);
          }},
         {"the fence drawn in",
-         [](GameObject&, GameObject&, PieceFence& f) {
+         [](Chain&, PieceFence& f) {
              f.reach = {-1, 1, -1, 1};
          }},
-        {"the margin widened", [](GameObject&, GameObject&, PieceFence& f) { f.margin = 9.8f; }},
+        {"the margin widened", [](Chain&, PieceFence& f) { f.margin = 9.8f; }},
     };
     for (const Case& c : cases) {
         Scene scene;
-        GameObject* holder = scene.createObject("holder");
+        GameObject* root = scene.createObject("root");
+        GameObject* top = scene.createObject("top", root);
+        GameObject* holder = scene.createObject("holder", top);
         GameObject* piece = scene.createObject("piece", holder);
         piece->setLocalPosition({3, 2, 0});
         auto* fence = piece->addComponent<PieceFence>();
@@ -184,7 +213,8 @@ TEST(PieceFence, APieceLeftInsideIsFencedAgainOnceAnythingItStandsOnChanges) {
         scene.step(1.0f / 60);
         scene.step(1.0f / 60); // found inside, and left alone
         ASSERT_EQ(piece->position().xy(), (Vec2{3, 2})) << c.what;
-        c.change(*piece, *holder, *fence);
+        Chain chain{*piece, *holder, *top, *root};
+        c.change(chain, *fence);
         scene.step(1.0f / 60);
         const Vec2 p = piece->position().xy();
         EXPECT_TRUE(fence->reach.contains(p, fence->margin - 1e-4f))
