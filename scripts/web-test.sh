@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser test of the web page: builds it (scripts/web.sh --build-only), installs
-# Debian's Chromium and the test's node packages (web/test, from its lock file), and
-# drives the page on a phone-sized touch screen (web/test/web.test.mjs).
+# Debian's Chromium, Node.js and node-ws, and drives the page on a phone-sized touch
+# screen (web/test/web.test.mjs, through its own DevTools client web/test/cdp.mjs).
 # Screenshots, the load figures and the frame cost land in build-web/web-test/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,15 +9,9 @@ cd "$(dirname "$0")/.."
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 missing=()
-for p in chromium nodejs npm; do
+for p in chromium nodejs node-ws; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# A Node.js installed from elsewhere brings its own npm.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  missing=("${missing[@]/nodejs/}")
-  missing=("${missing[@]/npm/}")
-fi
-read -r -a missing <<<"${missing[*]}"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web-test: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -26,7 +20,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 bash scripts/web.sh --build-only
-(cd web/test && npm ci --no-audit --no-fund --silent)
 
 out=build-web/web-test
 rm -rf "$out"

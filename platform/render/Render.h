@@ -141,8 +141,10 @@ private:
     void updateCover(bool dropped, Vec2 p);
     detail::TrailPoints& ring();
     // The ring lies here, in the trail, where the frame's pass over thousands of trails
-    // finds it; what it is made of is the renderer's own (checked in Render.cpp).
-    static constexpr size_t kPointsBytes = 24 + kMaxPoints / 16 * sizeof(Box) + 2 * sizeof(size_t);
+    // finds it; what it is made of is the renderer's own (checked in Render.cpp). Its
+    // vector is three pointers, 12 bytes in the page's 32-bit build.
+    static constexpr size_t kPointsBytes =
+        3 * sizeof(void*) + kMaxPoints / 16 * sizeof(Box) + 2 * sizeof(size_t);
     alignas(8) std::byte pointsStore_[kPointsBytes];
     Box cover_;
 };

@@ -9,12 +9,11 @@
 // Started by scripts/web-test.sh, which builds the page: VL_WEB_DIR is the page's
 // folder, VL_WEB_OUT the folder for screenshots and figures. The test serves the page
 // itself on 127.0.0.1 (scripts/web-serve.py), so it can stop the server for the
-// offline start.
+// offline start. It drives Chromium through its DevTools protocol (cdp.mjs).
 
-import { chromium } from "playwright-core";
+import { Browser } from "./cdp.mjs";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -81,26 +80,38 @@ function bytesSent() {
 
 await startServer();
 const url = `http://127.0.0.1:${port}/`;
-const profile = mkdtempSync(join(tmpdir(), "vorlance-chromium-"));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: findChromium(),
-  headless: true,
-  args: [
-    "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync",
-  ],
-  viewport: { width: 844, height: 390 },
-  deviceScaleFactor: 2,
-  hasTouch: true,
-  isMobile: true,
-  acceptDownloads: true,
-});
-const page = context.pages()[0] || (await context.newPage());
+let browser;
+try {
+  browser = await Browser.launch({
+    executablePath: findChromium(),
+    args: [
+      "--disable-gpu", "--enable-unsafe-swiftshader", "--disable-quic", "--no-first-run", "--no-default-browser-check",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-extensions",
+      "--disable-default-apps", "--disable-dev-shm-usage", "--disable-breakpad", "--password-store=basic",
+      "--disable-background-timer-throttling", "--disable-backgrounding-occluded-windows",
+      "--disable-renderer-backgrounding", "--disable-back-forward-cache", "--disable-hang-monitor",
+      "--disable-ipc-flooding-protection", "--disable-features=Translate,MediaRouter,OptimizationHints",
+      "--hide-scrollbars", "--mute-audio", "--force-color-profile=srgb",
+      // Chromium's sandbox does not start as root (a container's user).
+      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+    ],
+    viewport: { width: 844, height: 390 },
+    deviceScaleFactor: 2,
+    hasTouch: true,
+    isMobile: true,
+  });
+} catch (e) {
+  await stopServer();
+  console.log(`FAIL ${e.message}`);
+  console.log("web-test: 0 passed, 1 failed");
+  process.exit(1);
+}
+const page = browser.page;
 const logs = [];
-page.on("console", (m) => logs.push(`${m.type()}: ${m.text()}`));
+page.on("console", (m) => logs.push(`${m.type}: ${m.text}`));
 page.on("pageerror", (e) => logs.push(`pageerror: ${e.message}`));
-page.on("dialog", (d) => d.accept());
-const cdp = await context.newCDPSession(page);
+// The page's session takes the protocol's own calls too (touch, network, throttling).
+const cdp = page;
 
 const status = () => page.evaluate(() => JSON.parse(Module.ccall("vl_web_status", "string", [], [])));
 const sleep = (ms) => page.waitForTimeout(ms);
@@ -264,30 +275,45 @@ try {
   check(await page.evaluate(() => document.activeElement.id !== "vl-type"), "Enter (Done) ends the edit");
 
   // 6. A match (Enter on a name plays); steer with the joystick, boost under the right thumb.
-  s = await waitFor((t) => t.playing, "the match to start", 5000);
-  await sleep(600);
-  check(await page.evaluate(() => window.vorlanceAwake === true), "the screen is kept awake during the match");
-  s = await status();
-  const from = s.player;
-  const thumb = [150, 300];
-  await touch("touchStart", [[thumb[0], thumb[1], 1]]);
-  for (let i = 1; i <= 10; i++) {
-    await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1]]);
-    await sleep(30);
+  // The knight starts at a random place: where a bot spears it before BOOST is held, a
+  // new match from the records screen, up to three in all.
+  let awake, from, boosted;
+  for (let attempt = 0; attempt < 3; attempt++) {
+    if (attempt > 0) {
+      console.log("     the knight was speared before BOOST took hold; another match");
+      await open("?seed=5");
+      s = await waitFor((t) => t.play[0] > 0, "the play button", 5000);
+      await tap(s.play);
+      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen()).catch(() => {});
+      await page.setViewportSize({ width: 844, height: 390 });
+    }
+    s = await waitFor((t) => t.playing, "the match to start", 5000);
+    await sleep(600);
+    awake = await page.evaluate(() => window.vorlanceAwake === true);
+    s = await status();
+    from = s.player;
+    const thumb = [150, 300];
+    await touch("touchStart", [[thumb[0], thumb[1], 1]]);
+    for (let i = 1; i <= 10; i++) {
+      await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1]]);
+      await sleep(30);
+    }
+    const held = [thumb[0] + 70, thumb[1] - 50, 1];
+    await sleep(700);
+    s = await status();
+    const boost = [s.boost[0], s.boost[1], 2];
+    await touch("touchStart", [held, boost]);
+    // A loaded machine may take a few frames to see the second finger.
+    boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
+    await page.screenshot({ path: join(out, "04-match.png") });
+    await sleep(400);
+    await touch("touchEnd", [held]);
+    await sleep(200);
+    await touch("touchEnd", []);
+    if (boosted.playing) break;
   }
-  const held = [thumb[0] + 70, thumb[1] - 50, 1];
-  await sleep(700);
-  s = await status();
+  check(awake, "the screen is kept awake during the match");
   check(s.boost[0] > 422, `the boost button sits on the right (${s.boost})`);
-  const boost = [s.boost[0], s.boost[1], 2];
-  await touch("touchStart", [held, boost]);
-  // A loaded machine may take a few frames to see the second finger.
-  const boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
-  await page.screenshot({ path: join(out, "04-match.png") });
-  await sleep(400);
-  await touch("touchEnd", [held]);
-  await sleep(200);
-  await touch("touchEnd", []);
   s = await status();
   check(boosted.playing, "the match is in progress while steering");
   check(boosted.boosting, "holding BOOST boosts");
@@ -351,12 +377,12 @@ try {
   check(s.share[0] >= 0, `the records screen shows SHARE (${s.share})`);
   await tap(s.share);
   s = await waitFor((t) => t.shareShot[0] >= 0, "the screenshot card", 5000);
-  const download = page.waitForEvent("download", { timeout: 10000 });
+  const download = page.waitForDownload({ timeout: 10000 });
   await tap(s.shareShot);
   const file = await download;
   check(file.suggestedFilename() === "shared img.png", `SHARE downloads "${file.suggestedFilename()}"`);
   const saved = join(out, "shared img.png");
-  await file.saveAs(saved);
+  file.saveAs(saved);
   const png = readFileSync(saved);
   check(png.length > 1000 && png.subarray(1, 4).toString() === "PNG", `the download is a PNG (${png.length} bytes)`);
   await sleep(300);
@@ -407,7 +433,7 @@ try {
 
   // 13. Offline: the server is gone, the game starts from the offline copy and finds its records.
   await stopServer();
-  await context.setOffline(true);
+  await page.setOffline(true);
   const t0 = Date.now();
   await open("?seed=11", 30000);
   figures.offline = { firstFrameMs: Math.round(await page.evaluate(() => window.vorlanceFirstFrame)),
@@ -416,7 +442,7 @@ try {
   check(s.frames > 30 && s.lastScore === afterDeath.lastScore,
         `with the network off the game starts (first frame ${figures.offline.firstFrameMs} ms) and finds its records`);
   await page.screenshot({ path: join(out, "08-offline.png") });
-  await context.setOffline(false);
+  await page.setOffline(false);
   await startServer();
 
   // 14. A damaged or foreign storage file is set aside and the game starts afresh, saying so.
@@ -460,9 +486,8 @@ try {
   await page.screenshot({ path: join(out, "failure.png") }).catch(() => {});
 } finally {
   writeFileSync(join(out, "console.log"), logs.join("\n") + "\n");
-  await context.close();
+  await browser.close();
   await stopServer();
-  rmSync(profile, { recursive: true, force: true });
 }
 console.log(`screenshots and figures in ${out}`);
 console.log(`web-test: ${passes} passed, ${failures} failed`);
