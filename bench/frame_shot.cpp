@@ -1,7 +1,7 @@
 // One frame of the game in its window saved as a PNG, on a fixed 1/60 s clock so two
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
-//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S]
+//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -20,13 +20,16 @@ using namespace vl;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S]\n");
+        std::fprintf(
+            stderr,
+            "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]\n");
         return 2;
     }
     const std::string out = argv[1];
     bool match = false, gl = false;
     int frames = 300;
     std::uint64_t seed = 1;
+    int width = 1280, height = 720;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--match"))
             match = true;
@@ -36,9 +39,17 @@ int main(int argc, char** argv) {
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 320 || height < 240) {
+                std::fprintf(stderr, "frame_shot: --size wants WIDTHxHEIGHT, at least 320x240\n");
+                return 2;
+            }
+        }
     }
     WindowConfig config;
     config.software = !gl;
+    config.width = width;
+    config.height = height;
     GameOptions options;
     options.assetsDir = VL_SHOT_ASSETS_DIR;
     options.dataDir = argv[2];

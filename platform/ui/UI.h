@@ -99,6 +99,18 @@ public:
     bool bold = false;
     Align align = Align::Left;
     bool outline = false;
+    // Drawn smaller where it would run past its rect (a caption on its button), keeping
+    // clear of a pill's round ends.
+    bool shrinkToFit = false;
+    // The last fit worked out (the text, its size and the room it had, in reference
+    // units, so a pulse or a press does not count), so a frame measures nothing while
+    // they hold.
+    struct Fit {
+        std::size_t textHash = 0;
+        float fontSize = 0;
+        long room = 0; // half units
+        float factor = 1;
+    } fit;
 };
 
 // Receives pointer down and up on its element (the nearest element up the

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "platform/ui/Utf8.h"
 
@@ -174,7 +176,7 @@ bool UISystem::foldLeadingVeil(Painter& p) {
 
 void UISystem::drawOverlay(Painter& p) {
     ++drawCount_;
-    for (const Element& e : elements_) {
+    for (Element& e : elements_) {
         if (e.obj) drawElement(p, e);
     }
     foldedVeil_ = nullptr;
@@ -216,7 +218,7 @@ void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& pictu
     SDL_RenderCopyF(renderer, it->texture, nullptr, &dst);
 }
 
-void UISystem::drawElement(Painter& p, const Element& e) {
+void UISystem::drawElement(Painter& p, Element& e) {
     const Rect r = pressed(e.rect, e.press, e.pressCentre);
     const float s = e.scale * e.press;
     if (UIImage* img = e.image; img && &e != foldedVeil_) {
@@ -272,8 +274,22 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             if (clip) p.setClip(nullptr);
         }
     }
+    e.textBox = {};
     if (UIText* t = e.text; t && !t->text.empty()) {
-        const float px = t->fontSize * s;
+        float px = t->fontSize * s;
+        if (t->shrinkToFit && r.w > 0) {
+            // A pill's round ends take half its height between them.
+            const float room = r.w - std::min(r.h * 0.5f, r.w * 0.2f);
+            const std::size_t hash =
+                std::hash<std::string_view>{}(t->text) ^ static_cast<std::size_t>(t->bold);
+            const long roomUnits = s > 0 ? std::lround(room / s * 2) : 0;
+            UIText::Fit& f = t->fit;
+            if (f.textHash != hash || f.fontSize != t->fontSize || f.room != roomUnits) {
+                const float width = p.measureText(t->text, px, t->bold).x;
+                f = {hash, t->fontSize, roomUnits, width > room && width > 0 ? room / width : 1.0f};
+            }
+            px *= f.factor;
+        }
         const Color c = shaded(t->color, e.shade, e.alpha);
         float ax = 0, x = r.x;
         int align = 0;
@@ -286,7 +302,9 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             x = r.x + r.w;
             align = 2;
         }
-        p.drawText(t->text, px, t->bold, t->outline, c, {x, r.y + r.h * 0.5f}, ax, 0.5f, align);
+        const Vec2 size =
+            p.drawText(t->text, px, t->bold, t->outline, c, {x, r.y + r.h * 0.5f}, ax, 0.5f, align);
+        e.textBox = {x - ax * size.x, r.y + (r.h - size.y) * 0.5f, size.x, size.y};
     }
     if (e.field) drawField(p, e, r);
 }
@@ -325,6 +343,12 @@ void UISystem::drawField(Painter& p, const Element& e, const Rect& r) {
         p.fillRect({std::round(x), midY - ch * 0.5f, std::max(2.0f, 2 * s), ch}, f.textColor);
     }
     p.setClip(nullptr);
+}
+
+Rect UISystem::drawnText(const GameObject* o) const {
+    for (const Element& e : elements_)
+        if (e.obj == o) return e.textBox;
+    return {};
 }
 
 // ---- Hits and pointers ---------------------------------------------------------

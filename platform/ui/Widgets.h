@@ -138,7 +138,8 @@ public:
         auto* b = o->addComponent<Button>();
         if (!caption.empty()) {
             text("Label", o, Place::at(kCentre, kCentre, {0, 0}, place.size), caption, fontSize, true,
-                 UIText::Align::Center, captionColor);
+                 UIText::Align::Center, captionColor)
+                ->shrinkToFit = true;
         }
         return b;
     }

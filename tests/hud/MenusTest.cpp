@@ -510,3 +510,52 @@ TEST(Menus, AtPhoneSizeEveryButtonTakesAThumbAndEveryHudTextReads) {
     for (const UIText* t : hud)
         EXPECT_GE(t->fontSize * scale, 16.0f) << t->gameObject()->name() << " \"" << t->text << "\"";
 }
+
+// Every caption of every button, on every screen and card, drawn inside its button at
+// a phone's size held sideways and upright: the longest texts the game shows included.
+TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
+    const Vec2 sizes[] = {{844, 390}, {390, 844}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.screenWidth = static_cast<int>(size.x);
+        opt.screenHeight = static_cast<int>(size.y);
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        UISystem ui(*game->scene, *game->render);
+        GameObject* canvas = game->refs.canvas->gameObject();
+        std::vector<GameObject*> all{canvas};
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i]->setActive(true);
+            for (size_t c = 0; c < all[i]->childCount(); ++c)
+                all.push_back(all[i]->child(c));
+        }
+        game->step(kDt);                         // laid out
+        ui.drawOverlay(game->render->painter()); // drawn as a window draws it (headless: measured)
+        int captions = 0;
+        for (GameObject* o : all) {
+            if (!o->getComponent<Button>() || !o->activeInHierarchy()) continue;
+            const Rect b = o->getComponent<RectLayout>()->screenRect;
+            std::vector<UIText*> texts;
+            o->getComponentsInChildren<UIText>(texts);
+            for (const UIText* t : texts) {
+                if (t->text.empty() || !t->gameObject()->activeInHierarchy()) continue;
+                ++captions;
+                const Rect d = ui.drawnText(t->gameObject());
+                const float ends = std::min(b.h * 0.5f, b.w * 0.2f) * 0.5f; // a pill's round ends
+                EXPECT_GT(d.w, 0) << "\"" << t->text << "\" not drawn";
+                EXPECT_GE(d.x, b.x + ends - 0.5f) << "\"" << t->text << "\" on " << o->name();
+                EXPECT_LE(d.x + d.w, b.x + b.w - ends + 0.5f) << "\"" << t->text << "\" on " << o->name();
+                EXPECT_LE(d.h, b.h + 0.5f) << "\"" << t->text << "\" on " << o->name();
+                // Shrunk, a caption still reads: 12 pixels and more held sideways (held
+                // upright the canvas is the upright layout's to size).
+                if (size.x > size.y) {
+                    EXPECT_GE(d.h, 12.0f) << "\"" << t->text << "\" on " << o->name();
+                }
+            }
+        }
+        EXPECT_GE(captions, 20);
+    }
+}
