@@ -159,6 +159,7 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted);
     report->killerName = ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center);
     report->killerName->outline = true;
+    report->background = st.card.withAlpha(1);
     report->killerSpear =
         ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted);
     const char* rows[] = {"Best rank", "Largest spear", "Kills", "Score", "Time"};

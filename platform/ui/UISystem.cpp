@@ -302,6 +302,11 @@ void UISystem::drawElement(Painter& p, Element& e) {
             x = r.x + r.w;
             align = 2;
         }
+        if (!t->alternatives.empty() && t->preparedPx != px) {
+            t->preparedPx = px;
+            for (const std::string& other : t->alternatives)
+                p.prepareText(other, px, t->bold, t->outline, align);
+        }
         const Vec2 size =
             p.drawText(t->text, px, t->bold, t->outline, c, {x, r.y + r.h * 0.5f}, ax, 0.5f, align);
         e.textBox = {x - ax * size.x, r.y + (r.h - size.y) * 0.5f, size.x, size.y};
