@@ -87,9 +87,11 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
 
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {540, 84});
+    // At the top of its pulse the offer still leaves a thumb's width (61 units, 40 px at
+    // 844x390) before the close control, so a missed tap on either does not take the other.
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {600, 84});
     const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-46, 0}, {440, 84}),
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-62, 0}, {396, 84}),
                               caption, st.textSize.button, st.offer, st.onOffer);
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });

@@ -559,3 +559,45 @@ TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
         EXPECT_GE(captions, 20);
     }
 }
+
+// The offer after a death pulses; at the top of its pulse it still keeps a thumb's width
+// (40 px) from its close control, which is a thumb's size itself, held sideways on a
+// phone and in a desktop window.
+TEST(Menus, TheOffersCloseControlIsAThumbWideAndAThumbAwayFromThePulse) {
+    const Vec2 sizes[] = {{844, 390}, {1280, 720}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.screenWidth = static_cast<int>(size.x);
+        opt.screenHeight = static_cast<int>(size.y);
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        UISystem ui(*game->scene, *game->render);
+        GameManager* gm = game->refs.gameManager;
+        if (gm->tutorialScene) gm->tutorialScene->setActive(false);
+        gm->defaultPlayButton->setActive(false);
+        gm->startBiggerArea->setActive(true); // as the game over leaves it
+        GameObject* offer = game->refs.biggerStartButton->gameObject();
+        GameObject* close = game->refs.closeBiggerButton->gameObject();
+        float least = 1e9f, largest = 0;
+        for (int frame = 0; frame < 60 * 3; ++frame) { // a whole pulse and more
+            game->step(kDt);
+            ui.layoutNow();
+            const Rect o = offer->getComponent<RectLayout>()->screenRect;
+            const Rect c = close->getComponent<RectLayout>()->screenRect;
+            const float pulse = offer->localScale().x;
+            largest = std::max(largest, pulse);
+            const float right = o.centre().x + o.w * pulse * 0.5f;
+            least = std::min(least, c.x - right);
+            ASSERT_GE(c.w, 48.0f);
+            ASSERT_GE(c.h, 48.0f);
+            // A tap in the gap lands on neither.
+            const Vec2 gap{(right + c.x) * 0.5f, c.centre().y};
+            ASSERT_EQ(ui.receiverAt(gap), nullptr) << "frame " << frame;
+        }
+        EXPECT_GE(largest, 1.09f) << "the offer pulsed";
+        EXPECT_GE(least, 40.0f) << "from the pulsing offer to its close control";
+    }
+}
