@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/Game.h"
+#include "base/CameraFollow.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
@@ -210,13 +211,21 @@ TEST(Menus, TheAdvertisementHoldsTheMatchStillUntilThePlayerClosesIt) {
         EXPECT_EQ(bot->position(), botAt);
         EXPECT_EQ(gm->playerDieTime, 0);
         EXPECT_EQ(m.toast(), "+300 head start") << "the message waits beneath the card";
+        GameObject* camera = m.refs().cameraFollow->gameObject();
+        EXPECT_LT(Vec2::distance(camera->position().xy(), playerAt.xy()), 1e-3f)
+            << "the camera waits on the knight beneath the card";
 
         if (how == Close::Click)
             ASSERT_TRUE(m.click(ad->closeButton));
         else
             m.press(&Input::pressCancel);
         EXPECT_EQ(AdCard::onScreen(), nullptr);
-        m.step(10);
+        // No catching up once the card is gone: the camera keeps on the knight from the first frame.
+        for (int f = 0; f < 10; ++f) {
+            m.step();
+            EXPECT_LT(Vec2::distance(camera->position().xy(), gm->player->position2D()), 1.5f)
+                << "frame " << f;
+        }
         EXPECT_NEAR(m.game->scene->time().time, time + 10 * kDt, 1e-4);
         EXPECT_NE(gm->player->gameObject()->position(), playerAt);
         EXPECT_NEAR(gm->playerDieTime, 10 * kDt, 1e-4);
