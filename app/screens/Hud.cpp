@@ -52,6 +52,12 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
                              Align::Left);
         ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size, true,
                 Align::Right);
+        if (i == 0) {
+            // The first row is the leader's: its crown sits on the panel's edge beside it.
+            GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-16, 2}, {30, 26});
+            ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
+            crown->getComponent<UIImage>()->raycastTarget = false;
+        }
     }
     GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -214}, {330, 40});
     ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);

@@ -610,3 +610,45 @@ TEST(Menus, TheOffersCloseControlIsAThumbWideAndAThumbAwayFromThePulse) {
         EXPECT_GE(least, 40.0f) << "from the pulsing offer to its close control";
     }
 }
+
+// The scoreboard's leader row carries the crown, beside the name of the knight that wears
+// the crown in the arena; no other row does.
+TEST(Menus, TheLeadersRowCarriesTheCrownOfTheKnightWearingIt) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.screenWidth = 844;
+    opt.screenHeight = 390;
+    opt.seed = 5;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    UISystem ui(*game->scene, *game->render);
+    GameManager* gm = game->refs.gameManager;
+    gm->startGame();
+    for (int i = 0; i < 120; ++i)
+        game->step(kDt);
+    ui.layoutNow();
+    std::vector<UIImage*> images;
+    gm->leaderBoard->getComponentsInChildren<UIImage>(images);
+    std::vector<const UIImage*> crowns;
+    for (const UIImage* img : images)
+        if (img->style == UIImage::Style::Icon && img->icon == Shape::Crown) crowns.push_back(img);
+    ASSERT_EQ(crowns.size(), 1u) << "one crown on the board";
+    ASSERT_TRUE(crowns[0]->gameObject()->activeInHierarchy());
+    const Rect crown = crowns[0]->gameObject()->getComponent<RectLayout>()->screenRect;
+    EXPECT_GE(crown.w, 16.0f) << "large enough to read";
+    int beside = -1;
+    for (size_t r = 0; r < 5; ++r) {
+        const Rect row = gm->leaderboardNames[r]->gameObject()->getComponent<RectLayout>()->screenRect;
+        if (crown.centre().y >= row.y && crown.centre().y < row.y + row.h) beside = static_cast<int>(r);
+    }
+    EXPECT_EQ(beside, 0) << "the crown sits beside the first row";
+    std::string wearer;
+    for (GameObject* bot : gm->knights) {
+        const Knight* k = bot->getComponent<Knight>();
+        if (k->crownSlot && k->crownSlot->color.a == 1) wearer = bot->name();
+    }
+    ASSERT_FALSE(wearer.empty());
+    EXPECT_EQ(gm->leaderboardNames[0]->text.substr(0, 3), "1. ");
+    EXPECT_EQ(gm->leaderboardNames[0]->text.substr(3, 12), wearer.substr(0, 12));
+}
