@@ -1,7 +1,7 @@
 // One frame of the game in its window saved as a PNG, on a fixed 1/60 s clock so two
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
-//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
+//   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH] [--settings]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/Window.h"
+#include "match/GameManager.h"
 #include "platform/render/Capture.h"
 #include "platform/render/RenderWorld.h"
 
@@ -20,13 +21,12 @@ using namespace vl;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]\n");
+        std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
+                             "[--size WxH] [--settings]\n");
         return 2;
     }
     const std::string out = argv[1];
-    bool match = false, gl = false;
+    bool match = false, gl = false, settings = false;
     int frames = 300;
     std::uint64_t seed = 1;
     int width = 1280, height = 720;
@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
             match = true;
         else if (!std::strcmp(argv[i], "--gl"))
             gl = true;
+        else if (!std::strcmp(argv[i], "--settings"))
+            settings = true;
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
@@ -60,8 +62,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame_shot: %s\n", error.c_str());
         return 1;
     }
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames; ++i) {
+        // The settings card opened over the records screen for the last frames.
+        if (settings && i == frames - 10 && GameManager::Instance) {
+            GameManager::Instance->CloseTutorial();
+            GameManager::Instance->getSettingsScene();
+        }
         if (!w->frame(1.0f / 60)) return 1;
+    }
     // The frame just presented is still in the renderer's target.
     const Image img = w->game().render->captureFrame();
     if (!savePng(img, out)) {

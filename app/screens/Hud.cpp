@@ -54,7 +54,7 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
                 Align::Right);
         if (i == 0) {
             // The first row is the leader's: its crown sits on the panel's edge beside it.
-            GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-16, 2}, {30, 26});
+            GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-15, 4}, {44, 38});
             ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
             crown->getComponent<UIImage>()->raycastTarget = false;
         }
