@@ -67,6 +67,8 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
         if (i == 0) {
             // The first row is the leader's: its crown sits on the panel's edge beside it.
             GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-15, 4}, {44, 38});
+            // Upright the panel stands against the counters: the crown stays within it.
+            ui.upright(crown, Place::at(kLeft, kCentre, {1, 4}, {30, 26}));
             ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
             crown->getComponent<UIImage>()->raycastTarget = false;
         }

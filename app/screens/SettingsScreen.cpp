@@ -17,10 +17,10 @@ using Align = UIText::Align;
 // The upright card's rows, from its top: each caption beside its options, as sideways, so
 // the sound rows and the bindings still fit a phone's height.
 constexpr float kUprightRowTop = -96, kUprightRowStep = 94, kUprightTableTop = -666;
-constexpr float kUprightCaptionW = 150, kUprightOptionX = 174, kUprightOptionW = 175,
-                kUprightOptionStep = 183;
+constexpr float kUprightCaptionW = 124, kUprightOptionX = 140, kUprightOptionW = 207,
+                kUprightOptionStep = 211;
 
-Place uprightCaption(float y) { return Place::at(kTopLeft, kTopLeft, {24, y}, {kUprightCaptionW, kThumb}); }
+Place uprightCaption(float y) { return Place::at(kTopLeft, kTopLeft, {12, y}, {kUprightCaptionW, kThumb}); }
 Place uprightOption(int i, float y) {
     return Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kUprightOptionStep * float(i), y},
                      {kUprightOptionW, kThumb});
@@ -36,7 +36,8 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
     const float upY = kUprightRowTop - kUprightRowStep * float(row);
     ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption,
                        st.textSize.row, false, Align::Left, st.muted),
-               uprightCaption(upY));
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
     float x = 160;
     int column = 0;
@@ -64,7 +65,8 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
     const float upY = kUprightRowTop - kUprightRowStep * 2;
     ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
                        st.textSize.row, false, Align::Left, st.muted),
-               uprightCaption(upY));
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const char* names[] = {"SHOWN", "HIDDEN"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
@@ -89,7 +91,8 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
     for (const auto& pair : pairs) {
         ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, rowY}, {140, kThumb}),
                            pair.first, st.textSize.row, false, Align::Left, st.muted),
-                   uprightCaption(upY));
+                   uprightCaption(upY))
+            ->shrinkToFit = true;
         const bool isSound = pair.second == settings->soundOptions;
         for (int i = 0; i < 2; ++i) {
             Button* button = ui.button("Option", card,
@@ -110,14 +113,15 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
     // Upright the volume is a row of its own under the vibration.
     ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {660, y}, {140, kThumb}), "Volume",
                        st.textSize.row, false, Align::Left, st.muted),
-               uprightCaption(upY));
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const char* steps[] = {"\u2212", "+"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
             ui.button("Volume", card, Place::at(kTopLeft, kTopLeft, {810.0f + 210 * i, y}, {kThumb, kThumb}),
                       steps[i], st.textSize.small, st.subtle);
         ui.upright(button,
-                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + 274.0f * i, upY}, {kThumb, kThumb}));
+                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + 334.0f * i, upY}, {kThumb, kThumb}));
         const int step = i == 0 ? -1 : 1;
         button->addListener(
             [settings, step] { settings->chooseFeedback(FeedbackChoice::stored().withVolumeStep(step)); });
@@ -126,7 +130,7 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
     settings->volumeText =
         ui.upright(ui.text("VolumeValue", card, Place::at(kTopLeft, kTopLeft, {890, y}, {130, kThumb}), "80%",
                            st.textSize.row, true, Align::Center),
-                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kThumb, upY}, {190, kThumb}));
+                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kThumb, upY}, {250, kThumb}));
 }
 
 // What every key and button does, as the README's table says.
@@ -136,11 +140,11 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
     GameObject* rule = ui.element("Rule", card, kTop, kTop, {-10, top + 10}, {2, 260});
     // Upright the table lies under the choices, one line an action; a text too long for its
     // narrower column there is drawn smaller.
-    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {512, 2}));
+    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {546, 2}));
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
     const float actionX = 80, keysX = 300, padX = 530;
     auto up = [](float x, float y, float w) { return Place::at(kTopLeft, kTopLeft, {x, y}, {w, 34}); };
-    const float upKeysX = 174, upKeysW = 226, upPadX = 404, upPadW = 132;
+    const float upKeysX = 166, upKeysW = 246, upPadX = 412, upPadW = 146;
     auto fit = [](UIText* t) {
         t->shrinkToFit = true;
         return t;
@@ -162,7 +166,7 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
     for (const auto& row : rows) {
         ui.upright(fit(ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0],
                                st.textSize.caption, false, Align::Left, st.muted)),
-                   up(24, upY, upKeysX - 28));
+                   up(12, upY, upKeysX - 12));
         ui.upright(fit(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
                                st.textSize.caption, true, Align::Center)),
                    up(upKeysX, upY, upKeysW));
@@ -187,7 +191,7 @@ void buildSettingsCard(SceneBuild& b) {
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
     GameObject* card = ui.card(veil, {1240, 572}, st.cardSolid);
-    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {560, 1050}));
+    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {570, 1050}));
     ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS",
                        st.textSize.subtitle, true, Align::Center, st.accent),
                Place::at(kTop, kTop, {0, -22}, {520, 56}));
@@ -202,11 +206,11 @@ void buildSettingsCard(SceneBuild& b) {
 
     // Under the bindings, beside the last rows of choices: the card stays within a phone's height.
     Button* howTo =
-        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {240, kThumb}),
+        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {250, kThumb}),
                   "HOW TO PLAY", st.textSize.small, st.secondary);
     ui.upright(howTo, Place::at(kBottom, kBottom, {-134, 20}, {250, kThumb}));
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {240, kThumb}),
+    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {250, kThumb}),
                               "CLOSE", st.textSize.small, st.subtle);
     ui.upright(close, Place::at(kBottom, kBottom, {134, 20}, {250, kThumb}));
     close->addListener([gm] { gm->closeSettingsScene(); });
