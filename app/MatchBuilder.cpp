@@ -25,6 +25,7 @@ void setMatchValues(GameManager* gm, const SceneConfig& cfg, const std::string& 
     gm->botCount = cfg.botCount;
     gm->startPieceCount = cfg.startPieceCount;
     gm->arena = cfg.arena;
+    gm->wallMargin = cfg.wallMargin;
     gm->initialMoveSpeed = cfg.initialMoveSpeed;
     gm->initialSpearSize = cfg.initialSpearSize;
     gm->initialRotateSpeed = cfg.initialRotateSpeed;

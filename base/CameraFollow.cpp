@@ -14,8 +14,19 @@ void CameraFollow::start() {
 
 void CameraFollow::lateUpdate() {
     float dt = deltaTime();
-    if (dt <= 0) return;
     GameObject* self = gameObject();
+    if (dt <= 0) {
+        // Time holds still (an advertisement over a match just started): the camera is
+        // put on its new target beneath the card, so nothing catches up once it closes.
+        if (target && target->activeInHierarchy() && !hadTarget_) {
+            const Vec3 t = target->position();
+            self->setPosition({t.x, t.y, self->position().z});
+            lastTarget_ = {t.x, t.y};
+            lead_ = 0;
+            hadTarget_ = true;
+        }
+        return;
+    }
     Vec3 here = self->position();
     Vec2 desired;
     if (target && target->activeInHierarchy()) {

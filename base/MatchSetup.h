@@ -33,10 +33,17 @@ struct MatchSetup {
     int botCount = BASE_BOT_COUNT;
     int startPieceCount = BASE_START_PIECES;
     Arena arena;
+    float wallMargin = 0; // how far the player's centre stays from its wall
     float initialMoveSpeed = 0, initialSpearSize = 0, initialRotateSpeed = 0, maxSpearSize = 0;
     float rotateSpeedDivider = 1, moveSpeedDivider = 1;
     int controllerType = 0;
     std::vector<Color> colorList;
+
+    // Where the player's knight can stand: inside its wall by the wall's margin, as the
+    // wall clamps it.
+    [[nodiscard]] constexpr Arena playerReach() const {
+        return arena.inset(Arena::EDGE_ZONE).inset(wallMargin);
+    }
 
     // Speeds fall as the spear grows past its starting size.
     [[nodiscard]] float moveSpeedFor(float spearSize) const {

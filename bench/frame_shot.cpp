@@ -2,7 +2,7 @@
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
 //   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
-//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME]
+//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -50,7 +50,7 @@ void showScreen(Game& game, const std::string& name) {
     refs.deathCard->card->setActive(death);
     if (death) {
         refs.deathCard->killerName->text = "Larkspur";
-        refs.deathCard->killerSpear->text = "spear 3.4";
+        refs.deathCard->killerSpear->text = "with a long spear";
         for (UIText* t : {refs.deathCard->rank, refs.deathCard->largestSpear, refs.deathCard->kills,
                           refs.deathCard->score, refs.deathCard->time})
             t->text = "12";
@@ -71,11 +71,12 @@ void showScreen(Game& game, const std::string& name) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
-                             "[--size WxH] [--safe-area T,R,B,L] [--turn-at N]\n");
+                             "[--size WxH] [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] "
+                             "[--settings]\n");
         return 2;
     }
     const std::string out = argv[1];
-    bool match = false, gl = false;
+    bool match = false, gl = false, settings = false;
     int frames = 300;
     std::uint64_t seed = 1;
     int width = 1280, height = 720, turnAt = -1;
@@ -86,13 +87,18 @@ int main(int argc, char** argv) {
             match = true;
         else if (!std::strcmp(argv[i], "--gl"))
             gl = true;
+        else if (!std::strcmp(argv[i], "--settings"))
+            settings = true;
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
-            std::sscanf(argv[++i], "%dx%d", &width, &height);
-        else if (!std::strcmp(argv[i], "--safe-area") && i + 1 < argc)
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 320 || height < 240) {
+                std::fprintf(stderr, "frame_shot: --size wants WIDTHxHEIGHT, at least 320x240\n");
+                return 2;
+            }
+        } else if (!std::strcmp(argv[i], "--safe-area") && i + 1 < argc)
             std::sscanf(argv[++i], "%f,%f,%f,%f", &safeArea.top, &safeArea.right, &safeArea.bottom,
                         &safeArea.left);
         else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc)
@@ -117,6 +123,11 @@ int main(int argc, char** argv) {
     w->setSafeArea(safeArea);
     for (int i = 0; i < frames; ++i) {
         if (i == turnAt) SDL_SetWindowSize(w->window().sdlWindow(), height, width);
+        // The settings card opened over the records screen for the last frames.
+        if (settings && i == frames - 10 && GameManager::Instance) {
+            GameManager::Instance->CloseTutorial();
+            GameManager::Instance->getSettingsScene();
+        }
         if (!w->frame(1.0f / 60)) return 1;
     }
     if (!screen.empty()) {

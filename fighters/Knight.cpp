@@ -164,10 +164,12 @@ float Knight::nearestBotDistance(Vec2 spot) const {
 }
 
 SpawnSearch Knight::searchPlayerSpawn() {
-    const Arena& arena = match().setup().arena;
+    // Candidates only where the wall lets the knight stand: a spot beyond it would be
+    // pushed onto the wall.
+    const Arena reach = match().setup().playerReach();
     SpawnSearch s;
     auto redraw = [&] {
-        s.position = arena.randomPoint(random(), kSpawnMargin);
+        s.position = reach.randomPoint(random(), 0);
         s.nearestBotDistance = nearestBotDistance(s.position);
     };
     redraw();

@@ -15,11 +15,50 @@ namespace vl {
 
 namespace {
 constexpr size_t kNameRoom = 64; // bytes: the longest name a player or a bot carries, and then some
+constexpr float kReadableContrast = 4.5f;
+
+float luminance(Color c) {
+    auto lin = [](float v) {
+        v = std::clamp(v, 0.0f, 1.0f);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
 } // namespace
+
+float DeathCard::contrast(Color a, Color b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color DeathCard::readableOn(Color c, Color background) {
+    Color out = c.withAlpha(1);
+    for (int step = 0; step < 20 && contrast(out, background) < kReadableContrast; ++step) {
+        out.r += (1 - out.r) * 0.15f;
+        out.g += (1 - out.g) * 0.15f;
+        out.b += (1 - out.b) * 0.15f;
+    }
+    return out;
+}
+
+std::string_view DeathCard::spearInWords(float spearSize, float initialSpearSize) {
+    const float grown = spearSize - initialSpearSize;
+    if (grown < 0.5f) return "with a short spear";
+    if (grown < 2) return "with a long spear";
+    if (grown < 5) return "with a huge spear";
+    return "with a giant spear";
+}
 
 void DeathCard::awake() {
     scratch_.reserve(kNameRoom);
     report_.killer.reserve(kNameRoom);
+    if (killerSpear) {
+        // The words of a death allocate nothing: room for them, and all of them drawn ahead.
+        killerSpear->text.reserve(kNameRoom);
+        killerSpear->alternatives.clear();
+        for (float grown : {0.0f, 1.0f, 3.0f, 6.0f})
+            killerSpear->alternatives.emplace_back(spearInWords(1 + grown, 1));
+    }
     startToken_ = GameManager::OnGameStart.subscribe([this] { matchStarted(); });
     endToken_ = GameManager::OnGameEnd.subscribe([this] { matchEnded(); });
     spearToken_ = CollisionManager::OnSpeared.subscribe([this](Knight& v, Knight& k) { speared(v, k); });
@@ -98,13 +137,16 @@ void DeathCard::writeCard() {
     const Report& r = report_;
     if (killerName) {
         if (killerName->text != r.killer) killerName->text.assign(r.killer);
-        killerName->color = r.killerColor;
+        killerName->color = readableOn(r.killerColor, background);
+    }
+    if (killerSpear) {
+        const std::string_view words = spearInWords(r.killerSpear, match ? match->initialSpearSize : 1);
+        if (killerSpear->text != words) killerSpear->text.assign(words);
     }
     auto oneDecimal = [this](UIText* label, std::string_view prefix, float v) {
         const long long tenthsTotal = std::lround(std::max(0.0f, v) * 10.0f);
         setText(label, prefix, tenthsTotal / 10, static_cast<int>(tenthsTotal % 10), {});
     };
-    oneDecimal(killerSpear, "spear ", r.killerSpear);
     setText(rank, "#", r.bestRank, -1, {});
     oneDecimal(largestSpear, {}, r.largestSpear);
     setText(kills, {}, r.kills, -1, {});

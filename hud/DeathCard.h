@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
@@ -32,6 +33,14 @@ public:
     UIText* kills = nullptr;
     UIText* score = nullptr;
     UIText* time = nullptr;
+    Color background{0.09f, 0.12f, 0.17f, 1}; // the card's, which the killer's name must stand out from
+
+    // The killer's colour lightened, its hue kept, until it reads on the background
+    // (a contrast of 4.5 to 1 and more).
+    [[nodiscard]] static Color readableOn(Color c, Color background);
+    [[nodiscard]] static float contrast(Color a, Color b);
+    // The killer's spear as a player says it: "with a short spear" to "with a giant spear".
+    [[nodiscard]] static std::string_view spearInWords(float spearSize, float initialSpearSize);
 
     // What the card shows, for the tests and the headless summary.
     struct Report {

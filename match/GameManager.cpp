@@ -290,17 +290,9 @@ void GameManager::SpawnKnights() {
 
 Color GameManager::getSelectedKnightColor(int colorId) const { return selectedKnightColor(colorId); }
 
-Color GameManager::getRandomKnightColor() {
-    // Bots keep off the player's own colour, so it is the player's alone: one draw among
-    // the other colours, the same single draw as before.
-    const auto own =
-        std::find(colorList.begin(), colorList.end(), player ? player->knightColor : Color::clear());
-    if (own == colorList.end() || colorList.size() < 2) return MatchSetup::randomKnightColor(random());
-    const auto ownIndex = static_cast<int>(own - colorList.begin());
-    int r = random().range(0, static_cast<int>(colorList.size()) - 1);
-    if (r >= ownIndex) ++r;
-    return colorList[static_cast<size_t>(r)];
-}
+// Any colour of the list, the player's own included: the halo and the yellow name
+// already pick the player out.
+Color GameManager::getRandomKnightColor() { return MatchSetup::randomKnightColor(random()); }
 
 void GameManager::startGame() {
     Services::analytics().designEvent("UI_Button_play");

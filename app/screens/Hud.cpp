@@ -64,6 +64,14 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
         ui.upright(ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size,
                            true, Align::Right),
                    Place::at(kRight, kLeft, {0, 0}, {78, 38}));
+        if (i == 0) {
+            // The first row is the leader's: its crown sits on the panel's edge beside it.
+            GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-15, 4}, {44, 38});
+            // Upright the panel stands against the counters: the crown stays within it.
+            ui.upright(crown, Place::at(kLeft, kCentre, {1, 4}, {30, 26}));
+            ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
+            crown->getComponent<UIImage>()->raycastTarget = false;
+        }
     }
     GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -214}, {330, 40});
     ui.upright(playerRow, Place::at(kTopLeft, kTopLeft, {0, -214}, {kUprightBoardWidth, 40}));

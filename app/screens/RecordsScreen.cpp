@@ -96,11 +96,15 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
 
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 112}, {540, 88});
+    // At the top of its pulse the offer still leaves a thumb's width (65 units, 40 px at
+    // 844x390) before the close control, so a missed tap on either does not take the other;
+    // upright the same gap in the narrower row.
+    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {600, 84});
     ui.upright(bigger, Place::at(kBottom, kBottom, {0, 114}, {520, 92}));
     const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-46, 0}, {440, 88}),
+    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-66, 0}, {396, 84}),
                               caption, st.textSize.button, st.offer, st.onOffer);
+    ui.upright(start, Place::at(kCentre, kCentre, {-82, 0}, {356, 84}));
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });
     start->gameObject()->addComponent<ButtonAnim>();
@@ -180,6 +184,7 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->killerName = ui.upright(
         ui.text("Killer", card, at(-54, 40), "", st.textSize.value, true, Align::Center), left(-64, 40));
     report->killerName->outline = true;
+    report->background = st.card.withAlpha(1);
     report->killerSpear = ui.upright(
         ui.text("KillerSpear", card, at(-96, 30), "", st.textSize.small, false, Align::Center, st.muted),
         left(-112, 30));

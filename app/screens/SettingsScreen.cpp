@@ -14,8 +14,17 @@ namespace {
 
 using Align = UIText::Align;
 
-// The upright card's rows, from its top.
-constexpr float kUprightRowTop = -96, kUprightRowStep = 144, kUprightTableTop = -540;
+// The upright card's rows, from its top: each caption beside its options, as sideways, so
+// the sound rows and the bindings still fit a phone's height.
+constexpr float kUprightRowTop = -96, kUprightRowStep = 94, kUprightTableTop = -666;
+constexpr float kUprightCaptionW = 124, kUprightOptionX = 140, kUprightOptionW = 207,
+                kUprightOptionStep = 211;
+
+Place uprightCaption(float y) { return Place::at(kTopLeft, kTopLeft, {12, y}, {kUprightCaptionW, kThumb}); }
+Place uprightOption(int i, float y) {
+    return Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kUprightOptionStep * float(i), y},
+                     {kUprightOptionW, kThumb});
+}
 
 // A caption and two options side by side; a press stores and applies the choice.
 void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y, const char* caption,
@@ -24,20 +33,21 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    // Upright each caption stands over its options.
     const float upY = kUprightRowTop - kUprightRowStep * float(row);
     ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption,
                        st.textSize.row, false, Align::Left, st.muted),
-               Place::at(kTopLeft, kTopLeft, {24, upY}, {300, 40}));
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const std::pair<SettingsCard::Option, const char*> options[] = {{first, firstName}, {second, secondName}};
-    float x = 160, upX = 24;
+    float x = 160;
+    int column = 0;
     for (const auto& entry : options) {
         // Named copies, not structured bindings: the web build's clang cannot capture those.
         const SettingsCard::Option option = entry.first;
         const char* name = entry.second;
         Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {214, kThumb}), name,
                                    st.textSize.small, st.subtle);
-        ui.upright(button, Place::at(kTopLeft, kTopLeft, {upX, upY - 44}, {250, kThumb}));
+        ui.upright(button, uprightOption(column++, upY));
         button->addListener([gm, settings, option] {
             const ControlChoice choice = SettingsCard::with(settings->shown(), option);
             gm->changeController(choice.id());
@@ -45,7 +55,6 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
         });
         settings->options[option] = button;
         x += 220;
-        upX += 262;
     }
 }
 
@@ -56,13 +65,14 @@ void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, fl
     const float upY = kUprightRowTop - kUprightRowStep * 2;
     ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
                        st.textSize.row, false, Align::Left, st.muted),
-               Place::at(kTopLeft, kTopLeft, {24, upY}, {300, 40}));
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const char* names[] = {"SHOWN", "HIDDEN"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
             ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {160.0f + 220 * i, y}, {214, kThumb}),
                       names[i], st.textSize.small, st.subtle);
-        ui.upright(button, Place::at(kTopLeft, kTopLeft, {24.0f + 262 * i, upY - 44}, {250, kThumb}));
+        ui.upright(button, uprightOption(i, upY));
         const bool shown = i == 0;
         button->addListener([settings, shown] { settings->chooseMinimap(shown); });
         settings->minimapOptions[i] = button;
@@ -77,15 +87,18 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
     const char* names[] = {"ON", "OFF"};
     const std::pair<const char*, Button**> pairs[] = {{"Sound", settings->soundOptions},
                                                       {"Vibration", settings->vibrationOptions}};
-    float rowY = y;
+    float rowY = y, upY = kUprightRowTop - kUprightRowStep * 3;
     for (const auto& pair : pairs) {
-        ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, rowY}, {140, kThumb}), pair.first,
-                st.textSize.row, false, Align::Left, st.muted);
+        ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, rowY}, {140, kThumb}),
+                           pair.first, st.textSize.row, false, Align::Left, st.muted),
+                   uprightCaption(upY))
+            ->shrinkToFit = true;
         const bool isSound = pair.second == settings->soundOptions;
         for (int i = 0; i < 2; ++i) {
             Button* button = ui.button("Option", card,
                                        Place::at(kTopLeft, kTopLeft, {170.0f + 204 * i, rowY}, {196, kThumb}),
                                        names[i], st.textSize.small, st.subtle);
+            ui.upright(button, uprightOption(i, upY));
             const bool on = i == 0;
             button->addListener([settings, isSound, on] {
                 FeedbackChoice choice = FeedbackChoice::stored();
@@ -95,22 +108,29 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
             pair.second[i] = button;
         }
         rowY -= 94;
+        upY -= kUprightRowStep;
     }
-    ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {660, y}, {140, kThumb}), "Volume",
-            st.textSize.row, false, Align::Left, st.muted);
+    // Upright the volume is a row of its own under the vibration.
+    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {660, y}, {140, kThumb}), "Volume",
+                       st.textSize.row, false, Align::Left, st.muted),
+               uprightCaption(upY))
+        ->shrinkToFit = true;
     const char* steps[] = {"\u2212", "+"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
             ui.button("Volume", card, Place::at(kTopLeft, kTopLeft, {810.0f + 210 * i, y}, {kThumb, kThumb}),
                       steps[i], st.textSize.small, st.subtle);
+        ui.upright(button,
+                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + 334.0f * i, upY}, {kThumb, kThumb}));
         const int step = i == 0 ? -1 : 1;
         button->addListener(
             [settings, step] { settings->chooseFeedback(FeedbackChoice::stored().withVolumeStep(step)); });
         settings->volumeSteps[i] = button;
     }
     settings->volumeText =
-        ui.text("VolumeValue", card, Place::at(kTopLeft, kTopLeft, {890, y}, {130, kThumb}), "80%",
-                st.textSize.row, true, Align::Center);
+        ui.upright(ui.text("VolumeValue", card, Place::at(kTopLeft, kTopLeft, {890, y}, {130, kThumb}), "80%",
+                           st.textSize.row, true, Align::Center),
+                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kThumb, upY}, {250, kThumb}));
 }
 
 // What every key and button does, as the README's table says.
@@ -118,17 +138,23 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* rule = ui.element("Rule", card, kTop, kTop, {-10, top + 10}, {2, 260});
-    // Upright the table lies under the choices, each action's gamepad control under its keys.
-    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {512, 2}));
+    // Upright the table lies under the choices, one line an action; a text too long for its
+    // narrower column there is drawn smaller.
+    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {546, 2}));
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
     const float actionX = 80, keysX = 300, padX = 530;
     auto up = [](float x, float y, float w) { return Place::at(kTopLeft, kTopLeft, {x, y}, {w, 34}); };
-    ui.upright(ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
-                       st.textSize.caption, true, Align::Center, st.muted),
-               up(200, kUprightTableTop - 8, 160));
-    ui.upright(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {160, 32}), "GAMEPAD",
-                       st.textSize.caption, true, Align::Center, st.muted),
-               up(376, kUprightTableTop - 8, 160));
+    const float upKeysX = 166, upKeysW = 246, upPadX = 412, upPadW = 146;
+    auto fit = [](UIText* t) {
+        t->shrinkToFit = true;
+        return t;
+    };
+    ui.upright(fit(ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
+                           st.textSize.caption, true, Align::Center, st.muted)),
+               up(upKeysX, kUprightTableTop - 12, upKeysW));
+    ui.upright(fit(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {160, 32}), "GAMEPAD",
+                           st.textSize.caption, true, Align::Center, st.muted)),
+               up(upPadX, kUprightTableTop - 12, upPadW));
     const char* rows[][3] = {
         {"Steer", "WASD or arrows", "left stick"},
         {"Boost", "Space or Left Shift", "A"},
@@ -136,19 +162,19 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
         {"Close a card", "Escape", "B"},
         {"Fullscreen", "F11 or Alt+Enter", "\u2014"},
     };
-    float y = top - 60, upY = kUprightTableTop - 48;
+    float y = top - 60, upY = kUprightTableTop - 50;
     for (const auto& row : rows) {
-        ui.upright(ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0],
-                           st.textSize.caption, false, Align::Left, st.muted),
-                   up(24, upY, 170));
-        ui.upright(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
-                           st.textSize.caption, true, Align::Center),
-                   up(200, upY, 336));
-        ui.upright(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {160, 34}), row[2],
-                           st.textSize.caption, true, Align::Center),
-                   up(200, upY - 34, 336));
+        ui.upright(fit(ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0],
+                               st.textSize.caption, false, Align::Left, st.muted)),
+                   up(12, upY, upKeysX - 12));
+        ui.upright(fit(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
+                               st.textSize.caption, true, Align::Center)),
+                   up(upKeysX, upY, upKeysW));
+        ui.upright(fit(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {160, 34}), row[2],
+                               st.textSize.caption, true, Align::Center)),
+                   up(upPadX, upY, upPadW));
         y -= 40;
-        upY -= 72;
+        upY -= 40;
     }
 }
 
@@ -165,7 +191,7 @@ void buildSettingsCard(SceneBuild& b) {
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
     GameObject* card = ui.card(veil, {1240, 572}, st.cardSolid);
-    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {560, 1050}));
+    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {570, 1050}));
     ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS",
                        st.textSize.subtitle, true, Align::Center, st.accent),
                Place::at(kTop, kTop, {0, -22}, {520, 56}));
@@ -180,11 +206,11 @@ void buildSettingsCard(SceneBuild& b) {
 
     // Under the bindings, beside the last rows of choices: the card stays within a phone's height.
     Button* howTo =
-        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {240, kThumb}),
+        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {250, kThumb}),
                   "HOW TO PLAY", st.textSize.small, st.secondary);
     ui.upright(howTo, Place::at(kBottom, kBottom, {-134, 20}, {250, kThumb}));
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {240, kThumb}),
+    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {250, kThumb}),
                               "CLOSE", st.textSize.small, st.subtle);
     ui.upright(close, Place::at(kBottom, kBottom, {134, 20}, {250, kThumb}));
     close->addListener([gm] { gm->closeSettingsScene(); });

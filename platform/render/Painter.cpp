@@ -599,6 +599,14 @@ namespace {
 bool isFigure(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
+void Painter::prepareText(std::string_view text, float px, bool bold, bool outline, int align) {
+    if (!r_ || text.empty() || px < 1) return;
+    if (const soft::Target* t = target()) text_.keepTexels(t->redLow);
+    const int q = quantiseTextSize(px);
+    const TextCache::Entry* pieces[kMaxPieces];
+    if (textPieces(text, q, bold, outline, pieces) == 0) text_.get(text, q, bold, outline, align);
+}
+
 void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c) {
     if (direct && e.texels.w == e.w && e.texels.h == e.h) {
         const std::uint32_t pm = soft::premultiplied(c, direct->redLow);

@@ -80,6 +80,9 @@ public:
     Vec2 drawText(std::string_view text, float px, bool bold, bool outline, Color c, Vec2 at, float ax = 0,
                   float ay = 0, int align = 0);
     Vec2 measureText(std::string_view text, float px, bool bold);
+    // Rasterises a text ahead of the frame it first shows in: one of the few a label
+    // may come to show. Nothing headless.
+    void prepareText(std::string_view text, float px, bool bold, bool outline, int align = 0);
     // Pixel sizes text is rasterised at (the drawn size scales to the exact one).
     static int quantiseTextSize(float px);
 

@@ -9,8 +9,8 @@ namespace vl {
 // its copy from assets/scene.json ("screens"), tools and demos use these.
 struct UiStyle {
     // Palette.
-    Color panel{0.06f, 0.08f, 0.12f, 0.82f};    // in-match panels over the arena
-    Color card{0.09f, 0.12f, 0.17f, 0.94f};     // the records card, the arena faint behind it
+    Color panel{0.06f, 0.08f, 0.12f, 1};        // in-match panels over the arena, opaque
+    Color card{0.09f, 0.12f, 0.17f, 1};         // the records card: opaque, no name shows through
     Color cardSolid{0.10f, 0.13f, 0.18f, 1};    // popup cards
     Color veil{0.03f, 0.04f, 0.07f, 0.55f};     // dims the arena behind the records card
     Color popupVeil{0.02f, 0.03f, 0.05f, 0.8f}; // dims everything behind a popup

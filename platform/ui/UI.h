@@ -149,6 +149,22 @@ public:
         std::uint32_t start[4] = {}, length[4] = {};
     };
     Wrapped wrapped;
+    // Drawn smaller where it would run past its rect (a caption on its button), keeping
+    // clear of a pill's round ends.
+    bool shrinkToFit = false;
+    // Every text the label may come to show, rasterised when it is first drawn, so a
+    // change among them later draws from the cache.
+    std::vector<std::string> alternatives;
+    float preparedPx = 0;
+    // The last fit worked out (the text, its size and the room it had, in reference
+    // units, so a pulse or a press does not count), so a frame measures nothing while
+    // they hold.
+    struct Fit {
+        std::size_t textHash = 0;
+        float fontSize = 0;
+        long room = 0; // half units
+        float factor = 1;
+    } fit;
 };
 
 // Receives pointer down and up on its element (the nearest element up the

@@ -182,7 +182,7 @@ bool UISystem::foldLeadingVeil(Painter& p) {
 
 void UISystem::drawOverlay(Painter& p) {
     ++drawCount_;
-    for (const Element& e : elements_) {
+    for (Element& e : elements_) {
         if (e.obj) drawElement(p, e);
     }
     foldedVeil_ = nullptr;
@@ -224,7 +224,7 @@ void UISystem::drawPicture(Painter& p, const std::shared_ptr<const Image>& pictu
     SDL_RenderCopyF(renderer, it->texture, nullptr, &dst);
 }
 
-void UISystem::drawElement(Painter& p, const Element& e) {
+void UISystem::drawElement(Painter& p, Element& e) {
     const Rect r = pressed(e.rect, e.press, e.pressCentre);
     const float s = e.scale * e.press;
     if (UIImage* img = e.image; img && &e != foldedVeil_) {
@@ -280,8 +280,22 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             if (clip) p.setClip(nullptr);
         }
     }
+    e.textBox = {};
     if (UIText* t = e.text; t && !t->text.empty()) {
-        const float px = t->fontSize * s;
+        float px = t->fontSize * s;
+        if (t->shrinkToFit && r.w > 0) {
+            // A pill's round ends take half its height between them.
+            const float room = r.w - std::min(r.h * 0.5f, r.w * 0.2f);
+            const std::size_t hash =
+                std::hash<std::string_view>{}(t->text) ^ static_cast<std::size_t>(t->bold);
+            const long roomUnits = s > 0 ? std::lround(room / s * 2) : 0;
+            UIText::Fit& f = t->fit;
+            if (f.textHash != hash || f.fontSize != t->fontSize || f.room != roomUnits) {
+                const float width = p.measureText(t->text, px, t->bold).x;
+                f = {hash, t->fontSize, roomUnits, width > room && width > 0 ? room / width : 1.0f};
+            }
+            px *= f.factor;
+        }
         const Color c = shaded(t->color, e.shade, e.alpha);
         float ax = 0, x = r.x;
         int align = 0;
@@ -293,6 +307,11 @@ void UISystem::drawElement(Painter& p, const Element& e) {
             ax = 1;
             x = r.x + r.w;
             align = 2;
+        }
+        if (!t->alternatives.empty() && t->preparedPx != px) {
+            t->preparedPx = px;
+            for (const std::string& other : t->alternatives)
+                p.prepareText(other, px, t->bold, t->outline, align);
         }
         std::array<std::string_view, kMaxLines> lines{t->text};
         int count = 1;
@@ -315,8 +334,19 @@ void UISystem::drawElement(Painter& p, const Element& e) {
         }
         const float step = px * kLineSpacing;
         float y = r.y + r.h * 0.5f - step * float(count - 1) * 0.5f;
-        for (int i = 0; i < count; ++i, y += step)
-            p.drawText(lines[size_t(i)], px, t->bold, t->outline, c, {x, y}, ax, 0.5f, align);
+        for (int i = 0; i < count; ++i, y += step) {
+            const Vec2 size =
+                p.drawText(lines[size_t(i)], px, t->bold, t->outline, c, {x, y}, ax, 0.5f, align);
+            const Rect box{x - ax * size.x, y - size.y * 0.5f, size.x, size.y};
+            if (i == 0) {
+                e.textBox = box;
+            } else {
+                const float left = std::min(e.textBox.x, box.x), top = std::min(e.textBox.y, box.y);
+                const float right = std::max(e.textBox.x + e.textBox.w, box.x + box.w);
+                const float bottom = std::max(e.textBox.y + e.textBox.h, box.y + box.h);
+                e.textBox = {left, top, right - left, bottom - top};
+            }
+        }
     }
     if (e.field) drawField(p, e, r);
 }
@@ -376,6 +406,12 @@ void UISystem::drawField(Painter& p, const Element& e, const Rect& r) {
         p.fillRect({std::round(x), midY - ch * 0.5f, std::max(2.0f, 2 * s), ch}, f.textColor);
     }
     p.setClip(nullptr);
+}
+
+Rect UISystem::drawnText(const GameObject* o) const {
+    for (const Element& e : elements_)
+        if (e.obj == o) return e.textBox;
+    return {};
 }
 
 // ---- Hits and pointers ---------------------------------------------------------

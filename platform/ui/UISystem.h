@@ -56,6 +56,8 @@ public:
     [[nodiscard]] GameObject* hitTest(Vec2 p) const;
     [[nodiscard]] GameObject* receiverAt(Vec2 p) const;
     [[nodiscard]] InputField* focusedField() const { return focused_; }
+    // The box of the text an element showed in the last drawn frame (zero size: none).
+    [[nodiscard]] Rect drawnText(const GameObject* o) const;
     void focus(InputField* field);
 
     void elementGone(const GameObject* o);
@@ -82,6 +84,7 @@ private:
         Vec2 pressCentre;
         float shade = 1; // press look: brightness
         float alpha = 1; // not interactable: dimmed
+        Rect textBox;    // where its text was drawn
     };
     struct PointerSlot {
         std::int64_t id = 0;
@@ -92,7 +95,7 @@ private:
     };
     void layoutNode(GameObject* o, const Rect& parent, float scale, float press, Vec2 pressCentre,
                     float shade);
-    void drawElement(Painter& p, const Element& e);
+    void drawElement(Painter& p, Element& e);
     void drawField(Painter& p, const Element& e, const Rect& r);
     PointerSlot* slot(std::int64_t id);
     GameObject* receiverFor(GameObject* hit) const;

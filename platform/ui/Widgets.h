@@ -158,7 +158,8 @@ public:
         image(o, fill, UIImage::Style::Pill);
         auto* b = o->addComponent<Button>();
         if (!caption.empty()) {
-            text("Label", o, Place::fill(), caption, fontSize, true, UIText::Align::Center, captionColor);
+            text("Label", o, Place::fill(), caption, fontSize, true, UIText::Align::Center, captionColor)
+                ->shrinkToFit = true;
         }
         return b;
     }

@@ -154,9 +154,16 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
         }
         if (l.text) {
             const auto* t = l.object->getComponent<UIText>();
-            EXPECT_GE(t->fontSize * pointScale, kLeastText) << name << " \"" << t->text << "\"";
             Painter& painter = s.game->render->painter();
-            const float px = t->fontSize * s.scale();
+            // A caption that shrinks to fit is judged at the size it is drawn, clear of a pill's ends.
+            float factor = 1;
+            if (t->shrinkToFit) {
+                const float room = (r.w - std::min(r.h * 0.5f, r.w * 0.2f)) * z.density;
+                const float width = painter.measureText(t->text, t->fontSize * s.scale(), t->bold).x;
+                if (width > room) factor = room / width;
+            }
+            EXPECT_GE(t->fontSize * factor * pointScale, kLeastText) << name << " \"" << t->text << "\"";
+            const float px = t->fontSize * factor * s.scale();
             std::array<std::string_view, UISystem::kMaxLines> lines{t->text};
             const int count =
                 t->wrap ? UISystem::wrapLines(painter, t->text, px, t->bold, r.w * z.density, lines) : 1;

@@ -3,6 +3,7 @@
 // against the walls and in the corners all land where the player can collect them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Game.h"
@@ -94,6 +95,33 @@ TEST(ArenaReach, AKnightParkedInACornerDiesAsOftenAsOneInTheOpen) {
         EXPECT_GE(deaths, openDeaths - 1) << "parked in " << c.where << ": " << deaths << " of " << kSeeds
                                           << " speared within " << kLimit << " s, in the open " << openDeaths;
     }
+}
+
+TEST(ArenaReach, EveryStartLiesWhereTheWallLetsTheKnightStandAndFewAgainstIt) {
+    constexpr int kStarts = 200;
+    int againstTheWall = 0;
+    for (std::uint64_t seed = 1; seed <= kStarts; ++seed) {
+        auto game = launch(seed);
+        ASSERT_TRUE(game);
+        const ArenaWall* wall = wallOf(*game);
+        ASSERT_TRUE(wall);
+        for (int f = 0; f < 30; ++f)
+            game->step(1.0f / 60);
+        game->refs.gameManager->startGame();
+        Knight* player = game->refs.player;
+        const Vec2 start = player->position2D();
+        EXPECT_TRUE(wall->arena.contains(start, wall->radius))
+            << "seed " << seed << ": start at (" << start.x << ", " << start.y << ") beyond the wall";
+        game->step(1.0f / 60);
+        EXPECT_EQ(player->position2D(), start) << "seed " << seed << ": the wall moved the start";
+        const Arena& r = wall->arena;
+        againstTheWall +=
+            std::min({start.x - r.minX, r.maxX - start.x, start.y - r.minY, r.maxY - start.y}) < 1;
+    }
+    // An even spread over the reach puts about 2 % within 1 unit of the wall; starts
+    // drawn in the band beyond it put a quarter there.
+    EXPECT_LT(againstTheWall, kStarts / 14)
+        << againstTheWall << " of " << kStarts << " starts against the wall";
 }
 
 TEST(ArenaReach, PiecesOfDeathsAgainstTheWallsAndInTheCornersStayWithinReach) {

@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "base/CameraFollow.h"
+#include "fighters/CollisionManager.h"
 #include "fighters/Knight.h"
 #include "hud/DeathCard.h"
 #include "hud/KillFeed.h"
@@ -117,7 +118,53 @@ TEST(DeathCard, AScriptedDeathTellsTheKillerTheRankAndTheSpear) {
         return std::string("(none)");
     };
     EXPECT_EQ(textOf("Killer", 0), killerName);
+    EXPECT_EQ(textOf("KillerSpear", 0), DeathCard::spearInWords(killer->spearSize, gm->initialSpearSize));
+    EXPECT_EQ(textOf("KillerSpear", 0).find_first_of("0123456789"), std::string::npos)
+        << "words, not figures";
     EXPECT_EQ(textOf("Value", 0), "#" + std::to_string(rankAfterTheKill));
     EXPECT_EQ(textOf("Value", 2), "1");
     EXPECT_EQ(textOf("Value", 3), std::to_string(scoreAfterTheKill));
+}
+
+// The killer's name reads on the card in every colour of the list, each still its own
+// hue; the spear is told in words that grow with it.
+TEST(DeathCard, TheKillersNameReadsInEveryColourAndTheSpearInWords) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.seed = 7;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    GameManager* gm = game->refs.gameManager;
+    Knight* player = game->refs.player;
+    gm->startGame();
+    game->step(1.0f / 60);
+    DeathCard* card = game->refs.deathCard;
+    Knight* killer = gm->knights[5]->getComponent<Knight>();
+    ASSERT_GE(gm->colorList.size(), 7u);
+    for (const Color& c : gm->colorList) {
+        SCOPED_TRACE(::testing::Message() << c.r << " " << c.g << " " << c.b);
+        killer->knightColor = c;
+        CollisionManager::OnSpeared.raise(*player, *killer);
+        const Color shown = card->killerName->color;
+        EXPECT_TRUE(card->killerName->outline);
+        EXPECT_GE(DeathCard::contrast(shown, card->background), 4.5f);
+        // Lightened towards white only: the channels keep their order, so the hue stays.
+        EXPECT_EQ(c.r >= c.g, shown.r >= shown.g);
+        EXPECT_EQ(c.g >= c.b, shown.g >= shown.b);
+        EXPECT_EQ(c.r >= c.b, shown.r >= shown.b);
+        EXPECT_GE(shown.r + 1e-4f, c.r);
+    }
+    // Dark blue, the hardest of the list, reads only once lightened.
+    EXPECT_LT(DeathCard::contrast({0, 0.447f, 0.698f, 1}, card->background), 4.5f);
+
+    std::vector<std::string> words;
+    for (float spear : {1.0f, 1.3f, 2.0f, 4.0f, 7.0f, 10.0f}) {
+        killer->spearSize = spear;
+        CollisionManager::OnSpeared.raise(*player, *killer);
+        words.push_back(card->killerSpear->text);
+    }
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"with a short spear", "with a short spear", "with a long spear",
+                                        "with a huge spear", "with a giant spear", "with a giant spear"}));
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/Game.h"
+#include "base/CameraFollow.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
@@ -210,13 +211,21 @@ TEST(Menus, TheAdvertisementHoldsTheMatchStillUntilThePlayerClosesIt) {
         EXPECT_EQ(bot->position(), botAt);
         EXPECT_EQ(gm->playerDieTime, 0);
         EXPECT_EQ(m.toast(), "+300 head start") << "the message waits beneath the card";
+        GameObject* camera = m.refs().cameraFollow->gameObject();
+        EXPECT_LT(Vec2::distance(camera->position().xy(), playerAt.xy()), 1e-3f)
+            << "the camera waits on the knight beneath the card";
 
         if (how == Close::Click)
             ASSERT_TRUE(m.click(ad->closeButton));
         else
             m.press(&Input::pressCancel);
         EXPECT_EQ(AdCard::onScreen(), nullptr);
-        m.step(10);
+        // No catching up once the card is gone: the camera keeps on the knight from the first frame.
+        for (int f = 0; f < 10; ++f) {
+            m.step();
+            EXPECT_LT(Vec2::distance(camera->position().xy(), gm->player->position2D()), 1.5f)
+                << "frame " << f;
+        }
         EXPECT_NEAR(m.game->scene->time().time, time + 10 * kDt, 1e-4);
         EXPECT_NE(gm->player->gameObject()->position(), playerAt);
         EXPECT_NEAR(gm->playerDieTime, 10 * kDt, 1e-4);
@@ -525,4 +534,137 @@ TEST(Menus, AtPhoneSizeEveryButtonTakesAThumbAndEveryHudTextReads) {
     ASSERT_FALSE(hud.empty());
     for (const UIText* t : hud)
         EXPECT_GE(t->fontSize * scale, 16.0f) << t->gameObject()->name() << " \"" << t->text << "\"";
+}
+
+// Every caption of every button, on every screen and card, drawn inside its button at
+// a phone's size held sideways and upright: the longest texts the game shows included.
+TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
+    const Vec2 sizes[] = {{844, 390}, {390, 844}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.screenWidth = static_cast<int>(size.x);
+        opt.screenHeight = static_cast<int>(size.y);
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        UISystem ui(*game->scene, *game->render);
+        GameObject* canvas = game->refs.canvas->gameObject();
+        std::vector<GameObject*> all{canvas};
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i]->setActive(true);
+            for (size_t c = 0; c < all[i]->childCount(); ++c)
+                all.push_back(all[i]->child(c));
+        }
+        game->step(kDt);                         // laid out
+        ui.drawOverlay(game->render->painter()); // drawn as a window draws it (headless: measured)
+        int captions = 0;
+        for (GameObject* o : all) {
+            if (!o->getComponent<Button>() || !o->activeInHierarchy()) continue;
+            const Rect b = o->getComponent<RectLayout>()->screenRect;
+            std::vector<UIText*> texts;
+            o->getComponentsInChildren<UIText>(texts);
+            for (const UIText* t : texts) {
+                if (t->text.empty() || !t->gameObject()->activeInHierarchy()) continue;
+                ++captions;
+                const Rect d = ui.drawnText(t->gameObject());
+                const float ends = std::min(b.h * 0.5f, b.w * 0.2f) * 0.5f; // a pill's round ends
+                EXPECT_GT(d.w, 0) << "\"" << t->text << "\" not drawn";
+                EXPECT_GE(d.x, b.x + ends - 0.5f) << "\"" << t->text << "\" on " << o->name();
+                EXPECT_LE(d.x + d.w, b.x + b.w - ends + 0.5f) << "\"" << t->text << "\" on " << o->name();
+                EXPECT_LE(d.h, b.h + 0.5f) << "\"" << t->text << "\" on " << o->name();
+                // Shrunk, a caption still reads: 12 pixels and more held sideways (held
+                // upright the canvas is the upright layout's to size).
+                if (size.x > size.y) {
+                    EXPECT_GE(d.h, 12.0f) << "\"" << t->text << "\" on " << o->name();
+                }
+            }
+        }
+        EXPECT_GE(captions, 20);
+    }
+}
+
+// The offer after a death pulses; at the top of its pulse it still keeps a thumb's width
+// (40 px) from its close control, which is a thumb's size itself, held sideways on a
+// phone and in a desktop window.
+TEST(Menus, TheOffersCloseControlIsAThumbWideAndAThumbAwayFromThePulse) {
+    const Vec2 sizes[] = {{844, 390}, {1280, 720}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.screenWidth = static_cast<int>(size.x);
+        opt.screenHeight = static_cast<int>(size.y);
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        UISystem ui(*game->scene, *game->render);
+        GameManager* gm = game->refs.gameManager;
+        if (gm->tutorialScene) gm->tutorialScene->setActive(false);
+        gm->defaultPlayButton->setActive(false);
+        gm->startBiggerArea->setActive(true); // as the game over leaves it
+        GameObject* offer = game->refs.biggerStartButton->gameObject();
+        GameObject* close = game->refs.closeBiggerButton->gameObject();
+        float least = 1e9f, largest = 0;
+        for (int frame = 0; frame < 60 * 3; ++frame) { // a whole pulse and more
+            game->step(kDt);
+            ui.layoutNow();
+            const Rect o = offer->getComponent<RectLayout>()->screenRect;
+            const Rect c = close->getComponent<RectLayout>()->screenRect;
+            const float pulse = offer->localScale().x;
+            largest = std::max(largest, pulse);
+            const float right = o.centre().x + o.w * pulse * 0.5f;
+            least = std::min(least, c.x - right);
+            ASSERT_GE(c.w, 48.0f);
+            ASSERT_GE(c.h, 48.0f);
+            // A tap in the gap lands on neither.
+            const Vec2 gap{(right + c.x) * 0.5f, c.centre().y};
+            ASSERT_EQ(ui.receiverAt(gap), nullptr) << "frame " << frame;
+        }
+        EXPECT_GE(largest, 1.09f) << "the offer pulsed";
+        EXPECT_GE(least, 40.0f) << "from the pulsing offer to its close control";
+    }
+}
+
+// The scoreboard's leader row carries the crown, beside the name of the knight that wears
+// the crown in the arena; no other row does.
+TEST(Menus, TheLeadersRowCarriesTheCrownOfTheKnightWearingIt) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.screenWidth = 844;
+    opt.screenHeight = 390;
+    opt.seed = 5;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    UISystem ui(*game->scene, *game->render);
+    GameManager* gm = game->refs.gameManager;
+    gm->startGame();
+    for (int i = 0; i < 120; ++i)
+        game->step(kDt);
+    ui.layoutNow();
+    std::vector<UIImage*> images;
+    gm->leaderBoard->getComponentsInChildren<UIImage>(images);
+    std::vector<const UIImage*> crowns;
+    for (const UIImage* img : images)
+        if (img->style == UIImage::Style::Icon && img->icon == Shape::Crown) crowns.push_back(img);
+    ASSERT_EQ(crowns.size(), 1u) << "one crown on the board";
+    ASSERT_TRUE(crowns[0]->gameObject()->activeInHierarchy());
+    const Rect crown = crowns[0]->gameObject()->getComponent<RectLayout>()->screenRect;
+    EXPECT_GE(crown.w, 16.0f) << "large enough to read";
+    int beside = -1;
+    for (size_t r = 0; r < 5; ++r) {
+        const Rect row = gm->leaderboardNames[r]->gameObject()->getComponent<RectLayout>()->screenRect;
+        if (crown.centre().y >= row.y && crown.centre().y < row.y + row.h) beside = static_cast<int>(r);
+    }
+    EXPECT_EQ(beside, 0) << "the crown sits beside the first row";
+    std::string wearer;
+    for (GameObject* bot : gm->knights) {
+        const Knight* k = bot->getComponent<Knight>();
+        if (k->crownSlot && k->crownSlot->color.a == 1) wearer = bot->name();
+    }
+    ASSERT_FALSE(wearer.empty());
+    EXPECT_EQ(gm->leaderboardNames[0]->text.substr(0, 3), "1. ");
+    EXPECT_EQ(gm->leaderboardNames[0]->text.substr(3, 12), wearer.substr(0, 12));
 }

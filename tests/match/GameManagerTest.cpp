@@ -214,18 +214,63 @@ TEST_F(MatchTest, ColoursOutsideTheListFallBackToTheFirst) {
     EXPECT_EQ(m.gm->getSelectedKnightColor(1), m.config.colors[1]);
     EXPECT_EQ(m.gm->getSelectedKnightColor(3), m.config.colors[0]);
     EXPECT_EQ(m.gm->getSelectedKnightColor(-1), m.config.colors[0]);
-    std::set<size_t> drawn;
-    for (int i = 0; i < 200; ++i) {
-        const Color c = m.gm->getRandomKnightColor();
-        auto it = std::find(m.config.colors.begin(), m.config.colors.end(), c);
-        ASSERT_NE(it, m.config.colors.end());
-        drawn.insert(static_cast<size_t>(it - m.config.colors.begin()));
+}
+
+// Pearson's statistic of counts against an even spread over them.
+double chiSquare(const std::vector<int>& counts) {
+    double total = 0;
+    for (int c : counts)
+        total += c;
+    const double expected = total / static_cast<double>(counts.size());
+    double chi = 0;
+    for (int c : counts)
+        chi += (c - expected) * (c - expected) / expected;
+    return chi;
+}
+
+TEST_F(MatchTest, BotsAndPiecesDrawEveryColourEvenlyThePlayersIncluded) {
+    m.config.colors = {Color{0.9f, 0.62f, 0, 1},  Color{0.34f, 0.71f, 0.91f, 1},
+                       Color{0, 0.62f, 0.45f, 1}, Color{0.94f, 0.89f, 0.26f, 1},
+                       Color{0, 0.45f, 0.7f, 1},  Color{0.8f, 0.47f, 0.65f, 1}};
+    m.store.setInt(PrefKeys::PlayerColorId, 2);
+    m.launch();
+    m.gm->startGame();
+    const Color own = m.refs.player->knightColor;
+    ASSERT_EQ(own, m.config.colors[2]);
+    auto indexOf = [&](const Color& c) {
+        const auto it = std::find(m.config.colors.begin(), m.config.colors.end(), c);
+        return it == m.config.colors.end() ? -1 : static_cast<int>(it - m.config.colors.begin());
+    };
+    // 3,000 new lives of bots and 3,000 pieces taken from the pool while the player plays.
+    constexpr int kDraws = 3000;
+    std::vector<int> bots(m.config.colors.size()), pieces(m.config.colors.size());
+    PoolManager& pool = *m.refs.poolManager;
+    for (int i = 0; i < kDraws; ++i) {
+        Knight* bot = m.bot(static_cast<size_t>(i) % m.gm->knights.size());
+        pool.Despawn(bot->gameObject());
+        const int b = indexOf(bot->knightColor);
+        ASSERT_GE(b, 0);
+        ++bots[static_cast<size_t>(b)];
+        GameObject* piece = pool.Spawn(kBoostPiece);
+        ASSERT_TRUE(piece);
+        const int p = indexOf(piece->getComponent<Sprite>()->color);
+        ASSERT_GE(p, 0);
+        ++pieces[static_cast<size_t>(p)];
+        pool.Despawn(piece);
     }
-    // The player's own colour is the player's alone: bots draw every other one.
-    const auto own = std::find(m.config.colors.begin(), m.config.colors.end(), m.gm->player->knightColor);
-    ASSERT_NE(own, m.config.colors.end());
-    EXPECT_EQ(drawn.count(static_cast<size_t>(own - m.config.colors.begin())), 0u);
-    EXPECT_EQ(drawn.size(), m.config.colors.size() - 1) << "every other colour can be drawn";
+    ASSERT_TRUE(m.refs.player->gameObject()->activeInHierarchy());
+    EXPECT_EQ(m.refs.player->knightColor, own);
+    // 20.5 is the 99.9th percentile of chi-square with 5 degrees of freedom; a draw that
+    // leaves out one colour of six scores about 600 here.
+    constexpr double kBound = 20.5;
+    for (const auto& [what, counts] : {std::pair{"bots", bots}, std::pair{"pieces", pieces}}) {
+        for (size_t c = 0; c < counts.size(); ++c)
+            EXPECT_GT(counts[c], 0) << what << " never drew colour " << c;
+        EXPECT_LT(chiSquare(counts), kBound) << what << ": " << ::testing::PrintToString(counts);
+    }
+    std::vector<int> withoutOwn(m.config.colors.size(), kDraws / 5);
+    withoutOwn[2] = 0;
+    EXPECT_GT(chiSquare(withoutOwn), kBound) << "a draw that keeps off the player's colour fails the bound";
 }
 
 TEST_F(MatchTest, PiecesTakeAColourOfTheList) {
