@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
@@ -57,8 +58,23 @@ Window::Window(const WindowConfig& config) {
         Log::info(std::string("window: renderer ") + info.name);
     }
     setUpVsync(info.name ? info.name : "");
+    warmUpDrawQueue();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     pacer_.start(SDL_GetPerformanceCounter());
+}
+
+// SDL keeps a frame's draws as commands and vertices in pools it grows on demand, so the
+// busiest frame yet would allocate: grow them once, far past any frame's need, off screen.
+void Window::warmUpDrawQueue() {
+    constexpr int kDraws = 8192, kVertices = 6 * 8192;
+    for (int i = 0; i < kDraws; ++i) {
+        SDL_SetRenderDrawColor(renderer_, Uint8(i & 1), 0, 0, 0);
+        SDL_RenderDrawPoint(renderer_, -1, -1);
+    }
+    std::vector<SDL_Vertex> vertices(kVertices, SDL_Vertex{{-1, -1}, {0, 0, 0, 0}, {0, 0}});
+    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), kVertices, nullptr, 0);
+    SDL_RenderFlush(renderer_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
 }
 
 void Window::setUpVsync(const std::string& rendererName) {

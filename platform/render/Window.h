@@ -82,6 +82,7 @@ public:
 private:
     void setPaused(bool paused);
     void setUpVsync(const std::string& rendererName);
+    void warmUpDrawQueue();
     void readRefreshRate();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
