@@ -62,7 +62,7 @@ int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, st
     auto folder = std::make_shared<DataFolder>(DataFolder::claim(dir));
     if (!folder->owned()) {
         message = folder->message();
-        return folder->status() == DataFolder::Status::InUse ? kExitDataFolderInUse : 1;
+        return folder->status() == DataFolder::Status::InUse ? EXIT_DATA_FOLDER_IN_USE : 1;
     }
     // Only now: the folder exists, and this game is the one that writes in it.
     Log::setFile(folder->file("vorlance.log"));
@@ -244,13 +244,13 @@ void Game::prepareNames() {
     // frame a name first enters the kill feed or the scoreboard.
     const GameManager* match = refs.gameManager;
     if (!render || render->headless() || !match) return;
-    std::array<const std::string*, Painter::kMaxTextWords> names;
+    std::array<const std::string*, Painter::MAX_TEXT_WORDS> names;
     int n = 0;
     if (match->player && match->player->gameObject())
         names[size_t(n++)] = &match->player->gameObject()->name();
     for (const GameObject* bot : match->knights) {
-        if (n == Painter::kMaxTextWords) {
-            n = Painter::kMaxTextWords + 1; // too many to keep
+        if (n == Painter::MAX_TEXT_WORDS) {
+            n = Painter::MAX_TEXT_WORDS + 1; // too many to keep
             break;
         }
         if (bot) names[size_t(n++)] = &bot->name();

@@ -25,7 +25,7 @@ class DesktopTelemetry;
 class HttpClient;
 
 // The exit code of a game that finds its data folder held by another one.
-inline constexpr int kExitDataFolderInUse = 4;
+inline constexpr int EXIT_DATA_FOLDER_IN_USE = 4;
 
 struct GameOptions {
     std::string assetsDir; // holds scene.json and nickNames.txt
@@ -89,7 +89,7 @@ private:
 
 // Claims `dir` for this run (DataFolder::claim: created 0700, locked) and starts
 // the log file in it. Returns 0, or the exit code to stop with after showing
-// `message` (kExitDataFolderInUse when another game holds the folder).
+// `message` (EXIT_DATA_FOLDER_IN_USE when another game holds the folder).
 int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& message);
 
 // Where the game looks for its assets when none are named: next to the binary,

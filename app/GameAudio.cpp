@@ -70,7 +70,7 @@ void GameAudio::openDevice() {
         startAt = Start::Never; // said once in the log; no second try
         return;
     }
-    for (int i = 0; i < kCueCount; ++i)
+    for (int i = 0; i < CUE_COUNT; ++i)
         clips_[size_t(i)] = audio_->addClip(Synth::render(recipe(static_cast<Cue>(i)), audio_->sampleRate()));
     apply(choice_);
 }

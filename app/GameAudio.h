@@ -40,7 +40,7 @@ private:
     // Shared, not copied: a scene object's copy would hold the one device too.
     std::shared_ptr<Audio> audio_ = std::make_shared<Audio>();
     FeedbackChoice choice_;
-    std::array<int, kCueCount> clips_{-1, -1, -1, -1, -1, -1};
+    std::array<int, CUE_COUNT> clips_{-1, -1, -1, -1, -1, -1};
     Event<>::Token clickToken_ = 0;
     bool clickSubscribed_ = false;
     int buzzes_ = 0;

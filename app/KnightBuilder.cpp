@@ -22,7 +22,7 @@ namespace {
 
 // Where the player's steering arrow rests along the heading: the controller's
 // initialArrowPos, from which it moves out as the finger travels.
-constexpr float kArrowRest = 1.88f;
+constexpr float ARROW_REST = 1.88f;
 
 // The parts are made before the knight that holds them.
 struct KnightParts {
@@ -73,7 +73,7 @@ void addBody(Scene& s, GameObject* root, bool isPlayer, const SceneConfig& cfg, 
 
     if (isPlayer) {
         GameObject* arrow = s.createObject("Arrow", body);
-        arrow->setLocalPosition({-kArrowRest, 0, 0});
+        arrow->setLocalPosition({-ARROW_REST, 0, 0});
         sprite(arrow, Shape::Arrow, shape.arrow, "Effects");
         arrow->setActive(false);
     }
@@ -134,7 +134,7 @@ void addPlayerMarker(Scene& s, GameObject* head, const SceneConfig& cfg) {
 }
 
 // The camera widens a name label up to threefold as the spear grows (NameLabels).
-constexpr float kWidestNameGrowth = 3;
+constexpr float WIDEST_NAME_GROWTH = 3;
 
 // How far from its root a knight may draw anything (its trail aside), for its cull group:
 // measured on the knight as built, dressed for the while at its widest (the largest spear,
@@ -150,9 +150,9 @@ float knightReach(GameObject& root, const KnightParts& parts, const SceneConfig&
     std::string text = std::move(label->text);
 
     spear->setLocalScale({std::max(cfg.maxSpearSize, cfg.initialSpearSize), 1, 1});
-    label->height = kWidestNameGrowth * shape.nameHeight;
+    label->height = WIDEST_NAME_GROWTH * shape.nameHeight;
     name->setLocalPosition({0, std::fabs(shape.nameOffset) + (label->height - shape.nameHeight) * 0.5f, 0});
-    label->text.assign(std::max<size_t>(kMaxNickNameBytes, cfg.screens.nameLimit), 'W');
+    label->text.assign(std::max<size_t>(MAX_NICK_NAME_BYTES, cfg.screens.nameLimit), 'W');
     const float reach = reachOfDrawables(root);
 
     spear->setLocalScale(spearScale);

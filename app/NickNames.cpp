@@ -24,7 +24,7 @@ std::vector<std::string> parseNickNames(std::string_view text) {
         size_t end = text.find_first_of("\r\n", begin);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(begin, end - begin);
-        if (!line.empty() && line.size() <= kMaxNickNameBytes && printable(line)) names.emplace_back(line);
+        if (!line.empty() && line.size() <= MAX_NICK_NAME_BYTES && printable(line)) names.emplace_back(line);
         begin = end + 1;
     }
     return names;

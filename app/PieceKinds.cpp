@@ -10,19 +10,19 @@ namespace vl {
 
 namespace {
 
-constexpr PieceKind kPieceKinds[] = {
-    {.poolName = kBoostPiece,
-     .tag = kBoostPiece,
-     .inertTag = kNaturelPiece,
+constexpr PieceKind PIECE_KINDS[] = {
+    {.poolName = BOOST_PIECE,
+     .tag = BOOST_PIECE,
+     .inertTag = NATUREL_PIECE,
      .build = buildBoostPiece,
      .collect = BoostPiece::collect,
      .fenced = true,
      .listed = true,
-     .copiesPerBot = kBoostPiecesPerBot},
+     .copiesPerBot = BOOST_PIECES_PER_BOT},
 };
 
 } // namespace
 
-std::span<const PieceKind> gamePieceKinds() { return kPieceKinds; }
+std::span<const PieceKind> gamePieceKinds() { return PIECE_KINDS; }
 
 } // namespace vl

@@ -182,7 +182,7 @@ bool readBots(Reader& r, SceneConfig& c, int botsAsked, std::span<const PieceKin
     return true;
 }
 
-constexpr double kArenaReach = 1000; // no bound beyond ±1000 units
+constexpr double ARENA_REACH = 1000; // no bound beyond ±1000 units
 
 // More bots than 40 stand in an arena grown about its middle, its side by
 // sqrt(bots / 40), as densely as the 40 in the file's arena. It never shrinks: the
@@ -194,7 +194,7 @@ bool growArena(Reader& r, SceneConfig& c) {
     const double midY = 0.5 * (static_cast<double>(c.arena.minY) + c.arena.maxY);
     const double halfX = 0.5 * c.arena.width(), halfY = 0.5 * c.arena.height();
     const double reach =
-        std::min((kArenaReach - std::fabs(midX)) / halfX, (kArenaReach - std::fabs(midY)) / halfY);
+        std::min((ARENA_REACH - std::fabs(midX)) / halfX, (ARENA_REACH - std::fabs(midY)) / halfY);
     if (growth > reach) {
         const long long most = std::max<long long>(
             MatchSetup::BASE_BOT_COUNT,
@@ -210,7 +210,7 @@ bool growArena(Reader& r, SceneConfig& c) {
 }
 
 // Matches played at the ends of the ranges: runs of 6 units stayed inside, 8 did not.
-constexpr double kMaxTurningRun = 5;
+constexpr double MAX_TURNING_RUN = 5;
 
 // Whole-scene rules between keys; the arena is grown for the bots once its own size holds.
 bool checkTogether(Reader& r, SceneConfig& c) {
@@ -242,10 +242,10 @@ bool checkTogether(Reader& r, SceneConfig& c) {
         return speed / turn;
     };
     const double run = std::max(runWhileTurning(0), runWhileTurning(growth));
-    if (run > kMaxTurningRun)
+    if (run > MAX_TURNING_RUN)
         return r.fail("fighter.initialMoveSpeed",
                       "is too fast for the bots' turn rate: a boosted bot runs about " + show(run) +
-                          " units while turning round at the edge, more than " + show(kMaxTurningRun));
+                          " units while turning round at the edge, more than " + show(MAX_TURNING_RUN));
     const ScreenTuning& s = c.screens;
     // The logo is blended into shared screenshots whole.
     if (s.logoWidth + s.logoPaddingX > s.referenceResolution.x)
@@ -274,10 +274,10 @@ bool readColors(Reader& r, SceneConfig& c) {
 bool readDifficulty(Reader& r, SceneConfig& c) {
     const json* diff = r.at("bot.difficulty");
     if (!diff) return false;
-    static const char* const kNames[] = {"Dumb", "Easy", "Normal", "Hard", "Hunter"};
+    static const char* const NAMES[] = {"Dumb", "Easy", "Normal", "Hard", "Hunter"};
     if (diff->is_string()) {
         for (int i = 0; i < 5; ++i) {
-            if (diff->get<std::string>() == kNames[i]) {
+            if (diff->get<std::string>() == NAMES[i]) {
                 c.difficulty = static_cast<AIDifficulty>(i);
                 return true;
             }

@@ -15,7 +15,7 @@ namespace vl {
 
 // The least height of anything a thumb presses, in reference units: 48 points and more
 // at every size, the least scale being a small phone's upright one (640 / 1100).
-inline constexpr float kThumb = 84;
+inline constexpr float THUMB = 84;
 
 // What every part builder reads and fills in.
 struct SceneBuild {

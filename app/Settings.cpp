@@ -38,9 +38,9 @@ bool plausibleAppId(const std::string& s) {
 
 // A base address: http or https with a host, by the rule every address keeps.
 bool plausibleBaseAddress(const std::string& s) {
-    static constexpr std::string_view kWeb[] = {"https://", "http://"};
+    static constexpr std::string_view WEB[] = {"https://", "http://"};
     std::string error;
-    return mayOpen(s, kWeb, error) && s.size() <= 512 && s.back() != '/';
+    return mayOpen(s, WEB, error) && s.size() <= 512 && s.back() != '/';
 }
 
 // A file named by its whole path, with nothing that could split a line.

@@ -41,8 +41,8 @@ namespace {
 
 // The page's pre-script mounts the browser's persistent storage here and fills it
 // before main() runs.
-constexpr const char* kDataDir = "/data";
-constexpr const char* kAssetsDir = "/assets";
+constexpr const char* DATA_DIR = "/data";
+constexpr const char* ASSETS_DIR = "/assets";
 
 // Copies what the data folder holds in memory to the browser's storage. Calls that
 // come while a copy is under way are folded into one more copy after it.
@@ -76,7 +76,7 @@ struct WebGame {
     double costSum = 0, costMax = 0;
     long long costFrames = 0;
     // Frame costs counted in 0.05 ms steps (the last holds 100 ms and more), for the 99th percentile.
-    static constexpr double kCostStep = 0.05;
+    static constexpr double COST_STEP = 0.05;
     std::array<std::uint32_t, 2001> costBins{};
     std::uint64_t savedCommits = 0;
     double lastSync = 0;
@@ -161,7 +161,7 @@ void frame() {
     w.costMax = std::max(w.costMax, cost);
     ++w.costFrames;
     ++w.costBins[std::min<std::size_t>(w.costBins.size() - 1,
-                                       static_cast<std::size_t>(cost / WebGame::kCostStep))];
+                                       static_cast<std::size_t>(cost / WebGame::COST_STEP))];
     syncIfWritten(false);
     if (!w.firstFrameDrawn) {
         w.firstFrameDrawn = true;
@@ -228,7 +228,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         for (std::size_t i = 0; i < w.costBins.size(); ++i) {
             seen += w.costBins[i];
             if (seen >= within) {
-                p99 = double(i + 1) * WebGame::kCostStep;
+                p99 = double(i + 1) * WebGame::COST_STEP;
                 break;
             }
         }
@@ -328,7 +328,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_sound() {
     if (!gWeb || !gWeb->game || !gWeb->game->audio) return "{}";
     const GameAudio& a = *gWeb->game->audio;
     unsigned long long started = 0;
-    for (int i = 0; i < kCueCount; ++i)
+    for (int i = 0; i < CUE_COUNT; ++i)
         started += a.audio().started(a.clipOf(static_cast<Cue>(i)));
     static char buf[160];
     std::snprintf(buf, sizeof buf, "{\"open\":%s,\"paused\":%s,\"on\":%s,\"started\":%llu}",
@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
     WebGame& w = *gWeb;
     std::shared_ptr<DataFolder> folder;
     std::string message;
-    if (claimDataFolder(kDataDir, folder, message) != 0) {
+    if (claimDataFolder(DATA_DIR, folder, message) != 0) {
         std::fprintf(stderr, "vorlance: %s\n", message.c_str());
         return 1;
     }
@@ -379,8 +379,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     GameOptions opt;
-    opt.assetsDir = kAssetsDir;
-    opt.dataDir = kDataDir;
+    opt.assetsDir = ASSETS_DIR;
+    opt.dataDir = DATA_DIR;
     opt.folder = folder;
     opt.seed = seed;
     opt.renderer = w.window->renderer();

@@ -52,14 +52,14 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
         std::string message;
         if (int rc = claimDataFolder(dataDir, folder, message); rc != 0) {
             // A link opened while a game runs there is that game's.
-            if (rc == kExitDataFolderInUse && handLinkToRunningGame(dataDir, appLink)) return 0;
+            if (rc == EXIT_DATA_FOLDER_IN_USE && handLinkToRunningGame(dataDir, appLink)) return 0;
             std::fprintf(stderr, "vorlance: %s\n", message.c_str());
             if (canShowWindow()) {
                 std::string text = message;
                 if (!text.empty())
                     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-                SDL_ShowSimpleMessageBox(rc == kExitDataFolderInUse ? SDL_MESSAGEBOX_INFORMATION
-                                                                    : SDL_MESSAGEBOX_ERROR,
+                SDL_ShowSimpleMessageBox(rc == EXIT_DATA_FOLDER_IN_USE ? SDL_MESSAGEBOX_INFORMATION
+                                                                       : SDL_MESSAGEBOX_ERROR,
                                          "Vorlance", (text + ".").c_str(), nullptr);
             }
             return rc;

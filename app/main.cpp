@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* kUsage =
+const char* USAGE =
     "usage: vorlance [options]\n"
     "  (no options)       play in a window\n"
     "  --headless         run the scene with no window on a fixed 1/60 s clock and print a summary\n"
@@ -108,14 +108,14 @@ int parseArgs(int argc, char** argv, Args& a) {
         std::string f = argv[i];
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "vorlance: %s needs a value\n%s", name, kUsage);
+                std::fprintf(stderr, "vorlance: %s needs a value\n%s", name, USAGE);
                 return nullptr;
             }
             return argv[++i];
         };
         if (f != "--help" && f != "-h" && f != "--data-dir" && f != "--notify") a.playFlags = true;
         if (f == "--help" || f == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             return 0;
         } else if (f == "--open-url") {
             // A desktop launcher opening the game with no address drops its %u and leaves
@@ -195,7 +195,7 @@ int parseArgs(int argc, char** argv, Args& a) {
             }
             (f == "--data-dir" ? a.dataDir : a.assetsDir) = v;
         } else {
-            std::fprintf(stderr, "vorlance: unknown option \"%s\"\n%s", f.c_str(), kUsage);
+            std::fprintf(stderr, "vorlance: unknown option \"%s\"\n%s", f.c_str(), USAGE);
             return 2;
         }
     }
@@ -225,7 +225,8 @@ int runHeadless(const Args& a) {
     if (!a.dataDir.empty()) {
         std::string message;
         if (int rc = vl::claimDataFolder(a.dataDir, folder, message); rc != 0) {
-            if (rc == vl::kExitDataFolderInUse && vl::handLinkToRunningGame(a.dataDir, a.openUrl)) return 0;
+            if (rc == vl::EXIT_DATA_FOLDER_IN_USE && vl::handLinkToRunningGame(a.dataDir, a.openUrl))
+                return 0;
             std::fprintf(stderr, "vorlance: %s\n", message.c_str());
             return rc;
         }

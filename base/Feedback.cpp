@@ -28,7 +28,7 @@ void FeedbackChoice::store() const {
 
 FeedbackChoice FeedbackChoice::withVolumeStep(int steps) const {
     FeedbackChoice c = *this;
-    c.volume = std::clamp((volume + steps * kVolumeStep) / kVolumeStep * kVolumeStep, 0, 100);
+    c.volume = std::clamp((volume + steps * VOLUME_STEP) / VOLUME_STEP * VOLUME_STEP, 0, 100);
     return c;
 }
 

@@ -5,14 +5,14 @@ namespace vl {
 // What the player hears and feels of the match. The game's components name the
 // moment; the app turns it into a sound or a buzz, or into nothing.
 enum class Cue { PieceCollected, Kill, PlayerDeath, BoostStarted, ButtonPressed, MatchStart };
-inline constexpr int kCueCount = 6;
+inline constexpr int CUE_COUNT = 6;
 
 // The player's choice in the settings, kept in the stored preferences.
 struct FeedbackChoice {
-    static constexpr int kVolumeStep = 10; // percent
-    static constexpr int kDefaultVolume = 80;
+    static constexpr int VOLUME_STEP = 10; // percent
+    static constexpr int DEFAULT_VOLUME = 80;
     bool sound = true;
-    int volume = kDefaultVolume; // effects volume, percent
+    int volume = DEFAULT_VOLUME; // effects volume, percent
     bool vibration = true;
 
     [[nodiscard]] static FeedbackChoice stored();

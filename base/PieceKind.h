@@ -11,11 +11,11 @@ struct PieceKind;
 // The names the game's rules fix for its pieces, spelt as they are stored and compared:
 // the pool and tag of the pieces knights collect, and a tag handed back like theirs but
 // never collected.
-inline constexpr std::string_view kBoostPiece = "BoostPiece";
-inline constexpr std::string_view kNaturelPiece = "NaturelPiece";
+inline constexpr std::string_view BOOST_PIECE = "BoostPiece";
+inline constexpr std::string_view NATUREL_PIECE = "NaturelPiece";
 // Boost pieces pooled for every bot when the scene file gives no size: 30 at the start
 // for 40 bots and the fans of the deaths to come, with room to spare.
-inline constexpr int kBoostPiecesPerBot = 15;
+inline constexpr int BOOST_PIECES_PER_BOT = 15;
 
 // The scene file's values for pieces ("piece.*"), which every kind's template is made with.
 struct PieceShape {

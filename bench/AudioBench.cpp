@@ -27,7 +27,7 @@ void BM_MixOneFrameOfSoundEveryVoiceBusy(benchmark::State& state) {
     std::vector<float> out(735);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < Mixer::kMaxVoices; ++i)
+        for (int i = 0; i < Mixer::MAX_VOICES; ++i)
             m.play(clip);
         state.ResumeTiming();
         m.mix(out.data(), static_cast<int>(out.size()), 1);

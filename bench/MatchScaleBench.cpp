@@ -59,12 +59,12 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 // Long enough for every bot's tracking routines to have started (they wait up to 2 s),
 // for the first deaths to have scattered their pieces, and for the crowd of pieces (and
 // with it Box2D's contacts, whose blocks its allocator takes as they are first needed)
 // to have passed its peak: at 4,000 bots about frame 600.
-constexpr int kWarmUpFrames = 900;
+constexpr int WARM_UP_FRAMES = 900;
 
 // What the match held once warm, how many frames it was timed on (its floor replays
 // as many), and what the floor's check found.
@@ -129,7 +129,7 @@ public:
     [[nodiscard]] PhysicsWorld& physics() { return *physics_; }
     void step() {
         service_.poll();
-        scene_->step(kDt);
+        scene_->step(DT);
     }
 
 private:
@@ -148,7 +148,7 @@ void BM_MatchFrame(benchmark::State& state) {
         state.SkipWithError(match.error().c_str());
         return;
     }
-    for (int i = 0; i < kWarmUpFrames; ++i)
+    for (int i = 0; i < WARM_UP_FRAMES; ++i)
         match.step();
     profiling(true);
     test::startCountingAllocations();
@@ -165,7 +165,7 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["pieces"] = c.pieces;
 }
 
-constexpr int kLogFrames = 64;
+constexpr int LOG_FRAMES = 64;
 
 // ------------------------------------------------ the match's Box2D world, bare
 
@@ -726,9 +726,9 @@ private:
 };
 
 // The match's own world replayed bare over the frames the match was timed on: the copy
-// is made kLogFrames before the end of the same warm-up and replays that stretch
+// is made LOG_FRAMES before the end of the same warm-up and replays that stretch
 // untimed, so that its allocator and caches are as warm as the match's. Then the log
-// is filled kLogFrames at a time with timing paused (the match steps, watched), and
+// is filled LOG_FRAMES at a time with timing paused (the match steps, watched), and
 // only the copy's changes and steps are timed.
 void BM_Box2DFloor(benchmark::State& state) {
     const int bots = static_cast<int>(state.range(0));
@@ -737,11 +737,11 @@ void BM_Box2DFloor(benchmark::State& state) {
         state.SkipWithError(match.error().c_str());
         return;
     }
-    for (int i = 0; i < kWarmUpFrames - kLogFrames; ++i)
+    for (int i = 0; i < WARM_UP_FRAMES - LOG_FRAMES; ++i)
         match.step();
     WorldReplay replay(match.physics());
     match.physics().watchBox2D(&replay);
-    replay.record(match, kLogFrames);
+    replay.record(match, LOG_FRAMES);
     while (replay.framesLeft())
         replay.replayFrame();
     const long changesBefore = replay.changes(), refattensBefore = replay.refattens();
@@ -750,7 +750,7 @@ void BM_Box2DFloor(benchmark::State& state) {
     for (auto _ : state) {
         if (!replay.framesLeft()) {
             state.PauseTiming();
-            replay.record(match, kLogFrames);
+            replay.record(match, LOG_FRAMES);
             state.ResumeTiming();
         }
         replay.replayFrame();

@@ -28,7 +28,7 @@ namespace {
 fs::path benchFolder(const char* name) {
     fs::path dir = fs::current_path() / (std::string(name) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir / NotificationFolder::kFolderName);
+    fs::create_directories(dir / NotificationFolder::FOLDER_NAME);
     return dir;
 }
 
@@ -37,7 +37,7 @@ void flood(const fs::path& data, int from, int count) {
     for (int n = from; n < from + count; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, "%016d-7-0000abcd.json", n);
-        std::ofstream(data / NotificationFolder::kFolderName / name)
+        std::ofstream(data / NotificationFolder::FOLDER_NAME / name)
             << R"({"title":"Vorlance","body":"A new arena opens )" << n << R"(","additionalData":{"k":"v"}})";
     }
 }

@@ -24,13 +24,13 @@ struct Arena {
     std::vector<Rigidbody2D*> bodies;
     std::vector<GameObject*> lances;
 
-    static constexpr float kHalf = 12; // the arena spans -12..12 in x and y
+    static constexpr float HALF = 12; // the arena spans -12..12 in x and y
 
     Arena(int knights, int pieces) {
         Random& r = scene.random();
         for (int i = 0; i < knights; ++i) {
             GameObject* k = scene.createObject("knight");
-            k->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
+            k->setLocalPosition({r.range(-HALF, HALF), r.range(-HALF, HALF), 0});
             k->setLocalRotation(Quat::fromDegrees(r.range(-180.0f, 180.0f)));
             bodies.push_back(k->addComponent<Rigidbody2D>());
             k->addComponent<BoxCollider2D>()->setSize({0.8f, 0.8f});
@@ -46,7 +46,7 @@ struct Arena {
         }
         for (int i = 0; i < pieces; ++i) {
             GameObject* p = scene.createObject("piece");
-            p->setLocalPosition({r.range(-kHalf, kHalf), r.range(-kHalf, kHalf), 0});
+            p->setLocalPosition({r.range(-HALF, HALF), r.range(-HALF, HALF), 0});
             bodies.push_back(p->addComponent<Rigidbody2D>());
             p->addComponent<BoxCollider2D>()->setSize({0.4f, 0.4f});
             p->addComponent<Counter>();
@@ -61,8 +61,8 @@ struct Arena {
         for (Rigidbody2D* b : bodies) {
             Vec3 p = b->gameObject()->localPosition();
             Vec2 v = b->velocity();
-            if ((p.x < -kHalf && v.x < 0) || (p.x > kHalf && v.x > 0)) v.x = -v.x;
-            if ((p.y < -kHalf && v.y < 0) || (p.y > kHalf && v.y > 0)) v.y = -v.y;
+            if ((p.x < -HALF && v.x < 0) || (p.x > HALF && v.x > 0)) v.x = -v.x;
+            if ((p.y < -HALF && v.y < 0) || (p.y > HALF && v.y > 0)) v.y = -v.y;
             b->setVelocity(v);
         }
         for (size_t i = 0; i < lances.size(); ++i) {
@@ -100,8 +100,7 @@ void BM_PhysicsStepWithRespawns(benchmark::State& state) {
             GameObject* p = arena.bodies[next]->gameObject();
             next = next + 1 < arena.bodies.size() ? next + 1 : 41;
             p->setActive(false);
-            p->setLocalPosition(
-                {r.range(-Arena::kHalf, Arena::kHalf), r.range(-Arena::kHalf, Arena::kHalf), 0});
+            p->setLocalPosition({r.range(-Arena::HALF, Arena::HALF), r.range(-Arena::HALF, Arena::HALF), 0});
             p->setActive(true);
         }
         arena.move(t += 1.0f / 60);

@@ -93,10 +93,10 @@ using Align = UIText::Align;
 void buildDemoBoard(const Widgets& ui, GameObject* canvasObj, DemoHud& hud) {
     const UiStyle& st = ui.style();
     GameObject* board =
-        ui.element("board", canvasObj, Place::at(kTopRight, kTopRight, {-24, -24}, {300, 262}));
+        ui.element("board", canvasObj, Place::at(TOP_RIGHT, TOP_RIGHT, {-24, -24}, {300, 262}));
     ui.image(board, st.panel)->shadow = true;
     GameObject* title =
-        ui.element("title", board, Place::span(kTopLeft, kTopRight, kTop, {0, -10}, {-36, 34}));
+        ui.element("title", board, Place::span(TOP_LEFT, TOP_RIGHT, TOP, {0, -10}, {-36, 34}));
     ui.label(title, "LEADERBOARD", 20, true, Align::Left, st.accent);
     const char* names[6] = {"Gawain", "Sir Bolt", "Mira", "Lyra", "Oskar", "You"};
     const char* scores[6] = {"1,240", "980", "875", "610", "455", "320"};
@@ -104,19 +104,18 @@ void buildDemoBoard(const Widgets& ui, GameObject* canvasObj, DemoHud& hud) {
                            {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f}, {0.95f, 0.33f, 0.33f}};
     for (int i = 0; i < 6; ++i) {
         float y = -52.0f - i * 34.0f - (i == 5 ? 10.0f : 0.0f);
-        GameObject* row = ui.element("row", board, Place::span(kTopLeft, kTopRight, kTop, {0, y}, {-24, 30}));
+        GameObject* row = ui.element("row", board, Place::span(TOP_LEFT, TOP_RIGHT, TOP, {0, y}, {-24, 30}));
         if (i == 5)
             ui.image(row, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius)->raycastTarget = false;
-        GameObject* rank =
-            ui.element("rank", row, Place::span(kBottomLeft, kTopLeft, kLeft, {8, 0}, {30, 0}));
+        GameObject* rank = ui.element("rank", row, Place::span(BOTTOM_LEFT, TOP_LEFT, LEFT, {8, 0}, {30, 0}));
         ui.label(rank, i == 5 ? "12" : std::to_string(i + 1), 18, true, Align::Left, st.muted);
-        GameObject* dot = ui.element("dot", row, Place::at(kLeft, kCentre, {48, 0}, {14, 14}));
+        GameObject* dot = ui.element("dot", row, Place::at(LEFT, CENTRE, {48, 0}, {14, 14}));
         ui.image(dot, dots[i], UIImage::Style::Circle)->raycastTarget = false;
         GameObject* nm =
-            ui.element("name", row, Place::span(kBottomLeft, kTopRight, kLeft, {62, 0}, {-140, 0}));
+            ui.element("name", row, Place::span(BOTTOM_LEFT, TOP_RIGHT, LEFT, {62, 0}, {-140, 0}));
         hud.rows.push_back(ui.label(nm, names[i], 19, i == 5, Align::Left));
         GameObject* sc =
-            ui.element("score", row, Place::span(kBottomRight, kTopRight, kRight, {-8, 0}, {90, 0}));
+            ui.element("score", row, Place::span(BOTTOM_RIGHT, TOP_RIGHT, RIGHT, {-8, 0}, {90, 0}));
         ui.label(sc, scores[i], 19, true, Align::Right, i == 0 ? st.accent : st.text);
     }
 }
@@ -128,14 +127,14 @@ void buildDemoCounters(const Widgets& ui, GameObject* canvasObj) {
     const char* values[2] = {"320", "3"};
     for (int i = 0; i < 2; ++i) {
         GameObject* pill = ui.element(
-            "counter", canvasObj, Place::at(kTopLeft, kTopLeft, {st.margin.x + i * 184.0f, -24}, {170, 64}));
+            "counter", canvasObj, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x + i * 184.0f, -24}, {170, 64}));
         ui.image(pill, st.panel)->shadow = true;
-        GameObject* l = ui.element("label", pill, Place::span(kLeft, kTopRight, kCentre, {0, -2}, {-28, 0}));
+        GameObject* l = ui.element("label", pill, Place::span(LEFT, TOP_RIGHT, CENTRE, {0, -2}, {-28, 0}));
         ui.label(l, labels[i], 15, true, Align::Left, st.muted);
-        GameObject* v = ui.element("value", pill, Place::span({0, 0}, {1, 0.62f}, kCentre, {0, 4}, {-28, 0}));
+        GameObject* v = ui.element("value", pill, Place::span({0, 0}, {1, 0.62f}, CENTRE, {0, 4}, {-28, 0}));
         ui.label(v, values[i], 28, true, Align::Left);
     }
-    GameObject* clock = ui.element("clock", canvasObj, Place::at(kTop, kTop, {0, -24}, {132, 48}));
+    GameObject* clock = ui.element("clock", canvasObj, Place::at(TOP, TOP, {0, -24}, {132, 48}));
     ui.image(clock, st.panel, UIImage::Style::Pill)->shadow = true;
     ui.label(clock, "02:15", 26, true, Align::Center);
 }
@@ -144,34 +143,34 @@ void buildDemoCounters(const Widgets& ui, GameObject* canvasObj) {
 void buildDemoControls(const Widgets& ui, GameObject* canvasObj, DemoHud& hud) {
     const UiStyle& st = ui.style();
     GameObject* bar =
-        ui.element("boostBarBack", canvasObj, Place::at(kBottomRight, kBottomRight, {-200, 72}, {240, 22}));
+        ui.element("boostBarBack", canvasObj, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-200, 72}, {240, 22}));
     ui.image(bar, Color{0.05f, 0.07f, 0.11f, 0.8f}, UIImage::Style::Pill);
-    GameObject* fill = ui.element("fill", bar, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {-6, -6}));
+    GameObject* fill = ui.element("fill", bar, Place::span({0, 0}, {1, 1}, CENTRE, {0, 0}, {-6, -6}));
     hud.boostBar = ui.image(fill, st.accent, UIImage::Style::Pill);
     hud.boostBar->fillAmount = 0.65f;
     GameObject* bt =
-        ui.element("boostButton", canvasObj, Place::at(kBottomRight, kBottomRight, {-40, 40}, {136, 136}));
+        ui.element("boostButton", canvasObj, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-40, 40}, {136, 136}));
     ui.image(bt, Color{0.93f, 0.36f, 0.24f, 0.95f}, UIImage::Style::Circle)->shadow = true;
     hud.boostButton = bt->addComponent<Button>();
     bt->addComponent<BoostButtonControl>();
-    GameObject* ring = ui.element("ring", bt, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {-10, -10}));
+    GameObject* ring = ui.element("ring", bt, Place::span({0, 0}, {1, 1}, CENTRE, {0, 0}, {-10, -10}));
     ui.image(ring, Color{1, 1, 1, 0.35f}, UIImage::Style::Ring)->raycastTarget = false;
-    GameObject* icon = ui.element("icon", bt, Place::at(kCentre, kCentre, {0, 12}, {48, 48}));
+    GameObject* icon = ui.element("icon", bt, Place::at(CENTRE, CENTRE, {0, 12}, {48, 48}));
     auto* ic = ui.image(icon, Color::white(), UIImage::Style::Icon);
     ic->icon = Shape::Arrow;
     ic->raycastTarget = false;
     GameObject* btText =
-        ui.element("label", bt, Place::span(kBottomLeft, kBottomRight, kBottom, {0, 26}, {0, 26}));
+        ui.element("label", bt, Place::span(BOTTOM_LEFT, BOTTOM_RIGHT, BOTTOM, {0, 26}, {0, 26}));
     ui.label(btText, "BOOST", 18, true, Align::Center);
 
     GameObject* joy =
-        ui.element("joystick", canvasObj, Place::span({0, 0}, {0.5f, 1}, kCentre, {0, 0}, {0, 0}));
+        ui.element("joystick", canvasObj, Place::span({0, 0}, {0.5f, 1}, CENTRE, {0, 0}, {0, 0}));
     joy->addComponent<Joystick>();
-    GameObject* base = ui.element("base", joy, Place::at(kBottomLeft, kCentre, {150, 150}, {200, 200}));
+    GameObject* base = ui.element("base", joy, Place::at(BOTTOM_LEFT, CENTRE, {150, 150}, {200, 200}));
     ui.image(base, Color{0.05f, 0.07f, 0.11f, 0.45f}, UIImage::Style::Circle)->raycastTarget = false;
-    GameObject* baseRing = ui.element("ring", base, Place::span({0, 0}, {1, 1}, kCentre, {0, 0}, {0, 0}));
+    GameObject* baseRing = ui.element("ring", base, Place::span({0, 0}, {1, 1}, CENTRE, {0, 0}, {0, 0}));
     ui.image(baseRing, Color{1, 1, 1, 0.22f}, UIImage::Style::Ring)->raycastTarget = false;
-    GameObject* stick = ui.element("stick", joy, Place::at(kBottomLeft, kCentre, {150, 150}, {84, 84}));
+    GameObject* stick = ui.element("stick", joy, Place::at(BOTTOM_LEFT, CENTRE, {150, 150}, {84, 84}));
     ui.image(stick, Color{0.92f, 0.94f, 1.0f, 0.9f}, UIImage::Style::Circle)->shadow = true;
 }
 
@@ -196,9 +195,9 @@ struct Arena {
     std::vector<float> headings;
 };
 
-const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 0.85f, 0.40f},
-                          {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
-                          {0.30f, 0.90f, 0.85f}};
+const Color PALETTE[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 0.85f, 0.40f},
+                         {1.0f, 0.78f, 0.25f},  {0.75f, 0.45f, 0.95f}, {1.0f, 0.55f, 0.20f},
+                         {0.30f, 0.90f, 0.85f}};
 
 [[maybe_unused]] Arena buildArena(Scene& scene, int knights, int pieces, Vec2 centre, Vec2 halfExtent,
                                   std::uint64_t seed) {
@@ -210,7 +209,7 @@ const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 
                centre.y + rnd.range(-halfExtent.y, halfExtent.y)};
         float heading = rnd.range(0.0f, 360.0f);
         std::string name = i == 0 ? "You" : names[i % 8];
-        a.knights.push_back(makeKnight(scene, p, heading, kPalette[i % 7], name.c_str(), i == 1));
+        a.knights.push_back(makeKnight(scene, p, heading, PALETTE[i % 7], name.c_str(), i == 1));
         a.headings.push_back(heading);
     }
     for (int i = 0; i < pieces; ++i) {
@@ -219,7 +218,7 @@ const Color kPalette[] = {{0.95f, 0.33f, 0.33f}, {0.30f, 0.70f, 1.0f},  {0.45f, 
                              centre.y + rnd.range(-halfExtent.y, halfExtent.y), 0});
         auto* sp = o->addComponent<Sprite>();
         sp->shape = Shape::Dot;
-        sp->color = kPalette[rnd.range(0, 7)];
+        sp->color = PALETTE[rnd.range(0, 7)];
         float sz = rnd.range(0.22f, 0.34f);
         sp->size = {sz, sz};
         sp->setSortingLayer("Pieces");

@@ -16,10 +16,10 @@ namespace {
 // The searches stop once nothing unvisited can come as near as the best so far. The
 // distances are floats while the reach is exact: this margin, far above a float's
 // rounding, keeps an unvisited point that rounds down from ever tying the best.
-constexpr double kReachMargin = 1e-5;
+constexpr double REACH_MARGIN = 1e-5;
 // Below this many pieces one scan costs less than laying the grid again, which the
 // pieces' moves ask for about every frame.
-constexpr std::size_t kPieceGridFrom = 128;
+constexpr std::size_t PIECE_GRID_FROM = 128;
 
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -105,8 +105,8 @@ void AIManager::regroup() {
         const int order = knights[a]->name().compare(knights[b]->name());
         return order != 0 ? order < 0 : a < b;
     });
-    group_.assign(n, kNone);
-    nextOfGroup_.assign(n, kNone);
+    group_.assign(n, NONE);
+    nextOfGroup_.assign(n, NONE);
     for (std::size_t start = 0; start < n;) {
         std::size_t end = start + 1;
         while (end < n && knights[byName_[end]]->name() == knights[byName_[start]]->name())
@@ -171,19 +171,19 @@ std::uint32_t AIManager::entryOf(const GameObject* fighter, int& slot) const {
         std::lower_bound(byObject_.begin(), byObject_.end(), fighter, [](const auto& e, const GameObject* o) {
             return std::less<const GameObject*>()(e.first, o);
         });
-    if (it == byObject_.end() || it->first != fighter) return kNone;
+    if (it == byObject_.end() || it->first != fighter) return NONE;
     slot = static_cast<int>(it->second);
     return it->second;
 }
 
 std::uint32_t AIManager::groupOf(const GameObject* fighter, int& slot) const {
-    if (const std::uint32_t e = entryOf(fighter, slot); e != kNone) return group_[e];
+    if (const std::uint32_t e = entryOf(fighter, slot); e != NONE) return group_[e];
     // Not in the registry: the entries bearing its name, if any.
     const std::string& name = fighter->name();
     auto it =
         std::lower_bound(byName_.begin(), byName_.end(), name,
                          [this](std::uint32_t e, const std::string& n) { return knights[e]->name() < n; });
-    if (it == byName_.end() || knights[*it]->name() != name) return kNone;
+    if (it == byName_.end() || knights[*it]->name() != name) return NONE;
     return group_[*it];
 }
 
@@ -198,7 +198,7 @@ void AIManager::updatePosition(GameObject* fighter, int& slot) {
     if (!fighter) return;
     refresh();
     const std::uint32_t group = groupOf(fighter, slot);
-    if (group == kNone) return;
+    if (group == NONE) return;
     // Group ids are the entry that starts the group in name order: a member.
     const std::uint32_t first = byName_[group];
     const Vec3 p = fighter->position();
@@ -221,7 +221,7 @@ GameObject* AIManager::requestCloserKnight(GameObject* asker, int& slot) {
     const std::size_t n = count();
     const std::uint32_t askerGroup = groupOf(asker, slot);
     // The first entry is the first candidate even when inactive; only the asker is skipped.
-    const std::size_t first = (n > 0 && askerGroup != kNone && group_[0] == askerGroup) ? 1 : 0;
+    const std::size_t first = (n > 0 && askerGroup != NONE && group_[0] == askerGroup) ? 1 : 0;
     if (first >= n) return nullptr; // nobody but the asker (or nobody at all) to offer
 
     const Vec2 own = asker->position().xy();
@@ -241,7 +241,7 @@ GameObject* AIManager::requestCloserKnight(GameObject* asker, int& slot) {
                 nearestDistance = d;
             }
         },
-        [&](double reach) { return double(nearestDistance) < reach * reach * (1 - kReachMargin); });
+        [&](double reach) { return double(nearestDistance) < reach * reach * (1 - REACH_MARGIN); });
     return knights[nearest];
 }
 
@@ -249,7 +249,7 @@ GameObject* AIManager::closerKnightByScan(const GameObject* asker, std::uint32_t
     const std::size_t n = count();
     const Vec2 own = asker->position().xy();
     auto squaredDistance = [&](std::size_t i) { return (locations[i].xy() - own).sqrLength(); };
-    const std::size_t first = (askerGroup != kNone && group_[0] == askerGroup) ? 1 : 0;
+    const std::size_t first = (askerGroup != NONE && group_[0] == askerGroup) ? 1 : 0;
     std::size_t nearest = first;
     float nearestDistance = squaredDistance(first);
     for (std::size_t i = 1; i < n; ++i) {
@@ -278,7 +278,7 @@ GameObject* AIManager::requestClosestBoostPiece(GameObject* asker) {
     }
     std::size_t nearest = 0;
     float nearestDistance = distance(0);
-    if (finite(own) && actives.size() >= kPieceGridFrom) {
+    if (finite(own) && actives.size() >= PIECE_GRID_FROM) {
         if (!piecesValid_ || piecesOf_ != pool || pieceListSeen_ != pool->activeListChanges() ||
             pieceMovesSeen_ != scene()->lastWatchedMove())
             reindexPieces(actives);
@@ -293,7 +293,7 @@ GameObject* AIManager::requestClosestBoostPiece(GameObject* asker) {
                     nearestDistance = d;
                 }
             },
-            [&](double reach) { return double(nearestDistance) < reach * (1 - kReachMargin); });
+            [&](double reach) { return double(nearestDistance) < reach * (1 - REACH_MARGIN); });
     } else {
         for (std::size_t i = 1; i < actives.size(); ++i) {
             const float d = distance(i);

@@ -52,7 +52,7 @@ public:
     GameObject* requestClosestBoostPiece(GameObject* asker);
 
 private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 
     [[nodiscard]] std::size_t count() const { return std::min(knights.size(), locations.size()); }
     // Groups and grid brought up to the lists and to the names of the scene.
@@ -60,9 +60,9 @@ private:
     void regroup();
     void reindexKnights();
     void reindexPieces(const std::vector<GameObject*>& actives);
-    // The entry of this object, or kNone.
+    // The entry of this object, or NONE.
     [[nodiscard]] std::uint32_t entryOf(const GameObject* fighter, int& slot) const;
-    // The group of entries bearing this fighter's name, or kNone when no entry bears it.
+    // The group of entries bearing this fighter's name, or NONE when no entry bears it.
     [[nodiscard]] std::uint32_t groupOf(const GameObject* fighter, int& slot) const;
     [[nodiscard]] GameObject* closerKnightByScan(const GameObject* asker, std::uint32_t askerGroup) const;
 

@@ -12,8 +12,8 @@
 namespace vl {
 
 namespace {
-constexpr float kUnseenLifetime = 10;
-constexpr float kRespawnMargin = 15;
+constexpr float UNSEEN_LIFETIME = 10;
+constexpr float RESPAWN_MARGIN = 15;
 } // namespace
 
 void BoostPiece::collect(const PieceContact& contact) {
@@ -27,7 +27,7 @@ void BoostPiece::collect(const PieceContact& contact) {
     PoolManager* pool = PoolManager::Instance;
     if (!pool || !FighterMatch::current) return;
     pool->Despawn(&contact.piece);
-    const Vec2 spot = FighterMatch::current->setup().arena.randomPoint(handler.random(), kRespawnMargin);
+    const Vec2 spot = FighterMatch::current->setup().arena.randomPoint(handler.random(), RESPAWN_MARGIN);
     handler.spawnPosition = {spot.x, spot.y, 1};
     pool->Spawn(contact.kind.poolName, handler.spawnPosition, Quat::identity());
 }
@@ -37,7 +37,7 @@ void BoostPiece::awake() { sprt = gameObject()->getComponent<Sprite>(); }
 void BoostPiece::update() {
     timer += deltaTime();
     // Only a piece nobody can see may vanish.
-    if (timer > kUnseenLifetime && sprt && !sprt->isVisible()) {
+    if (timer > UNSEEN_LIFETIME && sprt && !sprt->isVisible()) {
         timer = 0;
         if (PoolManager::Instance) PoolManager::Instance->Despawn(gameObject());
     }

@@ -21,20 +21,20 @@
 namespace vl {
 
 namespace {
-constexpr float kSpawnMargin = 10;
-constexpr float kPlayerClearance = 12;
-constexpr float kLateClearance = 7;
-constexpr int kLateTry = 76;
-constexpr int kLastTry = 151;
-constexpr float kLandingZone = 15;
-constexpr float kBotSquare = 15;
+constexpr float SPAWN_MARGIN = 10;
+constexpr float PLAYER_CLEARANCE = 12;
+constexpr float LATE_CLEARANCE = 7;
+constexpr int LATE_TRY = 76;
+constexpr int LAST_TRY = 151;
+constexpr float LANDING_ZONE = 15;
+constexpr float BOT_SQUARE = 15;
 // Redraws of a bot's spot around the player; far beyond what a playable arena needs.
-constexpr int kMaxBotRedraws = 100000;
-constexpr float kTrackingPeriod = 0.1f;
-constexpr float kPiecePeriod = 1.25f;
-constexpr float kPlayerProximity = 15;
-constexpr float kFarmingDistance = 15;
-constexpr float kRunToPieceBox = 8;
+constexpr int MAX_BOT_REDRAWS = 100000;
+constexpr float TRACKING_PERIOD = 0.1f;
+constexpr float PIECE_PERIOD = 1.25f;
+constexpr float PLAYER_PROXIMITY = 15;
+constexpr float FARMING_DISTANCE = 15;
+constexpr float RUN_TO_PIECE_BOX = 8;
 } // namespace
 
 FighterMatch& Knight::match() { return *FighterMatch::current; }
@@ -173,20 +173,20 @@ SpawnSearch Knight::searchPlayerSpawn() {
         s.nearestBotDistance = nearestBotDistance(s.position);
     };
     redraw();
-    // A clear spot first; after kLateTry tries a closer one will do; the last try takes any.
+    // A clear spot first; after LATE_TRY tries a closer one will do; the last try takes any.
     bool found = false;
     while (!found) {
         ++s.tries;
-        if (s.nearestBotDistance < kPlayerClearance)
+        if (s.nearestBotDistance < PLAYER_CLEARANCE)
             redraw();
         else
             found = true;
-        if (s.tries >= kLateTry) {
-            if (s.nearestBotDistance < kLateClearance)
+        if (s.tries >= LATE_TRY) {
+            if (s.nearestBotDistance < LATE_CLEARANCE)
                 redraw();
             else
                 found = true;
-            if (s.tries >= kLastTry) break;
+            if (s.tries >= LAST_TRY) break;
         }
     }
     return s;
@@ -202,7 +202,7 @@ void Knight::placePlayer() {
     if (!pool) return;
     for (GameObject* k : match().bots()) {
         if (!k || k == gameObject() || !k->activeInHierarchy()) continue;
-        if (Vec2::distance(spot, k->position().xy()) < kLandingZone) pool->Despawn(k);
+        if (Vec2::distance(spot, k->position().xy()) < LANDING_ZONE) pool->Despawn(k);
     }
 }
 
@@ -211,13 +211,13 @@ void Knight::placeBot() {
     if (random().range(0, 10) <= 3) gainScore(random().range(1.75f, 10.0f), true);
 
     const Arena& arena = match().setup().arena;
-    Vec2 spot = arena.randomPoint(random(), kSpawnMargin);
+    Vec2 spot = arena.randomPoint(random(), SPAWN_MARGIN);
     Knight* player = match().playerKnight();
     if (player && player->gameObject()->activeInHierarchy()) {
         const Vec2 p = player->position2D();
-        for (int i = 0; i < kMaxBotRedraws; ++i) {
-            if (!(std::fabs(p.x - spot.x) < kBotSquare && std::fabs(p.y - spot.y) < kBotSquare)) break;
-            spot = arena.randomPoint(random(), kSpawnMargin);
+        for (int i = 0; i < MAX_BOT_REDRAWS; ++i) {
+            if (!(std::fabs(p.x - spot.x) < BOT_SQUARE && std::fabs(p.y - spot.y) < BOT_SQUARE)) break;
+            spot = arena.randomPoint(random(), SPAWN_MARGIN);
         }
     }
     gameObject()->setPosition({spot.x, spot.y, 0});
@@ -261,15 +261,15 @@ void Knight::fadePlayerName(bool fadeOut, float time) {
 Routine Knight::coroutineStarter(float time) {
     co_await waitSeconds(time);
     startRoutine(updatePositionRoutine());
-    co_await waitSeconds(kTrackingPeriod);
+    co_await waitSeconds(TRACKING_PERIOD);
     startRoutine(getNearestKnight());
-    co_await waitSeconds(kTrackingPeriod);
+    co_await waitSeconds(TRACKING_PERIOD);
     startRoutine(getNearestBoostPiece());
 }
 
 Routine Knight::updatePositionRoutine() {
     while (true) {
-        co_await waitSeconds(kTrackingPeriod);
+        co_await waitSeconds(TRACKING_PERIOD);
         if (AIManager::Instance) AIManager::Instance->updatePosition(gameObject(), registrySlot_);
     }
 }
@@ -367,7 +367,7 @@ PieceFan Knight::divideIntoPieces(Vec3 enemyPosition) {
     const Vec3 here = gameObject()->position();
     int spawned = 0;
     for (int k = 0; k < count; ++k) {
-        GameObject* piece = pool->Spawn(kBoostPiece, Vec3{here.x, here.y, 0}, Quat::identity());
+        GameObject* piece = pool->Spawn(BOOST_PIECE, Vec3{here.x, here.y, 0}, Quat::identity());
         if (!piece) continue; // the pool is exhausted: this piece is lost
         ++spawned;
         if (Sprite* s = piece->getComponent<Sprite>()) s->color = knightColor;
@@ -440,7 +440,7 @@ Routine Knight::getNearestKnight() {
     // Only the bots act on their target.
     if (pController) co_return;
     while (true) {
-        co_await waitSeconds(kTrackingPeriod);
+        co_await waitSeconds(TRACKING_PERIOD);
 
         Knight* player = match().playerKnight();
         GameObject* playerObject = player ? player->gameObject() : nullptr;
@@ -449,7 +449,7 @@ Routine Knight::getNearestKnight() {
         const bool playerInPlay = playerActive && !player->isDead;
 
         // A bot close to the living player always turns on it.
-        if (playerInPlay && Vec2::distance(playerObject->position().xy(), position2D()) <= kPlayerProximity) {
+        if (playerInPlay && Vec2::distance(playerObject->position().xy(), position2D()) <= PLAYER_PROXIMITY) {
             nearestKnight = playerObject;
             if (brain) brain->state = AIState::Targeting;
             continue;
@@ -469,7 +469,7 @@ Routine Knight::getNearestKnight() {
             brain->state = AIState::Targeting;
         }
         if (brain->state != AIState::Targeting && nearestPiece &&
-            Vec2::distance(nearestPiece->position().xy(), position2D()) < kFarmingDistance) {
+            Vec2::distance(nearestPiece->position().xy(), position2D()) < FARMING_DISTANCE) {
             brain->state = AIState::Farming;
         }
     }
@@ -477,13 +477,13 @@ Routine Knight::getNearestKnight() {
 
 Routine Knight::getNearestBoostPiece() {
     while (true) {
-        co_await waitSeconds(kPiecePeriod);
+        co_await waitSeconds(PIECE_PERIOD);
         if (!AIManager::Instance) continue;
         nearestPiece = AIManager::Instance->requestClosestBoostPiece(gameObject());
         if (!nearestPiece) continue;
         const Vec2 me = position2D();
         const Vec2 piece = nearestPiece->position().xy();
-        if (std::fabs(me.x - piece.x) < kRunToPieceBox && std::fabs(me.y - piece.y) < kRunToPieceBox &&
+        if (std::fabs(me.x - piece.x) < RUN_TO_PIECE_BOX && std::fabs(me.y - piece.y) < RUN_TO_PIECE_BOX &&
             !pController && brain && brain->difficulty != AIDifficulty::Hunter) {
             brain->RunToPieces(piece - me);
         }

@@ -6,8 +6,8 @@ namespace vl {
 
 namespace {
 // About two points a cell: few to judge in each, few empty cells to walk through.
-constexpr double kPointsPerCell = 2;
-constexpr std::uint32_t kMaxSide = 1024;
+constexpr double POINTS_PER_CELL = 2;
+constexpr std::uint32_t MAX_SIDE = 1024;
 } // namespace
 
 void NearestGrid::reset(Vec2 min, Vec2 max, std::size_t points, std::size_t capacity) {
@@ -18,10 +18,10 @@ void NearestGrid::reset(Vec2 min, Vec2 max, std::size_t points, std::size_t capa
     if (!(h > 0) || !std::isfinite(h)) h = 1;
     x0_ = std::isfinite(min.x) ? double(min.x) : 0.0;
     y0_ = std::isfinite(min.y) ? double(min.y) : 0.0;
-    const double cells = std::max(1.0, double(points) / kPointsPerCell);
+    const double cells = std::max(1.0, double(points) / POINTS_PER_CELL);
     cell_ = std::max(std::sqrt(w * h / cells), 1e-3);
-    width_ = std::uint32_t(std::clamp(std::ceil(w / cell_), 1.0, double(kMaxSide)));
-    height_ = std::uint32_t(std::clamp(std::ceil(h / cell_), 1.0, double(kMaxSide)));
+    width_ = std::uint32_t(std::clamp(std::ceil(w / cell_), 1.0, double(MAX_SIDE)));
+    height_ = std::uint32_t(std::clamp(std::ceil(h / cell_), 1.0, double(MAX_SIDE)));
     // A box too long for the cap on one side: cells grow to cover it.
     cell_ = std::max({cell_, w / width_, h / height_});
     reserve(capacity);
@@ -34,7 +34,7 @@ void NearestGrid::reset(Vec2 min, Vec2 max, std::size_t points, std::size_t capa
 void NearestGrid::reserve(std::size_t capacity) {
     // Cells for the capacity: the cells a full grid asks for, plus a row and a column
     // of rounding up.
-    head_.reserve(std::size_t(double(capacity) / kPointsPerCell) + 2 * kMaxSide + 2);
+    head_.reserve(std::size_t(double(capacity) / POINTS_PER_CELL) + 2 * MAX_SIDE + 2);
     next_.reserve(capacity);
     prev_.reserve(capacity);
     cellOfId_.reserve(capacity);

@@ -66,9 +66,9 @@ public:
 
 private:
     static long clampIndex(double v) {
-        constexpr double kLimit = 1 << 30;
-        if (!(v > -kLimit)) return -(1L << 30); // also a NaN
-        return v < kLimit ? long(v) : (1L << 30);
+        constexpr double LIMIT = 1 << 30;
+        if (!(v > -LIMIT)) return -(1L << 30); // also a NaN
+        return v < LIMIT ? long(v) : (1L << 30);
     }
     [[nodiscard]] std::int32_t cellOf(Vec2 p) const;
     void unlink(std::uint32_t id);

@@ -6,13 +6,13 @@
 namespace vl {
 
 std::span<const PieceKind> gamePieceKinds() {
-    static constexpr PieceKind kinds[] = {
-        {.poolName = kBoostPiece,
-         .tag = kBoostPiece,
-         .inertTag = kNaturelPiece,
-         .copiesPerBot = kBoostPiecesPerBot},
+    static constexpr PieceKind KINDS[] = {
+        {.poolName = BOOST_PIECE,
+         .tag = BOOST_PIECE,
+         .inertTag = NATUREL_PIECE,
+         .copiesPerBot = BOOST_PIECES_PER_BOT},
     };
-    return kinds;
+    return KINDS;
 }
 
 } // namespace vl

@@ -14,18 +14,18 @@ namespace {
 void require(bool holds) {
     if (!holds) __builtin_trap();
 }
-constexpr int kMaxSide = 1024;
+constexpr int MAX_SIDE = 1024;
 
 void check(std::span<const std::uint8_t> bytes) {
     const vl::PictureHeader header = vl::readPictureHeader(bytes);
     std::string error;
-    const auto icon = vl::decodeIcon(bytes, kMaxSide, error);
+    const auto icon = vl::decodeIcon(bytes, MAX_SIDE, error);
     if (!icon) {
         require(!error.empty());
         return;
     }
     require(header.format != vl::PictureFormat::None);
-    require(header.width <= kMaxSide && header.height <= kMaxSide);
+    require(header.width <= MAX_SIDE && header.height <= MAX_SIDE);
     require(icon->w == header.width && icon->h == header.height && icon->channels == 4);
     require(icon->px.size() == std::size_t(icon->w) * icon->h * 4);
 }

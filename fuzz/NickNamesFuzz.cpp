@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string joined;
     size_t from = 0;
     for (const std::string& name : names) {
-        require(!name.empty() && name.size() <= vl::kMaxNickNameBytes);
+        require(!name.empty() && name.size() <= vl::MAX_NICK_NAME_BYTES);
         require(name.find_first_of("\r\n") == std::string::npos);
         for (size_t i = 0; i < name.size();) {
             const size_t n = vl::utf8::sequenceLength(name, i);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!error.empty() && oneLine(error));
         return 0;
     }
-    require(error.empty() && size <= vl::NotificationFolder::kMaxBytes);
+    require(error.empty() && size <= vl::NotificationFolder::MAX_BYTES);
     require(oneLine(n.title) && oneLine(n.body));
     require(oneLineAsLogged(n.title) && oneLineAsLogged(n.body));
     nlohmann::json again = nlohmann::json::object();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     vl::PushNotification back;
     const std::string text = again.dump();
-    if (text.size() <= vl::NotificationFolder::kMaxBytes) {
+    if (text.size() <= vl::NotificationFolder::MAX_BYTES) {
         require(vl::NotificationFolder::parse(text, back, error));
         require(back.title == n.title && back.body == n.body && back.additionalData == n.additionalData);
     }

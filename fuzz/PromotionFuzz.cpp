@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A plaintext that must come back as it went in: BOM-less UTF-8 that fits and is
     // not the one text that reads as a failure.
     const bool plainIn = data[0] % 3 == 1 && validUtf8(rest) && rest.rfind("\xEF\xBB\xBF", 0) != 0 &&
-                         rest != "keyError" && body.size() <= vl::promo::kMaxTextBytes;
+                         rest != "keyError" && body.size() <= vl::promo::MAX_TEXT_BYTES;
     std::string error;
     const auto plain = vl::promo::openBody(body, key(), error);
     if (!plain) {
@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!error.empty() && error.find('\n') == std::string::npos);
         return 0;
     }
-    require(record->imageUrl.size() <= vl::promo::kMaxAddressBytes);
-    require(record->appUrl.size() <= vl::promo::kMaxAddressBytes);
-    require(record->appName.size() <= vl::promo::kMaxNameBytes);
-    require(record->appBundleId.size() <= vl::promo::kMaxNameBytes);
+    require(record->imageUrl.size() <= vl::promo::MAX_ADDRESS_BYTES);
+    require(record->appUrl.size() <= vl::promo::MAX_ADDRESS_BYTES);
+    require(record->appName.size() <= vl::promo::MAX_NAME_BYTES);
+    require(record->appBundleId.size() <= vl::promo::MAX_NAME_BYTES);
     // What was read writes back and reads again as the same record.
     const auto again = vl::promo::readServiceResult(vl::promo::toJson(*record), error);
     require(again && *again == *record);

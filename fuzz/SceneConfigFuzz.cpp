@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(c.initialRotateSpeed - growth / c.rotateSpeedDivider > 0);
     // Every bot has its knight, and the pieces keep the proportion of 40 bots' 100 to 5000.
     require(c.botCount >= vl::SceneConfig::MIN_BOTS && c.botCount <= vl::SceneConfig::MAX_BOTS);
-    const auto* boost = c.piecePool(vl::kBoostPiece);
+    const auto* boost = c.piecePool(vl::BOOST_PIECE);
     require(c.knightPoolSize == c.botCount && boost && c.startPieceCount <= boost->size);
     const long long sized = std::max(c.botCount, 40);
     for (const auto& pool : c.piecePools)

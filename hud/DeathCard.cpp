@@ -14,8 +14,8 @@
 namespace vl {
 
 namespace {
-constexpr size_t kNameRoom = 64; // bytes: the longest name a player or a bot carries, and then some
-constexpr float kReadableContrast = 4.5f;
+constexpr size_t NAME_ROOM = 64; // bytes: the longest name a player or a bot carries, and then some
+constexpr float READABLE_CONTRAST = 4.5f;
 
 float luminance(Color c) {
     auto lin = [](float v) {
@@ -33,7 +33,7 @@ float DeathCard::contrast(Color a, Color b) {
 
 Color DeathCard::readableOn(Color c, Color background) {
     Color out = c.withAlpha(1);
-    for (int step = 0; step < 20 && contrast(out, background) < kReadableContrast; ++step) {
+    for (int step = 0; step < 20 && contrast(out, background) < READABLE_CONTRAST; ++step) {
         out.r += (1 - out.r) * 0.15f;
         out.g += (1 - out.g) * 0.15f;
         out.b += (1 - out.b) * 0.15f;
@@ -50,11 +50,11 @@ std::string_view DeathCard::spearInWords(float spearSize, float initialSpearSize
 }
 
 void DeathCard::awake() {
-    scratch_.reserve(kNameRoom);
-    report_.killer.reserve(kNameRoom);
+    scratch_.reserve(NAME_ROOM);
+    report_.killer.reserve(NAME_ROOM);
     if (killerSpear) {
         // The words of a death allocate nothing: room for them, and all of them drawn ahead.
-        killerSpear->text.reserve(kNameRoom);
+        killerSpear->text.reserve(NAME_ROOM);
         killerSpear->alternatives.clear();
         for (float grown : {0.0f, 1.0f, 3.0f, 6.0f})
             killerSpear->alternatives.emplace_back(spearInWords(1 + grown, 1));

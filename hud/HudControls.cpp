@@ -14,12 +14,12 @@ void HudControls::remapReferences(const ReferenceMap& m) {
 }
 
 RectLayout* HudControls::rect(int i) const {
-    RectLayout* const rects[kRects] = {zone, base, stick, boostButton, boostBar};
+    RectLayout* const rects[RECTS] = {zone, base, stick, boostButton, boostBar};
     return rects[i];
 }
 
 void HudControls::awake() {
-    for (int i = 0; i < kRects; ++i) {
+    for (int i = 0; i < RECTS; ++i) {
         if (RectLayout* r = rect(i)) built_[i] = {r->anchorMin, r->anchorMax, r->pivot, r->anchoredPosition};
     }
     taken_ = true;
@@ -28,7 +28,7 @@ void HudControls::awake() {
 void HudControls::applyControls(ControlChoice choice) {
     if (!taken_) awake();
     current_ = choice;
-    for (int i = 0; i < kRects; ++i) {
+    for (int i = 0; i < RECTS; ++i) {
         RectLayout* r = rect(i);
         if (!r) continue;
         const Placement& p = built_[i];

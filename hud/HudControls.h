@@ -31,9 +31,9 @@ private:
     struct Placement {
         Vec2 anchorMin, anchorMax, pivot, position;
     };
-    static constexpr int kRects = 5;
+    static constexpr int RECTS = 5;
     RectLayout* rect(int i) const;
-    Placement built_[kRects];
+    Placement built_[RECTS];
     bool taken_ = false;
     ControlChoice current_;
 };

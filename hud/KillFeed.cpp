@@ -11,14 +11,14 @@
 namespace vl {
 
 namespace {
-constexpr size_t kLineRoom = 96; // "You speared " and the longest name, with room to spare
+constexpr size_t LINE_ROOM = 96; // "You speared " and the longest name, with room to spare
 } // namespace
 
 void KillFeed::awake() {
     for (Entry& e : entries_)
-        e.text.reserve(kLineRoom);
+        e.text.reserve(LINE_ROOM);
     for (UIText* l : lines)
-        if (l) l->text.reserve(kLineRoom);
+        if (l) l->text.reserve(LINE_ROOM);
     token_ = CollisionManager::OnSpeared.subscribe([this](Knight& v, Knight& k) { speared(v, k); });
     startToken_ = GameManager::OnGameStart.subscribe([this] { clear(); });
     show();

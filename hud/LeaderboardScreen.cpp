@@ -30,11 +30,11 @@ void LeaderboardScreen::update() {
 void LeaderboardScreen::show() {
     if (!panel) return;
     if (service && social) {
-        const std::string* ids[kBoards] = {&social->scoreLeaderboardID, &social->surviveTimeLeaderboardID,
-                                           &social->killCountLeaderboardID};
-        for (int b = 0; b < kBoards; ++b) {
-            auto entries = service->bestEntries(*ids[b], kRows);
-            for (int r = 0; r < kRows; ++r) {
+        const std::string* ids[BOARDS] = {&social->scoreLeaderboardID, &social->surviveTimeLeaderboardID,
+                                          &social->killCountLeaderboardID};
+        for (int b = 0; b < BOARDS; ++b) {
+            auto entries = service->bestEntries(*ids[b], ROWS);
+            for (int r = 0; r < ROWS; ++r) {
                 if (!cells[b][r]) continue;
                 if (r < static_cast<int>(entries.size())) {
                     scratch_ = std::to_string(r + 1) + ".  " + std::to_string(entries[r].value);

@@ -14,10 +14,10 @@ class UIText;
 // best five of each board, opened when the service is asked to show its UI.
 class LeaderboardScreen : public Behaviour<LeaderboardScreen> {
 public:
-    static constexpr int kBoards = 3;
-    static constexpr int kRows = 5;
+    static constexpr int BOARDS = 3;
+    static constexpr int ROWS = 5;
     GameObject* panel = nullptr;
-    UIText* cells[kBoards][kRows] = {};
+    UIText* cells[BOARDS][ROWS] = {};
     LocalGameService* service = nullptr;
     SocialPlatformsManager* social = nullptr;
 

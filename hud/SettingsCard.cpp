@@ -93,7 +93,7 @@ bool SettingsCard::lit(Option option) const {
 
 void SettingsCard::show(ControlChoice choice) {
     shown_ = choice;
-    for (int i = 0; i < kOptions; ++i) {
+    for (int i = 0; i < OPTIONS; ++i) {
         Button* b = options[i];
         if (!b) continue;
         light(b, lit(static_cast<Option>(i)));

@@ -18,8 +18,8 @@ class UIText;
 // time the card opens.
 class SettingsCard : public Behaviour<SettingsCard> {
 public:
-    enum Option { Floating, Fixed, Standard, LeftHanded, kOptions };
-    Button* options[kOptions] = {};
+    enum Option { Floating, Fixed, Standard, LeftHanded, OPTIONS };
+    Button* options[OPTIONS] = {};
     Color chosenFill, chosenText, otherFill, otherText;
     // The minimap's pair, SHOWN and HIDDEN, lit from the stored choice like the others.
     Button* minimapOptions[2] = {};

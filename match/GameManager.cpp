@@ -28,11 +28,11 @@ GameManager::GameActions GameManager::OnGameStart;
 GameManager::GameActions GameManager::OnGameEnd;
 
 namespace {
-constexpr float kSpawnMargin = 10;
-constexpr const char* kDefaultPlayerName = "Vorlance io";
+constexpr float SPAWN_MARGIN = 10;
+constexpr const char* DEFAULT_PLAYER_NAME = "Vorlance io";
 // Where the stick sits inside the joystick at rest, in reference units.
-constexpr Vec2 kJoystickStickRest{-42.99998f, -7};
-constexpr int kMatchDragThreshold = 15;
+constexpr Vec2 JOYSTICK_STICK_REST{-42.99998f, -7};
+constexpr int MATCH_DRAG_THRESHOLD = 15;
 } // namespace
 
 void GameManager::awake() {
@@ -218,7 +218,7 @@ void GameManager::remapReferences(const ReferenceMap& map) {
 }
 
 Vec3 GameManager::randomSpawnPosition() {
-    const Vec2 spot = arena.randomPoint(random(), kSpawnMargin);
+    const Vec2 spot = arena.randomPoint(random(), SPAWN_MARGIN);
     spawnPosition = Vec3{spot.x, spot.y, 1};
     return spawnPosition;
 }
@@ -227,7 +227,7 @@ void GameManager::SpawnBoostPieces(int spawnCount) {
     for (int i = 0; i < spawnCount; ++i) {
         const Vec3 position = randomSpawnPosition();
         // An exhausted pool simply yields fewer pieces.
-        if (PoolManager::Instance) PoolManager::Instance->Spawn(kBoostPiece, position, Quat::identity());
+        if (PoolManager::Instance) PoolManager::Instance->Spawn(BOOST_PIECE, position, Quat::identity());
     }
 }
 
@@ -301,7 +301,7 @@ void GameManager::startGame() {
         if (deadScene->activeSelf()) {
             deadScene->setActive(false);
             const std::string& typed = deadSceneInputField->text();
-            player->SetName(typed.empty() ? std::string(kDefaultPlayerName) : typed);
+            player->SetName(typed.empty() ? std::string(DEFAULT_PLAYER_NAME) : typed);
         }
         prefs.setString(PrefKeys::PlayerName, player->gameObject()->name());
 
@@ -315,7 +315,7 @@ void GameManager::startGame() {
         boostButton->pressed = false;
         if (GameObject* stick = joyStick->gameObject()->child(1)) {
             if (auto* layout = stick->getComponent<RectLayout>())
-                layout->anchoredPosition = kJoystickStickRest;
+                layout->anchoredPosition = JOYSTICK_STICK_REST;
         }
         joyStick->reset();
 
@@ -323,7 +323,7 @@ void GameManager::startGame() {
 
         player->gameObject()->setActive(true);
 
-        eventSystem->pixelDragThreshold = kMatchDragThreshold;
+        eventSystem->pixelDragThreshold = MATCH_DRAG_THRESHOLD;
         Feedback::cue(Cue::MatchStart);
     }
     OnGameStart.raise();

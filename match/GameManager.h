@@ -144,10 +144,10 @@ public:
     Routine TakeSSAndShare();
 
     // What the bigger start grants, in points (shown on its button).
-    [[nodiscard]] static constexpr int headStartPoints() { return startBiggerThreshold; }
+    [[nodiscard]] static constexpr int headStartPoints() { return START_BIGGER_THRESHOLD; }
 
 private:
-    static constexpr int startBiggerThreshold = 300;
+    static constexpr int START_BIGGER_THRESHOLD = 300;
     [[nodiscard]] bool hasSceneRefs() const;
     Vec3 randomSpawnPosition();
     // Refills `pNames` for the next round once the list is used up: every nickname with
@@ -166,7 +166,7 @@ private:
     void captureAndShareScreen();
     void openFacebookPage();
     // The bigger start's head start: the player's knight begins as if it had already
-    // scored `startBiggerThreshold` points with one kill, spear and speeds included.
+    // scored `START_BIGGER_THRESHOLD` points with one kill, spear and speeds included.
     void grantHeadStart();
     void say(std::string_view message);
 

@@ -23,12 +23,12 @@
 namespace vl {
 
 namespace {
-constexpr const char* kOpeningPage = "Opening the page\u2026";
-constexpr const char* kOpeningStore = "Opening the store page\u2026";
-constexpr const char* kNoPage = "No page set up";
-constexpr const char* kNoPosting = "Posting is not available: use SHARE";
-constexpr const char* kNotSaved = "Screenshot not saved";
-constexpr size_t kShownFolderLength = 44;
+constexpr const char* OPENING_PAGE = "Opening the page\u2026";
+constexpr const char* OPENING_STORE = "Opening the store page\u2026";
+constexpr const char* NO_PAGE = "No page set up";
+constexpr const char* NO_POSTING = "Posting is not available: use SHARE";
+constexpr const char* NOT_SAVED = "Screenshot not saved";
+constexpr size_t SHOWN_FOLDER_LENGTH = 44;
 
 // A folder as the player reads it in one line: the home folder as "~", a long
 // path cut from the left at a character boundary.
@@ -39,8 +39,8 @@ std::string shownFolder(const std::string& path) {
     if (h.size() > 1 && shown.size() > h.size() && shown.compare(0, h.size(), h) == 0 &&
         shown[h.size()] == '/')
         shown = "~" + shown.substr(h.size());
-    if (shown.size() > kShownFolderLength) {
-        size_t cut = shown.size() - kShownFolderLength;
+    if (shown.size() > SHOWN_FOLDER_LENGTH) {
+        size_t cut = shown.size() - SHOWN_FOLDER_LENGTH;
         while (cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
             ++cut;
         shown = "\u2026" + shown.substr(cut);
@@ -65,8 +65,8 @@ void GameManager::showAndRenewInterstitial() { MyAds::showAndRenew(); }
 void GameManager::grantHeadStart() {
     if (!player->gameObject()->activeSelf()) return;
     // No glow: nothing was killed.
-    player->gainScore(static_cast<float>(startBiggerThreshold) / Knight::POINTS_PER_SPEAR_UNIT, true);
-    say("+" + std::to_string(startBiggerThreshold) + " head start");
+    player->gainScore(static_cast<float>(START_BIGGER_THRESHOLD) / Knight::POINTS_PER_SPEAR_UNIT, true);
+    say("+" + std::to_string(START_BIGGER_THRESHOLD) + " head start");
 }
 
 void GameManager::CloseStartBigger() {
@@ -95,7 +95,7 @@ void GameManager::shareScreenShotFacebook() {
 void GameManager::shareScreenShotTwitter() {
     Services::analytics().designEvent("UI_Button_Twitter_Screenshot");
     closeScreenShotScreen();
-    say(kNoPosting);
+    say(NO_POSTING);
 }
 
 void GameManager::shareGame() {
@@ -106,23 +106,23 @@ void GameManager::shareGame() {
 void GameManager::likeFacebook() {
     Services::analytics().designEvent("UI_Button_facebook_like");
     openFacebookPage();
-    say(Utils2::instance && Utils2::instance->hasSocialPage() ? kOpeningPage : kNoPage);
+    say(Utils2::instance && Utils2::instance->hasSocialPage() ? OPENING_PAGE : NO_PAGE);
 }
 
 void GameManager::openFacebookPage() {
     if (Utils2::instance) Utils2::instance->OpenFacebookPage();
 }
 
-void GameManager::followTwitter() { say(kNoPage); }
+void GameManager::followTwitter() { say(NO_PAGE); }
 
 void GameManager::rateGame(int) {
     const std::string page = Utils2::instance ? Utils2::instance->storePageAddress() : std::string();
     if (page.empty()) {
-        say(kNoPage);
+        say(NO_PAGE);
         return;
     }
     if (UrlOpener* opener = Services::urlOpener()) opener->open(page);
-    say(kOpeningStore);
+    say(OPENING_STORE);
 }
 
 void GameManager::getSettingsScene() {
@@ -171,7 +171,7 @@ void GameManager::captureAndShareScreen() {
     RenderWorld* world = RenderWorld::of(scene());
     const std::string& cache = Services::cacheDirectory();
     if (!world || cache.empty()) {
-        say(kNotSaved);
+        say(NOT_SAVED);
         return;
     }
     const std::string path = (std::filesystem::path(cache) / "shared img.png").string();
@@ -179,7 +179,7 @@ void GameManager::captureAndShareScreen() {
         const Image shot = world->captureFrame();
         if (!savePng(shot, path)) {
             Log::warning("the screenshot could not be written to " + path);
-            say(kNotSaved);
+            say(NOT_SAVED);
             return;
         }
     }

@@ -12,8 +12,8 @@
 namespace vl {
 
 namespace {
-constexpr int kRows = 5;
-constexpr Color kPlayerRowColor{0.95686275f, 0.96862745f, 0.015686275f, 1};
+constexpr int ROWS = 5;
+constexpr Color PLAYER_ROW_COLOR{0.95686275f, 0.96862745f, 0.015686275f, 1};
 } // namespace
 
 size_t GameManager::prefixBytes(std::string_view text, size_t count) {
@@ -107,7 +107,7 @@ void GameManager::printScores() {
         namesakeBelow ? lastSortedPositionOf(playerName, own, lowestNamesake) : ownPosition;
 
     // The rows: the sort's first five exchanges, as it makes them.
-    const size_t shown = std::min(static_cast<size_t>(kRows), count);
+    const size_t shown = std::min(static_cast<size_t>(ROWS), count);
     for (size_t i = 0; i < shown; ++i) {
         size_t best = i;
         for (size_t j = i; j < count; ++j) {
@@ -145,11 +145,11 @@ void GameManager::printScores() {
 
     // A scene with fewer row slots, or a match with fewer fighters, draws the rows it can.
     const size_t rows = std::min(
-        {static_cast<size_t>(kRows), leaderboardNames.size(), leaderboardScores.size(), names.size()});
+        {static_cast<size_t>(ROWS), leaderboardNames.size(), leaderboardScores.size(), names.size()});
     for (size_t r = 0; r < rows; ++r) {
         const std::string& name = *names[r];
         UIText* nameLabel = leaderboardNames[r];
-        nameLabel->color = name == playerName ? kPlayerRowColor : Color::white();
+        nameLabel->color = name == playerName ? PLAYER_ROW_COLOR : Color::white();
 
         textScratch_.clear();
         appendNumber(static_cast<long long>(r) + 1);

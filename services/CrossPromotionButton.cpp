@@ -14,8 +14,8 @@ namespace {
 
 // A name from the service fits the button: up to 12 characters at the scene's size,
 // 13 a little smaller, a longer one cut to 12 and "…".
-constexpr std::size_t kFullSizeCharacters = 12;
-constexpr float kLongNameScale = 0.9f;
+constexpr std::size_t FULL_SIZE_CHARACTERS = 12;
+constexpr float LONG_NAME_SCALE = 0.9f;
 
 std::size_t characters(const std::string& s) {
     std::size_t n = 0;
@@ -25,11 +25,11 @@ std::size_t characters(const std::string& s) {
 }
 
 std::string shownName(const std::string& name) {
-    if (characters(name) <= kFullSizeCharacters + 1) return name;
+    if (characters(name) <= FULL_SIZE_CHARACTERS + 1) return name;
     std::size_t chars = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (++chars > kFullSizeCharacters) return name.substr(0, i) + "\xE2\x80\xA6";
+        if (++chars > FULL_SIZE_CHARACTERS) return name.substr(0, i) + "\xE2\x80\xA6";
     }
     return name;
 }
@@ -118,7 +118,7 @@ void CrossPromotionButton::CrossPromotionHandler_OnCrossPromotionSuccess(
         if (nameSize_ == 0) nameSize_ = appName->fontSize;
         appName->text = shownName(promotion.appName);
         appName->fontSize =
-            characters(appName->text) > kFullSizeCharacters ? nameSize_ * kLongNameScale : nameSize_;
+            characters(appName->text) > FULL_SIZE_CHARACTERS ? nameSize_ * LONG_NAME_SCALE : nameSize_;
     }
     if (buttonRect) startRoutine(MoveOverSeconds({SHOWN_X, buttonRect->anchoredPosition.y}, SLIDE_SECONDS));
     startRoutine(ScaleUpDown());

@@ -42,7 +42,7 @@ float frameTime(const Component* owner) { return owner && owner->scene() ? owner
 HttpLimits fetchLimits() {
     HttpLimits l;
     l.totalTimeoutMs = 10000;
-    l.maxResponseBytes = promo::kMaxTextBytes;
+    l.maxResponseBytes = promo::MAX_TEXT_BYTES;
     return l;
 }
 HttpLimits iconLimits() {

@@ -20,7 +20,7 @@ std::string dump(const Ordered& j) {
 
 // The object a text holds, or why there is none.
 std::optional<Json> object(std::string_view text, const char* what, std::string& why) {
-    if (text.size() > kMaxTextBytes) {
+    if (text.size() > MAX_TEXT_BYTES) {
         why = std::string(what) + " is too large";
         return std::nullopt;
     }
@@ -112,7 +112,7 @@ std::optional<Data> readEnvelope(std::string_view body, std::string& why) noexce
     return guarded(why, [&]() -> std::optional<Data> {
         auto j = object(body, "the envelope", why);
         if (!j) return std::nullopt;
-        return Data{text(*j, "data", kMaxTextBytes)};
+        return Data{text(*j, "data", MAX_TEXT_BYTES)};
     });
 }
 
@@ -122,10 +122,10 @@ std::optional<CrossPromotionServiceResult> readServiceResult(std::string_view bo
         auto j = object(body, "the promotion", why);
         if (!j) return std::nullopt;
         CrossPromotionServiceResult r;
-        r.imageUrl = text(*j, "imageUrl", kMaxAddressBytes);
-        r.appName = text(*j, "appName", kMaxNameBytes);
-        r.appUrl = text(*j, "appUrl", kMaxAddressBytes);
-        r.appBundleId = text(*j, "appBundleId", kMaxNameBytes);
+        r.imageUrl = text(*j, "imageUrl", MAX_ADDRESS_BYTES);
+        r.appName = text(*j, "appName", MAX_NAME_BYTES);
+        r.appUrl = text(*j, "appUrl", MAX_ADDRESS_BYTES);
+        r.appBundleId = text(*j, "appBundleId", MAX_NAME_BYTES);
         r.version = integer(*j, "version");
         return r;
     });
@@ -135,8 +135,8 @@ std::optional<CrossPromotionGetData> readGetData(std::string_view body, std::str
     return guarded(why, [&]() -> std::optional<CrossPromotionGetData> {
         auto j = object(body, "the request", why);
         if (!j) return std::nullopt;
-        return CrossPromotionGetData{text(*j, "udid", kMaxNameBytes), text(*j, "os", kMaxNameBytes),
-                                     text(*j, "bundleId", kMaxNameBytes), integer(*j, "sessionId")};
+        return CrossPromotionGetData{text(*j, "udid", MAX_NAME_BYTES), text(*j, "os", MAX_NAME_BYTES),
+                                     text(*j, "bundleId", MAX_NAME_BYTES), integer(*j, "sessionId")};
     });
 }
 
@@ -145,9 +145,9 @@ std::optional<CrossPromotionPostData> readPostData(std::string_view body, std::s
         auto j = object(body, "the report", why);
         if (!j) return std::nullopt;
         return CrossPromotionPostData{
-            text(*j, "udid", kMaxNameBytes),     text(*j, "os", kMaxNameBytes),
-            text(*j, "bundleId", kMaxNameBytes), integer(*j, "sessionId"),
-            text(*j, "type", kMaxNameBytes),     text(*j, "appBundleId", kMaxNameBytes)};
+            text(*j, "udid", MAX_NAME_BYTES),     text(*j, "os", MAX_NAME_BYTES),
+            text(*j, "bundleId", MAX_NAME_BYTES), integer(*j, "sessionId"),
+            text(*j, "type", MAX_NAME_BYTES),     text(*j, "appBundleId", MAX_NAME_BYTES)};
     });
 }
 

@@ -50,9 +50,9 @@ struct CrossPromotionServiceResult {
 namespace promo {
 
 // Bounds on what is read: a larger text is taken as absent.
-inline constexpr std::size_t kMaxTextBytes = 64 * 1024; // a whole envelope or record
-inline constexpr std::size_t kMaxAddressBytes = 2048;   // imageUrl, appUrl
-inline constexpr std::size_t kMaxNameBytes = 256;       // appName, identifiers, types
+inline constexpr std::size_t MAX_TEXT_BYTES = 64 * 1024; // a whole envelope or record
+inline constexpr std::size_t MAX_ADDRESS_BYTES = 2048;   // imageUrl, appUrl
+inline constexpr std::size_t MAX_NAME_BYTES = 256;       // appName, identifiers, types
 
 // Compact JSON, members in field order.
 [[nodiscard]] std::string toJson(const CrossPromotionGetData& r);

@@ -10,9 +10,9 @@ namespace vl {
 
 namespace {
 
-constexpr std::size_t kIvCharacters = 16;
-constexpr const char* kKeyError = "keyError";
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::size_t IV_CHARACTERS = 16;
+constexpr const char* KEY_ERROR = "keyError";
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string& secret() {
     static std::string s;
@@ -33,10 +33,10 @@ std::string_view ivText(std::string_view key) {
     std::size_t chars = 0, i = 0;
     for (; i < key.size(); ++i) {
         if ((static_cast<unsigned char>(key[i]) & 0xC0) == 0x80) continue; // inside a character
-        if (chars == kIvCharacters) break;
+        if (chars == IV_CHARACTERS) break;
         ++chars;
     }
-    if (chars < kIvCharacters) throw std::out_of_range("the key text is shorter than 16 characters");
+    if (chars < IV_CHARACTERS) throw std::out_of_range("the key text is shorter than 16 characters");
     return key.substr(0, i);
 }
 
@@ -216,10 +216,10 @@ std::string Security::toBase64(std::span<const std::uint8_t> bytes) {
         std::uint32_t v = std::uint32_t(bytes[i]) << 16;
         if (n > 1) v |= std::uint32_t(bytes[i + 1]) << 8;
         if (n > 2) v |= bytes[i + 2];
-        out.push_back(kAlphabet[(v >> 18) & 63]);
-        out.push_back(kAlphabet[(v >> 12) & 63]);
-        out.push_back(n > 1 ? kAlphabet[(v >> 6) & 63] : '=');
-        out.push_back(n > 2 ? kAlphabet[v & 63] : '=');
+        out.push_back(ALPHABET[(v >> 18) & 63]);
+        out.push_back(ALPHABET[(v >> 12) & 63]);
+        out.push_back(n > 1 ? ALPHABET[(v >> 6) & 63] : '=');
+        out.push_back(n > 2 ? ALPHABET[v & 63] : '=');
     }
     return out;
 }
@@ -266,13 +266,13 @@ std::string Security::DecryptStringFromBytes(std::span<const std::uint8_t> ciphe
     Ctx ctx = makeCipher(key, iv, false);
     // From here on every failure (not whole blocks, bad padding from a wrong key or
     // damaged bytes) is the one answer "keyError".
-    if (cipherText.size() > static_cast<std::size_t>(INT32_MAX) - 32) return kKeyError;
+    if (cipherText.size() > static_cast<std::size_t>(INT32_MAX) - 32) return KEY_ERROR;
     Bytes out(cipherText.size() + 16);
     int n = 0, tail = 0;
     if (EVP_DecryptUpdate(ctx.get(), out.data(), &n, cipherText.data(),
                           static_cast<int>(cipherText.size())) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
-        return kKeyError;
+        return KEY_ERROR;
     out.resize(static_cast<std::size_t>(n + tail));
     return decodeText(out);
 }

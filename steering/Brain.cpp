@@ -10,14 +10,14 @@
 namespace vl {
 
 namespace {
-constexpr float kEdgeZone = Arena::EDGE_ZONE;
-constexpr float kEdgeHold = -5;
-constexpr float kDecisionPeriod = 0.2f;
-constexpr float kChaseBoostDistance = 10;
-constexpr float kEngageDistance = 8;
-constexpr float kPeriodicBoost = 1.5f;
-constexpr float kChaseBoost = 1.2f;
-constexpr float kEscapeBoost = 2.0f;
+constexpr float EDGE_ZONE = Arena::EDGE_ZONE;
+constexpr float EDGE_HOLD = -5;
+constexpr float DECISION_PERIOD = 0.2f;
+constexpr float CHASE_BOOST_DISTANCE = 10;
+constexpr float ENGAGE_DISTANCE = 8;
+constexpr float PERIODIC_BOOST = 1.5f;
+constexpr float CHASE_BOOST = 1.2f;
+constexpr float ESCAPE_BOOST = 2.0f;
 } // namespace
 
 void Brain::awake() {
@@ -84,7 +84,7 @@ void Brain::update() {
 
     if (!isOnEdge) {
         stateTimer += dt;
-        if (stateTimer > kDecisionPeriod) {
+        if (stateTimer > DECISION_PERIOD) {
             stateTimer = 0;
             Vec2 me = gameObject()->position().xy();
             switch (state) {
@@ -114,7 +114,7 @@ void Brain::update() {
     boostTimer += dt;
     if (boostTimer >= boostCoolDown) {
         boostTimer = 0;
-        ownerKnight->AiBoost(kPeriodicBoost);
+        ownerKnight->AiBoost(PERIODIC_BOOST);
         boostCoolDown = static_cast<float>(random().range(3, 5));
     }
 }
@@ -124,19 +124,19 @@ void Brain::checkBoundaries() {
     const Arena& arena = FighterMatch::current->setup().arena;
     const Vec3 p = gameObject()->position();
     Vec2 inward;
-    if (p.x > arena.maxX - kEdgeZone)
+    if (p.x > arena.maxX - EDGE_ZONE)
         inward = left;
-    else if (p.x < arena.minX + kEdgeZone)
+    else if (p.x < arena.minX + EDGE_ZONE)
         inward = right;
-    else if (p.y > arena.maxY - kEdgeZone)
+    else if (p.y > arena.maxY - EDGE_ZONE)
         inward = down;
-    else if (p.y < arena.minY + kEdgeZone)
+    else if (p.y < arena.minY + EDGE_ZONE)
         inward = up;
     else {
         isOnEdge = false;
         return;
     }
-    stateTimer = kEdgeHold;
+    stateTimer = EDGE_HOLD;
     direction = inward;
     isOnEdge = true;
 }
@@ -152,15 +152,15 @@ void Brain::TargetAI(Vec2 targetDirection) {
     if (ownerKnight->playerTargetter && playerInPlay) {
         // A hunter of the player always chases, and boosts in when close.
         direction = targetDirection.normalized();
-        if (d < kChaseBoostDistance && !ownerKnight->boosting && boostTimer >= boostCoolDown) {
+        if (d < CHASE_BOOST_DISTANCE && !ownerKnight->boosting && boostTimer >= boostCoolDown) {
             boostTimer = 0;
             boostCoolDown = static_cast<float>(random().range(3, 5));
-            ownerKnight->AiBoost(kChaseBoost);
+            ownerKnight->AiBoost(CHASE_BOOST);
         }
         return;
     }
 
-    if (d >= kEngageDistance) return;
+    if (d >= ENGAGE_DISTANCE) return;
     Knight* other = target->getComponent<Knight>();
     if (other && ownerKnight->spearSize >= other->spearSize && !other->isDead) {
         direction = targetDirection.normalized();
@@ -171,7 +171,7 @@ void Brain::TargetAI(Vec2 targetDirection) {
     if (boostTimer >= boostCoolDown) {
         boostTimer = 0;
         boostCoolDown = static_cast<float>(random().range(3, 5));
-        ownerKnight->AiBoost(kEscapeBoost);
+        ownerKnight->AiBoost(ESCAPE_BOOST);
     }
 }
 

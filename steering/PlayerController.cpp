@@ -19,10 +19,10 @@ namespace vl {
 PlayerController* PlayerController::Instance = nullptr;
 
 namespace {
-constexpr int kArrowScheme = 1;
-constexpr float kArrowPixelsPerUnit = 250;
-constexpr float kZoomDivider = 1.35f;
-constexpr float kGlowFade = 1.25f;
+constexpr int ARROW_SCHEME = 1;
+constexpr float ARROW_PIXELS_PER_UNIT = 250;
+constexpr float ZOOM_DIVIDER = 1.35f;
+constexpr float GLOW_FADE = 1.25f;
 
 // The button images are shown and hidden with their objects, as the scene lays them out.
 void show(UIImage* image, bool shown) { image->gameObject()->setActive(shown); }
@@ -68,7 +68,7 @@ void PlayerController::onEnable() {
     setBoostFill(1);
     boostBarCursorImage->color = playerKnight->knightColor;
     const int type = controllerType();
-    if (type == kArrowScheme) {
+    if (type == ARROW_SCHEME) {
         controllerArrow->setLocalScale({1, 1, 1});
         if (Sprite* arrow = controllerArrow->getComponent<Sprite>()) arrow->color = playerKnight->knightColor;
     }
@@ -114,13 +114,13 @@ void PlayerController::update() {
     }
 
     rb2D->setVelocity(k->body->rotation().rotate({-1, 0}) * k->moveSpeed);
-    gameCamera->orthographicSize = initialZoomFactor + (k->spearSize - setup.initialSpearSize) / kZoomDivider;
-    if (type == kArrowScheme) steerArrow();
+    gameCamera->orthographicSize = initialZoomFactor + (k->spearSize - setup.initialSpearSize) / ZOOM_DIVIDER;
+    if (type == ARROW_SCHEME) steerArrow();
 }
 
 void PlayerController::fadeBoostBarGlow(float dt) {
     if (!isBoostBarGlowing) return;
-    if (glowColor_.a > 0) glowColor_.a -= kGlowFade * dt;
+    if (glowColor_.a > 0) glowColor_.a -= GLOW_FADE * dt;
     boostGlowImage->color = glowColor_;
     if (glowColor_.a <= 0) {
         isBoostBarGlowing = false;
@@ -141,7 +141,7 @@ void PlayerController::startBoost(int scheme) {
     k->boostTrail->emitting = true;
     show(speedButtonImage, false);
     show(speedButtonHoverImage, true);
-    if (scheme == kArrowScheme) controllerArrow->setLocalScale({1.75f, 1.75f, 1.75f});
+    if (scheme == ARROW_SCHEME) controllerArrow->setLocalScale({1.75f, 1.75f, 1.75f});
 }
 
 // Every frame without the boost held: the trail fades and the base speeds come back.
@@ -154,7 +154,7 @@ void PlayerController::endBoost(int scheme) {
     startTrailFade();
     k->headAnim->setTimeScale(1);
     k->shadowAnim->setTimeScale(1);
-    if (scheme == kArrowScheme) controllerArrow->setLocalScale({1, 1, 1});
+    if (scheme == ARROW_SCHEME) controllerArrow->setLocalScale({1, 1, 1});
     if (k->spearSize < setup.initialSpearSize) {
         k->moveSpeed = setup.moveSpeedFor(k->spearSize);
         k->rotateSpeed = setup.rotateSpeedFor(k->spearSize);
@@ -172,7 +172,7 @@ void PlayerController::steerArrow() {
         controllerArrow->setActive(true);
     }
     if (input.pointerDown() || input.pointerHeld()) {
-        const float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / kArrowPixelsPerUnit;
+        const float travel = std::fabs(firstTouchPos.x - input.pointerPosition().x) / ARROW_PIXELS_PER_UNIT;
         controllerArrow->setLocalPosition({-(initialArrowPos + travel), 0, 0});
         controllerArrow->setRotation(Quat::fromDegrees(angle + 180));
     }
@@ -192,7 +192,7 @@ void PlayerController::MovementInput() {
 void PlayerController::startTrailFade() {
     RoutineHandle h = startRoutine(removeTrail());
     if (!isRoutineRunning(h)) return; // ended at once: nothing left to stop later
-    if (trailFadeCount_ == kMaxTrailFades) {
+    if (trailFadeCount_ == MAX_TRAIL_FADES) {
         // Drop the handles of fades that have ended.
         int kept = 0;
         for (int i = 0; i < trailFadeCount_; ++i) {
@@ -200,7 +200,7 @@ void PlayerController::startTrailFade() {
         }
         trailFadeCount_ = kept;
     }
-    if (trailFadeCount_ == kMaxTrailFades) {
+    if (trailFadeCount_ == MAX_TRAIL_FADES) {
         // Untracked fades could not be stopped by the next boost; the running ones suffice.
         stopRoutine(h);
         return;

@@ -65,8 +65,8 @@ private:
     void startTrailFade();
     void stopTrailFades();
     // Every frame without boost starts one more fade; a boost start stops them all.
-    static constexpr int kMaxTrailFades = 512;
-    RoutineHandle trailFades_[kMaxTrailFades];
+    static constexpr int MAX_TRAIL_FADES = 512;
+    RoutineHandle trailFades_[MAX_TRAIL_FADES];
     int trailFadeCount_ = 0;
 };
 

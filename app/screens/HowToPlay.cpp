@@ -25,10 +25,10 @@ void buildHowToCard(SceneBuild& b) {
     GameObject* veil = ui.veil("HowToPlayScene", gm->deadScene, st.popupVeil);
     GameObject* card = ui.card(veil, {920, 560}, st.cardSolid);
     // Upright the lessons stack in a narrower card, each detail on two lines.
-    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {560, 760}));
-    ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -26}, {720, 60}), "HOW TO PLAY",
+    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {560, 760}));
+    ui.upright(ui.text("Title", card, Place::at(TOP, TOP, {0, -26}, {720, 60}), "HOW TO PLAY",
                        st.textSize.subtitle, true, UIText::Align::Center, st.accent),
-               Place::at(kTop, kTop, {0, -26}, {520, 60}));
+               Place::at(TOP, TOP, {0, -26}, {520, 60}));
 
     const Lesson lessons[] = {
         {Shape::Arrow, {56, 56}, "Steer", "Drag the joystick, or WASD, arrows, left stick"},
@@ -40,23 +40,23 @@ void buildHowToCard(SceneBuild& b) {
     float y = -96, upY = -108;
     for (int i = 0; i < 4; ++i) {
         const Lesson& l = lessons[i];
-        GameObject* icon = ui.element("Icon", card, kTopLeft, kCentre, {88, y - 34}, l.iconSize);
-        ui.upright(icon, Place::at(kTopLeft, kCentre, {64, upY - 40}, l.iconSize * 0.9f));
+        GameObject* icon = ui.element("Icon", card, TOP_LEFT, CENTRE, {88, y - 34}, l.iconSize);
+        ui.upright(icon, Place::at(TOP_LEFT, CENTRE, {64, upY - 40}, l.iconSize * 0.9f));
         ui.image(icon, iconColors[i], UIImage::Style::Icon)->icon = l.icon;
-        ui.upright(ui.text("Heading", card, Place::at(kTopLeft, kTopLeft, {164, y}, {730, 36}), l.heading,
+        ui.upright(ui.text("Heading", card, Place::at(TOP_LEFT, TOP_LEFT, {164, y}, {730, 36}), l.heading,
                            st.textSize.row, true, UIText::Align::Left),
-                   Place::at(kTopLeft, kTopLeft, {124, upY}, {412, 36}));
-        UIText* detail = ui.text("Detail", card, Place::at(kTopLeft, kTopLeft, {164, y - 36}, {730, 32}),
+                   Place::at(TOP_LEFT, TOP_LEFT, {124, upY}, {412, 36}));
+        UIText* detail = ui.text("Detail", card, Place::at(TOP_LEFT, TOP_LEFT, {164, y - 36}, {730, 32}),
                                  l.detail, st.textSize.small, false, UIText::Align::Left, st.muted);
         detail->wrap = true;
-        ui.upright(detail, Place::at(kTopLeft, kTopLeft, {124, upY - 38}, {412, 66}));
+        ui.upright(detail, Place::at(TOP_LEFT, TOP_LEFT, {124, upY - 38}, {412, 66}));
         y -= 90;
         upY -= 128;
     }
 
-    Button* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 20}, {240, kThumb}), "GOT IT",
+    Button* close = ui.button("Close", card, Place::at(BOTTOM, BOTTOM, {0, 20}, {240, THUMB}), "GOT IT",
                               st.textSize.button, st.accent, st.onAccent);
-    ui.upright(close, Place::at(kBottom, kBottom, {0, 20}, {260, kThumb}));
+    ui.upright(close, Place::at(BOTTOM, BOTTOM, {0, 20}, {260, THUMB}));
     close->addListener([gm] { gm->CloseTutorial(); });
     gm->tutorialScene = veil;
     b.refs.howToCloseButton = close;

@@ -19,25 +19,25 @@ namespace {
 using Align = UIText::Align;
 
 // Upright the counters and the scoreboard share the top of a narrow screen.
-constexpr float kUprightStatsWidth = 204, kUprightBoardWidth = 326;
+constexpr float UPRIGHT_STATS_WIDTH = 204, UPRIGHT_BOARD_WIDTH = 326;
 
 // Score, kills and survival time: captions left, values right.
 void buildCounters(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* stats =
-        ui.panel("Stats", screen, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {270, 144}));
-    ui.upright(stats, Place::at(kTopLeft, kTopLeft, {st.margin.x, -st.margin.y}, {kUprightStatsWidth, 144}));
+        ui.panel("Stats", screen, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y}, {270, 144}));
+    ui.upright(stats, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y}, {UPRIGHT_STATS_WIDTH, 144}));
     const char* captions[] = {"SCORE", "KILLS", "TIME"};
     UIText* values[3];
     for (int i = 0; i < 3; ++i) {
         float y = -14.0f - i * 40.0f;
-        ui.upright(ui.text("Caption", stats, Place::at(kTopLeft, kTopLeft, {18, y}, {120, 38}), captions[i],
+        ui.upright(ui.text("Caption", stats, Place::at(TOP_LEFT, TOP_LEFT, {18, y}, {120, 38}), captions[i],
                            st.textSize.caption, false, Align::Left, st.muted),
-                   Place::at(kTopLeft, kTopLeft, {10, y}, {90, 38}));
-        values[i] = ui.upright(ui.text("Value", stats, Place::at(kTopRight, kTopRight, {-18, y}, {130, 38}),
+                   Place::at(TOP_LEFT, TOP_LEFT, {10, y}, {90, 38}));
+        values[i] = ui.upright(ui.text("Value", stats, Place::at(TOP_RIGHT, TOP_RIGHT, {-18, y}, {130, 38}),
                                        "0", st.textSize.body, true, Align::Right),
-                               Place::at(kTopRight, kTopRight, {-10, y}, {94, 38}));
+                               Place::at(TOP_RIGHT, TOP_RIGHT, {-10, y}, {94, 38}));
     }
     b.gm->playerScoreText = values[0];
     b.gm->playerKillText = values[1];
@@ -52,36 +52,36 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     const UiStyle& st = ui.style();
     const float size = st.textSize.small;
     GameObject* board = ui.panel("LeaderBoard", screen,
-                                 Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {330, 258}));
+                                 Place::at(TOP_RIGHT, TOP_RIGHT, {-st.margin.x, -st.margin.y}, {330, 258}));
     ui.upright(board,
-               Place::at(kTopRight, kTopRight, {-st.margin.x, -st.margin.y}, {kUprightBoardWidth, 258}));
+               Place::at(TOP_RIGHT, TOP_RIGHT, {-st.margin.x, -st.margin.y}, {UPRIGHT_BOARD_WIDTH, 258}));
     b.gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
         float y = -12.0f - i * 40.0f;
-        auto* name = ui.text("Row", board, Place::at(kTopLeft, kTopLeft, {16, y}, {220, 38}), "", size, true,
+        auto* name = ui.text("Row", board, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {220, 38}), "", size, true,
                              Align::Left);
-        ui.upright(name, Place::at(kTopLeft, kTopLeft, {16, y}, {kUprightBoardWidth - 110, 38}));
-        ui.upright(ui.text("Score", name->gameObject(), Place::at(kRight, kLeft, {0, 0}, {78, 38}), "0", size,
+        ui.upright(name, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {UPRIGHT_BOARD_WIDTH - 110, 38}));
+        ui.upright(ui.text("Score", name->gameObject(), Place::at(RIGHT, LEFT, {0, 0}, {78, 38}), "0", size,
                            true, Align::Right),
-                   Place::at(kRight, kLeft, {0, 0}, {78, 38}));
+                   Place::at(RIGHT, LEFT, {0, 0}, {78, 38}));
         if (i == 0) {
             // The first row is the leader's: its crown sits on the panel's edge beside it.
-            GameObject* crown = ui.element("Crown", name->gameObject(), kLeft, kCentre, {-15, 4}, {44, 38});
+            GameObject* crown = ui.element("Crown", name->gameObject(), LEFT, CENTRE, {-15, 4}, {44, 38});
             // Upright the panel stands against the counters: the crown stays within it.
-            ui.upright(crown, Place::at(kLeft, kCentre, {1, 4}, {30, 26}));
+            ui.upright(crown, Place::at(LEFT, CENTRE, {1, 4}, {30, 26}));
             ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
             crown->getComponent<UIImage>()->raycastTarget = false;
         }
     }
-    GameObject* playerRow = ui.element("PlayerRow", board, kTopLeft, kTopLeft, {0, -214}, {330, 40});
-    ui.upright(playerRow, Place::at(kTopLeft, kTopLeft, {0, -214}, {kUprightBoardWidth, 40}));
+    GameObject* playerRow = ui.element("PlayerRow", board, TOP_LEFT, TOP_LEFT, {0, -214}, {330, 40});
+    ui.upright(playerRow, Place::at(TOP_LEFT, TOP_LEFT, {0, -214}, {UPRIGHT_BOARD_WIDTH, 40}));
     ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);
     b.gm->leaderBoardPlayerNameText =
-        ui.upright(ui.text("Name", playerRow, Place::at(kLeft, kLeft, {16, 0}, {220, 38}), "", size, true,
+        ui.upright(ui.text("Name", playerRow, Place::at(LEFT, LEFT, {16, 0}, {220, 38}), "", size, true,
                            Align::Left, st.playerHighlight),
-                   Place::at(kLeft, kLeft, {16, 0}, {kUprightBoardWidth - 110, 38}));
+                   Place::at(LEFT, LEFT, {16, 0}, {UPRIGHT_BOARD_WIDTH - 110, 38}));
     b.gm->leaderBoardPlayerScoreText =
-        ui.text("Score", playerRow, Place::at(kRight, kRight, {-16, 0}, {78, 38}), "0", size, true,
+        ui.text("Score", playerRow, Place::at(RIGHT, RIGHT, {-16, 0}, {78, 38}), "0", size, true,
                 Align::Right, st.playerHighlight);
     b.gm->leaderboardPlayerArea = playerRow;
     playerRow->setActive(false);
@@ -93,11 +93,11 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
 Joystick* buildJoystick(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     GameObject* joyObj =
-        ui.element("Joystick", screen, Place::span({0, 0}, {0.5f, 0.68f}, kCentre, {0, 0}, {0, 0}));
+        ui.element("Joystick", screen, Place::span({0, 0}, {0.5f, 0.68f}, CENTRE, {0, 0}, {0, 0}));
     auto* joy = joyObj->addComponent<Joystick>();
-    GameObject* base = ui.element("Base", joyObj, kBottomLeft, kCentre, {180, 160}, {240, 240});
+    GameObject* base = ui.element("Base", joyObj, BOTTOM_LEFT, CENTRE, {180, 160}, {240, 240});
     ui.image(base, ui.style().joystickBase, UIImage::Style::Circle);
-    GameObject* stick = ui.element("Stick", joyObj, kBottomLeft, kCentre, {180, 160}, {104, 104});
+    GameObject* stick = ui.element("Stick", joyObj, BOTTOM_LEFT, CENTRE, {180, 160}, {104, 104});
     ui.image(stick, ui.style().joystickStick, UIImage::Style::Circle);
     b.gm->joyStick = joy;
     return joy;
@@ -109,29 +109,29 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     PlayerController* pc = b.refs.playerController;
-    GameObject* boostObj = ui.element("BoostButton", screen, kBottomRight, kCentre, {-160, 150}, {180, 180});
+    GameObject* boostObj = ui.element("BoostButton", screen, BOTTOM_RIGHT, CENTRE, {-160, 150}, {180, 180});
     auto* boostCtl = boostObj->addComponent<BoostButtonControl>();
-    GameObject* ring = ui.element("SpeedImage", boostObj, kCentre, kCentre, {0, 0}, {180, 180});
+    GameObject* ring = ui.element("SpeedImage", boostObj, CENTRE, CENTRE, {0, 0}, {180, 180});
     pc->speedButtonImage = ui.image(ring, st.boostRing, UIImage::Style::Ring);
-    GameObject* hover = ui.element("SpeedHoverImage", boostObj, kCentre, kCentre, {0, 0}, {192, 192});
+    GameObject* hover = ui.element("SpeedHoverImage", boostObj, CENTRE, CENTRE, {0, 0}, {192, 192});
     pc->speedButtonHoverImage = ui.image(hover, st.accent, UIImage::Style::Circle);
     hover->setActive(false);
-    GameObject* face = ui.element("Face", boostObj, kCentre, kCentre, {0, 0}, {158, 158});
+    GameObject* face = ui.element("Face", boostObj, CENTRE, CENTRE, {0, 0}, {158, 158});
     ui.image(face, st.boostFace, UIImage::Style::Circle)->raycastTarget = false;
-    ui.text("Label", boostObj, Place::at(kCentre, kCentre, {0, 0}, {150, 40}), "BOOST", st.textSize.body,
-            true, Align::Center);
+    ui.text("Label", boostObj, Place::at(CENTRE, CENTRE, {0, 0}, {150, 40}), "BOOST", st.textSize.body, true,
+            Align::Center);
     b.gm->boostButton = boostCtl;
     auto* binding = b.scene.createObject("ControlBinding")->addComponent<ControlBinding>();
     binding->joystick = joy;
     binding->boostButton = boostCtl;
 
     // Over the button, so it stays beside it held either way and in either hand.
-    GameObject* bar = ui.element("BoostBar", boostObj, kTop, kBottom, {0, 12}, {200, 24});
+    GameObject* bar = ui.element("BoostBar", boostObj, TOP, BOTTOM, {0, 12}, {200, 24});
     ui.image(bar, st.boostBarBack, UIImage::Style::Pill)->raycastTarget = false;
-    GameObject* fill = ui.element("Fill", bar, kLeft, kLeft, {0, 0}, {200, 22});
+    GameObject* fill = ui.element("Fill", bar, LEFT, LEFT, {0, 0}, {200, 22});
     pc->boostBarCursorImage = ui.image(fill, Color::white(), UIImage::Style::Pill);
     pc->boostBarCursorImage->raycastTarget = false;
-    GameObject* glow = ui.element("Glow", bar, kLeft, kLeft, {0, 0}, {200, 22});
+    GameObject* glow = ui.element("Glow", bar, LEFT, LEFT, {0, 0}, {200, 22});
     pc->boostGlowImage = ui.image(glow, st.boostBarGlow, UIImage::Style::Pill);
     pc->boostGlowImage->raycastTarget = false;
     glow->setActive(false);
@@ -160,12 +160,12 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
     feed->killColor = st.text;
     feed->deathColor = st.accent;
     // Between the map and the scoreboard.
-    GameObject* column = ui.element("KillFeed", screen, kTop, kTop, {52, -st.margin.y}, {420, 4 * 38.0f});
+    GameObject* column = ui.element("KillFeed", screen, TOP, TOP, {52, -st.margin.y}, {420, 4 * 38.0f});
     // Upright under the scoreboard and the map, across the screen.
-    ui.upright(column, Place::at(kTop, kTop, {0, -st.margin.y - 258 - 14}, {540, 4 * 38.0f}));
+    ui.upright(column, Place::at(TOP, TOP, {0, -st.margin.y - 258 - 14}, {540, 4 * 38.0f}));
     for (int i = 0; i < KillFeed::LINES; ++i) {
         UIText* line =
-            ui.text("Line", column, Place::span(kTopLeft, kTopRight, kTop, {0, -38.0f * i}, {0, 36}), "",
+            ui.text("Line", column, Place::span(TOP_LEFT, TOP_RIGHT, TOP, {0, -38.0f * i}, {0, 36}), "",
                     st.textSize.small, true, Align::Center);
         line->outline = true;
         feed->lines[static_cast<size_t>(i)] = line;
@@ -178,29 +178,29 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
 void buildMinimap(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    constexpr float kPanel = 150, kMap = 130;
+    constexpr float PANEL = 150, MAP = 130;
     GameObject* panel =
         ui.panel("Minimap", screen,
-                 Place::at(kTopLeft, kTopLeft, {st.margin.x + 270 + 14, -st.margin.y}, {kPanel, kPanel}));
-    ui.upright(panel, Place::at(kTopLeft, kTopLeft,
-                                {st.margin.x + (kUprightStatsWidth - kPanel) * 0.5f, -st.margin.y - 144 - 12},
-                                {kPanel, kPanel}));
-    GameObject* area = ui.element("Reach", panel, kCentre, kCentre, {0, 0}, {kMap, kMap});
+                 Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x + 270 + 14, -st.margin.y}, {PANEL, PANEL}));
+    ui.upright(panel, Place::at(TOP_LEFT, TOP_LEFT,
+                                {st.margin.x + (UPRIGHT_STATS_WIDTH - PANEL) * 0.5f, -st.margin.y - 144 - 12},
+                                {PANEL, PANEL}));
+    GameObject* area = ui.element("Reach", panel, CENTRE, CENTRE, {0, 0}, {MAP, MAP});
     ui.image(area, st.subtle, UIImage::Style::RoundedRect, 4);
-    GameObject* inner = ui.element("Inside", area, kCentre, kCentre, {0, 0}, {kMap - 4, kMap - 4});
+    GameObject* inner = ui.element("Inside", area, CENTRE, CENTRE, {0, 0}, {MAP - 4, MAP - 4});
     ui.image(inner, st.panel, UIImage::Style::RoundedRect, 3);
-    GameObject* leader = ui.element("Leader", area, kCentre, kCentre, {0, 0}, {18, 18});
+    GameObject* leader = ui.element("Leader", area, CENTRE, CENTRE, {0, 0}, {18, 18});
     ui.image(leader, b.config.knight.crownColor.withAlpha(1), UIImage::Style::Ring);
-    GameObject* heading = ui.element("Heading", area, kCentre, kCentre, {0, 0}, {7, 7});
+    GameObject* heading = ui.element("Heading", area, CENTRE, CENTRE, {0, 0}, {7, 7});
     ui.image(heading, st.playerHighlight.withAlpha(0.8f), UIImage::Style::Circle);
-    GameObject* me = ui.element("Player", area, kCentre, kCentre, {0, 0}, {12, 12});
+    GameObject* me = ui.element("Player", area, CENTRE, CENTRE, {0, 0}, {12, 12});
     ui.image(me, st.playerHighlight, UIImage::Style::Circle);
 
     auto* map = b.scene.createObject("MinimapView")->addComponent<Minimap>();
     map->match = b.gm;
     map->player = b.refs.player;
     map->reach = b.config.arena.inset(Arena::EDGE_ZONE);
-    map->mapSize = kMap - 10; // the dots stay inside the outline
+    map->mapSize = MAP - 10; // the dots stay inside the outline
     map->map = panel;
     map->playerDot = me->getComponent<RectLayout>();
     map->headingDot = heading->getComponent<RectLayout>();

@@ -22,8 +22,8 @@ using Align = UIText::Align;
 void buildIdentity(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* fieldObj = ui.element("NameField", card, kTop, kTop, {-110, -106}, {340, kThumb});
-    ui.upright(fieldObj, Place::at(kTop, kTop, {0, -114}, {500, kThumb}));
+    GameObject* fieldObj = ui.element("NameField", card, TOP, TOP, {-110, -106}, {340, THUMB});
+    ui.upright(fieldObj, Place::at(TOP, TOP, {0, -114}, {500, THUMB}));
     ui.image(fieldObj, st.field, UIImage::Style::Pill);
     auto* field = fieldObj->addComponent<InputField>();
     field->placeholder = "Your name";
@@ -31,17 +31,17 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     b.gm->deadSceneInputField = field;
     b.refs.nameField = field;
 
-    GameObject* selObj = ui.element("ColorSelector", card, kTop, kTop, {190, -106}, {240, kThumb});
-    ui.upright(selObj, Place::at(kTop, kTop, {0, -208}, {300, kThumb}));
-    GameObject* preview = ui.element("Preview", selObj, kCentre, kCentre, {0, 0}, {48, 48});
+    GameObject* selObj = ui.element("ColorSelector", card, TOP, TOP, {190, -106}, {240, THUMB});
+    ui.upright(selObj, Place::at(TOP, TOP, {0, -208}, {300, THUMB}));
+    GameObject* preview = ui.element("Preview", selObj, CENTRE, CENTRE, {0, 0}, {48, 48});
     UIImage* previewImage = ui.image(preview, Color::white(), UIImage::Style::Circle);
     auto* selector = selObj->addComponent<ColorSelector>();
     selector->bodyColor = previewImage;
     const float arrow = st.textSize.row;
     auto* prev =
-        ui.button("Prev", selObj, Place::at(kLeft, kLeft, {0, 0}, {kThumb, kThumb}), "<", arrow, st.subtle);
+        ui.button("Prev", selObj, Place::at(LEFT, LEFT, {0, 0}, {THUMB, THUMB}), "<", arrow, st.subtle);
     auto* next =
-        ui.button("Next", selObj, Place::at(kRight, kRight, {0, 0}, {kThumb, kThumb}), ">", arrow, st.subtle);
+        ui.button("Next", selObj, Place::at(RIGHT, RIGHT, {0, 0}, {THUMB, THUMB}), ">", arrow, st.subtle);
     prev->addListener([selector] { selector->getPrevColor(); });
     next->addListener([selector] { selector->getNextColor(); });
 }
@@ -50,7 +50,7 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
 void buildRecords(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    auto at = [](float x, float y, Vec2 size) { return Place::at(kTop, kTop, {x, y}, size); };
+    auto at = [](float x, float y, Vec2 size) { return Place::at(TOP, TOP, {x, y}, size); };
     ui.upright(ui.text("LastHeader", card, at(20, -200, {160, 32}), "LAST", st.textSize.small, true,
                        Align::Center, st.muted),
                at(35, -304, {130, 32}));
@@ -87,9 +87,9 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    Button* play = ui.button("PlayButton", card, Place::at(kBottom, kBottom, {0, 112}, {340, 88}), "PLAY",
+    Button* play = ui.button("PlayButton", card, Place::at(BOTTOM, BOTTOM, {0, 112}, {340, 88}), "PLAY",
                              st.textSize.heading, st.accent, st.onAccent);
-    ui.upright(play, Place::at(kBottom, kBottom, {0, 114}, {420, 92}));
+    ui.upright(play, Place::at(BOTTOM, BOTTOM, {0, 114}, {420, 92}));
     b.refs.playButton = play;
     gm->defaultPlayButton = play->gameObject();
     play->gameObject()->addComponent<ButtonAnim>();
@@ -99,17 +99,17 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     // At the top of its pulse the offer still leaves a thumb's width (65 units, 40 px at
     // 844x390) before the close control, so a missed tap on either does not take the other;
     // upright the same gap in the narrower row.
-    GameObject* bigger = ui.element("StartBiggerArea", card, kBottom, kBottom, {0, 108}, {600, 84});
-    ui.upright(bigger, Place::at(kBottom, kBottom, {0, 114}, {520, 92}));
+    GameObject* bigger = ui.element("StartBiggerArea", card, BOTTOM, BOTTOM, {0, 108}, {600, 84});
+    ui.upright(bigger, Place::at(BOTTOM, BOTTOM, {0, 114}, {520, 92}));
     const std::string caption = "START BIGGER  +" + std::to_string(GameManager::headStartPoints());
-    Button* start = ui.button("StartBigger", bigger, Place::at(kCentre, kCentre, {-66, 0}, {396, 84}),
-                              caption, st.textSize.button, st.offer, st.onOffer);
-    ui.upright(start, Place::at(kCentre, kCentre, {-82, 0}, {356, 84}));
+    Button* start = ui.button("StartBigger", bigger, Place::at(CENTRE, CENTRE, {-66, 0}, {396, 84}), caption,
+                              st.textSize.button, st.offer, st.onOffer);
+    ui.upright(start, Place::at(CENTRE, CENTRE, {-82, 0}, {356, 84}));
     b.refs.biggerStartButton = start;
     start->addListener([gm] { gm->ShowIncentivizedAd(); });
     start->gameObject()->addComponent<ButtonAnim>();
     start->gameObject()->addComponent<UIButtonInputer>();
-    b.refs.closeBiggerButton = ui.button("Close", bigger, Place::at(kRight, kRight, {0, 0}, {kThumb, kThumb}),
+    b.refs.closeBiggerButton = ui.button("Close", bigger, Place::at(RIGHT, RIGHT, {0, 0}, {THUMB, THUMB}),
                                          "x", st.textSize.small, st.dismiss);
     b.refs.closeBiggerButton->addListener([gm] { gm->CloseStartBigger(); });
     gm->startBiggerArea = bigger;
@@ -123,24 +123,24 @@ void buildMenuButtons(SceneBuild& b, GameObject* card) {
     GameManager* gm = b.gm;
     const float size = st.textSize.small;
     b.refs.leaderboardButton =
-        ui.button("LeaderboardButton", card, Place::at(kBottomLeft, kBottomLeft, {24, 18}, {200, kThumb}),
+        ui.button("LeaderboardButton", card, Place::at(BOTTOM_LEFT, BOTTOM_LEFT, {24, 18}, {200, THUMB}),
                   "RANKINGS", size, st.secondary);
     // Upright the three share one row under the thumbs.
-    ui.upright(b.refs.leaderboardButton, Place::at(kBottomLeft, kBottomLeft, {16, 16}, {170, kThumb}));
+    ui.upright(b.refs.leaderboardButton, Place::at(BOTTOM_LEFT, BOTTOM_LEFT, {16, 16}, {170, THUMB}));
     b.refs.leaderboardButton->addListener([gm] { gm->getLeaderboard(); });
     b.refs.shareButton =
-        ui.button("ShareButton", card, Place::at(kBottomRight, kBottomRight, {-24, 18}, {200, kThumb}),
+        ui.button("ShareButton", card, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-24, 18}, {200, THUMB}),
                   "SHARE", size, st.secondary);
-    ui.upright(b.refs.shareButton, Place::at(kBottomRight, kBottomRight, {-16, 16}, {170, kThumb}));
+    ui.upright(b.refs.shareButton, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-16, 16}, {170, THUMB}));
     b.refs.shareButton->addListener([gm] { gm->getScreenshotScreen(); });
-    auto* like = ui.button("LikeButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}), "LIKE",
-                           size, st.like);
-    ui.upright(like, Place::at(kBottom, kBottom, {0, 16}, {170, kThumb}));
+    auto* like = ui.button("LikeButton", card, Place::at(BOTTOM, BOTTOM, {0, 18}, {170, THUMB}), "LIKE", size,
+                           st.like);
+    ui.upright(like, Place::at(BOTTOM, BOTTOM, {0, 16}, {170, THUMB}));
     like->addListener([gm] { gm->likeFacebook(); });
     b.refs.likeButton = like;
-    auto* follow = ui.button("FollowButton", card, Place::at(kBottom, kBottom, {0, 18}, {170, kThumb}),
-                             "FOLLOW", size, st.follow);
-    ui.upright(follow, Place::at(kBottom, kBottom, {0, 16}, {170, kThumb}));
+    auto* follow = ui.button("FollowButton", card, Place::at(BOTTOM, BOTTOM, {0, 18}, {170, THUMB}), "FOLLOW",
+                             size, st.follow);
+    ui.upright(follow, Place::at(BOTTOM, BOTTOM, {0, 16}, {170, THUMB}));
     follow->addListener([gm] { gm->followTwitter(); });
     gm->facebookLikeButton = like->gameObject();
     gm->twitterLikeButton = follow->gameObject();
@@ -151,12 +151,12 @@ void buildCornerButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    const Vec2 size{kThumb, kThumb};
-    b.refs.rateButton = ui.button("RateButton", card, Place::at(kTopLeft, kTopLeft, {18, -18}, size),
+    const Vec2 size{THUMB, THUMB};
+    b.refs.rateButton = ui.button("RateButton", card, Place::at(TOP_LEFT, TOP_LEFT, {18, -18}, size),
                                   "\u2605", st.textSize.value, st.subtle, st.accent);
     b.refs.rateButton->addListener([gm] { gm->rateGame(1); });
     b.refs.settingsButton =
-        ui.button("SettingsButton", card, Place::at(kTopRight, kTopRight, {-18, -18}, size), "\u2699",
+        ui.button("SettingsButton", card, Place::at(TOP_RIGHT, TOP_RIGHT, {-18, -18}, size), "\u2699",
                   st.textSize.subtitle, st.subtle);
     b.refs.settingsButton->addListener([gm] { gm->getSettingsScene(); });
 }
@@ -171,13 +171,13 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->camera = b.refs.cameraFollow;
     // Sideways right of the records (the cross-promotion slides in on the left); upright
     // a strip across the top, the records card under the thumbs.
-    GameObject* card = ui.element("DeathCard", screen, kCentre, kLeft, {328, 0}, {290, 420});
+    GameObject* card = ui.element("DeathCard", screen, CENTRE, LEFT, {328, 0}, {290, 420});
     card->getComponent<RectLayout>()->inSafeArea = true;
-    ui.upright(card, Place::at(kTop, kTop, {0, -132}, {560, 224}));
+    ui.upright(card, Place::at(TOP, TOP, {0, -132}, {560, 224}));
     ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     report->card = card;
-    auto at = [](float y, float h) { return Place::at(kTop, kTop, {0, y}, {258, h}); };
-    auto left = [](float y, float h) { return Place::at(kTopLeft, kTopLeft, {16, y}, {246, h}); };
+    auto at = [](float y, float h) { return Place::at(TOP, TOP, {0, y}, {258, h}); };
+    auto left = [](float y, float h) { return Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {246, h}); };
     ui.upright(
         ui.text("Caption", card, at(-20, 30), "SPEARED BY", st.textSize.small, true, Align::Center, st.muted),
         left(-24, 30));
@@ -192,12 +192,12 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     UIText* values[5];
     for (int i = 0; i < 5; ++i) {
         const float y = -146.0f - 50.0f * i, upY = -16.0f - 39.0f * i;
-        ui.upright(ui.text("RowName", card, Place::at(kTopLeft, kTopLeft, {14, y}, {204, 40}), rows[i],
+        ui.upright(ui.text("RowName", card, Place::at(TOP_LEFT, TOP_LEFT, {14, y}, {204, 40}), rows[i],
                            st.textSize.small, false, Align::Left, st.muted),
-                   Place::at(kTopLeft, kTopLeft, {272, upY}, {180, 38}));
-        values[i] = ui.upright(ui.text("Value", card, Place::at(kTopRight, kTopRight, {-12, y}, {58, 40}), "",
+                   Place::at(TOP_LEFT, TOP_LEFT, {272, upY}, {180, 38}));
+        values[i] = ui.upright(ui.text("Value", card, Place::at(TOP_RIGHT, TOP_RIGHT, {-12, y}, {58, 40}), "",
                                        st.textSize.small, true, Align::Right),
-                               Place::at(kTopRight, kTopRight, {-16, upY}, {92, 38}));
+                               Place::at(TOP_RIGHT, TOP_RIGHT, {-16, upY}, {92, 38}));
     }
     report->rank = values[0];
     report->largestSpear = values[1];
@@ -216,10 +216,10 @@ void buildRecordsScreen(SceneBuild& b) {
     b.gm->deadScene = screen;
     GameObject* card = b.ui.card(screen, {640, 570}, st.card);
     // Upright the card stands at the foot of the screen, under the thumbs.
-    b.ui.upright(card, Place::at(kBottom, kBottom, {0, 20}, {560, 700}));
-    b.ui.upright(b.ui.text("Title", card, Place::at(kTop, kTop, {0, -20}, {440, 70}), "VORLANCE",
+    b.ui.upright(card, Place::at(BOTTOM, BOTTOM, {0, 20}, {560, 700}));
+    b.ui.upright(b.ui.text("Title", card, Place::at(TOP, TOP, {0, -20}, {440, 70}), "VORLANCE",
                            st.textSize.title, true, UIText::Align::Center, st.accent),
-                 Place::at(kTop, kTop, {0, -24}, {340, 70}));
+                 Place::at(TOP, TOP, {0, -24}, {340, 70}));
     buildIdentity(b, card);
     buildRecords(b, card);
     buildPlayButtons(b, card);

@@ -11,17 +11,17 @@ void buildScreenshotPopup(SceneBuild& b) {
     GameManager* gm = b.gm;
     GameObject* popup = ui.veil("ScreenShotPopUp", b.canvas, st.popupVeil);
     GameObject* card = ui.card(popup, {520, 330}, st.cardSolid);
-    ui.text("Title", card, Place::at(kTop, kTop, {0, -28}, {480, 60}), "SHARE YOUR RUN", st.textSize.subtitle,
+    ui.text("Title", card, Place::at(TOP, TOP, {0, -28}, {480, 60}), "SHARE YOUR RUN", st.textSize.subtitle,
             true, UIText::Align::Center, st.accent);
-    auto* share = ui.button("ShareShot", card, Place::at(kCentre, kCentre, {-110, 0}, {200, kThumb}), "SHARE",
+    auto* share = ui.button("ShareShot", card, Place::at(CENTRE, CENTRE, {-110, 0}, {200, THUMB}), "SHARE",
                             st.textSize.button, st.accent, st.onAccent);
     share->addListener([gm] { gm->shareScreenShotFacebook(); });
     b.refs.shareShotButton = share;
-    auto* post = ui.button("PostShot", card, Place::at(kCentre, kCentre, {110, 0}, {200, kThumb}), "POST",
+    auto* post = ui.button("PostShot", card, Place::at(CENTRE, CENTRE, {110, 0}, {200, THUMB}), "POST",
                            st.textSize.button, st.secondary);
     post->addListener([gm] { gm->shareScreenShotTwitter(); });
     b.refs.postShotButton = post;
-    auto* close = ui.button("Close", card, Place::at(kBottom, kBottom, {0, 18}, {200, kThumb}), "CLOSE",
+    auto* close = ui.button("Close", card, Place::at(BOTTOM, BOTTOM, {0, 18}, {200, THUMB}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([gm] { gm->closeScreenShotScreen(); });
     gm->screenShotPopUp = popup;

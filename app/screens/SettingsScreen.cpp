@@ -16,14 +16,14 @@ using Align = UIText::Align;
 
 // The upright card's rows, from its top: each caption beside its options, as sideways, so
 // the sound rows and the bindings still fit a phone's height.
-constexpr float kUprightRowTop = -96, kUprightRowStep = 94, kUprightTableTop = -666;
-constexpr float kUprightCaptionW = 124, kUprightOptionX = 140, kUprightOptionW = 207,
-                kUprightOptionStep = 211;
+constexpr float UPRIGHT_ROW_TOP = -96, UPRIGHT_ROW_STEP = 94, UPRIGHT_TABLE_TOP = -666;
+constexpr float UPRIGHT_CAPTION_W = 124, UPRIGHT_OPTION_X = 140, UPRIGHT_OPTION_W = 207,
+                UPRIGHT_OPTION_STEP = 211;
 
-Place uprightCaption(float y) { return Place::at(kTopLeft, kTopLeft, {12, y}, {kUprightCaptionW, kThumb}); }
+Place uprightCaption(float y) { return Place::at(TOP_LEFT, TOP_LEFT, {12, y}, {UPRIGHT_CAPTION_W, THUMB}); }
 Place uprightOption(int i, float y) {
-    return Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kUprightOptionStep * float(i), y},
-                     {kUprightOptionW, kThumb});
+    return Place::at(TOP_LEFT, TOP_LEFT, {UPRIGHT_OPTION_X + UPRIGHT_OPTION_STEP * float(i), y},
+                     {UPRIGHT_OPTION_W, THUMB});
 }
 
 // A caption and two options side by side; a press stores and applies the choice.
@@ -33,8 +33,8 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    const float upY = kUprightRowTop - kUprightRowStep * float(row);
-    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), caption,
+    const float upY = UPRIGHT_ROW_TOP - UPRIGHT_ROW_STEP * float(row);
+    ui.upright(ui.text("Caption", card, Place::at(TOP_LEFT, TOP_LEFT, {30, y}, {140, THUMB}), caption,
                        st.textSize.row, false, Align::Left, st.muted),
                uprightCaption(upY))
         ->shrinkToFit = true;
@@ -45,7 +45,7 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
         // Named copies, not structured bindings: the web build's clang cannot capture those.
         const SettingsCard::Option option = entry.first;
         const char* name = entry.second;
-        Button* button = ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {x, y}, {214, kThumb}), name,
+        Button* button = ui.button("Option", card, Place::at(TOP_LEFT, TOP_LEFT, {x, y}, {214, THUMB}), name,
                                    st.textSize.small, st.subtle);
         ui.upright(button, uprightOption(column++, upY));
         button->addListener([gm, settings, option] {
@@ -62,15 +62,15 @@ void buildChoiceRow(SceneBuild& b, GameObject* card, SettingsCard* settings, flo
 void buildMinimapRow(SceneBuild& b, GameObject* card, SettingsCard* settings, float y) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    const float upY = kUprightRowTop - kUprightRowStep * 2;
-    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, y}, {140, kThumb}), "Minimap",
+    const float upY = UPRIGHT_ROW_TOP - UPRIGHT_ROW_STEP * 2;
+    ui.upright(ui.text("Caption", card, Place::at(TOP_LEFT, TOP_LEFT, {30, y}, {140, THUMB}), "Minimap",
                        st.textSize.row, false, Align::Left, st.muted),
                uprightCaption(upY))
         ->shrinkToFit = true;
     const char* names[] = {"SHOWN", "HIDDEN"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
-            ui.button("Option", card, Place::at(kTopLeft, kTopLeft, {160.0f + 220 * i, y}, {214, kThumb}),
+            ui.button("Option", card, Place::at(TOP_LEFT, TOP_LEFT, {160.0f + 220 * i, y}, {214, THUMB}),
                       names[i], st.textSize.small, st.subtle);
         ui.upright(button, uprightOption(i, upY));
         const bool shown = i == 0;
@@ -87,16 +87,16 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
     const char* names[] = {"ON", "OFF"};
     const std::pair<const char*, Button**> pairs[] = {{"Sound", settings->soundOptions},
                                                       {"Vibration", settings->vibrationOptions}};
-    float rowY = y, upY = kUprightRowTop - kUprightRowStep * 3;
+    float rowY = y, upY = UPRIGHT_ROW_TOP - UPRIGHT_ROW_STEP * 3;
     for (const auto& pair : pairs) {
-        ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {30, rowY}, {140, kThumb}),
+        ui.upright(ui.text("Caption", card, Place::at(TOP_LEFT, TOP_LEFT, {30, rowY}, {140, THUMB}),
                            pair.first, st.textSize.row, false, Align::Left, st.muted),
                    uprightCaption(upY))
             ->shrinkToFit = true;
         const bool isSound = pair.second == settings->soundOptions;
         for (int i = 0; i < 2; ++i) {
             Button* button = ui.button("Option", card,
-                                       Place::at(kTopLeft, kTopLeft, {170.0f + 204 * i, rowY}, {196, kThumb}),
+                                       Place::at(TOP_LEFT, TOP_LEFT, {170.0f + 204 * i, rowY}, {196, THUMB}),
                                        names[i], st.textSize.small, st.subtle);
             ui.upright(button, uprightOption(i, upY));
             const bool on = i == 0;
@@ -108,53 +108,53 @@ void buildFeedbackRows(SceneBuild& b, GameObject* card, SettingsCard* settings, 
             pair.second[i] = button;
         }
         rowY -= 94;
-        upY -= kUprightRowStep;
+        upY -= UPRIGHT_ROW_STEP;
     }
     // Upright the volume is a row of its own under the vibration.
-    ui.upright(ui.text("Caption", card, Place::at(kTopLeft, kTopLeft, {660, y}, {140, kThumb}), "Volume",
+    ui.upright(ui.text("Caption", card, Place::at(TOP_LEFT, TOP_LEFT, {660, y}, {140, THUMB}), "Volume",
                        st.textSize.row, false, Align::Left, st.muted),
                uprightCaption(upY))
         ->shrinkToFit = true;
     const char* steps[] = {"\u2212", "+"};
     for (int i = 0; i < 2; ++i) {
         Button* button =
-            ui.button("Volume", card, Place::at(kTopLeft, kTopLeft, {810.0f + 210 * i, y}, {kThumb, kThumb}),
+            ui.button("Volume", card, Place::at(TOP_LEFT, TOP_LEFT, {810.0f + 210 * i, y}, {THUMB, THUMB}),
                       steps[i], st.textSize.small, st.subtle);
         ui.upright(button,
-                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + 334.0f * i, upY}, {kThumb, kThumb}));
+                   Place::at(TOP_LEFT, TOP_LEFT, {UPRIGHT_OPTION_X + 334.0f * i, upY}, {THUMB, THUMB}));
         const int step = i == 0 ? -1 : 1;
         button->addListener(
             [settings, step] { settings->chooseFeedback(FeedbackChoice::stored().withVolumeStep(step)); });
         settings->volumeSteps[i] = button;
     }
     settings->volumeText =
-        ui.upright(ui.text("VolumeValue", card, Place::at(kTopLeft, kTopLeft, {890, y}, {130, kThumb}), "80%",
+        ui.upright(ui.text("VolumeValue", card, Place::at(TOP_LEFT, TOP_LEFT, {890, y}, {130, THUMB}), "80%",
                            st.textSize.row, true, Align::Center),
-                   Place::at(kTopLeft, kTopLeft, {kUprightOptionX + kThumb, upY}, {250, kThumb}));
+                   Place::at(TOP_LEFT, TOP_LEFT, {UPRIGHT_OPTION_X + THUMB, upY}, {250, THUMB}));
 }
 
 // What every key and button does, as the README's table says.
 void buildBindings(SceneBuild& b, GameObject* card, float top) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    GameObject* rule = ui.element("Rule", card, kTop, kTop, {-10, top + 10}, {2, 260});
+    GameObject* rule = ui.element("Rule", card, TOP, TOP, {-10, top + 10}, {2, 260});
     // Upright the table lies under the choices, one line an action; a text too long for its
     // narrower column there is drawn smaller.
-    ui.upright(rule, Place::at(kTop, kTop, {0, kUprightTableTop + 8}, {546, 2}));
+    ui.upright(rule, Place::at(TOP, TOP, {0, UPRIGHT_TABLE_TOP + 8}, {546, 2}));
     ui.image(rule, st.subtle, UIImage::Style::RoundedRect, 1);
     const float actionX = 80, keysX = 300, padX = 530;
-    auto up = [](float x, float y, float w) { return Place::at(kTopLeft, kTopLeft, {x, y}, {w, 34}); };
+    auto up = [](float x, float y, float w) { return Place::at(TOP_LEFT, TOP_LEFT, {x, y}, {w, 34}); };
     const float upKeysX = 166, upKeysW = 246, upPadX = 412, upPadW = 146;
     auto fit = [](UIText* t) {
         t->shrinkToFit = true;
         return t;
     };
-    ui.upright(fit(ui.text("Keyboard", card, Place::at(kTop, kTop, {keysX, top - 22}, {290, 32}), "KEYBOARD",
+    ui.upright(fit(ui.text("Keyboard", card, Place::at(TOP, TOP, {keysX, top - 22}, {290, 32}), "KEYBOARD",
                            st.textSize.caption, true, Align::Center, st.muted)),
-               up(upKeysX, kUprightTableTop - 12, upKeysW));
-    ui.upright(fit(ui.text("Gamepad", card, Place::at(kTop, kTop, {padX, top - 22}, {160, 32}), "GAMEPAD",
+               up(upKeysX, UPRIGHT_TABLE_TOP - 12, upKeysW));
+    ui.upright(fit(ui.text("Gamepad", card, Place::at(TOP, TOP, {padX, top - 22}, {160, 32}), "GAMEPAD",
                            st.textSize.caption, true, Align::Center, st.muted)),
-               up(upPadX, kUprightTableTop - 12, upPadW));
+               up(upPadX, UPRIGHT_TABLE_TOP - 12, upPadW));
     const char* rows[][3] = {
         {"Steer", "WASD or arrows", "left stick"},
         {"Boost", "Space or Left Shift", "A"},
@@ -162,15 +162,15 @@ void buildBindings(SceneBuild& b, GameObject* card, float top) {
         {"Close a card", "Escape", "B"},
         {"Fullscreen", "F11 or Alt+Enter", "\u2014"},
     };
-    float y = top - 60, upY = kUprightTableTop - 50;
+    float y = top - 60, upY = UPRIGHT_TABLE_TOP - 50;
     for (const auto& row : rows) {
-        ui.upright(fit(ui.text("Action", card, Place::at(kTop, kTop, {actionX, y}, {160, 34}), row[0],
+        ui.upright(fit(ui.text("Action", card, Place::at(TOP, TOP, {actionX, y}, {160, 34}), row[0],
                                st.textSize.caption, false, Align::Left, st.muted)),
                    up(12, upY, upKeysX - 12));
-        ui.upright(fit(ui.text("Keys", card, Place::at(kTop, kTop, {keysX, y}, {290, 34}), row[1],
+        ui.upright(fit(ui.text("Keys", card, Place::at(TOP, TOP, {keysX, y}, {290, 34}), row[1],
                                st.textSize.caption, true, Align::Center)),
                    up(upKeysX, upY, upKeysW));
-        ui.upright(fit(ui.text("Pad", card, Place::at(kTop, kTop, {padX, y}, {160, 34}), row[2],
+        ui.upright(fit(ui.text("Pad", card, Place::at(TOP, TOP, {padX, y}, {160, 34}), row[2],
                                st.textSize.caption, true, Align::Center)),
                    up(upPadX, upY, upPadW));
         y -= 40;
@@ -191,10 +191,10 @@ void buildSettingsCard(SceneBuild& b) {
     settings->otherFill = st.subtle;
     settings->otherText = st.text;
     GameObject* card = ui.card(veil, {1240, 572}, st.cardSolid);
-    ui.upright(card, Place::at(kCentre, kCentre, {0, 0}, {570, 1050}));
-    ui.upright(ui.text("Title", card, Place::at(kTop, kTop, {0, -22}, {600, 56}), "SETTINGS",
+    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {570, 1050}));
+    ui.upright(ui.text("Title", card, Place::at(TOP, TOP, {0, -22}, {600, 56}), "SETTINGS",
                        st.textSize.subtitle, true, Align::Center, st.accent),
-               Place::at(kTop, kTop, {0, -22}, {520, 56}));
+               Place::at(TOP, TOP, {0, -22}, {520, 56}));
     buildChoiceRow(b, card, settings, -96, "Joystick", SettingsCard::Floating, "FLOATING",
                    SettingsCard::Fixed, "FIXED", 0);
     buildChoiceRow(b, card, settings, -190, "Layout", SettingsCard::Standard, "STANDARD",
@@ -206,13 +206,13 @@ void buildSettingsCard(SceneBuild& b) {
 
     // Under the bindings, beside the last rows of choices: the card stays within a phone's height.
     Button* howTo =
-        ui.button("HowToPlay", card, Place::at(kBottomRight, kBottomRight, {-300, 24}, {250, kThumb}),
+        ui.button("HowToPlay", card, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-300, 24}, {250, THUMB}),
                   "HOW TO PLAY", st.textSize.small, st.secondary);
-    ui.upright(howTo, Place::at(kBottom, kBottom, {-134, 20}, {250, kThumb}));
+    ui.upright(howTo, Place::at(BOTTOM, BOTTOM, {-134, 20}, {250, THUMB}));
     howTo->addListener([gm] { gm->getTutorialScene(0); });
-    Button* close = ui.button("Close", card, Place::at(kBottomRight, kBottomRight, {-40, 24}, {250, kThumb}),
+    Button* close = ui.button("Close", card, Place::at(BOTTOM_RIGHT, BOTTOM_RIGHT, {-40, 24}, {250, THUMB}),
                               "CLOSE", st.textSize.small, st.subtle);
-    ui.upright(close, Place::at(kBottom, kBottom, {134, 20}, {250, kThumb}));
+    ui.upright(close, Place::at(BOTTOM, BOTTOM, {134, 20}, {250, THUMB}));
     close->addListener([gm] { gm->closeSettingsScene(); });
 
     gm->settingsScene = veil;

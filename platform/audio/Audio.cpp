@@ -31,9 +31,9 @@ namespace vl {
 
 namespace {
 #ifdef __EMSCRIPTEN__
-constexpr int kBufferFrames = 2048; // the browser's audio runs on the page's own thread
+constexpr int BUFFER_FRAMES = 2048; // the browser's audio runs on the page's own thread
 #else
-constexpr int kBufferFrames = 512; // about 12 ms at 44.1 kHz
+constexpr int BUFFER_FRAMES = 512; // about 12 ms at 44.1 kHz
 #endif
 } // namespace
 
@@ -66,7 +66,7 @@ bool Audio::open() {
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = kBufferFrames;
+    want.samples = BUFFER_FRAMES;
     want.callback = &Audio::callback;
     want.userdata = this;
     SDL_AudioSpec have{};

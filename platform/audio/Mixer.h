@@ -12,7 +12,7 @@ namespace vl {
 // Not locked: its owner (Audio) holds the device's lock around every call.
 class Mixer {
 public:
-    static constexpr int kMaxVoices = 12;
+    static constexpr int MAX_VOICES = 12;
 
     // A clip's number, for play(); samples in [-1, 1] at the device's rate.
     int addClip(std::vector<float> samples);
@@ -38,7 +38,7 @@ private:
     };
     std::vector<std::vector<float>> clips_;
     std::vector<std::uint64_t> started_;
-    std::array<Voice, kMaxVoices> voices_{};
+    std::array<Voice, MAX_VOICES> voices_{};
     float volume_ = 1;
 };
 

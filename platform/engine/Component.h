@@ -62,8 +62,8 @@ public:
 
     // The per-frame steps this class has (FrameHook bits): the scene lists only those
     // for its frame. Behaviour answers from the class itself; anything else says all.
-    enum FrameHook : unsigned { kUpdateHook = 1, kLateUpdateHook = 2 };
-    [[nodiscard]] virtual unsigned frameHooks() const { return kUpdateHook | kLateUpdateHook; }
+    enum FrameHook : unsigned { UPDATE_HOOK = 1, LATE_UPDATE_HOOK = 2 };
+    [[nodiscard]] virtual unsigned frameHooks() const { return UPDATE_HOOK | LATE_UPDATE_HOOK; }
     // The component's class, the same for every component of it and different for
     // every other class made through Behaviour (null otherwise): see asFinal.
     [[nodiscard]] virtual const void* classKey() const { return nullptr; }
@@ -111,7 +111,7 @@ public:
     [[nodiscard]] unsigned frameHooks() const override {
         constexpr bool update = !std::is_same_v<decltype(&Derived::update), void (Component::*)()>;
         constexpr bool late = !std::is_same_v<decltype(&Derived::lateUpdate), void (Component::*)()>;
-        return (update ? Component::kUpdateHook : 0u) | (late ? Component::kLateUpdateHook : 0u);
+        return (update ? Component::UPDATE_HOOK : 0u) | (late ? Component::LATE_UPDATE_HOOK : 0u);
     }
     static const void* key() {
         static const char k = 0;

@@ -18,13 +18,13 @@ namespace {
 #define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it, which costs nothing
 #endif
 
-constexpr unsigned long kHugePage = 2ul << 20;
+constexpr unsigned long HUGE_PAGE = 2ul << 20;
 
 // Marks one stretch, whole huge pages only (the partial ones at either end stay as they
 // are), and gathers it at once; else the kernel gathers it at its own pace.
 unsigned long gather(unsigned long begin, unsigned long end) {
-    const unsigned long from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const unsigned long to = end & ~(kHugePage - 1);
+    const unsigned long from = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const unsigned long to = end & ~(HUGE_PAGE - 1);
     if (to <= from) return 0;
     void* start = reinterpret_cast<void*>(from);
     if (madvise(start, to - from, MADV_HUGEPAGE) != 0) return 0;
@@ -36,7 +36,7 @@ unsigned long gather(unsigned long begin, unsigned long end) {
 
 void prepareHeap() {
     // Each time the heap grows it takes 32 MiB more than asked for, whole huge pages.
-    mallopt(M_TOP_PAD, static_cast<int>(16 * kHugePage));
+    mallopt(M_TOP_PAD, static_cast<int>(16 * HUGE_PAGE));
 }
 
 unsigned long gatherHeap() {

@@ -71,7 +71,7 @@ std::string_view Log::safeText(std::string_view message, std::string& scratch) {
         ++clean;
     if (clean == message.size()) return message;
     scratch.assign(message.substr(0, clean));
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char HEX[] = "0123456789ABCDEF";
     for (std::size_t i = clean; i < message.size();) {
         char32_t cp = 0;
         const std::size_t n = decode(message, i, cp);
@@ -83,7 +83,7 @@ std::string_view Log::safeText(std::string_view message, std::string& scratch) {
         if (escaped(cp)) {
             scratch += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4)
-                scratch += kHex[(cp >> shift) & 0xF];
+                scratch += HEX[(cp >> shift) & 0xF];
         } else {
             scratch.append(message.substr(i, n));
         }

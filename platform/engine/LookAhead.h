@@ -10,23 +10,23 @@ namespace vl {
 
 // How many entries ahead a pass over thousands of scattered states asks for the one it
 // will read: far enough for the load to arrive in time, near enough to find it still cached.
-inline constexpr std::size_t kLookAhead = 16;
+inline constexpr std::size_t LOOK_AHEAD = 16;
 
 // Walks ahead of a pass and asks each stage for its entry: stage k for the one
-// kLookAhead >> k places on. A chain of loads is asked for link by link, each stage
+// LOOK_AHEAD >> k places on. A chain of loads is asked for link by link, each stage
 // reading only what the stage before it asked for. It only asks for memory: the pass
 // reads everything again itself.
 //
 // Cursor walks the pass's sequence (done(), at(), next()); a stage is called with at().
 template <typename Cursor, typename... Stages> class LookAhead {
 public:
-    static_assert(sizeof...(Stages) >= 1 && (kLookAhead >> (sizeof...(Stages) - 1)) >= 1);
+    static_assert(sizeof...(Stages) >= 1 && (LOOK_AHEAD >> (sizeof...(Stages) - 1)) >= 1);
 
     // `from` stands where the pass begins.
     explicit LookAhead(const Cursor& from, Stages... stages) : stages_(std::move(stages)...) {
         for (std::size_t k = 0; k < sizeof...(Stages); ++k) {
             cursors_[k] = from;
-            for (std::size_t n = kLookAhead >> k; n > 0 && !cursors_[k].done(); --n)
+            for (std::size_t n = LOOK_AHEAD >> k; n > 0 && !cursors_[k].done(); --n)
                 cursors_[k].next();
         }
     }
@@ -45,7 +45,7 @@ private:
     // On copies: the pass's own place says where each stage stands, and nothing is kept.
     template <std::size_t... K>
     [[gnu::always_inline]] void fromAll(std::size_t at, std::index_sequence<K...>) {
-        (askAt(cursors_[K].seeking(at + (kLookAhead >> K)), std::get<K>(stages_)), ...);
+        (askAt(cursors_[K].seeking(at + (LOOK_AHEAD >> K)), std::get<K>(stages_)), ...);
     }
     template <typename Stage> [[gnu::always_inline]] static void stepOn(Cursor& c, Stage& stage) {
         if (c.done()) return;

@@ -68,7 +68,7 @@ std::optional<int> openForAppend(const std::string& path, AppendOptions options,
 }
 
 namespace {
-constexpr char kTempSuffix[] = ".tmp-XXXXXX";
+constexpr char TEMP_SUFFIX[] = ".tmp-XXXXXX";
 
 // Temporary files of an earlier run that died between writing and renaming. Only the
 // folder's one owner writes there, so none of them is in use.
@@ -76,7 +76,7 @@ void removeLeftoverTemps(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const std::string prefix = target.filename().string() + ".tmp-";
-    const std::size_t length = prefix.size() + sizeof kTempSuffix - 1 - 5;
+    const std::size_t length = prefix.size() + sizeof TEMP_SUFFIX - 1 - 5;
     std::error_code ec;
     for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
@@ -90,8 +90,8 @@ void removeLeftoverTemps(const std::string& path) {
 bool replaceFile(const std::string& path, const void* data, std::size_t size, std::string& error) {
     removeLeftoverTemps(path);
     std::vector<char> name(path.begin(), path.end());
-    const char* suffix = kTempSuffix;
-    name.insert(name.end(), suffix, suffix + sizeof kTempSuffix); // with its terminating zero
+    const char* suffix = TEMP_SUFFIX;
+    name.insert(name.end(), suffix, suffix + sizeof TEMP_SUFFIX); // with its terminating zero
     // mkostemp: a new name, created 0600, never an existing file or link.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -11,15 +11,15 @@
 namespace vl {
 
 namespace {
-constexpr std::size_t kClassSize = 64;
-constexpr std::size_t kClassCount = 64; // frames up to 4 KiB are recycled
+constexpr std::size_t CLASS_SIZE = 64;
+constexpr std::size_t CLASS_COUNT = 64; // frames up to 4 KiB are recycled
 
 struct FreeNode {
     FreeNode* next;
 };
-thread_local FreeNode* tFreeLists[kClassCount] = {};
+thread_local FreeNode* tFreeLists[CLASS_COUNT] = {};
 thread_local std::size_t tHeapAllocations = 0;
-thread_local std::size_t tFramesMade[kClassCount] = {}; // per size class, slabs included
+thread_local std::size_t tFramesMade[CLASS_COUNT] = {}; // per size class, slabs included
 thread_local RoutineScheduler* tCurrent = nullptr;
 
 struct CurrentScope {
@@ -30,8 +30,8 @@ struct CurrentScope {
 } // namespace
 
 void* RoutineFramePool::allocate(std::size_t size) {
-    std::size_t cls = (size + kClassSize - 1) / kClassSize;
-    if (cls >= kClassCount) {
+    std::size_t cls = (size + CLASS_SIZE - 1) / CLASS_SIZE;
+    if (cls >= CLASS_COUNT) {
         ++tHeapAllocations;
         return ::operator new(size);
     }
@@ -40,9 +40,9 @@ void* RoutineFramePool::allocate(std::size_t size) {
         // routines reaches the heap a handful of times; the first holds a 41-knight match's boosts.
         const std::size_t slab = std::max<std::size_t>(256, tFramesMade[cls] / 2);
         ++tHeapAllocations;
-        auto* memory = static_cast<char*>(::operator new(cls* kClassSize* slab));
+        auto* memory = static_cast<char*>(::operator new(cls* CLASS_SIZE* slab));
         for (std::size_t i = 0; i < slab; ++i) {
-            auto* node = reinterpret_cast<FreeNode*>(memory + i * cls * kClassSize);
+            auto* node = reinterpret_cast<FreeNode*>(memory + i * cls * CLASS_SIZE);
             node->next = tFreeLists[cls];
             tFreeLists[cls] = node;
         }
@@ -55,8 +55,8 @@ void* RoutineFramePool::allocate(std::size_t size) {
 
 void RoutineFramePool::release(void* p, std::size_t size) noexcept {
     if (!p) return;
-    std::size_t cls = (size + kClassSize - 1) / kClassSize;
-    if (cls >= kClassCount) {
+    std::size_t cls = (size + CLASS_SIZE - 1) / CLASS_SIZE;
+    if (cls >= CLASS_COUNT) {
         ::operator delete(p);
         return;
     }
@@ -124,30 +124,30 @@ std::uint32_t& RoutineScheduler::firstOf(Component* owner) {
 void RoutineScheduler::link(std::uint32_t index) {
     Slot& s = slots_[index];
     std::uint32_t& first = firstOf(s.owner);
-    std::uint32_t before = kNoSlot, after = first;
-    while (after != kNoSlot && after < index) {
+    std::uint32_t before = NO_SLOT, after = first;
+    while (after != NO_SLOT && after < index) {
         before = after;
         after = slots_[after].nextOfOwner;
     }
     s.prevOfOwner = before;
     s.nextOfOwner = after;
-    if (before != kNoSlot)
+    if (before != NO_SLOT)
         slots_[before].nextOfOwner = index;
     else
         first = index;
-    if (after != kNoSlot) slots_[after].prevOfOwner = index;
+    if (after != NO_SLOT) slots_[after].prevOfOwner = index;
 }
 
 void RoutineScheduler::unlink(std::uint32_t index) {
     Slot& s = slots_[index];
     if (!tearingDown_) {
-        if (s.prevOfOwner != kNoSlot)
+        if (s.prevOfOwner != NO_SLOT)
             slots_[s.prevOfOwner].nextOfOwner = s.nextOfOwner;
         else
             firstOf(s.owner) = s.nextOfOwner;
-        if (s.nextOfOwner != kNoSlot) slots_[s.nextOfOwner].prevOfOwner = s.prevOfOwner;
+        if (s.nextOfOwner != NO_SLOT) slots_[s.nextOfOwner].prevOfOwner = s.prevOfOwner;
     }
-    s.prevOfOwner = s.nextOfOwner = kNoSlot;
+    s.prevOfOwner = s.nextOfOwner = NO_SLOT;
 }
 
 RoutineScheduler* RoutineScheduler::current() { return tCurrent; }
@@ -236,12 +236,12 @@ void RoutineScheduler::stopAll(const Component* owner) {
     // In slot order. A stopped routine leaves the list at once (or, when it is the one
     // running, once it suspends); the walk goes on from the first slot past it.
     std::uint32_t i = first;
-    while (i != kNoSlot) {
+    while (i != NO_SLOT) {
         const std::uint32_t done = i;
         Slot& s = slots_[i];
         if (s.active && s.owner == owner) stop({i, s.generation});
         i = first;
-        while (i != kNoSlot && i <= done)
+        while (i != NO_SLOT && i <= done)
             i = slots_[i].nextOfOwner;
     }
 }

@@ -152,14 +152,14 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NO_SLOT = 0xFFFFFFFFu;
     struct Slot {
         Routine::Handle handle;
         Component* owner = nullptr;
         std::uint32_t generation = 0;
         // The owner's routines in a list ordered by slot, so that stopping them all
         // visits just those, in the order a walk over every slot would.
-        std::uint32_t prevOfOwner = kNoSlot, nextOfOwner = kNoSlot;
+        std::uint32_t prevOfOwner = NO_SLOT, nextOfOwner = NO_SLOT;
         // The wait it suspended on, copied from its frame whenever it suspends, so that
         // the phases judge every slot without reaching into the frames.
         WaitKind wait = WaitKind::None;
@@ -180,7 +180,7 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::uint32_t ownerless_ = kNoSlot; // the list of routines started without an owner
+    std::uint32_t ownerless_ = NO_SLOT; // the list of routines started without an owner
     bool tearingDown_ = false;          // the owners may be gone: lists are left alone
     std::size_t running_ = 0;
     double now_ = 0;

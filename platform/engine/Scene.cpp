@@ -72,7 +72,7 @@ void Scene::activateComponent(Component* c) {
 
 void Scene::addPendingStart(Component* c) {
     std::uint32_t place;
-    if (pendingFree_ != kNoPlace) {
+    if (pendingFree_ != NO_PLACE) {
         place = pendingFree_;
         pendingFree_ = pending_[place].next;
     } else {
@@ -81,31 +81,31 @@ void Scene::addPendingStart(Component* c) {
     }
     const std::uint32_t after = inStartPass_ ? insertAfter_ : pendingLast_;
     const std::uint32_t next =
-        after == kNoPlace ? (inStartPass_ ? pendingFirst_ : kNoPlace) : pending_[after].next;
+        after == NO_PLACE ? (inStartPass_ ? pendingFirst_ : NO_PLACE) : pending_[after].next;
     pending_[place] = {c, next, c->enableSent_};
-    if (after == kNoPlace)
+    if (after == NO_PLACE)
         pendingFirst_ = place;
     else
         pending_[after].next = place;
-    if (next == kNoPlace) pendingLast_ = place;
+    if (next == NO_PLACE) pendingLast_ = place;
     if (inStartPass_) insertAfter_ = place;
     c->pendingStart_ = place;
 }
 
 void Scene::dropPendingStart(std::uint32_t place, std::uint32_t before) {
     const std::uint32_t next = pending_[place].next;
-    if (before == kNoPlace)
+    if (before == NO_PLACE)
         pendingFirst_ = next;
     else
         pending_[before].next = next;
     if (pendingLast_ == place) pendingLast_ = before;
-    pending_[place].component->pendingStart_ = kNoPlace;
+    pending_[place].component->pendingStart_ = NO_PLACE;
     pending_[place] = {nullptr, pendingFree_, false};
     pendingFree_ = place;
 }
 
 void Scene::markPendingReady(Component* c, bool ready) {
-    if (c->pendingStart_ != kNoPlace) pending_[c->pendingStart_].ready = ready;
+    if (c->pendingStart_ != NO_PLACE) pending_[c->pendingStart_].ready = ready;
 }
 
 void Scene::deactivateComponent(Component* c) {
@@ -120,13 +120,13 @@ void Scene::markStepping(Component* c, bool on) {
     const size_t i = c->sceneIndex_;
     if (i >= components_.size() || components_[i] != c) return; // not listed (yet)
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-    if (c->hooks_ & Component::kUpdateHook) {
+    if (c->hooks_ & Component::UPDATE_HOOK) {
         if (on)
             updateBits_[i >> 6] |= bit;
         else
             updateBits_[i >> 6] &= ~bit;
     }
-    if (c->hooks_ & Component::kLateUpdateHook) {
+    if (c->hooks_ & Component::LATE_UPDATE_HOOK) {
         if (on)
             lateUpdateBits_[i >> 6] |= bit;
         else
@@ -284,10 +284,10 @@ void Scene::load() {
 // awakes is due right where it stood), one that started or left is dropped, the rest
 // wait in their places.
 void Scene::runPendingStarts() {
-    if (pendingFirst_ == kNoPlace) return;
+    if (pendingFirst_ == NO_PLACE) return;
     inStartPass_ = true;
-    std::uint32_t before = kNoPlace;
-    for (std::uint32_t place = pendingFirst_; place != kNoPlace;) {
+    std::uint32_t before = NO_PLACE;
+    for (std::uint32_t place = pendingFirst_; place != NO_PLACE;) {
         const std::uint32_t next = pending_[place].next;
         if (!pending_[place].ready) {
             before = place;
@@ -376,7 +376,7 @@ void Scene::flushRemovals() {
     }
     std::erase_if(components_, [](Component* c) { return c->removed_; });
     rebuildSteppingBits();
-    for (std::uint32_t place = pendingFirst_, before = kNoPlace; place != kNoPlace;) {
+    for (std::uint32_t place = pendingFirst_, before = NO_PLACE; place != NO_PLACE;) {
         const std::uint32_t next = pending_[place].next;
         if (pending_[place].component->removed_)
             dropPendingStart(place, before);

@@ -95,7 +95,7 @@ private:
     // list through reusable places. Each place notes whether its component is enabled
     // on an active object, so that the many that wait (parts of switched-off objects)
     // are passed over without a look at the component.
-    static constexpr std::uint32_t kNoPlace = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NO_PLACE = 0xFFFFFFFFu;
     struct PendingStart {
         Component* component;
         std::uint32_t next;
@@ -105,10 +105,10 @@ private:
     void dropPendingStart(std::uint32_t place, std::uint32_t before);
     void markPendingReady(Component* c, bool ready);
     std::vector<PendingStart> pending_;
-    std::uint32_t pendingFirst_ = kNoPlace, pendingLast_ = kNoPlace, pendingFree_ = kNoPlace;
+    std::uint32_t pendingFirst_ = NO_PLACE, pendingLast_ = NO_PLACE, pendingFree_ = NO_PLACE;
     // While the starts run, what they awake is due right where the one starting stood.
     bool inStartPass_ = false;
-    std::uint32_t insertAfter_ = kNoPlace;
+    std::uint32_t insertAfter_ = NO_PLACE;
     std::vector<SceneSystem*> systems_;
     bool loaded_ = false;
     bool loading_ = false;

@@ -14,9 +14,9 @@ enum class EditKey { Backspace, Delete, Left, Right, Home, End, Enter, Escape };
 
 class UIEventSink {
 public:
-    static constexpr std::int64_t kMousePointer = -1;
+    static constexpr std::int64_t MOUSE_POINTER = -1;
     virtual ~UIEventSink() = default;
-    // Pointer ids: kMousePointer for the mouse, the finger id for touches.
+    // Pointer ids: MOUSE_POINTER for the mouse, the finger id for touches.
     virtual void pointerDown(std::int64_t id, Vec2 pixels) = 0;
     virtual void pointerMove(std::int64_t id, Vec2 pixels) = 0;
     virtual void pointerUp(std::int64_t id, Vec2 pixels) = 0;

@@ -165,9 +165,9 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         {
             Vec2 p{float(e.button.x) * m.scaleX(), float(e.button.y) * m.scaleY()};
             if (e.type == SDL_MOUSEBUTTONDOWN)
-                pointerDown(UIEventSink::kMousePointer, p, true);
+                pointerDown(UIEventSink::MOUSE_POINTER, p, true);
             else
-                pointerUp(UIEventSink::kMousePointer, p);
+                pointerUp(UIEventSink::MOUSE_POINTER, p);
         }
         break;
     case SDL_MOUSEMOTION:
@@ -175,7 +175,7 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         {
             Vec2 p{float(e.motion.x) * m.scaleX(), float(e.motion.y) * m.scaleY()};
             if (!primaryHeld_) input_.pointerMove(p); // hover position
-            pointerMove(UIEventSink::kMousePointer, p);
+            pointerMove(UIEventSink::MOUSE_POINTER, p);
         }
         break;
     case SDL_FINGERDOWN:
@@ -213,9 +213,9 @@ void SdlInput::handleEvent(const SDL_Event& e, const ScreenMetrics& m) {
         break;
     case SDL_CONTROLLERAXISMOTION:
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-            stickX_ = deadZone(axisValue(e.caxis.value), kDeadZone);
+            stickX_ = deadZone(axisValue(e.caxis.value), DEAD_ZONE);
         else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-            stickY_ = -deadZone(axisValue(e.caxis.value), kDeadZone); // SDL's y grows downwards
+            stickY_ = -deadZone(axisValue(e.caxis.value), DEAD_ZONE); // SDL's y grows downwards
         else
             break;
         publishAxes();

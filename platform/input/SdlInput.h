@@ -41,7 +41,7 @@ public:
     // Same, with the window at the given size and one pixel per point.
     void handleEvent(const SDL_Event& e, int screenW = 1280, int screenH = 720);
 
-    static constexpr float kDeadZone = 0.15f;
+    static constexpr float DEAD_ZONE = 0.15f;
 
 private:
     void key(SDL_Keycode k, bool down);

@@ -9,7 +9,7 @@ namespace vl {
 
 namespace {
 
-constexpr std::size_t kMaxUrlLength = 2048;
+constexpr std::size_t MAX_URL_LENGTH = 2048;
 
 void globalInit() {
     static std::once_flag once;
@@ -100,7 +100,7 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
     std::unique_ptr<HttpRequest> r(new HttpRequest());
     r->url_ = url;
     r->cap_ = limits.maxResponseBytes;
-    if (url.empty() || url.size() > kMaxUrlLength ||
+    if (url.empty() || url.size() > MAX_URL_LENGTH ||
         !(startsWith(url, "http://") || startsWith(url, "https://"))) {
         r->finish("not an http or https address");
         return r;

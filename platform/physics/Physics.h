@@ -143,10 +143,10 @@ public:
     // where the steps no longer move them. Anything that could move one brings it back.
     [[nodiscard]] std::size_t bodiesLeftAlone() const;
 
-    // Colliders on objects of these two layers (GameObject::layer, 0 to kLayers - 1)
+    // Colliders on objects of these two layers (GameObject::layer, 0 to LAYERS - 1)
     // never touch: no contact between them begins. Every pair of layers touches until
     // told otherwise. Takes effect at the next step, for colliders in play and parked.
-    static constexpr int kLayers = 16;
+    static constexpr int LAYERS = 16;
     void ignoreLayerCollision(int a, int b, bool ignore = true);
     [[nodiscard]] bool layersTouch(int a, int b) const;
 

@@ -42,17 +42,17 @@ struct RigidbodyImpl {
     std::vector<BoxColliderImpl*> colliders; // fixtures on this body
     // The transform stamps of the object and its parents when the body was last put
     // where the object is (none: not known, or since then Box2D's body was moved
-    // another way, or the chain is deeper than kPlacedLevels).
-    static constexpr int kPlacedLevels = 4;
+    // another way, or the chain is deeper than PLACED_LEVELS).
+    static constexpr int PLACED_LEVELS = 4;
     int placedCount = 0;
     // Left at rest by the step (on the world's resting list instead of its body list)
     // until something that could move it or change its boxes wakes it.
     bool asleep = false;
     // Left alone while still gliding to a stop (see PhysicsWorldImpl::glides): the
     // world's steps from this one in its log have not slowed the velocity yet.
-    static constexpr std::uint32_t kNotGliding = ~std::uint32_t{0};
-    std::uint32_t glideFrom = kNotGliding;
-    [[nodiscard]] bool gliding() const { return glideFrom != kNotGliding; }
+    static constexpr std::uint32_t NOT_GLIDING = ~std::uint32_t{0};
+    std::uint32_t glideFrom = NOT_GLIDING;
+    [[nodiscard]] bool gliding() const { return glideFrom != NOT_GLIDING; }
     // The last of the world's steps that integrated it: a body woken in the middle of
     // the pass that integrates, after it was integrated and left alone in that same
     // pass, is not integrated twice.
@@ -71,20 +71,20 @@ struct RigidbodyImpl {
     struct Placed {
         const GameObject* object;
         std::uint64_t stamp;
-    } placed[kPlacedLevels];
+    } placed[PLACED_LEVELS];
 };
 
 // What a collider's box was worked out from: transform stamps up to its body, scales up
 // to the root. While they all match, the box stands.
 struct BoxInputs {
-    static constexpr int kMaxLevels = 6;
+    static constexpr int MAX_LEVELS = 6;
     struct Level {
         const GameObject* object;
         std::uint64_t stamp; // below the body's object
         float scale[2];      // the body's object and up
     };
     int count = -1; // -1: nothing recorded (or a hierarchy too deep to record)
-    Level levels[kMaxLevels];
+    Level levels[MAX_LEVELS];
 
     [[nodiscard]] bool matches(const GameObject& object, const GameObject& bodyObject) const;
     void record(const GameObject& object, const GameObject& bodyObject);
@@ -189,11 +189,11 @@ struct PhysicsWorldImpl final : b2ContactListener {
     // Every step's length since the log began, so a gliding body left alone slows exactly as the
     // steps would have when read or woken; when full, every glider catches up and it restarts.
     std::vector<float> steps;
-    static constexpr std::size_t kStepLogRoom = 16384;
+    static constexpr std::size_t STEP_LOG_ROOM = 16384;
     // A gliding body is left alone only while no step is longer than this (a window's
     // frame is at most 0.1 s); it is judged with twice the length, to spare the judgement
     // any doubt about rounding.
-    static constexpr float kLongestGlideStep = 0.125f;
+    static constexpr float LONGEST_GLIDE_STEP = 0.125f;
     bool integrating = false;    // inside the step's pass that integrates the bodies
     std::uint64_t stepCount = 0; // the steps that have integrated
     std::uint64_t bodyEpoch = 0; // moves on whenever a body comes into play
@@ -210,7 +210,7 @@ struct PhysicsWorldImpl final : b2ContactListener {
     std::uint64_t bodiesMade = 0;
     std::uint64_t fixturesMade = 0;
     // Per layer, the layers it touches, as Box2D's mask bits.
-    std::uint16_t touches[PhysicsWorld::kLayers];
+    std::uint16_t touches[PhysicsWorld::LAYERS];
     std::uint32_t filterEpoch = 1; // moves on when a pair of layers changes
     PhysicsWorld::Box2DWatcher* watcher = nullptr;
     [[nodiscard]] b2Filter filterFor(int layer) const;

@@ -1,7 +1,7 @@
 // Resting and gliding bodies: the bodies a step leaves alone.
 //
 // Invariant: a body on the resting list is one a step would leave exactly as it is:
-// - no force; no velocity, or one too small to move it at any step up to kLongestGlideStep;
+// - no force; no velocity, or one too small to move it at any step up to LONGEST_GLIDE_STEP;
 // - placed where its object is, every box as worked out;
 // - whatever could break that wakes it first;
 // - a gliding body's velocity, whenever read, is what the steps it missed made it.
@@ -16,7 +16,7 @@ namespace vl::detail {
 // The step goes in the log gliding bodies catch up from. They are left alone only for
 // steps no longer than the one they were judged by: before a longer one, they come back.
 void PhysicsWorldImpl::logStepForGliders(float h) {
-    if (h > kLongestGlideStep) {
+    if (h > LONGEST_GLIDE_STEP) {
         for (size_t i = 0; i < resting.size();) {
             if (resting[i]->gliding())
                 wake(*resting[i]); // the last one takes its place
@@ -51,7 +51,7 @@ bool PhysicsWorldImpl::glides(const RigidbodyImpl& rb) {
     if (rb.force.x != 0 || rb.force.y != 0) return false;
     const GameObject& o = *rb.object;
     const Vec3 p = o.position();
-    const float h = 2 * kLongestGlideStep;
+    const float h = 2 * LONGEST_GLIDE_STEP;
     const Vec3 next{p.x + h * rb.velocity.x, p.y + h * rb.velocity.y, p.z};
     const Vec3 local = o.localPositionFor(p);
     return std::memcmp(&next, &p, sizeof p) == 0 &&
@@ -73,7 +73,7 @@ void PhysicsWorldImpl::settle(RigidbodyImpl& rb, bool gliding) {
     enlist(resting, rb);
     rb.asleep = true;
     // This step has slowed it already.
-    rb.glideFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::kNotGliding;
+    rb.glideFrom = gliding ? static_cast<std::uint32_t>(steps.size()) : RigidbodyImpl::NOT_GLIDING;
     rb.object->setChangeListener(&rb.waker);
     for (GameObject* p = rb.object->parent(); p && !p->changeListener(); p = p->parent()) {
         p->setChangeListener(&parentWaker);
@@ -106,7 +106,7 @@ void PhysicsWorldImpl::restartStepLog() {
 void PhysicsWorldImpl::wake(RigidbodyImpl& rb) {
     if (!rb.asleep) return;
     catchUp(rb);
-    rb.glideFrom = RigidbodyImpl::kNotGliding;
+    rb.glideFrom = RigidbodyImpl::NOT_GLIDING;
     PhysicsWorldImpl& w = *rb.world;
     unlist(w.resting, rb);
     enlist(w.bodies, rb);

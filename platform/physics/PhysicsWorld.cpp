@@ -27,22 +27,22 @@ std::vector<Registration>& registry() {
 }
 
 // Half extents below this are raised to it: Box2D polygons need some area.
-constexpr float kMinHalfExtent = 1e-4f;
+constexpr float MIN_HALF_EXTENT = 1e-4f;
 
 // Box2D lengths per game unit: at 1/16 its fixed 0.1 tree margin is 1.6 units, about 16
 // frames of a knight's travel, so knights seldom re-enter the tree; a power of two scales exactly.
-constexpr float kUnit = 0.0625f;
+constexpr float UNIT = 0.0625f;
 
-b2Vec2 toBox2D(Vec3 p) { return {p.x * kUnit, p.y * kUnit}; }
+b2Vec2 toBox2D(Vec3 p) { return {p.x * UNIT, p.y * UNIT}; }
 
 // Box2D's skin round a polygon is one of its own lengths, and the box's corners are
 // rounded by it: scaled like every other length, so that the shapes touch where they
 // did one to one.
-constexpr float kSkin = b2_polygonRadius * kUnit;
+constexpr float SKIN = b2_polygonRadius * UNIT;
 
 void setBox(b2PolygonShape& shape, float hx, float hy, b2Vec2 centre, float angle) {
     shape.SetAsBox(hx, hy, centre, angle);
-    shape.m_radius = kSkin;
+    shape.m_radius = SKIN;
 }
 
 float angleOf(Quat q) { return q.z == 0 && q.w > 0 ? 0.0f : 2.0f * std::atan2(q.z, q.w); }
@@ -87,12 +87,12 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     Vec2 c = m.apply(collider.offset());
     // Box2D keeps a skin of b2_polygonRadius round every polygon and counts shapes
     // within it as touching: take it off the box so it ends where it should.
-    auto core = [](float half) { return std::max(half - kSkin, kMinHalfExtent * kUnit); };
+    auto core = [](float half) { return std::max(half - SKIN, MIN_HALF_EXTENT * UNIT); };
     Box box;
-    box.hx = core(0.5f * std::fabs(collider.size().x) * lu * kUnit);
-    box.hy = core(0.5f * std::fabs(collider.size().y) * lv * kUnit);
+    box.hx = core(0.5f * std::fabs(collider.size().x) * lu * UNIT);
+    box.hy = core(0.5f * std::fabs(collider.size().y) * lv * UNIT);
     box.angle = u.y == 0 ? 0.0f : std::atan2(u.y, u.x);
-    box.center.Set(c.x * kUnit, c.y * kUnit);
+    box.center.Set(c.x * UNIT, c.y * UNIT);
     return box;
 }
 
@@ -135,7 +135,7 @@ bool detail::BoxInputs::matches(const GameObject& object, const GameObject& body
 void detail::BoxInputs::record(const GameObject& object, const GameObject& bodyObject) {
     int recorded = 0;
     const bool fits = eachInputLevel(object, bodyObject, [&](int level, const GameObject& o, bool) {
-        if (level >= kMaxLevels) return false;
+        if (level >= MAX_LEVELS) return false;
         levels[level] = {&o, o.transformStamp(), {o.localScale().x, o.localScale().y}};
         recorded = level + 1;
         return true;
@@ -166,7 +166,7 @@ std::size_t PhysicsWorld::bodiesLeftAlone() const { return impl->resting.size();
 void PhysicsWorld::watchBox2D(Box2DWatcher* watcher) { impl->watcher = watcher; }
 
 void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
-    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) {
+    if (a < 0 || b < 0 || a >= LAYERS || b >= LAYERS) {
         Log::warning("physics layers run from 0 to 15: the pair is ignored");
         return;
     }
@@ -184,7 +184,7 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
 }
 
 bool PhysicsWorld::layersTouch(int a, int b) const {
-    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) return true;
+    if (a < 0 || b < 0 || a >= LAYERS || b >= LAYERS) return true;
     return (impl->touches[a] >> b) & 1u;
 }
 
@@ -233,7 +233,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(Scene& s) : scene(s), world(b2Vec2(0, 0)) {
     world.SetAutoClearForces(false); // no forces ever reach Box2D
     bodies.reserve(512);
     parked.reserve(512);
-    steps.reserve(kStepLogRoom);
+    steps.reserve(STEP_LOG_ROOM);
     colliders.reserve(1024);
     loose.reserve(1024);
     contacts.reserve(1024);
@@ -613,7 +613,7 @@ bool placedStill(const RigidbodyImpl& rb) {
 void recordPlaced(RigidbodyImpl& rb) {
     int level = 0;
     for (const GameObject* o = rb.object; o; o = o->parent(), ++level) {
-        if (level >= RigidbodyImpl::kPlacedLevels) {
+        if (level >= RigidbodyImpl::PLACED_LEVELS) {
             rb.placedCount = 0; // too deep to keep: placed at every step, as it checks itself
             return;
         }

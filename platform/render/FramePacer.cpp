@@ -7,7 +7,7 @@ namespace vl {
 bool FramePacer::pacedByDisplay(int targetFrameRate) const {
     if (!vsync_) return false;
     if (refreshHz_ <= 0 || targetFrameRate <= 0) return true;
-    return double(refreshHz_) <= double(targetFrameRate) * (1.0 + kRefreshTolerance);
+    return double(refreshHz_) <= double(targetFrameRate) * (1.0 + REFRESH_TOLERANCE);
 }
 
 void FramePacer::sleepUntil(FrameClock& clock, std::uint64_t deadline) {

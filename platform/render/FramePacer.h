@@ -31,7 +31,7 @@ class FramePacer {
 public:
     // A display within this fraction above the target counts as running at it (59.94 or
     // 60.5 Hz for 60).
-    static constexpr double kRefreshTolerance = 0.05;
+    static constexpr double REFRESH_TOLERANCE = 0.05;
 
     void start(std::uint64_t now) { lastEnd_ = frameStart_ = now; }
     // vsync: presenting waits for the display; refreshHz: its rate, 0 when unknown (taken

@@ -16,8 +16,8 @@ std::uint32_t be32(const std::uint8_t* p) {
 int be16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
 
 PictureHeader pngHeader(std::span<const std::uint8_t> b) {
-    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), b.begin())) return {};
+    static constexpr std::uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() < 24 || !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), b.begin())) return {};
     // The first chunk is IHDR, 13 bytes, width then height.
     if (be32(&b[8]) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return {};
     const std::uint32_t w = be32(&b[16]), h = be32(&b[20]);

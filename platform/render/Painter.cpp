@@ -10,7 +10,7 @@ namespace vl {
 namespace {
 Uint8 u8(float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); }
 
-constexpr int kMaxArtSide = 2048;
+constexpr int MAX_ART_SIDE = 2048;
 
 // The art slots: how many of each capacity (in texels, border included). A frame
 // shows some fifty sizes of art at once, most of them small; the largest class
@@ -19,42 +19,42 @@ struct ArtClass {
     size_t texels;
     int slots;
 };
-constexpr ArtClass kArtClasses[] = {{size_t(1) << 10, 160},
+constexpr ArtClass ART_CLASSES[] = {{size_t(1) << 10, 160},
                                     {size_t(1) << 12, 160},
                                     {size_t(1) << 14, 96},
                                     {size_t(1) << 16, 32},
                                     {size_t(1) << 18, 8},
                                     {size_t(1) << 20, 2},
-                                    {size_t(kMaxArtSide + 2) * size_t(kMaxArtSide + 2), 1}};
-constexpr size_t kArtIndexSize = 2048; // a power of two, past twice the slots
+                                    {size_t(MAX_ART_SIDE + 2) * size_t(MAX_ART_SIDE + 2), 1}};
+constexpr size_t ART_INDEX_SIZE = 2048; // a power of two, past twice the slots
 
-size_t artHash(std::uint32_t key) { return size_t((key * 0x9E3779B1u) >> 21) & (kArtIndexSize - 1); }
+size_t artHash(std::uint32_t key) { return size_t((key * 0x9E3779B1u) >> 21) & (ART_INDEX_SIZE - 1); }
 
 soft::Op opOf(Blend b) { return b == Blend::Add ? soft::Op::Add : soft::Op::Over; }
 } // namespace
 
 int Painter::artPixels(float drawnPx) {
-    int n = static_cast<int>(std::lround(std::min(drawnPx, float(kMaxArtSide))));
+    int n = static_cast<int>(std::lround(std::min(drawnPx, float(MAX_ART_SIDE))));
     if (n < 1) return 1;
     if (n <= 64) return n;
     int step = 1;
     while (step * 64 <= n)
         step *= 2; // 2 from 64, 4 from 128: under 2% off, drawn scaled
-    return std::min(kMaxArtSide, (n + step / 2) / step * step);
+    return std::min(MAX_ART_SIDE, (n + step / 2) / step * step);
 }
 
 void Painter::reserveArt() {
     if (!artSlots_.empty()) return;
     size_t n = 0;
-    for (const ArtClass& c : kArtClasses)
+    for (const ArtClass& c : ART_CLASSES)
         n += size_t(c.slots);
     artSlots_.resize(n);
     size_t i = 0;
-    for (const ArtClass& c : kArtClasses)
+    for (const ArtClass& c : ART_CLASSES)
         for (int k = 0; k < c.slots; ++k)
             artSlots_[i++].texels.px.reserve(c.texels);
-    artIndex_.assign(kArtIndexSize, -1);
-    artScratch_.px.reserve(size_t(kMaxArtSide) * size_t(kMaxArtSide) * 4);
+    artIndex_.assign(ART_INDEX_SIZE, -1);
+    artScratch_.px.reserve(size_t(MAX_ART_SIDE) * size_t(MAX_ART_SIDE) * 4);
 }
 
 void Painter::indexArt() {
@@ -63,7 +63,7 @@ void Painter::indexArt() {
         if (!artSlots_[i].live) continue;
         size_t h = artHash(artSlots_[i].key);
         while (artIndex_[h] >= 0)
-            h = (h + 1) & (kArtIndexSize - 1);
+            h = (h + 1) & (ART_INDEX_SIZE - 1);
         artIndex_[h] = static_cast<std::int16_t>(i);
     }
 }
@@ -72,7 +72,7 @@ const soft::Texels* Painter::texels(ArtId id, int w, int h) {
     reserveArt();
     const std::uint32_t key = (std::uint32_t(id) << 24) | (std::uint32_t(w) << 12) | std::uint32_t(h);
     ++exactClock_;
-    for (size_t p = artHash(key); artIndex_[p] >= 0; p = (p + 1) & (kArtIndexSize - 1)) {
+    for (size_t p = artHash(key); artIndex_[p] >= 0; p = (p + 1) & (ART_INDEX_SIZE - 1)) {
         ArtSlot& slot = artSlots_[size_t(artIndex_[p])];
         if (slot.key == key) {
             slot.lastUse = exactClock_;
@@ -110,7 +110,7 @@ const soft::Texels* Painter::texels(ArtId id, int w, int h) {
     } else {
         size_t p = artHash(key);
         while (artIndex_[p] >= 0)
-            p = (p + 1) & (kArtIndexSize - 1);
+            p = (p + 1) & (ART_INDEX_SIZE - 1);
         artIndex_[p] = static_cast<std::int16_t>(best - artSlots_.data());
     }
     return &best->texels;
@@ -191,8 +191,8 @@ void Painter::clearAndFill(Color c, const RectSet* sets, int setCount) {
         rects += size_t(std::max(0, sets[i].count));
         opaque = opaque && u8(sets[i].color.a) == 255;
     }
-    if (t && boxes_.size() + rects > kMaxBoxes) flush();
-    if (!t || !opaque || rects > kMaxBoxes) {
+    if (t && boxes_.size() + rects > MAX_BOXES) flush();
+    if (!t || !opaque || rects > MAX_BOXES) {
         clear(c);
         for (int i = 0; i < setCount; ++i)
             fillRects(sets[i].rects, sets[i].count, sets[i].color);
@@ -250,11 +250,11 @@ Painter::Painter(SDL_Renderer* renderer) : r_(renderer), text_(renderer) {
     for (std::string& w : words_)
         w.reserve(32);
     textScratch_.reserve(256);
-    exact_.reserve(kExactCapacity * 2);
+    exact_.reserve(EXACT_CAPACITY * 2);
     quadVerts_.reserve(1024);
     if (r_) { // headless, nothing is drawn
-        boxes_.reserve(kMaxBoxes);
-        deferred_.reserve(kMaxDeferred);
+        boxes_.reserve(MAX_BOXES);
+        deferred_.reserve(MAX_DEFERRED);
     }
     text_.beforeChange([](void* self) { static_cast<Painter*>(self)->flush(); }, this);
     quadIndices_.reserve(1536);
@@ -278,7 +278,7 @@ Painter::~Painter() {
 SDL_Texture* Painter::artTexture(ArtId id, float longSidePx) {
     if (!r_) return nullptr;
     int level = 0;
-    while (level < kLevels - 1 && (8 << level) < longSidePx)
+    while (level < LEVELS - 1 && (8 << level) < longSidePx)
         ++level;
     SDL_Texture*& slot = art_[static_cast<size_t>(id)][static_cast<size_t>(level)];
     if (slot) return slot;
@@ -376,7 +376,7 @@ SDL_Texture* Painter::exactTexture(ArtId id, int w, int h) {
         it->second.lastUse = exactClock_;
         return it->second.texture;
     }
-    if (exact_.size() >= kExactCapacity) {
+    if (exact_.size() >= EXACT_CAPACITY) {
         auto oldest = exact_.begin();
         for (auto i = exact_.begin(); i != exact_.end(); ++i)
             if (i->second.lastUse < oldest->second.lastUse) oldest = i;
@@ -462,11 +462,11 @@ void Painter::fillRects(const PixelRect* r, int count, Color c) {
     // SDL copies a batch of rectangles into scratch arrays, on the stack only while
     // each stays under 128 bytes; a renderer that draws them as triangles (OpenGL)
     // needs 32 bytes of corners a rectangle. Batches of three keep the heap out.
-    constexpr int kBatch = 3;
-    static_assert(sizeof(float) * 8 * kBatch < 128 && sizeof(int) * 6 * kBatch < 128);
-    SDL_FRect batch[kBatch];
-    for (int i = 0; i < count; i += kBatch) {
-        const int n = std::min(kBatch, count - i);
+    constexpr int BATCH = 3;
+    static_assert(sizeof(float) * 8 * BATCH < 128 && sizeof(int) * 6 * BATCH < 128);
+    SDL_FRect batch[BATCH];
+    for (int i = 0; i < count; i += BATCH) {
+        const int n = std::min(BATCH, count - i);
         for (int k = 0; k < n; ++k)
             batch[k] = {r[i + k].x, r[i + k].y, r[i + k].w, r[i + k].h};
         SDL_RenderFillRectsF(r_, batch, n);
@@ -603,7 +603,7 @@ void Painter::prepareText(std::string_view text, float px, bool bold, bool outli
     if (!r_ || text.empty() || px < 1) return;
     if (const soft::Target* t = target()) text_.keepTexels(t->redLow);
     const int q = quantiseTextSize(px);
-    const TextCache::Entry* pieces[kMaxPieces];
+    const TextCache::Entry* pieces[MAX_PIECES];
     if (textPieces(text, q, bold, outline, pieces) == 0) text_.get(text, q, bold, outline, align);
 }
 
@@ -640,10 +640,10 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     if (direct) text_.keepTexels(direct->redLow);
     const bool whole = s == 1.0f || std::fabs(s - 1.0f) < 1e-3f;
 
-    const TextCache::Entry* pieces[kMaxPieces];
+    const TextCache::Entry* pieces[MAX_PIECES];
     const std::uint64_t made = text_.rasterisations();
     const int n = textPieces(text, q, bold, outline, pieces);
-    if (n >= 1 && n <= kMaxPieces) {
+    if (n >= 1 && n <= MAX_PIECES) {
         // Pieces abut at their advances; an outline pads every piece on both sides,
         // so neighbours overlap by it.
         const int o = outline ? pieces[0]->outlinePx : 0;
@@ -695,7 +695,7 @@ int Painter::textPieces(std::string_view text, int q, bool bold, bool outline,
         if (!isFigure(text[i]))
             while (j < text.size() && !isFigure(text[j]))
                 ++j;
-        if (n == kMaxPieces) return 0; // too many: drawn whole
+        if (n == MAX_PIECES) return 0; // too many: drawn whole
         pieces[n] = text_.get(text.substr(i, j - i), q, bold, outline, 0);
         if (!pieces[n]) return 0;
         ++n;
@@ -712,7 +712,7 @@ void Painter::learnPattern(std::string_view text, int q, bool bold, bool outline
                 (figures || (p.align == align && p.before == before && p.after == after)))
                 return;
         }
-        if (patternCount_ == kMaxPatterns || before.size() > 64 || after.size() > 64) return;
+        if (patternCount_ == MAX_PATTERNS || before.size() > 64 || after.size() > 64) return;
         TextPattern& p = patterns_[size_t(patternCount_++)];
         p.before.assign(before);
         p.after.assign(after);
@@ -753,7 +753,7 @@ void Painter::pairTextPatterns(std::string_view before1, std::string_view after1
         if (p.before[0] == before1 && p.after[0] == after1 && p.before[1] == before2 && p.after[1] == after2)
             return;
     }
-    if (pairCount_ == kMaxPairs) return;
+    if (pairCount_ == MAX_PAIRS) return;
     PatternPair& p = pairs_[size_t(pairCount_++)];
     p.before[0].assign(before1);
     p.after[0].assign(after1);
@@ -762,7 +762,7 @@ void Painter::pairTextPatterns(std::string_view before1, std::string_view after1
 }
 
 void Painter::setTextWords(const std::string* const* words, int count) {
-    if (count > kMaxTextWords) count = 0;
+    if (count > MAX_TEXT_WORDS) count = 0;
     bool same = count == wordCount_;
     for (int i = 0; same && i < count; ++i)
         same = *words[i] == words_[size_t(i)];
@@ -806,7 +806,7 @@ void Painter::prepareTexts(int rasterisations, int lookups) {
             }
             ++p.next;
             --lookups;
-            const TextCache::Entry* pieces[kMaxPieces];
+            const TextCache::Entry* pieces[MAX_PIECES];
             if (textPieces(textScratch_, p.q, p.bold, p.outline, pieces) == 0)
                 text_.get(textScratch_, p.q, p.bold, p.outline, p.align);
         }
@@ -846,7 +846,7 @@ void rowsOf(float ymin, float ymax, int h, int& first, int& end) {
 } // namespace
 
 Painter::Deferred& Painter::defer(Deferred::Kind kind, int rowFirst, int rowEnd) {
-    if (deferred_.size() == kMaxDeferred) flush();
+    if (deferred_.size() == MAX_DEFERRED) flush();
     Deferred& d = deferred_.emplace_back();
     d.kind = kind;
     d.clipX0 = target_.clipX0;
@@ -953,9 +953,9 @@ void Painter::flush() {
     if (deferred_.empty()) return;
     if (hasTarget_ && target_.ok()) {
         // Bands a fraction of a core's own cache: room left for the texels drawn.
-        constexpr size_t kBandBytes = size_t(160) << 10;
+        constexpr size_t BAND_BYTES = size_t(160) << 10;
         const int rows =
-            bandRows_ > 0 ? bandRows_ : std::max(8, int(kBandBytes / (size_t(target_.stride) * 4)));
+            bandRows_ > 0 ? bandRows_ : std::max(8, int(BAND_BYTES / (size_t(target_.stride) * 4)));
         for (int y0 = 0; y0 < target_.h; y0 += rows) {
             const int y1 = std::min(target_.h, y0 + rows);
             for (const Deferred& d : deferred_)

@@ -88,7 +88,7 @@ public:
 
     // Texts holding a fighter's name are prepared ahead, a few a frame, so a name entering the
     // kill feed or scoreboard finds its text cached instead of allocating; at most this many.
-    static constexpr int kMaxTextWords = 96;
+    static constexpr int MAX_TEXT_WORDS = 96;
     void setTextWords(const std::string* const* words, int count);
     // Two patterns shown in the same place in the same style (a kill and a death in
     // the feed): the first drawn of either brings the other.
@@ -119,7 +119,7 @@ public:
 private:
     SDL_Texture* exactTexture(ArtId id, int w, int h);
     void blitText(const TextCache::Entry& e, const soft::Target* direct, const SDL_FRect& dst, Color c);
-    static constexpr int kMaxPieces = 24;
+    static constexpr int MAX_PIECES = 24;
     // The cached pieces a line with figures is drawn in; 0 when it is drawn whole.
     int textPieces(std::string_view text, int q, bool bold, bool outline, const TextCache::Entry** pieces);
     void learnPattern(std::string_view text, int q, bool bold, bool outline, int align);
@@ -130,16 +130,16 @@ private:
         bool bold = false, outline = false, figures = false;
         int next = 0; // the next word (or figure) to rasterise it for
     };
-    static constexpr int kMaxPatterns = 16;
+    static constexpr int MAX_PATTERNS = 16;
     struct PatternPair {
         std::string before[2], after[2];
     };
-    static constexpr int kMaxPairs = 4;
-    std::array<PatternPair, kMaxPairs> pairs_;
+    static constexpr int MAX_PAIRS = 4;
+    std::array<PatternPair, MAX_PAIRS> pairs_;
     int pairCount_ = 0;
-    std::array<TextPattern, kMaxPatterns> patterns_;
+    std::array<TextPattern, MAX_PATTERNS> patterns_;
     int patternCount_ = 0;
-    std::array<std::string, kMaxTextWords> words_;
+    std::array<std::string, MAX_TEXT_WORDS> words_;
     int wordCount_ = 0;
     std::string textScratch_;
     const soft::Target* target();
@@ -147,8 +147,8 @@ private:
     const soft::Texels* texels(ArtId id, int w, int h);
     void reserveArt();
     void indexArt();
-    static constexpr int kLevels = 7; // 8 .. 512 pixels on the long side
-    static constexpr size_t kExactCapacity = 768;
+    static constexpr int LEVELS = 7; // 8 .. 512 pixels on the long side
+    static constexpr size_t EXACT_CAPACITY = 768;
     struct Exact {
         SDL_Texture* texture;
         std::uint64_t lastUse;
@@ -169,7 +169,7 @@ private:
     std::vector<std::int16_t> artIndex_; // open addressing over artSlots_, -1 empty
     Image artScratch_;
     soft::Target target_;
-    static constexpr size_t kMaxBoxes = 512;
+    static constexpr size_t MAX_BOXES = 512;
     std::vector<soft::OpaqueBox> boxes_; // of the clears waiting in deferred_
     // A draw into the window's pixels waiting for flush(), with the clip and the veil
     // it was given.
@@ -185,7 +185,7 @@ private:
         int n[6]{};  // Fill: x0 y0 x1 y1; Boxes: first, count; Blit: sx sy sw sh dx dy
         Vec2 v[4]{}; // Texels: o, ex, ey; Triangle and Quad: the corners
     };
-    static constexpr size_t kMaxDeferred = 4096;
+    static constexpr size_t MAX_DEFERRED = 4096;
     int bandRows_ = 0;
     std::vector<Deferred> deferred_;
     Deferred& defer(Deferred::Kind kind, int rowFirst, int rowEnd);
@@ -204,7 +204,7 @@ private:
     Color veil_;
     SDL_Renderer* r_;
     TextCache text_;
-    std::array<std::array<SDL_Texture*, kLevels>, static_cast<size_t>(ArtId::Count)> art_{};
+    std::array<std::array<SDL_Texture*, LEVELS>, static_cast<size_t>(ArtId::Count)> art_{};
     std::uint64_t drawCalls_ = 0;
     std::uint64_t artRasterisations_ = 0;
 };

@@ -13,8 +13,8 @@
 namespace vl {
 
 namespace {
-constexpr std::string_view kLayerNames[kSortingLayerCount] = {"Background", "Default",    "Pieces", "Knights",
-                                                              "Effects",    "PlayerName", "Overlay"};
+constexpr std::string_view LAYER_NAMES[SORTING_LAYER_COUNT] = {
+    "Background", "Default", "Pieces", "Knights", "Effects", "PlayerName", "Overlay"};
 
 std::uint64_t gSerial = 0;
 // The listed renderables and their objects, index for index, and whether each was put
@@ -69,8 +69,8 @@ CullGroup* groupOf(const Renderable& r) {
 } // namespace
 
 int sortingLayerIndex(std::string_view name) {
-    for (int i = 0; i < kSortingLayerCount; ++i) {
-        if (kLayerNames[i] == name) return i;
+    for (int i = 0; i < SORTING_LAYER_COUNT; ++i) {
+        if (LAYER_NAMES[i] == name) return i;
     }
     return 1;
 }
@@ -206,8 +206,8 @@ bool Sprite::isVisible() const {
 // ---- Trail --------------------------------------------------------------------
 
 Trail::Trail() : Behaviour(Kind::Trail) {
-    static_assert(sizeof(detail::TrailPoints) == kPointsBytes && alignof(detail::TrailPoints) <= 8,
-                  "Trail::kPointsBytes is the size of its points");
+    static_assert(sizeof(detail::TrailPoints) == POINTS_BYTES && alignof(detail::TrailPoints) <= 8,
+                  "Trail::POINTS_BYTES is the size of its points");
     new (pointsStore_) detail::TrailPoints();
 }
 // A copy starts without points, in a ring of its own.
@@ -243,7 +243,7 @@ void Trail::lateUpdate() {
         updateCover(drop > 0, p);
         return;
     }
-    const bool full = points.size() >= kMaxPoints;
+    const bool full = points.size() >= MAX_POINTS;
     points.push({p, now});
     updateCover(drop > 0 || full, p);
 }

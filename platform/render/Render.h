@@ -19,7 +19,7 @@ namespace vl {
 // Sorting layers, back to front. Names as the game uses them.
 //   "Background", "Default", "Pieces", "Knights", "Effects", "PlayerName", "Overlay"
 int sortingLayerIndex(std::string_view name); // unknown names map to "Default"
-constexpr int kSortingLayerCount = 7;
+constexpr int SORTING_LAYER_COUNT = 7;
 
 enum class Shape {
     Circle, // filled disc with a darker outline
@@ -33,7 +33,7 @@ enum class Shape {
     Shadow, // soft dark ellipse
     Crown,  // gold crown (drawn in its own colours, tinted by the colour)
 };
-constexpr int kShapeCount = 10;
+constexpr int SHAPE_COUNT = 10;
 
 class CullGroup;
 namespace detail {
@@ -118,7 +118,7 @@ public:
         Vec2 p;
         double t;
     };
-    static constexpr size_t kMaxPoints = 256; // a power of two: the ring wraps by a mask
+    static constexpr size_t MAX_POINTS = 256; // a power of two: the ring wraps by a mask
     // The points oldest first (detail::TrailPoints, the renderer's own: TrailPoints.h).
     [[nodiscard]] const detail::TrailPoints& points() const;
     // A box holding every point (while there are any): their own box, or a larger one
@@ -143,9 +143,9 @@ private:
     // The ring lies here, in the trail, where the frame's pass over thousands of trails
     // finds it; what it is made of is the renderer's own (checked in Render.cpp). Its
     // vector is three pointers, 12 bytes in the page's 32-bit build.
-    static constexpr size_t kPointsBytes =
-        3 * sizeof(void*) + kMaxPoints / 16 * sizeof(Box) + 2 * sizeof(size_t);
-    alignas(8) std::byte pointsStore_[kPointsBytes];
+    static constexpr size_t POINTS_BYTES =
+        3 * sizeof(void*) + MAX_POINTS / 16 * sizeof(Box) + 2 * sizeof(size_t);
+    alignas(8) std::byte pointsStore_[POINTS_BYTES];
     Box cover_;
 };
 

@@ -35,7 +35,7 @@ struct ShapePasses {
 };
 
 const ShapePasses& passesFor(Shape s) {
-    static const ShapePasses table[kShapeCount] = {
+    static const ShapePasses table[SHAPE_COUNT] = {
         /* Circle */ {
             {{ArtId::Disc, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha},
              {ArtId::Highlight, {0.42f, 0.42f}, {-0.3f, 0.32f}, Tint::White, 0, 0.25f, Blend::Alpha}},
@@ -58,7 +58,7 @@ const ShapePasses& passesFor(Shape s) {
         /* Crown */ {{{ArtId::Crown, {1, 1}, {0, 0}, Tint::Colour, 0, 1, Blend::Alpha}}, 1},
     };
     int i = static_cast<int>(s);
-    if (i < 0 || i >= kShapeCount) i = 0;
+    if (i < 0 || i >= SHAPE_COUNT) i = 0;
     return table[i];
 }
 
@@ -141,10 +141,10 @@ RenderWorld::RenderWorld(Scene& scene, SDL_Renderer* renderer)
     : scene_(scene), painter_(std::make_unique<Painter>(renderer)) {
     items_.reserve(4096);
     overlays_.reserve(8);
-    quadCorners_.reserve(Trail::kMaxPoints * 4);
-    quadColours_.reserve(Trail::kMaxPoints);
-    trailScreen_.reserve(Trail::kMaxPoints);
-    trailIndex_.reserve(Trail::kMaxPoints);
+    quadCorners_.reserve(Trail::MAX_POINTS * 4);
+    quadColours_.reserve(Trail::MAX_POINTS);
+    trailScreen_.reserve(Trail::MAX_POINTS);
+    trailIndex_.reserve(Trail::MAX_POINTS);
     gridLines_.reserve(256);
     majorGridLines_.reserve(256);
     scene_.addSystem(this);
@@ -500,12 +500,12 @@ void RenderWorld::drawTrail(Trail& t) {
     const size_t n = pts.size();
     if (n < 2) return;
     // Screen points at least a few pixels apart (the newest always kept).
-    constexpr float kMinStep = 6.0f;
+    constexpr float MIN_STEP = 6.0f;
     trailScreen_.clear();
     trailIndex_.clear();
     for (size_t i = 0; i < n; ++i) {
         Vec2 s = worldToScreen(pts[i].p);
-        if (!trailScreen_.empty() && i + 1 < n && (s - trailScreen_.back()).sqrLength() < kMinStep * kMinStep)
+        if (!trailScreen_.empty() && i + 1 < n && (s - trailScreen_.back()).sqrLength() < MIN_STEP * MIN_STEP)
             continue;
         trailScreen_.push_back(s);
         trailIndex_.push_back(i);

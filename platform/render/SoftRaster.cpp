@@ -16,7 +16,7 @@ namespace vl::soft {
 
 namespace {
 
-constexpr std::uint32_t kRB = 0x00ff00ffu;
+constexpr std::uint32_t RB = 0x00ff00ffu;
 
 std::uint32_t to8(float v) { return static_cast<std::uint32_t>(clamp01(v) * 255.0f + 0.5f); }
 // x * y / 255, rounded, for bytes.
@@ -32,27 +32,27 @@ std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint3
 // Premultiplied s over d, each channel d * (255 - a) / 255 rounded, plus s.
 inline std::uint32_t over(std::uint32_t d, std::uint32_t s) {
     const std::uint32_t ia = 255u - (s >> 24);
-    std::uint32_t rb = (d & kRB) * ia + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & kRB)) >> 8) & kRB;
-    std::uint32_t ag = ((d >> 8) & kRB) * ia + 0x00800080u;
-    ag = (ag + ((ag >> 8) & kRB)) & ~kRB;
+    std::uint32_t rb = (d & RB) * ia + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & RB)) >> 8) & RB;
+    std::uint32_t ag = ((d >> 8) & RB) * ia + 0x00800080u;
+    ag = (ag + ((ag >> 8) & RB)) & ~RB;
     return s + (rb | ag);
 }
 
 // Premultiplied s added to d, each channel saturating.
 inline std::uint32_t add(std::uint32_t d, std::uint32_t s) {
-    std::uint32_t rb = (d & kRB) + (s & kRB);
-    std::uint32_t ag = ((d >> 8) & kRB) + ((s >> 8) & kRB);
+    std::uint32_t rb = (d & RB) + (s & RB);
+    std::uint32_t ag = ((d >> 8) & RB) + ((s >> 8) & RB);
     rb |= ((rb >> 8) & 0x00010001u) * 0xffu;
     ag |= ((ag >> 8) & 0x00010001u) * 0xffu;
-    return (rb & kRB) | ((ag & kRB) << 8);
+    return (rb & RB) | ((ag & RB) << 8);
 }
 
 // a towards b by f / 256 (f in 0..255), all four channels.
 inline std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     const std::uint32_t g = 256u - f;
-    const std::uint32_t rb = (((a & kRB) * g + (b & kRB) * f) >> 8) & kRB;
-    const std::uint32_t ag = (((a >> 8) & kRB) * g + ((b >> 8) & kRB) * f) & ~kRB;
+    const std::uint32_t rb = (((a & RB) * g + (b & RB) * f) >> 8) & RB;
+    const std::uint32_t ag = (((a >> 8) & RB) * g + ((b >> 8) & RB) * f) & ~RB;
     return rb | ag;
 }
 
@@ -86,8 +86,8 @@ enum class Shading : std::uint8_t { None, Tint, Veiled };
 // A veil of alpha a folded into the source: s' = s (1 - a) + V alpha(s) for Over, s (1 - a) for
 // Add, so the pixel comes out as if the veil were drawn after it.
 struct Shade {
-    std::uint32_t mul = kUnmodulated; // times each channel, over 255
-    std::uint32_t alphaMul = 0;       // times the source's alpha, over 255, added
+    std::uint32_t mul = UNMODULATED; // times each channel, over 255
+    std::uint32_t alphaMul = 0;      // times the source's alpha, over 255, added
     std::uint32_t ceiling = 0xffffffffu;
 };
 
@@ -206,8 +206,8 @@ __attribute__((target("avx2"))) int storeSpanAvx2(std::uint32_t* row, int x0, in
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x0), v);
     return x0;
 }
-const bool kCpuHasAvx2 = __builtin_cpu_supports("avx2");
-bool kHasAvx2 = kCpuHasAvx2;
+const bool CPU_HAS_AVX2 = __builtin_cpu_supports("avx2");
+bool HAS_AVX2 = CPU_HAS_AVX2;
 
 // shade16 on sixteen 16-bit lanes (four pixels).
 template <Shading sh>
@@ -432,7 +432,7 @@ void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uin
     if (ia == 0) {
         // The window's background every frame: wide stores, not a word at a time.
 #if defined(VL_SOFT_AVX2)
-        if (kHasAvx2) x0 = storeSpanAvx2(row, x0, x1, premul);
+        if (HAS_AVX2) x0 = storeSpanAvx2(row, x0, x1, premul);
 #endif
 #if defined(__SSE2__)
         const __m128i v = _mm_set1_epi32(int(premul));
@@ -445,7 +445,7 @@ void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uin
         return;
     }
 #if defined(VL_SOFT_AVX2)
-    if (kHasAvx2) x0 = fillSpanAvx2(row, x0, x1, premul, ia);
+    if (HAS_AVX2) x0 = fillSpanAvx2(row, x0, x1, premul, ia);
 #endif
 #if defined(__SSE2__)
     {
@@ -463,10 +463,10 @@ void fillSpan(std::uint32_t* row, int x0, int x1, std::uint32_t premul, std::uin
 #endif
     for (int x = x0; x < x1; ++x) {
         const std::uint32_t d = row[x];
-        std::uint32_t rb = (d & kRB) * ia + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & kRB)) >> 8) & kRB;
-        std::uint32_t ag = ((d >> 8) & kRB) * ia + 0x00800080u;
-        ag = (ag + ((ag >> 8) & kRB)) & ~kRB;
+        std::uint32_t rb = (d & RB) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & RB)) >> 8) & RB;
+        std::uint32_t ag = ((d >> 8) & RB) * ia + 0x00800080u;
+        ag = (ag + ((ag >> 8) & RB)) & ~RB;
         row[x] = premul + (rb | ag);
     }
 }
@@ -555,7 +555,7 @@ void drawTexelsOp(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, 
         std::uint32_t* row = t.row(y);
         int x = xa;
 #if defined(VL_SOFT_AVX2)
-        if (kHasAvx2) x = texelRowAvx2<op, sh>(tex, stride, row, x, xb, X, Y, dX, dY, xLimit, yLimit, k);
+        if (HAS_AVX2) x = texelRowAvx2<op, sh>(tex, stride, row, x, xb, X, Y, dX, dY, xLimit, yLimit, k);
 #endif
 #if defined(__SSE2__)
         // Four pixels at a time: coordinates and weights in vectors, taps fetched one
@@ -638,7 +638,7 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
     int x0 = std::max(dx, t.clipX0), y0 = std::max(dy, t.clipY0);
     int x1 = std::min(dx + sw, t.clipX1), y1 = std::min(dy + sh, t.clipY1);
     const int stride = img.stride();
-    [[maybe_unused]] const std::uint32_t white = shadeTexel<shading>(kUnmodulated, k);
+    [[maybe_unused]] const std::uint32_t white = shadeTexel<shading>(UNMODULATED, k);
     for (int y = y0; y < y1; ++y) {
         const std::uint32_t* s =
             img.px.data() + size_t(sy + y - dy + 1) * size_t(stride) + size_t(sx + x0 - dx + 1);
@@ -650,7 +650,7 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
         // same bits as modulate, as in the scaled path.
         if constexpr (op == Op::Over) {
 #if defined(VL_SOFT_AVX2)
-            if (kHasAvx2) {
+            if (HAS_AVX2) {
                 const int from = x;
                 x = blitOverAvx2<shading>(s, d, x, x1, k, white);
                 s += x - from;
@@ -686,10 +686,10 @@ void blitOp(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, 
 inline std::uint32_t taps(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t w00,
                           std::uint32_t w10, std::uint32_t w01, std::uint32_t w11) {
     const std::uint32_t rb =
-        (((r0[0] & kRB) * w00 + (r0[1] & kRB) * w10 + (r1[0] & kRB) * w01 + (r1[1] & kRB) * w11) >> 8) & kRB;
-    const std::uint32_t ag = (((r0[0] >> 8) & kRB) * w00 + ((r0[1] >> 8) & kRB) * w10 +
-                              ((r1[0] >> 8) & kRB) * w01 + ((r1[1] >> 8) & kRB) * w11) &
-                             ~kRB;
+        (((r0[0] & RB) * w00 + (r0[1] & RB) * w10 + (r1[0] & RB) * w01 + (r1[1] & RB) * w11) >> 8) & RB;
+    const std::uint32_t ag = (((r0[0] >> 8) & RB) * w00 + ((r0[1] >> 8) & RB) * w10 +
+                              ((r1[0] >> 8) & RB) * w01 + ((r1[1] >> 8) & RB) * w11) &
+                             ~RB;
     return rb | ag;
 }
 
@@ -718,7 +718,7 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
         std::uint32_t* d = t.row(y);
         int x = x0;
 #if defined(VL_SOFT_AVX2)
-        if (kHasAvx2) {
+        if (HAS_AVX2) {
             const std::uint32_t w[4] = {w00, w10, w01, w11};
             x = placeRowAvx2<op, sh>(r0, r1, d, x, x1, w, k);
             r0 += x - x0;
@@ -762,7 +762,7 @@ void placeOp(const Target& t, const Texels& img, int n, int m, std::uint32_t fx,
 // every texel.
 template <typename F> void dispatch(const Target& t, Op op, std::uint32_t mod, F&& f) {
     const Shade k = shadeOf(t, op, mod);
-    const Shading sh = (t.veil >> 24) ? Shading::Veiled : mod != kUnmodulated ? Shading::Tint : Shading::None;
+    const Shading sh = (t.veil >> 24) ? Shading::Veiled : mod != UNMODULATED ? Shading::Tint : Shading::None;
     auto with = [&]<Op o>() {
         if (sh == Shading::Veiled)
             f.template operator()<o, Shading::Veiled>(k);
@@ -960,8 +960,8 @@ void clearWithBoxes(const Target& t, int y0, int y1, std::uint32_t background, c
     if (!t.ok()) return;
     y0 = std::max(y0, 0);
     y1 = std::min(y1, t.h);
-    constexpr int kMaxBoxes = 512;
-    if (count > kMaxBoxes) { // more than a grid has: box by box
+    constexpr int MAX_BOXES = 512;
+    if (count > MAX_BOXES) { // more than a grid has: box by box
         Target rows = t;
         rows.clipX0 = 0;
         rows.clipX1 = t.w;
@@ -979,8 +979,8 @@ void clearWithBoxes(const Target& t, int y0, int y1, std::uint32_t background, c
     // A row that only boxes over all the rows drawn here land on (the grid's columns)
     // comes out as every other such row: the first is drawn, the others copy it.
     const int cy0 = std::max(y0, t.clipY0), cy1 = std::min(y1, t.clipY1);
-    std::uint32_t colours[kMaxBoxes];
-    int partial[kMaxBoxes], partials = 0;
+    std::uint32_t colours[MAX_BOXES];
+    int partial[MAX_BOXES], partials = 0;
     for (int i = 0; i < count; ++i) {
         colours[i] = veiled(t, boxes[i].premul);
         if (boxes[i].y0 > cy0 || boxes[i].y1 < cy1) partial[partials++] = i;
@@ -1013,8 +1013,8 @@ void clearWithBoxes(const Target& t, int y0, int y1, std::uint32_t background, c
 
 bool useWideLoops(bool on) {
 #if defined(VL_SOFT_AVX2)
-    kHasAvx2 = on && kCpuHasAvx2;
-    return kHasAvx2;
+    HAS_AVX2 = on && CPU_HAS_AVX2;
+    return HAS_AVX2;
 #else
     (void)on;
     return false;

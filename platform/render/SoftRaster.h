@@ -43,7 +43,7 @@ enum class Op : std::uint8_t { Over, Add };
 
 // A modulation (a premultiplied colour every texel is multiplied by) that changes
 // nothing: opaque white.
-constexpr std::uint32_t kUnmodulated = 0xffffffffu;
+constexpr std::uint32_t UNMODULATED = 0xffffffffu;
 
 // The art image (straight RGBA) multiplied by the tint, premultiplied, bordered.
 Texels tintedTexels(const Image& art, Color tint, bool redLow);
@@ -57,9 +57,9 @@ std::uint32_t premultiplied(Color c, bool redLow);
 // top right) and o + ey (the bottom left), in pixels; every texel multiplied by the
 // premultiplied colour `mod` (in the target's order) on the way.
 void drawTexels(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, Op op,
-                std::uint32_t mod = kUnmodulated);
+                std::uint32_t mod = UNMODULATED);
 // The image unscaled with its top left corner at o (to 1/256 of a pixel).
-void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_t mod = kUnmodulated);
+void placeTexels(const Target& t, const Texels& img, Vec2 o, Op op, std::uint32_t mod = UNMODULATED);
 // The same, every texel multiplied by the premultiplied colour (in the target's order),
 // blended over: text in its colour and fade.
 void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Vec2 ey, std::uint32_t premul);
@@ -68,7 +68,7 @@ void drawTexelsModulated(const Target& t, const Texels& img, Vec2 o, Vec2 ex, Ve
 void texelsFromArgb(const std::uint32_t* px, int w, int h, int stride, bool redLow, Texels& out);
 // A part of the image (sx, sy, sw, sh texels) copied unscaled to whole pixel dx, dy.
 void blitTexels(const Target& t, const Texels& img, int sx, int sy, int sw, int sh, int dx, int dy, Op op,
-                std::uint32_t mod = kUnmodulated);
+                std::uint32_t mod = UNMODULATED);
 // A flat triangle, blended over. Pixels whose centres lie inside are covered, with
 // shared edges owned by one side only, so a strip of triangles blends each pixel once.
 void fillTriangle(const Target& t, Vec2 a, Vec2 b, Vec2 c, std::uint32_t premul);

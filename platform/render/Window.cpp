@@ -66,13 +66,13 @@ Window::Window(const WindowConfig& config) {
 // SDL keeps a frame's draws as commands and vertices in pools it grows on demand, so the
 // busiest frame yet would allocate: grow them once, far past any frame's need, off screen.
 void Window::warmUpDrawQueue() {
-    constexpr int kDraws = 8192, kVertices = 6 * 8192;
-    for (int i = 0; i < kDraws; ++i) {
+    constexpr int DRAWS = 8192, VERTICES = 6 * 8192;
+    for (int i = 0; i < DRAWS; ++i) {
         SDL_SetRenderDrawColor(renderer_, Uint8(i & 1), 0, 0, 0);
         SDL_RenderDrawPoint(renderer_, -1, -1);
     }
-    std::vector<SDL_Vertex> vertices(kVertices, SDL_Vertex{{-1, -1}, {0, 0, 0, 0}, {0, 0}});
-    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), kVertices, nullptr, 0);
+    std::vector<SDL_Vertex> vertices(VERTICES, SDL_Vertex{{-1, -1}, {0, 0, 0, 0}, {0, 0}});
+    SDL_RenderGeometry(renderer_, nullptr, vertices.data(), VERTICES, nullptr, 0);
     SDL_RenderFlush(renderer_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
 }

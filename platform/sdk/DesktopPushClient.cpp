@@ -10,10 +10,10 @@ namespace vl {
 
 namespace {
 // A flood is taken a batch at a time and the rest stays on disk, so it drains at
-// kPerFrame a frame without any frame waiting on the folder.
-constexpr std::size_t kPerLook = 64;
-constexpr std::size_t kMaxWaiting = 256;
-constexpr std::size_t kPerFrame = 32;
+// PER_FRAME a frame without any frame waiting on the folder.
+constexpr std::size_t PER_LOOK = 64;
+constexpr std::size_t MAX_WAITING = 256;
+constexpr std::size_t PER_FRAME = 32;
 
 NotificationDisplayType shownAs(InFocusDisplay display) {
     switch (display) {
@@ -87,10 +87,10 @@ void DesktopPushClient::endInit() {
 bool DesktopPushClient::look() {
     {
         std::lock_guard lock(mutex_);
-        if (found_.size() >= kMaxWaiting) return true;
+        if (found_.size() >= MAX_WAITING) return true;
     }
-    std::vector<NotificationFolder::Item> items = folder_->take(kPerLook);
-    const bool more = items.size() >= kPerLook || folder_->listedWaiting() > 0;
+    std::vector<NotificationFolder::Item> items = folder_->take(PER_LOOK);
+    const bool more = items.size() >= PER_LOOK || folder_->listedWaiting() > 0;
     if (items.empty()) return more;
     std::lock_guard lock(mutex_);
     for (NotificationFolder::Item& item : items)
@@ -112,7 +112,7 @@ void DesktopPushClient::run() {
         lock.lock();
         // With more on disk, the next look comes once the main thread has made room.
         wake_.wait_for(lock, options_.period,
-                       [&] { return stopping_ || (more && found_.size() < kMaxWaiting); });
+                       [&] { return stopping_ || (more && found_.size() < MAX_WAITING); });
     }
 }
 
@@ -134,7 +134,7 @@ void DesktopPushClient::poll() {
         }
         wake_.notify_one(); // a watcher waiting for room looks again
     }
-    const std::size_t end = std::min(delivering_.size(), delivered_ + kPerFrame);
+    const std::size_t end = std::min(delivering_.size(), delivered_ + PER_FRAME);
     while (delivered_ < end)
         deliver(delivering_[delivered_++]);
 }
@@ -142,7 +142,7 @@ void DesktopPushClient::poll() {
 void DesktopPushClient::deliver(NotificationFolder::Item& item) {
     if (item.floodDropped > 0) {
         Log::warning("notifications dropped: the " + std::to_string(item.floodDropped) +
-                     " oldest, as more than " + std::to_string(NotificationFolder::kMaxWaiting) +
+                     " oldest, as more than " + std::to_string(NotificationFolder::MAX_WAITING) +
                      " were waiting");
         return;
     }

@@ -23,13 +23,13 @@ bool isIdentifier(const std::string& s) {
 std::string DeviceInfo::uniqueIdentifier(KeyValueStore& prefs) {
     std::string id = prefs.getString(IDENTIFIER_KEY);
     if (isIdentifier(id)) return id;
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char HEX[] = "0123456789abcdef";
     std::random_device source;
     id.clear();
     for (int i = 0; i < 4; ++i) {
         std::uint32_t v = source();
         for (int k = 0; k < 8; ++k, v >>= 4)
-            id.push_back(kHex[v & 0xF]);
+            id.push_back(HEX[v & 0xF]);
     }
     prefs.setString(IDENTIFIER_KEY, id);
     return id;

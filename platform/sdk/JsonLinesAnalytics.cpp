@@ -57,7 +57,7 @@ std::int64_t unixMillisNow() {
 using Clock = std::chrono::steady_clock;
 
 // What is still queued when closing starts gets this long to reach a pipe's reader.
-constexpr auto kCloseDrain = std::chrono::milliseconds(200);
+constexpr auto CLOSE_DRAIN = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -323,7 +323,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() {
     if (thread_.joinable()) {
         std::unique_lock lock(writer_->mutex);
         writer_->stopping = true;
-        writer_->stopBy = Clock::now() + std::min<Clock::duration>(kCloseDrain, options_.closeWait);
+        writer_->stopBy = Clock::now() + std::min<Clock::duration>(CLOSE_DRAIN, options_.closeWait);
         writer_->wake.notify_one();
         finished = writer_->finished.wait_for(lock, options_.closeWait, [this] { return writer_->done; });
         lock.unlock();

@@ -21,7 +21,7 @@ namespace {
 
 // The folder as the player's own: a real folder (not a link), theirs, closed to others.
 int openPrivateFolder(const std::string& dataDir, bool create, std::string& error) {
-    const std::string path = dataDir + "/" + LinkInbox::kFolderName;
+    const std::string path = dataDir + "/" + LinkInbox::FOLDER_NAME;
     if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot make " + path + ": " + std::strerror(errno);
         return -1;
@@ -44,7 +44,7 @@ bool isOurs(const struct stat& st) {
 } // namespace
 
 bool LinkInbox::drop(const std::string& dataDir, const std::string& address, std::string& error) {
-    if (address.size() > kMaxBytes) {
+    if (address.size() > MAX_BYTES) {
         error = "the address is too long";
         return false;
     }
@@ -80,7 +80,7 @@ LinkInbox::LinkInbox(const std::string& dataDir, std::string& error) {
     dirFd_ = openPrivateFolder(dataDir, true, error);
     if (dirFd_ < 0) return;
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const std::string path = dataDir + "/" + kFolderName;
+    const std::string path = dataDir + "/" + FOLDER_NAME;
     if (watchFd_ < 0 || ::inotify_add_watch(watchFd_, path.c_str(),
                                             IN_MOVED_TO | IN_CREATE | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
         error = "cannot watch " + path + ": " + std::strerror(errno);
@@ -126,8 +126,8 @@ std::vector<std::string> LinkInbox::take(int& dropped) {
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());
-    if (names.size() > kMaxPerCheck) {
-        names.resize(kMaxPerCheck);
+    if (names.size() > MAX_PER_CHECK) {
+        names.resize(MAX_PER_CHECK);
         first_ = true; // the rest at the next check
     }
     for (const std::string& name : names) {
@@ -135,7 +135,7 @@ std::vector<std::string> LinkInbox::take(int& dropped) {
         struct stat st {};
         std::string text;
         bool good = fd >= 0 && ::fstat(fd, &st) == 0 && isOurs(st) &&
-                    static_cast<std::size_t>(st.st_size) <= kMaxBytes;
+                    static_cast<std::size_t>(st.st_size) <= MAX_BYTES;
         if (good) {
             text.resize(static_cast<std::size_t>(st.st_size));
             good = ::read(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -16,9 +16,9 @@ namespace vl {
 
 class LinkInbox {
 public:
-    static constexpr const char* kFolderName = "links";
-    static constexpr std::size_t kMaxBytes = 2048;  // the longest address the game takes
-    static constexpr std::size_t kMaxPerCheck = 64; // a flood waits for later checks
+    static constexpr const char* FOLDER_NAME = "links";
+    static constexpr std::size_t MAX_BYTES = 2048;   // the longest address the game takes
+    static constexpr std::size_t MAX_PER_CHECK = 64; // a flood waits for later checks
 
     // Drops `address` for the game on `dataDir`; false with a one-line reason.
     [[nodiscard]] static bool drop(const std::string& dataDir, const std::string& address,

@@ -22,18 +22,18 @@ struct LocalGameService::Db {
 
 namespace {
 
-constexpr const char* kInsertScore = "INSERT INTO gs_scores (board, value, at) VALUES (?1, ?2, ?3)";
-constexpr const char* kBestScores = "SELECT value, at FROM gs_scores WHERE board = ?1 "
+constexpr const char* INSERT_SCORE = "INSERT INTO gs_scores (board, value, at) VALUES (?1, ?2, ?3)";
+constexpr const char* BEST_SCORES = "SELECT value, at FROM gs_scores WHERE board = ?1 "
                                     "ORDER BY value DESC, at ASC, rowid ASC LIMIT ?2";
-constexpr const char* kUpsertProgress =
+constexpr const char* UPSERT_PROGRESS =
     "INSERT INTO gs_achievements (id, percent) VALUES (?1, ?2) "
     "ON CONFLICT (id) DO UPDATE SET percent = max(percent, excluded.percent)";
-constexpr const char* kAllProgress = "SELECT id, percent FROM gs_achievements";
-constexpr const char* kAddPlayer = "INSERT OR IGNORE INTO gs_player (id, name, signed_in) VALUES (1, ?1, 0)";
-constexpr const char* kSavePlayer = "UPDATE gs_player SET name = ?1, signed_in = ?2 WHERE id = 1";
-constexpr const char* kLoadPlayer = "SELECT name, signed_in FROM gs_player WHERE id = 1";
-constexpr const char* kScoresIndex = "gs_scores_best";
-constexpr const char* kCreateScoresIndex =
+constexpr const char* ALL_PROGRESS = "SELECT id, percent FROM gs_achievements";
+constexpr const char* ADD_PLAYER = "INSERT OR IGNORE INTO gs_player (id, name, signed_in) VALUES (1, ?1, 0)";
+constexpr const char* SAVE_PLAYER = "UPDATE gs_player SET name = ?1, signed_in = ?2 WHERE id = 1";
+constexpr const char* LOAD_PLAYER = "SELECT name, signed_in FROM gs_player WHERE id = 1";
+constexpr const char* SCORES_INDEX = "gs_scores_best";
+constexpr const char* CREATE_SCORES_INDEX =
     "CREATE INDEX IF NOT EXISTS gs_scores_best ON gs_scores (board, value DESC)";
 
 struct TableLayout {
@@ -46,14 +46,14 @@ const std::vector<TableLayout>& tables() {
     static const std::vector<TableLayout> all = {
         {"gs_scores",
          "CREATE TABLE gs_scores (board TEXT, value INTEGER, at INTEGER)",
-         {kInsertScore, kBestScores}},
+         {INSERT_SCORE, BEST_SCORES}},
         {"gs_achievements",
          "CREATE TABLE gs_achievements (id TEXT PRIMARY KEY, percent REAL)",
-         {kUpsertProgress, kAllProgress}},
+         {UPSERT_PROGRESS, ALL_PROGRESS}},
         {"gs_player",
          "CREATE TABLE gs_player (id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL, "
          "signed_in INTEGER NOT NULL)",
-         {kAddPlayer, kSavePlayer, kLoadPlayer}},
+         {ADD_PLAYER, SAVE_PLAYER, LOAD_PLAYER}},
     };
     return all;
 }
@@ -74,7 +74,7 @@ Check renameAside(sqlite3* db, const TableLayout& table, std::string& keptAs) {
         if (Check c = sqlite::schemaHas(db, candidate, taken); !c.ok()) return c;
         if (taken) continue;
         // Names below are this file's own constants and counter, never input.
-        std::string sql = std::string("DROP INDEX IF EXISTS ") + kScoresIndex + "; ALTER TABLE \"" +
+        std::string sql = std::string("DROP INDEX IF EXISTS ") + SCORES_INDEX + "; ALTER TABLE \"" +
                           table.name + "\" RENAME TO \"" + candidate + "\"";
         int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return sqlite::classify(rc, db, "setting a damaged table aside");
@@ -108,14 +108,14 @@ Check setupTablesInTransaction(sqlite3* db, const std::string& defaultName, Load
             if (rc != SQLITE_OK) return sqlite::classify(rc, db, "creating the game service tables");
         }
     }
-    int rc = sqlite3_exec(db, kCreateScoresIndex, nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db, CREATE_SCORES_INDEX, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return sqlite::classify(rc, db, "creating the game service tables");
 
-    Statement add(db, kAddPlayer);
+    Statement add(db, ADD_PLAYER);
     add.bindText(1, defaultName);
     if (rc = add.run(); rc != SQLITE_DONE) return sqlite::classify(rc, db, "adding the local player");
 
-    Statement player(db, kLoadPlayer);
+    Statement player(db, LOAD_PLAYER);
     {
         sqlite::ResetGuard guard(player);
         rc = player.step();
@@ -126,7 +126,7 @@ Check setupTablesInTransaction(sqlite3* db, const std::string& defaultName, Load
             return sqlite::classify(rc, db, "reading the local player");
         }
     }
-    Statement progress(db, kAllProgress);
+    Statement progress(db, ALL_PROGRESS);
     sqlite::ResetGuard guard(progress);
     while ((rc = progress.step()) == SQLITE_ROW) {
         out.achievements[progress.columnText(0)] = progress.columnDouble(1);
@@ -205,10 +205,10 @@ bool LocalGameService::connect(bool atStartup) {
     auto db = std::make_unique<Db>();
     db->conn = std::move(opened.connection);
     sqlite3* raw = db->conn.get();
-    db->insertScore = Statement(raw, kInsertScore);
-    db->bestScores = Statement(raw, kBestScores);
-    db->upsertProgress = Statement(raw, kUpsertProgress);
-    db->savePlayer = Statement(raw, kSavePlayer);
+    db->insertScore = Statement(raw, INSERT_SCORE);
+    db->bestScores = Statement(raw, BEST_SCORES);
+    db->upsertProgress = Statement(raw, UPSERT_PROGRESS);
+    db->savePlayer = Statement(raw, SAVE_PLAYER);
     if (!db->insertScore.ok() || !db->bestScores.ok() || !db->upsertProgress.ok() || !db->savePlayer.ok()) {
         noteFailure("game service file '" + path_ + "' not prepared: " + db->conn.errorMessage());
         return false;

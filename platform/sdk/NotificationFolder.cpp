@@ -23,7 +23,7 @@ namespace {
 
 // A sender killed between writing and renaming leaves its temporary file; one this old
 // is no longer being written.
-constexpr time_t kAbandonedSeconds = 60;
+constexpr time_t ABANDONED_SECONDS = 60;
 
 std::string reason(const std::string& what, const std::string& path, int err) {
     return what + " '" + path + "': " + std::strerror(err);
@@ -76,12 +76,12 @@ std::string freshName() {
 
 bool NotificationFolder::parse(std::string_view bytes, PushNotification& out, std::string& error) {
     try {
-        if (bytes.size() > kMaxBytes) {
-            error = "larger than " + std::to_string(kMaxBytes) + " bytes";
+        if (bytes.size() > MAX_BYTES) {
+            error = "larger than " + std::to_string(MAX_BYTES) + " bytes";
             return false;
         }
-        if (!depthWithin(bytes, kMaxDepth)) {
-            error = "nested more than " + std::to_string(kMaxDepth) + " deep";
+        if (!depthWithin(bytes, MAX_DEPTH)) {
+            error = "nested more than " + std::to_string(MAX_DEPTH) + " deep";
             return false;
         }
         const nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -140,7 +140,7 @@ bool NotificationFolder::drop(const std::string& dataDir, std::string_view json,
             error = "no data folder at '" + dataDir + "'";
             return false;
         }
-        const std::string folder = dataDir + "/" + kFolderName;
+        const std::string folder = dataDir + "/" + FOLDER_NAME;
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
             error = reason("cannot create the folder", folder, errno);
             return false;
@@ -165,7 +165,7 @@ bool NotificationFolder::drop(const std::string& dataDir, std::string_view json,
     }
 }
 
-NotificationFolder::NotificationFolder(const std::string& dataDir) : path_(dataDir + "/" + kFolderName) {
+NotificationFolder::NotificationFolder(const std::string& dataDir) : path_(dataDir + "/" + FOLDER_NAME) {
     if (::mkdir(path_.c_str(), 0700) != 0 && errno != EEXIST) {
         error_ = reason("cannot create the folder", path_, errno);
         return;
@@ -234,7 +234,7 @@ std::size_t NotificationFolder::list() {
         any = true;
     });
     if (!listed) return 0;
-    // The newest kMaxWaiting names, smallest on top: one pushed out is older than all
+    // The newest MAX_WAITING names, smallest on top: one pushed out is older than all
     // of them, so it is removed at once and the listing's memory stays bounded.
     std::priority_queue<std::string, std::vector<std::string>, std::greater<>> newest;
     std::size_t removed = 0;
@@ -248,7 +248,7 @@ std::size_t NotificationFolder::list() {
         std::string owned(name);
         if (stuck_.count(owned) != 0) return;
         newest.push(std::move(owned));
-        if (newest.size() <= kMaxWaiting) return;
+        if (newest.size() <= MAX_WAITING) return;
         struct stat st {};
         // A folder named like a notification is left alone, as when it is taken.
         if (::fstatat(dirFd_, newest.top().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
@@ -290,7 +290,7 @@ std::vector<NotificationFolder::Item> NotificationFolder::take(std::size_t max) 
 void NotificationFolder::removeIfAbandoned(const char* name) {
     struct stat st {};
     if (::fstatat(dirFd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
-    if (::time(nullptr) - st.st_mtime >= kAbandonedSeconds) ::unlinkat(dirFd_, name, 0);
+    if (::time(nullptr) - st.st_mtime >= ABANDONED_SECONDS) ::unlinkat(dirFd_, name, 0);
 }
 
 std::optional<NotificationFolder::Item> NotificationFolder::takeOne(const std::string& name) {
@@ -321,11 +321,11 @@ std::optional<NotificationFolder::Item> NotificationFolder::takeOne(const std::s
         stuck_.insert(name);
         return Item{std::nullopt, "cannot be removed from the folder, so it is left there unread"};
     }
-    if (st.st_size > static_cast<off_t>(kMaxBytes)) {
+    if (st.st_size > static_cast<off_t>(MAX_BYTES)) {
         ::close(fd);
-        return Item{std::nullopt, "larger than " + std::to_string(kMaxBytes) + " bytes"};
+        return Item{std::nullopt, "larger than " + std::to_string(MAX_BYTES) + " bytes"};
     }
-    std::string bytes(kMaxBytes + 1, '\0');
+    std::string bytes(MAX_BYTES + 1, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -334,7 +334,7 @@ std::optional<NotificationFolder::Item> NotificationFolder::takeOne(const std::s
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (got > kMaxBytes) return Item{std::nullopt, "larger than " + std::to_string(kMaxBytes) + " bytes"};
+    if (got > MAX_BYTES) return Item{std::nullopt, "larger than " + std::to_string(MAX_BYTES) + " bytes"};
     bytes.resize(got);
     Item item;
     PushNotification n;

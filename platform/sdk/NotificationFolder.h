@@ -29,11 +29,11 @@ namespace vl {
 
 class NotificationFolder {
 public:
-    static constexpr const char* kFolderName = "notifications";
-    static constexpr std::size_t kMaxBytes = 4096;
-    static constexpr int kMaxDepth = 16;
+    static constexpr const char* FOLDER_NAME = "notifications";
+    static constexpr std::size_t MAX_BYTES = 4096;
+    static constexpr int MAX_DEPTH = 16;
     // Files waiting at most: in a flood beyond this many the oldest are removed unread.
-    static constexpr std::size_t kMaxWaiting = 10000;
+    static constexpr std::size_t MAX_WAITING = 10000;
 
     // One file taken out of the folder: a notification, or why it was dropped.
     struct Item {
@@ -65,7 +65,7 @@ public:
 
     // Takes at most `max` ".json" files out of the folder, on a watcher thread:
     // - in name order (the sender names them by time), each removed as read, none twice;
-    // - beyond kMaxWaiting, the oldest are removed unread and reported as one item;
+    // - beyond MAX_WAITING, the oldest are removed unread and reported as one item;
     // - files being written are left alone, one untouched for a minute is removed;
     // - never logs, never throws.
     std::vector<Item> take(std::size_t max);

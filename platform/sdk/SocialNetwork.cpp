@@ -7,11 +7,11 @@
 namespace vl {
 
 bool appLinkAllowed(std::string_view address, std::string& error) {
-    if (!address.empty() && !address.starts_with(kAppLinkScheme)) {
+    if (!address.empty() && !address.starts_with(APP_LINK_SCHEME)) {
         error = "not a vorlance: address";
         return false;
     }
-    const std::string_view schemes[] = {kAppLinkScheme};
+    const std::string_view schemes[] = {APP_LINK_SCHEME};
     return mayOpen(address, schemes, error);
 }
 

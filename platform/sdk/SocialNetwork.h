@@ -13,7 +13,7 @@ namespace vl {
 
 // The game's own link scheme: a desktop URL handler starts the game with
 // `vorlance --open-url vorlance:...` (packaging/vorlance.desktop registers it).
-inline constexpr std::string_view kAppLinkScheme = "vorlance:";
+inline constexpr std::string_view APP_LINK_SCHEME = "vorlance:";
 
 // Whether an address may be taken as the link the game was opened with; `error` says
 // why not. The checks of mayOpen() with only the game's own scheme.

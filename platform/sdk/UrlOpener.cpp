@@ -5,9 +5,9 @@
 namespace vl {
 
 namespace {
-constexpr size_t kMaxAddressLength = 2048;
-constexpr std::string_view kSchemes[] = {"https://", "http://", "market://"};
-constexpr std::string_view kOtherScheme = "not an address of an allowed kind";
+constexpr size_t MAX_ADDRESS_LENGTH = 2048;
+constexpr std::string_view SCHEMES[] = {"https://", "http://", "market://"};
+constexpr std::string_view OTHER_SCHEME = "not an address of an allowed kind";
 
 bool refuse(std::string& error, std::string_view why) {
     error = why;
@@ -23,14 +23,14 @@ bool isUnreserved(unsigned char c) {
 } // namespace
 
 bool mayOpen(std::string_view address, std::string& error) {
-    if (mayOpen(address, kSchemes, error)) return true;
-    if (error == kOtherScheme) error = "not a web or store address";
+    if (mayOpen(address, SCHEMES, error)) return true;
+    if (error == OTHER_SCHEME) error = "not a web or store address";
     return false;
 }
 
 bool addressBytesAllowed(std::string_view address, std::string& error) {
     if (address.empty()) return refuse(error, "empty");
-    if (address.size() > kMaxAddressLength) return refuse(error, "too long");
+    if (address.size() > MAX_ADDRESS_LENGTH) return refuse(error, "too long");
     if (address.front() == '-') return refuse(error, "starts with '-'");
     for (unsigned char c : address) {
         if (c <= 0x20 || c == 0x7f) return refuse(error, "holds a space or a control character");
@@ -54,19 +54,19 @@ bool mayOpen(std::string_view address, std::span<const std::string_view> schemes
         }
         return true;
     }
-    return refuse(error, kOtherScheme);
+    return refuse(error, OTHER_SCHEME);
 }
 
 std::string folderAddress(std::string_view absolutePath) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out = "file://";
     for (unsigned char c : absolutePath) {
         if (isUnreserved(c)) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 0xF]);
         }
     }
     return out;
@@ -82,7 +82,7 @@ void UrlOpener::open(std::string_view address) {
 }
 
 void UrlOpener::openFolder(std::string_view absolutePath) {
-    if (absolutePath.empty() || absolutePath.front() != '/' || absolutePath.size() > kMaxAddressLength) {
+    if (absolutePath.empty() || absolutePath.front() != '/' || absolutePath.size() > MAX_ADDRESS_LENGTH) {
         Log::warning("folder not opened: not an absolute path");
         return;
     }

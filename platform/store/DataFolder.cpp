@@ -68,7 +68,7 @@ DataFolder DataFolder::claim(const std::string& dir) {
             f.message_ = "cannot use the data folder: " + error;
             return f;
         }
-        const std::string lockPath = f.file(kLockFileName);
+        const std::string lockPath = f.file(LOCK_FILE_NAME);
         // O_NOFOLLOW: a link at this name is refused, never followed to create or lock its target.
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
         struct stat st {};

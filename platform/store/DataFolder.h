@@ -28,7 +28,7 @@ public:
         Unavailable, // the folder or its lock file cannot be made or locked
     };
 
-    static constexpr const char* kLockFileName = "vorlance.lock";
+    static constexpr const char* LOCK_FILE_NAME = "vorlance.lock";
 
     DataFolder() = default;
     ~DataFolder();

@@ -34,17 +34,17 @@ namespace {
 
 // No declared type on `value`: a value keeps the storage class it was written
 // with (INTEGER or TEXT), and that class is the key's kind.
-constexpr const char* kCreateTable = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
+constexpr const char* CREATE_TABLE = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 // A text's content is not read here (typeof reads only the row's header): each text is
 // read through a blob handle, after its size, so a long one stays in the file.
-constexpr const char* kSelectAll = "SELECT rowid, key, typeof(value), "
+constexpr const char* SELECT_ALL = "SELECT rowid, key, typeof(value), "
                                    "CASE WHEN typeof(value) = 'text' THEN NULL ELSE value END "
                                    "FROM prefs ORDER BY rowid";
-constexpr const char* kSelectOne = "SELECT value FROM prefs WHERE key = ?1 AND typeof(value) = 'text'";
-constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* SELECT_ONE = "SELECT value FROM prefs WHERE key = ?1 AND typeof(value) = 'text'";
+constexpr const char* DELETE = "DELETE FROM prefs WHERE key = ?1";
 // Also checks the schema when prepared: it needs `key` to be unique.
-constexpr const char* kUpsert = "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* UPSERT = "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
 // A statement this code runs does not fit the table found in the file.
 Check schemaCheck(const Statement& s, sqlite3* db) {
@@ -99,11 +99,11 @@ Check loadPrefs(sqlite3* db, const SqliteStore::Options& options, SqliteStore::L
     if (Check c = sqlite::schemaHas(db, "prefs", exists); !c.ok()) return c;
     int rc = SQLITE_OK;
     if (!exists) {
-        rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return sqlite::classify(rc, db, "creating the preferences table");
     }
-    if (Statement probe(db, kUpsert); !probe.ok()) return schemaCheck(probe, db);
-    Statement all(db, kSelectAll);
+    if (Statement probe(db, UPSERT); !probe.ok()) return schemaCheck(probe, db);
+    Statement all(db, SELECT_ALL);
     if (!all.ok()) return schemaCheck(all, db);
     sqlite::ResetGuard guard(all);
     while ((rc = all.step()) == SQLITE_ROW) {
@@ -223,9 +223,9 @@ bool SqliteStore::connect(bool atStartup) {
     db->begin = Statement(raw, "BEGIN IMMEDIATE");
     db->commit = Statement(raw, "COMMIT");
     db->rollback = Statement(raw, "ROLLBACK");
-    db->upsert = Statement(raw, kUpsert);
-    db->remove = Statement(raw, kDelete);
-    db->selectOne = Statement(raw, kSelectOne);
+    db->upsert = Statement(raw, UPSERT);
+    db->remove = Statement(raw, DELETE);
+    db->selectOne = Statement(raw, SELECT_ONE);
     if (!db->begin.ok() || !db->commit.ok() || !db->rollback.ok() || !db->upsert.ok() || !db->remove.ok() ||
         !db->selectOne.ok()) {
         noteFailure("Cannot prepare preferences file '" + path_ + "': " + db->conn.errorMessage());
@@ -429,8 +429,7 @@ std::string writeOnOwnConnection(const std::string& path, const std::string& key
     sqlite3_busy_timeout(raw, 5000);
     conn.exec("PRAGMA synchronous=FULL");
     {
-        Statement begin(raw, "BEGIN IMMEDIATE"), commit(raw, "COMMIT"), upsert(raw, kUpsert),
-            del(raw, kDelete);
+        Statement begin(raw, "BEGIN IMMEDIATE"), commit(raw, "COMMIT"), upsert(raw, UPSERT), del(raw, DELETE);
         if (!begin.ok() || !commit.ok() || !upsert.ok() || !del.ok()) return conn.errorMessage();
         rc = begin.run();
         for (const std::string& r : removed) {
@@ -469,7 +468,7 @@ std::function<std::string()> SqliteStore::stringReader(std::string_view key) con
         sqlite::Connection conn(raw);
         if (rc != SQLITE_OK) return {};
         sqlite3_busy_timeout(raw, 5000);
-        Statement one(raw, kSelectOne);
+        Statement one(raw, SELECT_ONE);
         if (!one.ok()) return {};
         one.bindText(1, k);
         return one.step() == SQLITE_ROW ? one.columnText(0) : std::string();

@@ -165,10 +165,10 @@ Check integrityCheck(sqlite3* db) {
 // The file is never reached through a link: whatever a link at this name
 // points to (another program's database, a file of the player's) is not ours
 // to write. The caller keeps the link aside like a damaged file.
-const char* const kLinkRefused = "it is a symbolic link, which the game never follows";
+const char* const LINK_REFUSED = "it is a symbolic link, which the game never follows";
 
 Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Connection& out) {
-    if (files::isSymlink(path)) return {Health::Damaged, kLinkRefused};
+    if (files::isSymlink(path)) return {Health::Damaged, LINK_REFUSED};
     // SQLite would create the file 0644; the player's records are theirs alone. The
     // journal files SQLite makes later copy this mode. O_EXCL: never through a link.
     if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
@@ -182,7 +182,7 @@ Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Co
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection conn(raw); // SQLite hands back a handle to close even when opening fails
     if (rc != SQLITE_OK && raw && sqlite3_extended_errcode(raw) == SQLITE_CANTOPEN_SYMLINK) {
-        return {Health::Damaged, kLinkRefused};
+        return {Health::Damaged, LINK_REFUSED};
     }
     if (rc != SQLITE_OK) return classify(rc, raw, "opening the file");
     sqlite3_extended_result_codes(raw, 1);
@@ -224,13 +224,13 @@ Check tryOpen(const std::string& path, int busyTimeoutMs, const Setup& setup, Co
 
 // A file: URI for `path`, so that it can carry open parameters.
 std::string fileUri(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (unsigned char c : path) {
         if (c == '%' || c == '?' || c == '#' || c < 0x20) {
             uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0xf];
+            uri += HEX[c >> 4];
+            uri += HEX[c & 0xf];
         } else {
             uri += static_cast<char>(c);
         }

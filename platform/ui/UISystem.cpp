@@ -313,7 +313,7 @@ void UISystem::drawElement(Painter& p, Element& e) {
             for (const std::string& other : t->alternatives)
                 p.prepareText(other, px, t->bold, t->outline, align);
         }
-        std::array<std::string_view, kMaxLines> lines{t->text};
+        std::array<std::string_view, MAX_LINES> lines{t->text};
         int count = 1;
         if (t->wrap) {
             UIText::Wrapped& w = t->wrapped;
@@ -332,7 +332,7 @@ void UISystem::drawElement(Painter& p, Element& e) {
             for (int i = 0; i < count; ++i)
                 lines[size_t(i)] = std::string_view(t->text).substr(w.start[i], w.length[i]);
         }
-        const float step = px * kLineSpacing;
+        const float step = px * LINE_SPACING;
         float y = r.y + r.h * 0.5f - step * float(count - 1) * 0.5f;
         for (int i = 0; i < count; ++i, y += step) {
             const Vec2 size =
@@ -352,10 +352,10 @@ void UISystem::drawElement(Painter& p, Element& e) {
 }
 
 int UISystem::wrapLines(Painter& p, std::string_view text, float px, bool bold, float width,
-                        std::array<std::string_view, kMaxLines>& lines) {
+                        std::array<std::string_view, MAX_LINES>& lines) {
     int count = 0;
     size_t start = 0;
-    while (start < text.size() && count < kMaxLines - 1) {
+    while (start < text.size() && count < MAX_LINES - 1) {
         size_t end = start, next = text.find(' ', start);
         // Words are taken while the line still fits; a line takes one word at least.
         while (true) {

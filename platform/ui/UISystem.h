@@ -64,10 +64,10 @@ public:
 
     // The lines a wrapped text breaks into at spaces to fit a width (pixels); the last
     // takes what is left.
-    static constexpr int kMaxLines = 4; // as many as UIText::Wrapped holds
+    static constexpr int MAX_LINES = 4; // as many as UIText::Wrapped holds
     static int wrapLines(Painter& p, std::string_view text, float px, bool bold, float width,
-                         std::array<std::string_view, kMaxLines>& lines);
-    static constexpr float kLineSpacing = 1.2f; // line height in font sizes
+                         std::array<std::string_view, MAX_LINES>& lines);
+    static constexpr float LINE_SPACING = 1.2f; // line height in font sizes
 
 private:
     struct Element {

@@ -35,15 +35,15 @@ struct Place {
     static Place fill() { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}; }
 };
 
-inline constexpr Vec2 kCentre{0.5f, 0.5f};
-inline constexpr Vec2 kTop{0.5f, 1};
-inline constexpr Vec2 kBottom{0.5f, 0};
-inline constexpr Vec2 kLeft{0, 0.5f};
-inline constexpr Vec2 kRight{1, 0.5f};
-inline constexpr Vec2 kTopLeft{0, 1};
-inline constexpr Vec2 kTopRight{1, 1};
-inline constexpr Vec2 kBottomLeft{0, 0};
-inline constexpr Vec2 kBottomRight{1, 0};
+inline constexpr Vec2 CENTRE{0.5f, 0.5f};
+inline constexpr Vec2 TOP{0.5f, 1};
+inline constexpr Vec2 BOTTOM{0.5f, 0};
+inline constexpr Vec2 LEFT{0, 0.5f};
+inline constexpr Vec2 RIGHT{1, 0.5f};
+inline constexpr Vec2 TOP_LEFT{0, 1};
+inline constexpr Vec2 TOP_RIGHT{1, 1};
+inline constexpr Vec2 BOTTOM_LEFT{0, 0};
+inline constexpr Vec2 BOTTOM_RIGHT{1, 0};
 
 class Widgets {
 public:
@@ -121,7 +121,7 @@ public:
         return o;
     }
     GameObject* card(GameObject* parent, Vec2 size, Color color) const {
-        GameObject* o = element("Card", parent, kCentre, kCentre, {0, 0}, size);
+        GameObject* o = element("Card", parent, CENTRE, CENTRE, {0, 0}, size);
         o->getComponent<RectLayout>()->inSafeArea = true; // centred between the notch and the home bar
         image(o, color, UIImage::Style::RoundedRect, style_.cardRadius);
         return o;

@@ -18,7 +18,7 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 // Pixels of `r` (shrunk by a few pixels: the corners are round) that differ.
 int differing(const Image& a, const Image& b, const Rect& r) {
@@ -59,7 +59,7 @@ TEST(CardOpacity, NothingOfTheArenaShowsThroughTheRecordsCardOrTheScoreboard) {
     GameManager* gm = w->game().refs.gameManager;
     if (gm->tutorialScene) gm->tutorialScene->setActive(false);
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(w->frame(kDt));
+        ASSERT_TRUE(w->frame(DT));
 
     struct Case {
         const char* what;
@@ -75,7 +75,7 @@ TEST(CardOpacity, NothingOfTheArenaShowsThroughTheRecordsCardOrTheScoreboard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.inMatch && !gm->inGameScene->activeSelf()) gm->startGame();
-        ASSERT_TRUE(w->frame(kDt));
+        ASSERT_TRUE(w->frame(DT));
         Rect r = c.panel->getComponent<RectLayout>()->screenRect;
         if (!c.inMatch) r.h = 70; // the title's strip: nothing in it moves or pulses
         ASSERT_GT(r.w, 60);

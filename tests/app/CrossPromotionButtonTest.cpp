@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 class PromotionButton : public ::testing::Test {
 protected:
@@ -86,7 +86,7 @@ protected:
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
-        timed([&] { game->step(kDt); });
+        timed([&] { game->step(DT); });
     }
     // Frames until the promotion has arrived (bounded: 10 s unless told).
     bool untilLoaded(int frames = 600) {
@@ -140,12 +140,12 @@ TEST_F(PromotionButton, SlidesInWithTheIconAndNameThenPulsesEveryTenSeconds) {
     for (int i = 1; i <= 60 * 21; ++i) {
         frame(false);
         const bool up = scale() != 1.0f;
-        if (up && !wasUp) grew.push_back(i * kDt);
+        if (up && !wasUp) grew.push_back(i * DT);
         peak = std::max(peak, scale());
         wasUp = up;
     }
     ASSERT_EQ(grew.size(), 2u);
-    EXPECT_NEAR(grew[0], 10 - frames * kDt, 0.1);
+    EXPECT_NEAR(grew[0], 10 - frames * DT, 0.1);
     EXPECT_NEAR(grew[1] - grew[0], 10.6, 0.1);
     EXPECT_EQ(peak, CrossPromotionButton::PULSE_SCALE);
     EXPECT_EQ(scale(), 1.0f);
@@ -179,7 +179,7 @@ TEST_F(PromotionButton, AReportThatNeverCompletesOpensOnceAfterFiveSeconds) {
     // The first frame at which the summed frame time exceeds 5 s.
     int expected = 0;
     for (float sum = 0; !(sum > CrossPromotionHandler::CLICK_TIME_OUT); ++expected)
-        sum += kDt;
+        sum += DT;
     int opened = 0;
     for (int i = 1; i <= 60 * 8; ++i) {
         frame(false);

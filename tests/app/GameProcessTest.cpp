@@ -37,9 +37,9 @@ using test::StoreView;
 // The sanitizer build plays about eight times slower: it runs the same checks
 // over fewer rounds, so the whole test command stays short.
 #ifdef VL_SANITIZED
-constexpr bool kSlowBuild = true;
+constexpr bool SLOW_BUILD = true;
 #else
-constexpr bool kSlowBuild = false;
+constexpr bool SLOW_BUILD = false;
 #endif
 
 // A headless autopilot run that goes on until it is stopped.
@@ -144,13 +144,13 @@ TEST(GameProcess, KilledAtRandomMomentsItNeverLosesOrSplitsAGameOver) {
     const std::string db = (data / "prefs.db").string();
     const unsigned rngSeed = 20240611;
     std::mt19937 rng(rngSeed);
-    constexpr int kIterations = kSlowBuild ? 16 : 50;
+    constexpr int ITERATIONS = SLOW_BUILD ? 16 : 50;
     int integrityFailures = 0, recordsLost = 0, printed = 0, killedInStartUp = 0, aroundGameOvers = 0,
         committedUnprinted = 0, aroundStored = 0;
     Records before;
     long long sessionsBefore = 0;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kIterations; ++i) {
+    for (int i = 0; i < ITERATIONS; ++i) {
         SCOPED_TRACE("iteration " + std::to_string(i) + " (random source seeded " + std::to_string(rngSeed) +
                      ")");
         std::error_code noFile;
@@ -217,13 +217,13 @@ TEST(GameProcess, KilledAtRandomMomentsItNeverLosesOrSplitsAGameOver) {
         "crash test: %d kills (%d in start-up, %d inside a game over, of which %d found it stored whole "
         "and the rest found it absent) in %.1f s; %d game overs printed before a kill, %d more committed "
         "but killed before printing; %d integrity failures, %d records lost\n",
-        kIterations, killedInStartUp, aroundGameOvers, aroundStored, took, printed, committedUnprinted,
+        ITERATIONS, killedInStartUp, aroundGameOvers, aroundStored, took, printed, committedUnprinted,
         integrityFailures, recordsLost);
-    RecordProperty("kills", kIterations);
+    RecordProperty("kills", ITERATIONS);
     RecordProperty("game_overs", printed);
     RecordProperty("integrity_failures", integrityFailures);
     RecordProperty("records_lost", recordsLost);
-    EXPECT_GT(printed + aroundGameOvers, kIterations / 2) << "the kills should land among game overs";
+    EXPECT_GT(printed + aroundGameOvers, ITERATIONS / 2) << "the kills should land among game overs";
 
     // Whatever the kills left, the analytics file holds whole lines once a game opens it again.
     GameProcess last({"--headless", "--frames", "1", "--data-dir", data.string()});
@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Leftovers, GameProcessReadOnly,
 // VL_SOAK_MINUTES sets the length (README: the hour-long run).
 TEST(GameProcess, SoakKeepsItsInvariants) {
     const char* env = std::getenv("VL_SOAK_MINUTES");
-    const std::string minutes = env && *env ? env : kSlowBuild ? "1" : "3";
+    const std::string minutes = env && *env ? env : SLOW_BUILD ? "1" : "3";
     test::TempDir dir;
     const fs::path data = dir.path() / "data";
     std::vector<std::string> args{"--headless", "--autopilot", "--minutes",  minutes,

@@ -131,7 +131,7 @@ TEST(KnightCulling, AKnightsReachHoldsEverythingItDrawsAtItsWidest) {
         k->dieEffect->setActive(true);
         TextLabel* label = k->playerName;
         label->setEnabled(true);
-        label->text.assign(std::max<size_t>(kMaxNickNameBytes, cfg.screens.nameLimit), 'W');
+        label->text.assign(std::max<size_t>(MAX_NICK_NAME_BYTES, cfg.screens.nameLimit), 'W');
         label->height = 3 * cfg.knight.nameHeight;
 
         camera->gameObject()->setPosition({away.x, away.y, camera->gameObject()->position().z});

@@ -42,7 +42,7 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     const auto endedBefore = game->stats->matchesEnded;
     auto effectsStarted = [&] {
         std::uint64_t n = 0;
-        for (int i = 0; i < kCueCount; ++i)
+        for (int i = 0; i < CUE_COUNT; ++i)
             n += game->audio->audio().started(game->audio->clipOf(static_cast<Cue>(i)));
         return n;
     };

@@ -12,7 +12,7 @@ TEST(NickNames, OneALineInFileOrderWithBrokenLinesDropped) {
         std::string text;
         std::vector<std::string> names;
     };
-    const std::string longest(kMaxNickNameBytes, 'a');
+    const std::string longest(MAX_NICK_NAME_BYTES, 'a');
     const Case cases[] = {
         {"", {}},
         {"Ann", {"Ann"}},

@@ -29,11 +29,11 @@ using namespace vl;
 namespace {
 
 // The rules, in points (CSS pixels on a page; window points on the desktop).
-constexpr float kLeastButton = 48;     // a button's shorter side
-constexpr float kLeastText = 12;       // a text's size
-constexpr float kLeastBoost = 72;      // the boost button's side
-constexpr float kLeastStickZone = 150; // the joystick's touch zone's shorter side
-constexpr float kEdgeMargin = 6;       // from the safe part's edges
+constexpr float LEAST_BUTTON = 48;      // a button's shorter side
+constexpr float LEAST_TEXT = 12;        // a text's size
+constexpr float LEAST_BOOST = 72;       // the boost button's side
+constexpr float LEAST_STICK_ZONE = 150; // the joystick's touch zone's shorter side
+constexpr float EDGE_MARGIN = 6;        // from the safe part's edges
 
 struct ScreenSize {
     const char* what;
@@ -42,7 +42,7 @@ struct ScreenSize {
     Insets insets; // points
 };
 
-const ScreenSize kSizes[] = {
+const ScreenSize SIZES[] = {
     {"desktop", 1280, 720, 1, {}},
     {"tablet", 1024, 768, 1, {}},
     {"phone sideways", 844, 390, 1, {}},
@@ -132,9 +132,9 @@ bool overlap(const Rect& a, const Rect& b) {
 void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
     SCOPED_TRACE(std::string(screen) + " at " + s.size.what);
     const ScreenSize& z = s.size;
-    const Rect safe{z.insets.left + kEdgeMargin, z.insets.top + kEdgeMargin,
-                    float(z.w) - z.insets.left - z.insets.right - 2 * kEdgeMargin,
-                    float(z.h) - z.insets.top - z.insets.bottom - 2 * kEdgeMargin};
+    const Rect safe{z.insets.left + EDGE_MARGIN, z.insets.top + EDGE_MARGIN,
+                    float(z.w) - z.insets.left - z.insets.right - 2 * EDGE_MARGIN,
+                    float(z.h) - z.insets.top - z.insets.bottom - 2 * EDGE_MARGIN};
     const float pointScale = s.scale() / z.density; // points a reference unit
     const std::vector<Laid> laid = s.laidOut(top);
     std::vector<const Laid*> buttons;
@@ -149,7 +149,7 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
                     r.y + r.h <= safe.y + safe.h + 0.01f)
             << name << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h << " leaves the safe part";
         if (l.button) {
-            EXPECT_GE(std::min(r.w, r.h), kLeastButton) << name;
+            EXPECT_GE(std::min(r.w, r.h), LEAST_BUTTON) << name;
             buttons.push_back(&l);
         }
         if (l.text) {
@@ -162,21 +162,21 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
                 const float width = painter.measureText(t->text, t->fontSize * s.scale(), t->bold).x;
                 if (width > room) factor = room / width;
             }
-            EXPECT_GE(t->fontSize * factor * pointScale, kLeastText) << name << " \"" << t->text << "\"";
+            EXPECT_GE(t->fontSize * factor * pointScale, LEAST_TEXT) << name << " \"" << t->text << "\"";
             const float px = t->fontSize * factor * s.scale();
-            std::array<std::string_view, UISystem::kMaxLines> lines{t->text};
+            std::array<std::string_view, UISystem::MAX_LINES> lines{t->text};
             const int count =
                 t->wrap ? UISystem::wrapLines(painter, t->text, px, t->bold, r.w * z.density, lines) : 1;
             for (int i = 0; i < count; ++i)
                 EXPECT_LE(painter.measureText(lines[size_t(i)], px, t->bold).x / z.density, r.w + 1)
                     << name << " \"" << t->text << "\" is cut (" << r.w / pointScale
                     << " reference units wide)";
-            EXPECT_LE(float(count - 1) * UISystem::kLineSpacing * px / z.density + px / z.density, r.h + 1)
+            EXPECT_LE(float(count - 1) * UISystem::LINE_SPACING * px / z.density + px / z.density, r.h + 1)
                 << name << " \"" << t->text << "\" runs out of its rect";
             float widest = 0;
             for (int i = 0; i < count; ++i)
                 widest = std::max(widest, painter.measureText(lines[size_t(i)], px, t->bold).x / z.density);
-            const float tall = (float(count - 1) * UISystem::kLineSpacing + 1) * px / z.density;
+            const float tall = (float(count - 1) * UISystem::LINE_SPACING + 1) * px / z.density;
             const float x = t->align == UIText::Align::Left     ? r.x
                             : t->align == UIText::Align::Center ? r.x + (r.w - widest) * 0.5f
                                                                 : r.x + r.w - widest;
@@ -275,7 +275,7 @@ GameObject* records(Screens& s, bool afterDeath) {
     return gm->deadScene;
 }
 
-const State kStates[] = {
+const State STATES[] = {
     {"records screen", [](Screens& s) { return records(s, false); }},
     {"death card and cross-promotion", [](Screens& s) { return records(s, true); }},
     {"settings",
@@ -319,8 +319,8 @@ const State kStates[] = {
 
 TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
     Screens s;
-    for (const ScreenSize& size : kSizes) {
-        for (const State& state : kStates) {
+    for (const ScreenSize& size : SIZES) {
+        for (const State& state : STATES) {
             hideAll(s);
             GameObject* top = state.show(s);
             s.resize(size);
@@ -328,15 +328,15 @@ TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
         }
         // The controls under the thumbs.
         hideAll(s);
-        kStates[std::size(kStates) - 1].show(s);
+        STATES[std::size(STATES) - 1].show(s);
         s.resize(size);
         const Rect boost = s.points(s.gm->boostButton->gameObject()->getComponent<RectLayout>()->screenRect);
         const Rect zone = s.points(s.gm->joyStick->gameObject()->getComponent<RectLayout>()->screenRect);
         const Rect base =
             s.points(s.gm->joyStick->gameObject()->child(0)->getComponent<RectLayout>()->screenRect);
-        EXPECT_GE(std::min(boost.w, boost.h), kLeastBoost) << size.what;
-        EXPECT_GE(std::min(zone.w, zone.h), kLeastStickZone) << size.what;
-        EXPECT_GE(std::min(base.w, base.h), kLeastBoost) << size.what;
+        EXPECT_GE(std::min(boost.w, boost.h), LEAST_BOOST) << size.what;
+        EXPECT_GE(std::min(zone.w, zone.h), LEAST_STICK_ZONE) << size.what;
+        EXPECT_GE(std::min(base.w, base.h), LEAST_BOOST) << size.what;
         EXPECT_FALSE(overlap(base, boost)) << size.what;
     }
 }

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 struct TempDir {
     fs::path path;
@@ -73,7 +73,7 @@ struct Heard {
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             Input::get().beginFrame();
-            game->step(kDt);
+            game->step(DT);
         }
     }
     // A press and release where the button is drawn; false when something lies over it.
@@ -81,14 +81,14 @@ struct Heard {
         ui->layoutNow();
         const Vec2 at = button->gameObject()->getComponent<RectLayout>()->screenRect.centre();
         if (ui->receiverAt(at) != button->gameObject()) return false;
-        ui->pointerDown(UIEventSink::kMousePointer, at);
-        ui->pointerUp(UIEventSink::kMousePointer, at);
+        ui->pointerDown(UIEventSink::MOUSE_POINTER, at);
+        ui->pointerUp(UIEventSink::MOUSE_POINTER, at);
         return true;
     }
     // How often each cue's effect has started.
-    std::array<std::uint64_t, kCueCount> started() const {
-        std::array<std::uint64_t, kCueCount> n{};
-        for (int i = 0; i < kCueCount; ++i)
+    std::array<std::uint64_t, CUE_COUNT> started() const {
+        std::array<std::uint64_t, CUE_COUNT> n{};
+        for (int i = 0; i < CUE_COUNT; ++i)
             n[size_t(i)] = game->audio->audio().started(game->audio->clipOf(static_cast<Cue>(i)));
         return n;
     }
@@ -146,10 +146,10 @@ float loudestAfter(const fs::path& file, size_t from, size_t frames) {
 
 // The cue's effect started `times` more and no other cue's did, Piece pickups aside
 // where the knight may cross a piece on its way (`piecesMayCount`).
-void expectOnly(const std::array<std::uint64_t, kCueCount>& before,
-                const std::array<std::uint64_t, kCueCount>& after, Cue cue, std::uint64_t times,
+void expectOnly(const std::array<std::uint64_t, CUE_COUNT>& before,
+                const std::array<std::uint64_t, CUE_COUNT>& after, Cue cue, std::uint64_t times,
                 bool piecesMayCount = false) {
-    for (int i = 0; i < kCueCount; ++i) {
+    for (int i = 0; i < CUE_COUNT; ++i) {
         const auto c = static_cast<Cue>(i);
         if (piecesMayCount && c == Cue::PieceCollected && c != cue) continue;
         EXPECT_EQ(after[size_t(i)] - before[size_t(i)], c == cue ? times : 0u) << "cue " << i;
@@ -270,7 +270,7 @@ TEST(Sound, TheSettingsSwitchesAreKeptAcrossTwoLaunchesOnOneDataFolder) {
     {
         Heard h(file, dir.path.string());
         EXPECT_TRUE(h.game->audio->choice().sound) << "on until switched off";
-        EXPECT_EQ(h.game->audio->choice().volume, FeedbackChoice::kDefaultVolume);
+        EXPECT_EQ(h.game->audio->choice().volume, FeedbackChoice::DEFAULT_VOLUME);
         ASSERT_TRUE(h.click(h.game->refs.howToCloseButton));
         ASSERT_TRUE(h.click(h.game->refs.settingsButton));
         SettingsCard* card = h.game->refs.settingsCard;
@@ -338,10 +338,10 @@ TEST(Sound, WithoutADeviceTheGameRunsSilentWithOneLineInTheLog) {
             for (int i = 0; i < 3; ++i) {
                 Input::get().beginFrame();
                 if (i == 1) Input::get().pointerPress({10, 10}); // the first tap
-                game->step(kDt);
+                game->step(DT);
             }
             game->refs.playButton->click();
-            game->step(kDt);
+            game->step(DT);
             EXPECT_TRUE(game->audio->audio().silent());
             EXPECT_EQ(game->audio->audio().voicesPlaying(), 0);
         }

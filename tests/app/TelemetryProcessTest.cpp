@@ -28,9 +28,9 @@ namespace vl {
 namespace {
 
 #ifdef VL_SANITIZED
-constexpr bool kSlowBuild = true;
+constexpr bool SLOW_BUILD = true;
 #else
-constexpr bool kSlowBuild = false;
+constexpr bool SLOW_BUILD = false;
 #endif
 
 // The log without the line every start without a cross-promotion key writes.
@@ -264,11 +264,11 @@ TEST(TelemetryProcess, APipeNobodyReadsAtTheAnalyticsNameNeverHoldsTheExit) {
     ASSERT_LT(filled, 16u << 20) << "the pipe never filled";
     const fs::path log = data / "vorlance.log";
 
-    const int matches = kSlowBuild ? 20 : 200;
+    const int matches = SLOW_BUILD ? 20 : 200;
     {
         GameProcess game(
             {"--headless", "--autopilot", "--matches", std::to_string(matches), "--data-dir", data.string()});
-        const test::Finished f = game.wait(seconds(kSlowBuild ? 300 : 120));
+        const test::Finished f = game.wait(seconds(SLOW_BUILD ? 300 : 120));
         EXPECT_EQ(f.exitCode, 0) << f.err;
         EXPECT_EQ(test::gameOvers(f.out).size(), static_cast<std::size_t>(matches));
         const std::string text = test::readFile(log);
@@ -278,14 +278,14 @@ TEST(TelemetryProcess, APipeNobodyReadsAtTheAnalyticsNameNeverHoldsTheExit) {
 
     GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});
     ASSERT_TRUE(game.readUntil([](const std::string& out) { return test::gameOvers(out).size() >= 3; },
-                               seconds(kSlowBuild ? 120 : 60)))
+                               seconds(SLOW_BUILD ? 120 : 60)))
         << game.err();
     const auto stopped = Clock::now();
     game.signal(SIGTERM);
     const test::Finished f = game.wait(seconds(30));
     const auto took = Clock::now() - stopped;
     EXPECT_EQ(f.exitCode, 0) << f.err;
-    EXPECT_LT(took, kSlowBuild ? seconds(3) : seconds(1))
+    EXPECT_LT(took, SLOW_BUILD ? seconds(3) : seconds(1))
         << std::chrono::duration_cast<milliseconds>(took).count() << " ms from SIGTERM to exit";
     ::close(holder);
 }

@@ -41,14 +41,14 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 // Frames until `matches` more have ended, at most `limit`.
 int playUntilEnded(WindowGame& w, std::uint64_t matches, int limit) {
     const std::uint64_t target = w.game().stats->matchesEnded + matches;
     int frames = 0;
     while (w.game().stats->matchesEnded < target && frames < limit) {
-        if (!w.frame(kDt)) break;
+        if (!w.frame(DT)) break;
         ++frames;
     }
     return frames;
@@ -60,7 +60,7 @@ struct Display {
     bool software; // SDL's software renderer, else its OpenGL one
 };
 
-const Display kDisplays[] = {
+const Display DISPLAYS[] = {
     {"OffscreenSoftware", "offscreen", true},
     {"X11Software", "x11", true},
     // Its renderer makes a texture for art first drawn at a new size (Painter's exact
@@ -113,7 +113,7 @@ TEST_P(WindowAllocation, TheGamesFramesAllocateNothingOnceWarm) {
     while (frames < 60 * 120 && (w->game().stats->matchesEnded < endedBefore + 2 || frames < 60 * 30)) {
         const auto made = painter.text().rasterisations() + painter.artRasterisations();
         test::startCountingAllocations();
-        const bool open = w->frame(kDt);
+        const bool open = w->frame(DT);
         const long driver = test::driverAllocations();
         const long n = test::stopCountingAllocations() - driver;
         driverAllocations += driver;
@@ -155,7 +155,7 @@ TEST_P(WindowAllocation, TheGamesFramesAllocateNothingOnceWarm) {
     Input::get().setEngineButton(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, WindowAllocation, ::testing::ValuesIn(kDisplays),
+INSTANTIATE_TEST_SUITE_P(Displays, WindowAllocation, ::testing::ValuesIn(DISPLAYS),
                          [](const ::testing::TestParamInfo<Display>& info) {
                              return std::string(info.param.name);
                          });

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int RATE = 44100;
 
 float peak(const std::vector<float>& s) {
     float p = 0;
@@ -68,14 +68,14 @@ TEST(Synth, EveryWaveRendersItsLengthWithinRangeAndTheSameEachTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        const std::vector<float> s = Synth::render({c.layer}, kRate);
-        EXPECT_NEAR(static_cast<double>(s.size()), c.seconds * kRate, 2.0);
+        const std::vector<float> s = Synth::render({c.layer}, RATE);
+        EXPECT_NEAR(static_cast<double>(s.size()), c.seconds * RATE, 2.0);
         EXPECT_GT(peak(s), 0.05f) << "heard";
         EXPECT_LE(peak(s), 1.0f) << "kept in range";
-        EXPECT_EQ(s, Synth::render({c.layer}, kRate)) << "the same sound every start-up";
+        EXPECT_EQ(s, Synth::render({c.layer}, RATE)) << "the same sound every start-up";
         EXPECT_LT(std::fabs(s.back()), 0.02f) << "ends without a click";
     }
-    EXPECT_TRUE(Synth::render({{Wave::Sine, 0, 440}}, kRate).empty()) << "a zero frequency is no sound";
+    EXPECT_TRUE(Synth::render({{Wave::Sine, 0, 440}}, RATE).empty()) << "a zero frequency is no sound";
 }
 
 TEST(Mixer, VoicesOverlapAtTheVolumeAndTheOldestGivesWayWhenAllAreBusy) {
@@ -95,10 +95,10 @@ TEST(Mixer, VoicesOverlapAtTheVolumeAndTheOldestGivesWayWhenAllAreBusy) {
     EXPECT_EQ(m.voicesPlaying(), 0);
 
     m.setVolume(1);
-    for (int i = 0; i < Mixer::kMaxVoices + 3; ++i)
+    for (int i = 0; i < Mixer::MAX_VOICES + 3; ++i)
         m.play(two);
-    EXPECT_EQ(m.voicesPlaying(), Mixer::kMaxVoices);
-    EXPECT_EQ(m.started(two), 1u + Mixer::kMaxVoices + 3);
+    EXPECT_EQ(m.voicesPlaying(), Mixer::MAX_VOICES);
+    EXPECT_EQ(m.started(two), 1u + Mixer::MAX_VOICES + 3);
     m.mix(out.data(), 1, 1);
     EXPECT_FLOAT_EQ(out[0], 1.0f) << "many loud voices are held at full scale";
     m.stopAll();

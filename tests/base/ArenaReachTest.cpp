@@ -78,29 +78,29 @@ TEST(ArenaReach, AKnightParkedInACornerDiesAsOftenAsOneInTheOpen) {
         {"bottom left", {r.minX + m, r.minY + m}},
         {"bottom right", {r.maxX - m, r.minY + m}},
     };
-    constexpr float kLimit = 60; // a corner used to keep a knight 119 s and more
-    constexpr int kSeeds = 6;
+    constexpr float LIMIT = 60; // a corner used to keep a knight 119 s and more
+    constexpr int SEEDS = 6;
     int openDeaths = -1;
     for (const Case& c : cases) {
         int deaths = 0;
-        for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
-            const float t = secondsToDeath(seed, c.spot, kLimit);
-            deaths += t < kLimit;
+        for (std::uint64_t seed = 1; seed <= SEEDS; ++seed) {
+            const float t = secondsToDeath(seed, c.spot, LIMIT);
+            deaths += t < LIMIT;
         }
         if (openDeaths < 0) {
             openDeaths = deaths;
-            EXPECT_GE(openDeaths, kSeeds - 1) << "in the open a parked knight is soon speared";
+            EXPECT_GE(openDeaths, SEEDS - 1) << "in the open a parked knight is soon speared";
             continue;
         }
-        EXPECT_GE(deaths, openDeaths - 1) << "parked in " << c.where << ": " << deaths << " of " << kSeeds
-                                          << " speared within " << kLimit << " s, in the open " << openDeaths;
+        EXPECT_GE(deaths, openDeaths - 1) << "parked in " << c.where << ": " << deaths << " of " << SEEDS
+                                          << " speared within " << LIMIT << " s, in the open " << openDeaths;
     }
 }
 
 TEST(ArenaReach, EveryStartLiesWhereTheWallLetsTheKnightStandAndFewAgainstIt) {
-    constexpr int kStarts = 200;
+    constexpr int STARTS = 200;
     int againstTheWall = 0;
-    for (std::uint64_t seed = 1; seed <= kStarts; ++seed) {
+    for (std::uint64_t seed = 1; seed <= STARTS; ++seed) {
         auto game = launch(seed);
         ASSERT_TRUE(game);
         const ArenaWall* wall = wallOf(*game);
@@ -120,8 +120,8 @@ TEST(ArenaReach, EveryStartLiesWhereTheWallLetsTheKnightStandAndFewAgainstIt) {
     }
     // An even spread over the reach puts about 2 % within 1 unit of the wall; starts
     // drawn in the band beyond it put a quarter there.
-    EXPECT_LT(againstTheWall, kStarts / 14)
-        << againstTheWall << " of " << kStarts << " starts against the wall";
+    EXPECT_LT(againstTheWall, STARTS / 14)
+        << againstTheWall << " of " << STARTS << " starts against the wall";
 }
 
 TEST(ArenaReach, PiecesOfDeathsAgainstTheWallsAndInTheCornersStayWithinReach) {

@@ -12,7 +12,7 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 // Counts the enable and disable steps of its object and remembers where the object
 // stood when it was enabled.
@@ -43,8 +43,8 @@ GameObject* makeTemplate(Scene& s, const char* name, const char* tag, bool place
 }
 
 // The boost piece's row as far as the pools read it.
-constexpr PieceKind kPieces{
-    .poolName = kBoostPiece, .tag = kBoostPiece, .inertTag = kNaturelPiece, .listed = true};
+constexpr PieceKind PIECES{
+    .poolName = BOOST_PIECE, .tag = BOOST_PIECE, .inertTag = NATUREL_PIECE, .listed = true};
 
 PoolManager::ObjectPool pool(GameObject* prefab, int count, const char* name,
                              const PieceKind* kind = nullptr) {
@@ -67,7 +67,7 @@ protected:
 
     void SetUp() override {
         pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
-        pm->pools = {pool(piece, 3, "BoostPiece", &kPieces), pool(knight, 2, "Knight"), pool(rock, 1, "Rock"),
+        pm->pools = {pool(piece, 3, "BoostPiece", &PIECES), pool(knight, 2, "Knight"), pool(rock, 1, "Rock"),
                      pool(piece, 0, "Empty"), pool(piece, 2, "Extra")};
         scene.load();
     }
@@ -229,11 +229,11 @@ TEST_F(PoolTest, ADelayedHandBackWaitsOnTheGameClock) {
     GameObject* p = pm->Spawn("BoostPiece");
     pm->Despawn(p, 0.5f);
     for (int i = 0; i < 29; ++i)
-        scene.step(kDt); // 0.483 s
+        scene.step(DT); // 0.483 s
     EXPECT_TRUE(p->activeSelf());
     EXPECT_EQ(pm->activeList.size(), 1u);
     for (int i = 0; i < 2; ++i)
-        scene.step(kDt); // 0.517 s
+        scene.step(DT); // 0.517 s
     EXPECT_FALSE(p->activeSelf());
     EXPECT_TRUE(pm->activeList.empty());
 }
@@ -244,7 +244,7 @@ TEST_F(PoolTest, ASecondManagerRemovesItsWholeObjectAndMakesNoPools) {
     scene.createObject("Child", other);
     other->addComponent<PoolManager>()->pools = {pool(rock, 4, "Dup")};
     other->setActive(true); // its creation step runs here
-    scene.step(kDt);
+    scene.step(DT);
     EXPECT_EQ(PoolManager::Instance, pm);
     EXPECT_EQ(scene.find("SecondPools"), nullptr);
     EXPECT_EQ(scene.find("Child"), nullptr);
@@ -270,7 +270,7 @@ protected:
     PoolManager* pm = nullptr;
     void SetUp() override {
         pm = scene.createObject("PoolManager")->addComponent<PoolManager>();
-        pm->pools = {pool(piece, 60, "BoostPiece", &kPieces)};
+        pm->pools = {pool(piece, 60, "BoostPiece", &PIECES)};
         scene.load();
     }
 };

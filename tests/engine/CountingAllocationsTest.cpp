@@ -30,7 +30,7 @@ struct Case {
     void (*allocateAndRelease)();
 };
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"malloc", [] { opaque (&free)(opaque(&malloc)(24)); }},
     {"calloc", [] { opaque (&free)(opaque(&calloc)(3, 8)); }},
     {"realloc from null", [] { opaque (&free)(opaque(&realloc)(nullptr, 40)); }},
@@ -53,7 +53,7 @@ const Case kCases[] = {
 
 TEST(CountingAllocations, EveryAllocationFunctionCountsOnce) {
     ASSERT_TRUE(vl::test::countsEveryAllocation()) << "this build has no way to see the heap";
-    for (const Case& c : kCases) {
+    for (const Case& c : CASES) {
         vl::test::startCountingAllocations();
         c.allocateAndRelease();
         const long n = vl::test::stopCountingAllocations();

@@ -12,7 +12,7 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 struct Fighter {
     const char* name;
@@ -132,7 +132,7 @@ TEST_F(RegistryTest, ARegistryWithNoOneElseToOfferAnswersNull) {
 }
 
 // The piece query reads the pool's active list, which holds the pieces of listed kinds.
-constexpr PieceKind kListedPieces{.poolName = kBoostPiece, .tag = kBoostPiece, .listed = true};
+constexpr PieceKind LISTED_PIECES{.poolName = BOOST_PIECE, .tag = BOOST_PIECE, .listed = true};
 
 class PieceQueryTest : public RegistryTest {
 protected:
@@ -149,7 +149,7 @@ protected:
         pool.prefab = piece;
         pool.maximumInstances = poolSize;
         pool.poolName = "BoostPiece";
-        pool.kind = &kListedPieces;
+        pool.kind = &LISTED_PIECES;
         pm->pools = {pool};
         asker = scene.createObject("Asker");
         scene.load();
@@ -178,7 +178,7 @@ TEST_F(PieceQueryTest, WithNothingInPlayTheLastAnswerComesBack) {
     GameObject* only = spawnAt({4, 4});
     EXPECT_EQ(ai->requestClosestBoostPiece(asker), only);
     pm->Despawn(only);
-    scene.step(kDt);
+    scene.step(DT);
     EXPECT_EQ(ai->requestClosestBoostPiece(asker), only) << "remembered, though collected";
     GameObject* next = spawnAt({9, 9});
     EXPECT_EQ(ai->requestClosestBoostPiece(asker), next);

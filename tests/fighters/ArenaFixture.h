@@ -29,7 +29,7 @@
 
 namespace vl::testing {
 
-inline constexpr float kDt = 1.0f / 60;
+inline constexpr float DT = 1.0f / 60;
 
 struct ArenaOptions {
     std::uint64_t seed = 1;
@@ -54,7 +54,7 @@ inline SceneConfig arenaConfig(const ArenaOptions& o) {
     c.initialZoomFactor = 10;
     c.colors = {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}, Color{0, 0, 1, 1}, Color{1, 1, 0, 1}};
     c.knightPoolSize = o.bots;
-    c.piecePool(kBoostPiece)->size = o.pieces;
+    c.piecePool(BOOST_PIECE)->size = o.pieces;
     c.movementDecisionRate = 1.5f;
     c.difficulty = AIDifficulty::Normal;
     c.piece.damping = 3;
@@ -107,11 +107,11 @@ public:
     // One frame. Input fed before the call is this frame's; its edges end with the frame.
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            scene->step(kDt);
+            scene->step(DT);
             Input::get().beginFrame();
         }
     }
-    void stepSeconds(float seconds) { step(static_cast<int>(seconds / kDt + 0.5f)); }
+    void stepSeconds(float seconds) { step(static_cast<int>(seconds / DT + 0.5f)); }
 
     GameManager& gm() const { return *refs.gameManager; }
     PoolManager& pool() const { return *refs.poolManager; }
@@ -135,7 +135,7 @@ public:
             pool().Despawn(pool().activeList.back());
     }
     GameObject* spawnPiece(Vec2 at) {
-        return pool().Spawn(kBoostPiece, Vec3{at.x, at.y, 1}, Quat::identity());
+        return pool().Spawn(BOOST_PIECE, Vec3{at.x, at.y, 1}, Quat::identity());
     }
 
     ArenaOptions options;

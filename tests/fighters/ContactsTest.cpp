@@ -232,7 +232,7 @@ TEST(Pieces, VisiblePieceNeverAgesOut) {
 
 // A kind of piece only this test knows. Its row, its builder and its effect are all it
 // takes: nothing of the game changes for it.
-constexpr std::string_view kWhetstone = "Whetstone";
+constexpr std::string_view WHETSTONE = "Whetstone";
 
 void buildWhetstone(GameObject& stone, const PieceShape& shape) {
     stone.addComponent<Sprite>()->size = {shape.size, shape.size};
@@ -246,13 +246,13 @@ void whet(const PieceContact& contact) {
     PoolManager::Instance->Despawn(&contact.piece);
 }
 
-constexpr PieceKind kWhetstoneKind{
-    .poolName = kWhetstone, .tag = kWhetstone, .build = buildWhetstone, .collect = whet, .copiesPerBot = 1};
+constexpr PieceKind WHETSTONE_KIND{
+    .poolName = WHETSTONE, .tag = WHETSTONE, .build = buildWhetstone, .collect = whet, .copiesPerBot = 1};
 
 TEST(PieceKinds, AStandInKindIsPooledBuiltCollectedAndHandedBackFromItsRow) {
     const ArenaOptions o{.physics = true};
     SceneConfig config = arenaConfig(o);
-    config.piecePools.push_back({&kWhetstoneKind, 3});
+    config.piecePools.push_back({&WHETSTONE_KIND, 3});
     ArenaScene a(o, config);
     a.step();
     for (int i = 0; i < a.botCount(); ++i) {
@@ -263,12 +263,12 @@ TEST(PieceKinds, AStandInKindIsPooledBuiltCollectedAndHandedBackFromItsRow) {
     a.step();
 
     // Its pool and template come from the row.
-    PoolManager::ObjectPool* stones = a.pool().GetObjectPool(kWhetstone);
+    PoolManager::ObjectPool* stones = a.pool().GetObjectPool(WHETSTONE);
     ASSERT_NE(stones, nullptr);
     EXPECT_EQ(stones->objects().size(), 3u);
     GameObject* stoneTemplate = a.refs.pieceTemplates.back();
-    EXPECT_EQ(stoneTemplate->name(), kWhetstone);
-    EXPECT_TRUE(stoneTemplate->compareTag(kWhetstone));
+    EXPECT_EQ(stoneTemplate->name(), WHETSTONE);
+    EXPECT_TRUE(stoneTemplate->compareTag(WHETSTONE));
 
     // A knight at rest on a stone and a boost piece: one physics step, each kind's effect.
     Knight& k = a.bot(0);
@@ -277,7 +277,7 @@ TEST(PieceKinds, AStandInKindIsPooledBuiltCollectedAndHandedBackFromItsRow) {
     const float spear = k.spearSize;
     k.boostPoint = 4;
     const int score = k.score;
-    GameObject* stone = a.pool().Spawn(kWhetstone, Vec3{0, 0, 1}, Quat::identity());
+    GameObject* stone = a.pool().Spawn(WHETSTONE, Vec3{0, 0, 1}, Quat::identity());
     ASSERT_NE(stone, nullptr);
     GameObject* boost = a.spawnPiece({0, 0});
     EXPECT_EQ(a.pool().activeList, std::vector<GameObject*>{boost}) << "a stone is not on the bots' list";
@@ -291,10 +291,10 @@ TEST(PieceKinds, AStandInKindIsPooledBuiltCollectedAndHandedBackFromItsRow) {
     EXPECT_NE(a.pool().activeList.front()->position().xy(), Vec2(0, 0));
     // Handed back to its own pool, where the next stone is that copy again.
     EXPECT_EQ(stone->parent(), stones->holder());
-    EXPECT_EQ(a.pool().Spawn(kWhetstone), stone);
+    EXPECT_EQ(a.pool().Spawn(WHETSTONE), stone);
 
     // Beyond the wall, where nobody reaches: the fence keeps only the kinds whose row asks.
-    GameObject* outStone = a.pool().Spawn(kWhetstone, Vec3{45, -30, 1}, Quat::identity());
+    GameObject* outStone = a.pool().Spawn(WHETSTONE, Vec3{45, -30, 1}, Quat::identity());
     GameObject* outBoost = a.spawnPiece({45, -25});
     a.step();
     EXPECT_EQ(outStone->position().xy(), Vec2(45, -30));
@@ -342,7 +342,7 @@ TEST(Death, SpearSizeSetsThePiecesAndTheFan) {
             float expected = (k % 2 == 0 ? 1.0f : -1.0f) * k * c.base;
             EXPECT_NEAR(std::atan2(v.y, v.x) * RAD2DEG, expected, 0.05);
             // Force 3 x 200 x r, r in [1.5, 2], over one step, then the step's damping.
-            const float perR = 3 * 200 * kDt / body->mass() / (1 + kDt * body->linearDamping());
+            const float perR = 3 * 200 * DT / body->mass() / (1 + DT * body->linearDamping());
             EXPECT_GE(v.length(), 1.5f * perR * (1 - 1e-5f));
             EXPECT_LE(v.length(), 2.0f * perR * (1 + 1e-5f));
             speeds.insert(v.length());

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 struct DataDir {
     fs::path path;
@@ -79,7 +79,7 @@ struct Menus {
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             Input::get().beginFrame();
-            game->step(kDt);
+            game->step(DT);
         }
     }
     Vec2 centreOf(const GameObject* o) const { return o->getComponent<RectLayout>()->screenRect.centre(); }
@@ -88,14 +88,14 @@ struct Menus {
         ui->layoutNow();
         const Vec2 at = centreOf(button->gameObject());
         if (ui->receiverAt(at) != button->gameObject()) return false;
-        ui->pointerDown(UIEventSink::kMousePointer, at);
-        ui->pointerUp(UIEventSink::kMousePointer, at);
+        ui->pointerDown(UIEventSink::MOUSE_POINTER, at);
+        ui->pointerUp(UIEventSink::MOUSE_POINTER, at);
         return true;
     }
     void press(void (Input::*key)()) {
         Input::get().beginFrame();
         (Input::get().*key)();
-        game->step(kDt);
+        game->step(DT);
     }
     bool shown(const GameObject* o) const { return o->activeInHierarchy(); }
     std::string toast() const { return refs().toast->showing() ? refs().toast->label->text : std::string(); }
@@ -226,9 +226,9 @@ TEST(Menus, TheAdvertisementHoldsTheMatchStillUntilThePlayerClosesIt) {
             EXPECT_LT(Vec2::distance(camera->position().xy(), gm->player->position2D()), 1.5f)
                 << "frame " << f;
         }
-        EXPECT_NEAR(m.game->scene->time().time, time + 10 * kDt, 1e-4);
+        EXPECT_NEAR(m.game->scene->time().time, time + 10 * DT, 1e-4);
         EXPECT_NE(gm->player->gameObject()->position(), playerAt);
-        EXPECT_NEAR(gm->playerDieTime, 10 * kDt, 1e-4);
+        EXPECT_NEAR(gm->playerDieTime, 10 * DT, 1e-4);
         Input::get().setRawAxes(0, 0);
 
         // Dead again before the renewed advertisement has loaded: nothing to show, the match goes on.
@@ -557,7 +557,7 @@ TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
             for (size_t c = 0; c < all[i]->childCount(); ++c)
                 all.push_back(all[i]->child(c));
         }
-        game->step(kDt);                         // laid out
+        game->step(DT);                          // laid out
         ui.drawOverlay(game->render->painter()); // drawn as a window draws it (headless: measured)
         int captions = 0;
         for (GameObject* o : all) {
@@ -608,7 +608,7 @@ TEST(Menus, TheOffersCloseControlIsAThumbWideAndAThumbAwayFromThePulse) {
         GameObject* close = game->refs.closeBiggerButton->gameObject();
         float least = 1e9f, largest = 0;
         for (int frame = 0; frame < 60 * 3; ++frame) { // a whole pulse and more
-            game->step(kDt);
+            game->step(DT);
             ui.layoutNow();
             const Rect o = offer->getComponent<RectLayout>()->screenRect;
             const Rect c = close->getComponent<RectLayout>()->screenRect;
@@ -642,7 +642,7 @@ TEST(Menus, TheLeadersRowCarriesTheCrownOfTheKnightWearingIt) {
     GameManager* gm = game->refs.gameManager;
     gm->startGame();
     for (int i = 0; i < 120; ++i)
-        game->step(kDt);
+        game->step(DT);
     ui.layoutNow();
     std::vector<UIImage*> images;
     gm->leaderBoard->getComponentsInChildren<UIImage>(images);

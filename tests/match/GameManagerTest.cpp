@@ -18,7 +18,7 @@ using vl::test::MatchScene;
 
 namespace {
 
-constexpr Color kYellow{0.95686275f, 0.96862745f, 0.015686275f, 1};
+constexpr Color YELLOW{0.95686275f, 0.96862745f, 0.015686275f, 1};
 
 class MatchTest : public ::testing::Test {
 protected:
@@ -242,16 +242,16 @@ TEST_F(MatchTest, BotsAndPiecesDrawEveryColourEvenlyThePlayersIncluded) {
         return it == m.config.colors.end() ? -1 : static_cast<int>(it - m.config.colors.begin());
     };
     // 3,000 new lives of bots and 3,000 pieces taken from the pool while the player plays.
-    constexpr int kDraws = 3000;
+    constexpr int DRAWS = 3000;
     std::vector<int> bots(m.config.colors.size()), pieces(m.config.colors.size());
     PoolManager& pool = *m.refs.poolManager;
-    for (int i = 0; i < kDraws; ++i) {
+    for (int i = 0; i < DRAWS; ++i) {
         Knight* bot = m.bot(static_cast<size_t>(i) % m.gm->knights.size());
         pool.Despawn(bot->gameObject());
         const int b = indexOf(bot->knightColor);
         ASSERT_GE(b, 0);
         ++bots[static_cast<size_t>(b)];
-        GameObject* piece = pool.Spawn(kBoostPiece);
+        GameObject* piece = pool.Spawn(BOOST_PIECE);
         ASSERT_TRUE(piece);
         const int p = indexOf(piece->getComponent<Sprite>()->color);
         ASSERT_GE(p, 0);
@@ -262,15 +262,15 @@ TEST_F(MatchTest, BotsAndPiecesDrawEveryColourEvenlyThePlayersIncluded) {
     EXPECT_EQ(m.refs.player->knightColor, own);
     // 20.5 is the 99.9th percentile of chi-square with 5 degrees of freedom; a draw that
     // leaves out one colour of six scores about 600 here.
-    constexpr double kBound = 20.5;
+    constexpr double BOUND = 20.5;
     for (const auto& [what, counts] : {std::pair{"bots", bots}, std::pair{"pieces", pieces}}) {
         for (size_t c = 0; c < counts.size(); ++c)
             EXPECT_GT(counts[c], 0) << what << " never drew colour " << c;
-        EXPECT_LT(chiSquare(counts), kBound) << what << ": " << ::testing::PrintToString(counts);
+        EXPECT_LT(chiSquare(counts), BOUND) << what << ": " << ::testing::PrintToString(counts);
     }
-    std::vector<int> withoutOwn(m.config.colors.size(), kDraws / 5);
+    std::vector<int> withoutOwn(m.config.colors.size(), DRAWS / 5);
     withoutOwn[2] = 0;
-    EXPECT_GT(chiSquare(withoutOwn), kBound) << "a draw that keeps off the player's colour fails the bound";
+    EXPECT_GT(chiSquare(withoutOwn), BOUND) << "a draw that keeps off the player's colour fails the bound";
 }
 
 TEST_F(MatchTest, PiecesTakeAColourOfTheList) {
@@ -424,7 +424,7 @@ TEST_F(ScoreboardTest, APlayerAboveEveryBotLeadsInYellowWithTheCrown) {
     gm->printScores();
     EXPECT_EQ(row(0), "1. Vorlance io");
     EXPECT_EQ(rowScore(0), "500");
-    EXPECT_EQ(rowColor(0), kYellow);
+    EXPECT_EQ(rowColor(0), YELLOW);
     for (size_t r = 1; r < 5; ++r) {
         EXPECT_EQ(row(r), std::to_string(r + 1) + ". " + botName(40 - r));
         EXPECT_EQ(rowScore(r), std::to_string(40 - r));
@@ -461,7 +461,7 @@ TEST_F(ScoreboardTest, TiesKeepTheWorkingOrderOfTheExchanges) {
     for (size_t r = 0; r < 5; ++r)
         EXPECT_EQ(row(r), std::to_string(r + 1) + ". " + expected[r]);
     EXPECT_EQ(gm->playerRank, 3);
-    EXPECT_EQ(rowColor(2), kYellow);
+    EXPECT_EQ(rowColor(2), YELLOW);
     EXPECT_EQ(crown(m.bot(2)), 1.0f);
     EXPECT_EQ(crown(m.bot(5)), 0.0f);
     EXPECT_EQ(crown(m.refs.player), 0.0f);
@@ -476,8 +476,8 @@ TEST_F(ScoreboardTest, ABotWithThePlayersNameIsDrawnInYellowToo) {
     EXPECT_EQ(rowScore(0), "50");
     EXPECT_EQ(row(1), "2. Vorlance io");
     EXPECT_EQ(rowScore(1), "20");
-    EXPECT_EQ(rowColor(0), kYellow);
-    EXPECT_EQ(rowColor(1), kYellow);
+    EXPECT_EQ(rowColor(0), YELLOW);
+    EXPECT_EQ(rowColor(1), YELLOW);
     EXPECT_EQ(rowColor(2), Color::white());
     EXPECT_EQ(gm->playerRank, 2) << "the last matching position of the pass";
     EXPECT_EQ(crown(m.refs.player), 0.0f);
@@ -615,7 +615,7 @@ TEST_F(ScoreboardTest, TheBoardIsTheWholeSortsOnRandomScores) {
                 want.botCrowns.push_back(botName(i) == nm[0] ? 1.0f : 0.0f);
             for (size_t r = 0; r < 5; ++r) {
                 want.rows.push_back(std::to_string(r + 1) + ". " + nm[r] + " " + std::to_string(sc[r]));
-                want.rowColors.push_back(nm[r] == playerName ? kYellow : Color::white());
+                want.rowColors.push_back(nm[r] == playerName ? YELLOW : Color::white());
             }
         }
 

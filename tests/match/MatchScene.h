@@ -22,7 +22,7 @@
 
 namespace vl::test {
 
-inline constexpr float kDt = 1.0f / 60;
+inline constexpr float DT = 1.0f / 60;
 
 inline SceneConfig matchConfig() {
     SceneConfig c;
@@ -36,7 +36,7 @@ inline SceneConfig matchConfig() {
     c.initialZoomFactor = 10;
     c.colors = {Color{0.9f, 0.6f, 0, 1}, Color{0.3f, 0.7f, 0.9f, 1}, Color{0, 0.6f, 0.45f, 1}};
     c.knightPoolSize = 40;
-    c.piecePool(kBoostPiece)->size = 600;
+    c.piecePool(BOOST_PIECE)->size = 600;
     return c;
 }
 
@@ -96,7 +96,7 @@ public:
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             service.poll();
-            scene->step(kDt);
+            scene->step(DT);
         }
     }
 

@@ -20,18 +20,18 @@ using namespace vl;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr const char* kSlowName = "slow-lookup.test";
-constexpr auto kSlowLookUp = std::chrono::seconds(3);
+constexpr const char* SLOW_NAME = "slow-lookup.test";
+constexpr auto SLOW_LOOK_UP = std::chrono::seconds(3);
 } // namespace
 
-// Name look-ups of kSlowName take three seconds and then find the loopback address;
+// Name look-ups of SLOW_NAME take three seconds and then find the loopback address;
 // every other name goes to the system as usual. libcurl's resolver thread calls this.
 extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
                            struct addrinfo** res) {
     using Fn = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
     static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && std::strcmp(node, kSlowName) == 0) {
-        std::this_thread::sleep_for(kSlowLookUp);
+    if (node && std::strcmp(node, SLOW_NAME) == 0) {
+        std::this_thread::sleep_for(SLOW_LOOK_UP);
         return real("127.0.0.1", service, hints, res);
     }
     return real(node, service, hints, res);
@@ -42,7 +42,7 @@ namespace {
 // A frame that waited on the network would wait seconds (the service stalls for good,
 // look-ups take 3 s); a loaded machine under the sanitizers stretches an ordinary frame
 // to a few hundred milliseconds, which must not count.
-constexpr double kSlowestFrameMs = 1000;
+constexpr double SLOWEST_FRAME_MS = 1000;
 
 class Http : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ protected:
         test::Promotion().writeTo(folder);
         folder.write("puzzle.png", icon);
     }
-    void TearDown() override { EXPECT_LT(slowestMs, kSlowestFrameMs) << "a call waited on the network"; }
+    void TearDown() override { EXPECT_LT(slowestMs, SLOWEST_FRAME_MS) << "a call waited on the network"; }
 
     template <typename F> void timed(F&& f) {
         const auto t0 = Clock::now();
@@ -75,13 +75,13 @@ protected:
     std::string envelope(const std::string& json) { return promo::requestBody(json, key); }
 };
 
-const HttpClient::Headers kJson{{"Content-Type", "application/json"}};
+const HttpClient::Headers JSON{{"Content-Type", "application/json"}};
 
 TEST_F(Http, APostCarriesItsHeadersAndBody) {
     test::PromoService service(folder.path, key);
     HttpClient http;
     const std::string click = promo::toJson(CrossPromotionPostData{"d", "LinuxPlayer", "b", 2, "click", "p"});
-    auto ok = http.post(service.base() + "/api/action", kJson, envelope(click));
+    auto ok = http.post(service.base() + "/api/action", JSON, envelope(click));
     auto noType = http.post(service.base() + "/api/action", {}, envelope(click));
     finish(http, *ok);
     finish(http, *noType);
@@ -133,7 +133,7 @@ TEST_P(HttpBounds, Hold) {
     HttpClient http(b.limits);
     const std::string url = b.path.find("://") != std::string::npos ? b.path : service.base() + b.path;
     std::unique_ptr<HttpRequest> r;
-    timed([&] { r = url.ends_with(".png") ? http.get(url) : http.post(url, kJson, envelope("{}")); });
+    timed([&] { r = url.ends_with(".png") ? http.get(url) : http.post(url, JSON, envelope("{}")); });
     finish(http, *r);
     if (*b.error == '\0') {
         EXPECT_EQ(r->error(), "");
@@ -196,7 +196,7 @@ TEST_F(Http, AHeaderWithALineBreakIsRefused) {
 TEST_F(Http, ASlowLookUpNeverHoldsAFrame) {
     test::PromoService service(folder.path, key);
     const std::string port = service.base().substr(service.base().rfind(':'));
-    const std::string url = std::string("http://") + kSlowName + port + "/icons/puzzle.png";
+    const std::string url = std::string("http://") + SLOW_NAME + port + "/icons/puzzle.png";
     HttpClient http;
     std::unique_ptr<HttpRequest> waited, dropped;
     timed([&] {
@@ -213,7 +213,7 @@ TEST_F(Http, ASlowLookUpNeverHoldsAFrame) {
     const int frames = finish(http, *waited);
     EXPECT_EQ(waited->error(), "");
     EXPECT_EQ(waited->body(), icon);
-    EXPECT_GE(Clock::now() - t0, kSlowLookUp - std::chrono::milliseconds(500))
+    EXPECT_GE(Clock::now() - t0, SLOW_LOOK_UP - std::chrono::milliseconds(500))
         << "the look-up was the slow one";
     EXPECT_GT(frames, 60) << "frames went on during the look-up";
 

@@ -74,7 +74,7 @@ struct Arena {
 
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i)
-            scene.step(kDt);
+            scene.step(DT);
     }
 
     [[nodiscard]] long count(const std::string& entry) const {
@@ -85,7 +85,7 @@ struct Arena {
         return it == reports.end() ? -1 : it - reports.begin();
     }
 
-    static constexpr float kDt = 1.0f / 60;
+    static constexpr float DT = 1.0f / 60;
 };
 
 } // namespace vl::test

@@ -12,7 +12,7 @@ using namespace vl::test;
 
 namespace {
 
-constexpr float kDt = Arena::kDt;
+constexpr float DT = Arena::DT;
 
 // Two ways the game puts an object somewhere else: set its position, or take it
 // out of play, move it and put it back (object pools).
@@ -21,10 +21,10 @@ struct MoveCase {
     bool viaPool;
 };
 
-const MoveCase kMoves[] = {{"teleported while active", false}, {"moved while inactive", true}};
+const MoveCase MOVES[] = {{"teleported while active", false}, {"moved while inactive", true}};
 
 TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
-    for (const MoveCase& c : kMoves) {
+    for (const MoveCase& c : MOVES) {
         SCOPED_TRACE(c.name);
         Arena a;
         GameObject* mover = a.piece("A", {0, 0});
@@ -45,7 +45,7 @@ TEST(BodyFollowsObject, MovedObjectsTakeTheirBodyAlong) {
         EXPECT_EQ(a.count("B<-A"), 1);
         Vec3 p = mover->position();
         // Teleported, it moves on from where it was put; back from the pool it is at rest.
-        float expectedX = c.viaPool ? 3.0f : 3 + 0.6f * kDt;
+        float expectedX = c.viaPool ? 3.0f : 3 + 0.6f * DT;
         EXPECT_NEAR(p.x, expectedX, 1e-5f);
         EXPECT_EQ(p.y, 0);
         EXPECT_EQ(p.z, 0.25f);
@@ -72,7 +72,7 @@ TEST(BodyFollowsObject, ABodyBelowAMovingBodyIsPlacedWhereItsParentTookIt) {
         a.scene.load();
         a.step();
         ASSERT_TRUE(a.reports.empty()) << a.reports.front();
-        carried->setVelocity({2.5f / kDt, 0});
+        carried->setVelocity({2.5f / DT, 0});
         a.step();
         EXPECT_EQ(a.count("T<-Rider"), 1);
     }
@@ -86,7 +86,7 @@ TEST(BodyFollowsObject, PhysicsNeverTurnsTheObject) {
     o->getComponent<Rigidbody2D>()->setVelocity({1, 1});
     a.step(10);
     EXPECT_EQ(o->localRotation(), Quat::fromDegrees(30));
-    EXPECT_NEAR(o->position().x, 10 * kDt, 1e-5f);
+    EXPECT_NEAR(o->position().x, 10 * DT, 1e-5f);
 }
 
 // One step with a force: v1 = (v0 + F dt / m) / (1 + dt * damping), then x1 = v1 dt.
@@ -98,15 +98,15 @@ struct ForceCase {
     Vec2 v1;
 };
 
-const ForceCase kForces[] = {
+const ForceCase FORCES[] = {
     {1, 0, {0, 0}, {60, 0}, {1, 0}},
     {2, 0, {1, 0}, {0, 120}, {1, 1}},
-    {1, 3, {2, 0}, {0, 0}, {2 / (1 + 3 * kDt), 0}},
-    {0.5f, 1, {0, 0}, {30, 0}, {1 / (1 + kDt), 0}},
+    {1, 3, {2, 0}, {0, 0}, {2 / (1 + 3 * DT), 0}},
+    {0.5f, 1, {0, 0}, {30, 0}, {1 / (1 + DT), 0}},
 };
 
 TEST(BodyMotion, ForceActsOverOneStepAndDragDividesByOnePlusHD) {
-    for (const ForceCase& c : kForces) {
+    for (const ForceCase& c : FORCES) {
         SCOPED_TRACE(testing::Message() << "mass " << c.mass << " damping " << c.damping);
         Arena a;
         GameObject* o = a.piece("A", {0, 0});
@@ -119,12 +119,12 @@ TEST(BodyMotion, ForceActsOverOneStepAndDragDividesByOnePlusHD) {
         a.step();
         EXPECT_NEAR(rb->velocity().x, c.v1.x, 1e-5f);
         EXPECT_NEAR(rb->velocity().y, c.v1.y, 1e-5f);
-        EXPECT_NEAR(o->position().x, c.v1.x * kDt, 1e-6f);
-        EXPECT_NEAR(o->position().y, c.v1.y * kDt, 1e-6f);
+        EXPECT_NEAR(o->position().x, c.v1.x * DT, 1e-6f);
+        EXPECT_NEAR(o->position().y, c.v1.y * DT, 1e-6f);
 
         a.step(); // the force is spent; only the drag acts
-        EXPECT_NEAR(rb->velocity().x, c.v1.x / (1 + kDt * c.damping), 1e-5f);
-        EXPECT_NEAR(rb->velocity().y, c.v1.y / (1 + kDt * c.damping), 1e-5f);
+        EXPECT_NEAR(rb->velocity().x, c.v1.x / (1 + DT * c.damping), 1e-5f);
+        EXPECT_NEAR(rb->velocity().y, c.v1.y / (1 + DT * c.damping), 1e-5f);
     }
 }
 
@@ -150,35 +150,35 @@ TEST(BodyMotion, AGlidingBodyLeftAloneSlowsAsIfEveryStepVisitedIt) {
         float nextStep; // the length of the step after the change
     } const cases[] = {
         {"only read", 24, [](GameObject&, Rigidbody2D& rb, Model& m) { EXPECT_EQ(rb.velocity().x, m.v.x); },
-         kDt},
+         DT},
         {"pushed", 24,
          [](GameObject&, Rigidbody2D& rb, Model& m) {
              rb.addForce({30, 0});
              m.f = {30, 0};
          },
-         kDt},
+         DT},
         {"given a velocity", 24,
          [](GameObject&, Rigidbody2D& rb, Model& m) {
              rb.setVelocity({0.5f, -0.25f});
              m.v = {0.5f, -0.25f};
          },
-         kDt},
+         DT},
         {"slowed harder", 24,
          [](GameObject&, Rigidbody2D& rb, Model& m) {
              rb.setLinearDamping(10);
              m.damping = 10;
          },
-         kDt},
+         DT},
         {"put elsewhere", 24,
          [](GameObject& o, Rigidbody2D&, Model& m) {
              o.setPosition({1, 2, 0});
              m.x = {1, 2};
          },
-         kDt},
+         DT},
         {"a step of a whole second", 24, [](GameObject&, Rigidbody2D&, Model&) {}, 1.0f},
-        {"past the room of the log of steps", 16500, [](GameObject&, Rigidbody2D&, Model&) {}, kDt},
+        {"past the room of the log of steps", 16500, [](GameObject&, Rigidbody2D&, Model&) {}, DT},
     };
-    const float lengths[] = {kDt, 2 * kDt, 0.1f, 1.0f / 144};
+    const float lengths[] = {DT, 2 * DT, 0.1f, 1.0f / 144};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Arena a;
@@ -198,7 +198,7 @@ TEST(BodyMotion, AGlidingBodyLeftAloneSlowsAsIfEveryStepVisitedIt) {
         EXPECT_EQ(a.physics.bodiesLeftAlone(), 1u) << "left alone while gliding";
         c.change(*o, *rb, m);
         for (int i = 0; i < 6; ++i) {
-            const float h = i == 0 ? c.nextStep : kDt;
+            const float h = i == 0 ? c.nextStep : DT;
             a.scene.step(h);
             m.step(h);
             SCOPED_TRACE(testing::Message() << "step " << i << " after the change");
@@ -231,10 +231,10 @@ TEST(BodyMotion, AGlidingBodyWokenInTheStepThatLeftItAloneIsSlowedOnce) {
     ASSERT_EQ(a.physics.bodiesLeftAlone(), 1u) << "the rider rests below the carrier";
     carrier->getComponent<Rigidbody2D>()->setVelocity({6, 0});
     a.step();
-    EXPECT_EQ(rider->position().x, 6 * kDt) << "the rider went with the carrier";
+    EXPECT_EQ(rider->position().x, 6 * DT) << "the rider went with the carrier";
     float v = 0.5f;
     for (int i = 0; i < 3; ++i)
-        v *= 1.0f / (1.0f + kDt * damping);
+        v *= 1.0f / (1.0f + DT * damping);
     EXPECT_EQ(glider->velocity().x, v);
 }
 
@@ -245,7 +245,7 @@ struct MassCase {
     void (*afterLoad)(Knight& k);
 };
 
-const MassCase kMasses[] = {
+const MassCase MASSES[] = {
     {"two sensors", [](Knight&) {}},
     {"hit box switched off", [](Knight& k) { k.hitBox->setEnabled(false); }},
     {"spear object switched off", [](Knight& k) { k.spear->setActive(false); }},
@@ -261,7 +261,7 @@ const MassCase kMasses[] = {
 };
 
 TEST(BodyMotion, AForceMovesABodyWhateverItsSensors) {
-    for (const MassCase& c : kMasses) {
+    for (const MassCase& c : MASSES) {
         SCOPED_TRACE(c.name);
         Arena a;
         Knight k = a.knight("A", {0, 0});
@@ -287,7 +287,7 @@ TEST(BodyMotion, VelocitySetBeforeTheBodyExistsIsGivenToIt) {
     EXPECT_EQ(rb->velocity(), Vec2(0, 2));
     o->setActive(true);
     a.step();
-    EXPECT_NEAR(o->position().y, 2 * kDt, 1e-6f);
+    EXPECT_NEAR(o->position().y, 2 * DT, 1e-6f);
 }
 
 TEST(BodyCopies, ACopyHasItsOwnBodyAndFixtures) {
@@ -305,7 +305,7 @@ TEST(BodyCopies, ACopyHasItsOwnBodyAndFixtures) {
     a.step();
     EXPECT_EQ(a.count("T<-A2"), 1);
     EXPECT_EQ(a.count("T<-A"), 0);
-    EXPECT_NEAR(original->position().x, 2 * kDt, 1e-5f);
+    EXPECT_NEAR(original->position().x, 2 * DT, 1e-5f);
     EXPECT_NEAR(copy->getComponent<Rigidbody2D>()->velocity().x, 1, 1e-5f) << "velocity is copied";
 
     a.scene.destroy(copy);
@@ -325,7 +325,7 @@ TEST(PhysicsLifetime, WithoutAWorldComponentsKeepTheirValuesAndDoNothing) {
     scene.load();
     rb->setVelocity({1, 2});
     rb->addForce({100, 0});
-    scene.step(kDt);
+    scene.step(DT);
     EXPECT_EQ(rb->velocity(), Vec2(1, 2));
     EXPECT_EQ(o->position(), Vec3(0, 0, 0));
     EXPECT_EQ(PhysicsWorld::of(scene), nullptr);
@@ -344,10 +344,10 @@ TEST(PhysicsLifetime, AWorldMadeAfterLoadTakesOverEnabledComponents) {
             o->addComponent<Probe>();
         }
         scene.load();
-        scene.step(kDt);
+        scene.step(DT);
         auto world = std::make_unique<PhysicsWorld>(scene);
         EXPECT_EQ(PhysicsWorld::of(scene), world.get());
-        scene.step(kDt);
+        scene.step(DT);
         EXPECT_EQ(reports.size(), 2u);
         world.reset();
         EXPECT_EQ(PhysicsWorld::of(scene), nullptr);
@@ -365,15 +365,15 @@ TEST(PhysicsLifetime, AWorldGoneBeforeItsSceneLeavesTheComponentsSafe) {
     child->addComponent<BoxCollider2D>();
     scene.load();
     rb->setVelocity({3, 0});
-    scene.step(kDt);
+    scene.step(DT);
     world.reset();
     EXPECT_EQ(rb->velocity(), Vec2(3, 0));
     child->setActive(false);
     o->setActive(false);
     o->setActive(true);
-    scene.step(kDt);
+    scene.step(DT);
     scene.destroy(o);
-    scene.step(kDt);
+    scene.step(DT);
 }
 
 TEST(ColliderAttachment, AColliderEnabledBeforeItsRigidbodyJoinsThatBody) {
@@ -480,9 +480,9 @@ TEST(PhysicsLifetime, WhatASwitchedOffCopyKeepsGoesWithWhicheverGoesFirst) {
         GameObject* holder = piece("H", 30);
         piece("Q", 30.5f);
         scene.load();
-        scene.step(kDt);
+        scene.step(DT);
         p->setActive(false);
-        scene.step(kDt);
+        scene.step(DT);
         switch (gone) {
         case Gone::World:
             world.reset();
@@ -495,16 +495,16 @@ TEST(PhysicsLifetime, WhatASwitchedOffCopyKeepsGoesWithWhicheverGoesFirst) {
             break;
         case Gone::Reparented:
             p->removeComponent(p->getComponent<Rigidbody2D>());
-            scene.step(kDt);
+            scene.step(DT);
             p->setParent(holder);
             p->setLocalPosition({0, 0, 0});
             break;
         }
-        scene.step(kDt);
+        scene.step(DT);
         if (gone != Gone::Object) {
             p->setActive(true);
-            scene.step(kDt);
-            scene.step(kDt);
+            scene.step(DT);
+            scene.step(DT);
         }
         const long heard = std::count(reports.begin(), reports.end(), std::string("P<-Q"));
         EXPECT_EQ(heard, gone == Gone::Reparented ? 1 : 0);

@@ -64,7 +64,7 @@ struct SwitchCase {
     void (*set)(GameObject* root, bool on);
 };
 
-const SwitchCase kSwitches[] = {
+const SwitchCase SWITCHES[] = {
     {"collider component",
      [](GameObject* root, bool on) { root->child(0)->getComponent<BoxCollider2D>()->setEnabled(on); }},
     {"collider object", [](GameObject* root, bool on) { root->child(0)->setActive(on); }},
@@ -74,7 +74,7 @@ const SwitchCase kSwitches[] = {
 };
 
 TEST(TriggerReports, SwitchedOffNothingAndSwitchedOnWhileOverlappingOnceMore) {
-    for (const SwitchCase& c : kSwitches) {
+    for (const SwitchCase& c : SWITCHES) {
         SCOPED_TRACE(c.name);
         Arena a;
         GameObject* root = a.scene.createObject("A");
@@ -117,7 +117,7 @@ struct ReachCase {
     bool hits;
 };
 
-const ReachCase kReaches[] = {
+const ReachCase REACHES[] = {
     {"short spear", 1.0f, 0, {1, 1}, {3, 0}, false},   // 1..2 against 2.5..3.5
     {"long spear", 2.0f, 0, {1, 1}, {3, 0}, true},     // 1..3
     {"a hair short", 1.49f, 0, {1, 1}, {3, 0}, false}, // within Box2D's polygon skin
@@ -131,7 +131,7 @@ const ReachCase kReaches[] = {
 };
 
 TEST(TriggerReports, ChildColliderFollowsItsObjectsWorldTransform) {
-    for (const ReachCase& c : kReaches) {
+    for (const ReachCase& c : REACHES) {
         SCOPED_TRACE(c.name);
         Arena a;
         Knight k = a.knight("A", {0, 0});

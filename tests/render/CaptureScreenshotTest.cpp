@@ -13,12 +13,12 @@ using namespace vl;
 
 namespace {
 
-constexpr int kLogoW = 40, kLogoH = 20, kPad = 10;
+constexpr int LOGO_W = 40, LOGO_H = 20, PAD = 10;
 
 Image solidLogo(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    Image img(kLogoW, kLogoH, 4);
-    for (int y = 0; y < kLogoH; ++y)
-        for (int x = 0; x < kLogoW; ++x) {
+    Image img(LOGO_W, LOGO_H, 4);
+    for (int y = 0; y < LOGO_H; ++y)
+        for (int x = 0; x < LOGO_W; ++x) {
             std::uint8_t* p = img.at(x, y);
             p[0] = r;
             p[1] = g;
@@ -45,8 +45,8 @@ struct Rig {
         cap = o->addComponent<CaptureScreenshot>();
         cap->cs = canvas;
         cap->iconTexture = std::move(logo);
-        cap->paddingX = kPad;
-        cap->paddingY = kPad;
+        cap->paddingX = PAD;
+        cap->paddingY = PAD;
         scene.load();
     }
     ~Rig() { CaptureScreenshot::instance = nullptr; }
@@ -80,7 +80,7 @@ TEST(CaptureScreenshot, LogoBlendsByItsAlpha) {
         ASSERT_EQ(plain.channels, 3);
         const float a = row.alpha / 255.0f;
         for (auto [x, y] :
-             {std::pair{kPad, kPad}, std::pair{kPad + kLogoW - 1, kPad + kLogoH - 1}, std::pair{30, 20}}) {
+             {std::pair{PAD, PAD}, std::pair{PAD + LOGO_W - 1, PAD + LOGO_H - 1}, std::pair{30, 20}}) {
             const std::uint8_t* c = bottomUp(plain, x, y);
             const std::uint8_t* p = bottomUp(logo, x, y);
             const std::uint8_t want[3] = {250, 10, 20};
@@ -88,8 +88,8 @@ TEST(CaptureScreenshot, LogoBlendsByItsAlpha) {
                 EXPECT_NEAR(p[k], c[k] + (want[k] - c[k]) * a, 1.01) << x << "," << y;
         }
         // Outside the logo the two captures agree.
-        for (auto [x, y] : {std::pair{kPad - 1, kPad}, std::pair{kPad, kPad - 1},
-                            std::pair{kPad + kLogoW, kPad + 5}, std::pair{kPad + 5, kPad + kLogoH}}) {
+        for (auto [x, y] : {std::pair{PAD - 1, PAD}, std::pair{PAD, PAD - 1},
+                            std::pair{PAD + LOGO_W, PAD + 5}, std::pair{PAD + 5, PAD + LOGO_H}}) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(bottomUp(logo, x, y)[k], bottomUp(plain, x, y)[k]) << x << "," << y;
         }
@@ -101,28 +101,28 @@ TEST(CaptureScreenshot, LogoBlendsByItsAlpha) {
 
 TEST(CaptureScreenshot, LogoAndPaddingScaleWithScreenWidth) {
     Rig rig(2560, solidLogo(250, 10, 20, 255));
-    EXPECT_EQ(rig.cap->paddingX, 2 * kPad);
-    EXPECT_EQ(rig.cap->paddingY, 2 * kPad);
-    ASSERT_EQ(rig.cap->iconPixels.size(), size_t(2 * kLogoW));
-    ASSERT_EQ(rig.cap->iconPixels[0].size(), size_t(2 * kLogoH));
+    EXPECT_EQ(rig.cap->paddingX, 2 * PAD);
+    EXPECT_EQ(rig.cap->paddingY, 2 * PAD);
+    ASSERT_EQ(rig.cap->iconPixels.size(), size_t(2 * LOGO_W));
+    ASSERT_EQ(rig.cap->iconPixels[0].size(), size_t(2 * LOGO_H));
     rig.shoot();
     const Image& img = rig.cap->ScreenshotWithLogoTexture();
     ASSERT_EQ(img.w, 2560);
     auto isLogo = [&](int x, int y) { return bottomUp(img, x, y)[0] == 250 && bottomUp(img, x, y)[1] == 10; };
-    EXPECT_TRUE(isLogo(2 * kPad, 2 * kPad));
-    EXPECT_TRUE(isLogo(2 * kPad + 2 * kLogoW - 1, 2 * kPad + 2 * kLogoH - 1));
-    EXPECT_FALSE(isLogo(2 * kPad - 1, 2 * kPad));
-    EXPECT_FALSE(isLogo(2 * kPad + 2 * kLogoW, 2 * kPad));
-    EXPECT_FALSE(isLogo(2 * kPad, 2 * kPad + 2 * kLogoH));
+    EXPECT_TRUE(isLogo(2 * PAD, 2 * PAD));
+    EXPECT_TRUE(isLogo(2 * PAD + 2 * LOGO_W - 1, 2 * PAD + 2 * LOGO_H - 1));
+    EXPECT_FALSE(isLogo(2 * PAD - 1, 2 * PAD));
+    EXPECT_FALSE(isLogo(2 * PAD + 2 * LOGO_W, 2 * PAD));
+    EXPECT_FALSE(isLogo(2 * PAD, 2 * PAD + 2 * LOGO_H));
 }
 
 TEST(CaptureScreenshot, IconPixelsAreColumnsCountedFromTheBottom) {
     Image logo = solidLogo(0, 0, 0, 255);
-    logo.at(3, kLogoH - 1)[0] = 255; // bottom row on screen, column 3
+    logo.at(3, LOGO_H - 1)[0] = 255; // bottom row on screen, column 3
     logo.at(0, 0)[1] = 255;          // top row, column 0
     Rig rig(1280, std::move(logo));
     EXPECT_FLOAT_EQ(rig.cap->iconPixels[3][0].r, 1.0f);
-    EXPECT_FLOAT_EQ(rig.cap->iconPixels[0][kLogoH - 1].g, 1.0f);
+    EXPECT_FLOAT_EQ(rig.cap->iconPixels[0][LOGO_H - 1].g, 1.0f);
     EXPECT_FLOAT_EQ(rig.cap->iconPixels[0][0].g, 0.0f);
 }
 

@@ -11,8 +11,8 @@
 namespace vl {
 namespace {
 
-constexpr std::uint64_t kHz = 1'000'000; // microsecond ticks
-constexpr std::uint64_t kBudget60 = kHz / 60;
+constexpr std::uint64_t TICKS_PER_SECOND = 1'000'000; // microsecond ticks
+constexpr std::uint64_t BUDGET60 = TICKS_PER_SECOND / 60;
 
 // A clock that only moves when the game works (advance) or sleeps. A sleep may be cut
 // short to a fraction of what was asked, as a signal or a coarse timer would.
@@ -28,7 +28,7 @@ public:
         worstReadsWithoutSleep = std::max(worstReadsWithoutSleep, ++readsWithoutSleep);
         return t;
     }
-    std::uint64_t ticksPerSecond() override { return kHz; }
+    std::uint64_t ticksPerSecond() override { return TICKS_PER_SECOND; }
     void sleepFor(std::uint64_t ticks) override {
         sleeps.push_back(ticks);
         readsWithoutSleep = 0;
@@ -55,7 +55,7 @@ TEST(FramePacer, SleepsOutTheRestOfTheFrameInOneAskAndKeepsTheCadence) {
     const std::uint64_t begin = c.t;
     const float dt = frame(p, c, 4000);
     ASSERT_EQ(c.sleeps.size(), 1u);
-    EXPECT_EQ(c.sleeps[0], kBudget60 - 4000);
+    EXPECT_EQ(c.sleeps[0], BUDGET60 - 4000);
     EXPECT_NEAR(dt, 1.0 / 60, 1e-5);
 
     // A frame a little late (20 ms) is not slept; the next one sleeps less, so ten
@@ -65,10 +65,10 @@ TEST(FramePacer, SleepsOutTheRestOfTheFrameInOneAskAndKeepsTheCadence) {
     EXPECT_TRUE(c.sleeps.empty());
     frame(p, c, 4000);
     ASSERT_EQ(c.sleeps.size(), 1u);
-    EXPECT_EQ(c.sleeps[0], 2 * kBudget60 - 20000 - 4000);
+    EXPECT_EQ(c.sleeps[0], 2 * BUDGET60 - 20000 - 4000);
     for (int i = 0; i < 7; ++i)
         frame(p, c, 4000);
-    EXPECT_EQ(c.t - begin, 10 * kBudget60);
+    EXPECT_EQ(c.t - begin, 10 * BUDGET60);
 }
 
 TEST(FramePacer, AnEarlyWakeSleepsAgainAndNeverSpins) {
@@ -81,7 +81,7 @@ TEST(FramePacer, AnEarlyWakeSleepsAgainAndNeverSpins) {
         frame(p, c, 3000);
     // Each frame ends exactly at its deadline; every clock read before it is followed
     // by a sleep for the whole time left (never zero), so no loop runs without sleeping.
-    EXPECT_EQ(c.t - begin, 60 * kBudget60);
+    EXPECT_EQ(c.t - begin, 60 * BUDGET60);
     EXPECT_GT(c.sleeps.size(), 60u);
     for (auto s : c.sleeps)
         EXPECT_GT(s, 0u);
@@ -98,7 +98,7 @@ TEST(FramePacer, FallingFarBehindRestartsTheCadenceInsteadOfRacing) {
     frame(p, c, 4000);
     // Not three frames without a sleep to catch up: the next one is a whole budget.
     ASSERT_EQ(c.sleeps.size(), 1u);
-    EXPECT_EQ(c.sleeps[0], kBudget60 - 4000);
+    EXPECT_EQ(c.sleeps[0], BUDGET60 - 4000);
 }
 
 TEST(FramePacer, ADisplayAtTheTargetPacesAndAPresentThatDoesNotWaitIsStillBounded) {
@@ -114,8 +114,8 @@ TEST(FramePacer, ADisplayAtTheTargetPacesAndAPresentThatDoesNotWaitIsStillBounde
     // A present that returned at once (a hidden window) does not run flat out.
     const float dt = frame(p, c, 1000);
     ASSERT_EQ(c.sleeps.size(), 1u);
-    EXPECT_EQ(c.sleeps[0], kBudget60 * 3 / 4 - 1000);
-    EXPECT_NEAR(dt, double(kBudget60 * 3 / 4) / kHz, 1e-5);
+    EXPECT_EQ(c.sleeps[0], BUDGET60 * 3 / 4 - 1000);
+    EXPECT_NEAR(dt, double(BUDGET60 * 3 / 4) / TICKS_PER_SECOND, 1e-5);
     // Unknown rate: the same.
     p.setDisplay(true, 0);
     EXPECT_TRUE(p.pacedByDisplay(60));
@@ -132,7 +132,7 @@ TEST(FramePacer, AFasterDisplayStillRunsTheGameAtItsTarget) {
     // Each present returns at the next 144 Hz refresh, 6.9 ms in; 60 frames still take a second.
     for (int i = 0; i < 60; ++i)
         EXPECT_NEAR(frame(p, c, 6944), 1.0 / 60, 1e-5);
-    EXPECT_EQ(c.t - begin, 60 * kBudget60);
+    EXPECT_EQ(c.t - begin, 60 * BUDGET60);
 }
 
 TEST(FramePacer, NoTargetNoSleepAndDtIsCapped) {
@@ -143,7 +143,7 @@ TEST(FramePacer, NoTargetNoSleepAndDtIsCapped) {
     EXPECT_NEAR(frame(p, c, 2000, -1), 0.002, 1e-6);
     EXPECT_TRUE(c.sleeps.empty());
     // A frame held up for seconds (a debugger, a suspended machine) moves the game by 0.1 s.
-    EXPECT_FLOAT_EQ(frame(p, c, 3 * kHz), 0.1f);
+    EXPECT_FLOAT_EQ(frame(p, c, 3 * TICKS_PER_SECOND), 0.1f);
 }
 
 } // namespace

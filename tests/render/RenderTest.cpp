@@ -195,8 +195,8 @@ TEST_F(Headless, TrailPointsStayInOrderAcrossTheRingsEnd) {
             EXPECT_EQ(p.p.x, float(moves) - float(count - 1 - i++)) << when << ", point " << i;
         EXPECT_EQ(i, count) << when;
     };
-    move(int(Trail::kMaxPoints) + 44);
-    expectRun(Trail::kMaxPoints, "full: the oldest went as new ones came");
+    move(int(Trail::MAX_POINTS) + 44);
+    expectRun(Trail::MAX_POINTS, "full: the oldest went as new ones came");
     // Keep only the points of the last 100 frames (now the newest are past the ring's
     // end, the oldest before it).
     t->time = 99.5f / 60;

@@ -66,7 +66,7 @@ protected:
     static bool near(Rgb a, Rgb b, int tol = 6) {
         return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
     }
-    static constexpr Rgb kBackground{27, 35, 48};
+    static constexpr Rgb BACKGROUND{27, 35, 48};
 };
 
 std::ostream& operator<<(std::ostream& os, Rgb c) {
@@ -105,10 +105,10 @@ TEST_F(Screenshot, SpritesLayersAndAlphaComposeAsExpected) {
     c = at({6, 2});
     EXPECT_NEAR(c.r, (255 + 27) / 2, 10) << c;
     EXPECT_NEAR(c.b, (255 + 48) / 2, 10) << c;
-    EXPECT_TRUE(near(at({-6, -2}), kBackground)) << at({-6, -2});
-    EXPECT_TRUE(near(at({-6, 4.5f}), kBackground)) << "away from everything";
+    EXPECT_TRUE(near(at({-6, -2}), BACKGROUND)) << at({-6, -2});
+    EXPECT_TRUE(near(at({-6, 4.5f}), BACKGROUND)) << "away from everything";
     EXPECT_GT(at({2, -2}).r, 150) << "lance body";
-    EXPECT_TRUE(near(at({2, -2.6f}), kBackground)) << "beside the lance " << at({2, -2.6f});
+    EXPECT_TRUE(near(at({2, -2.6f}), BACKGROUND)) << "beside the lance " << at({2, -2.6f});
 }
 
 TEST_F(Screenshot, RotationAndScaleComeFromTheWorldTransform) {
@@ -122,8 +122,8 @@ TEST_F(Screenshot, RotationAndScaleComeFromTheWorldTransform) {
     // 2 x 0.4 scaled by 2 and turned upright: 0.8 wide, 4 tall.
     EXPECT_GT(at({-4, 1.6f}).r, 200);
     EXPECT_GT(at({-4, -1.6f}).g, 200);
-    EXPECT_TRUE(near(at({-5.2f, 0}), kBackground));
-    EXPECT_TRUE(near(at({-4, 2.4f}), kBackground));
+    EXPECT_TRUE(near(at({-5.2f, 0}), BACKGROUND));
+    EXPECT_TRUE(near(at({-4, 2.4f}), BACKGROUND));
 }
 
 TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
@@ -154,7 +154,7 @@ TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
     frame = world->captureFrame();
     Rgb c = at({-4.5f, -3});
     EXPECT_GT(c.g, 120) << "the ribbon is drawn along the path " << c;
-    EXPECT_TRUE(near(at({-4.5f, -4}), kBackground)) << "and only as wide as set";
+    EXPECT_TRUE(near(at({-4.5f, -4}), BACKGROUND)) << "and only as wide as set";
     // Somewhere in the label's box there is near-white glyph ink and dark outline.
     int white = 0, dark = 0;
     Vec2 s = world->worldToScreen({4, 3});
@@ -176,7 +176,7 @@ TEST_F(Screenshot, TrailLabelAndSkeletonDraw) {
 
     t->emitting = false;
     draw();
-    EXPECT_TRUE(near(at({-4.5f, -3}), kBackground)) << "a trail switched off is hidden";
+    EXPECT_TRUE(near(at({-4.5f, -3}), BACKGROUND)) << "a trail switched off is hidden";
 }
 
 TEST_F(Screenshot, UiFillAndButtonPressLook) {
@@ -201,26 +201,26 @@ TEST_F(Screenshot, UiFillAndButtonPressLook) {
     // The bar covers x 70..270 on screen; its left half is filled.
     EXPECT_TRUE(near(px({110, 180}), {255, 255, 255}));
     EXPECT_TRUE(near(px({160, 180}), {255, 255, 255}));
-    EXPECT_TRUE(near(px({180, 180}), kBackground)) << px({180, 180});
-    EXPECT_TRUE(near(px({250, 180}), kBackground));
+    EXPECT_TRUE(near(px({180, 180}), BACKGROUND)) << px({180, 180});
+    EXPECT_TRUE(near(px({250, 180}), BACKGROUND));
     EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
     EXPECT_TRUE(near(px({372, 132}), {255, 255, 255})) << "near the button's corner";
 
-    ui.pointerDown(UIEventSink::kMousePointer, {470, 180});
+    ui.pointerDown(UIEventSink::MOUSE_POINTER, {470, 180});
     ASSERT_TRUE(b->pressed);
     draw();
     Rgb c = px({470, 180});
     EXPECT_LT(c.r, 230) << "pressed: darker " << c;
-    EXPECT_TRUE(near(px({372, 132}), kBackground)) << "and a little smaller " << px({372, 132});
+    EXPECT_TRUE(near(px({372, 132}), BACKGROUND)) << "and a little smaller " << px({372, 132});
     int clicks = 0;
     b->addListener([&] { ++clicks; });
-    ui.pointerUp(UIEventSink::kMousePointer, {470, 180});
+    ui.pointerUp(UIEventSink::MOUSE_POINTER, {470, 180});
     EXPECT_EQ(clicks, 1);
     draw();
     EXPECT_TRUE(near(px({470, 180}), {255, 255, 255}));
 
     // An element's own scale (a pulsing button) grows it about its centre.
-    EXPECT_TRUE(near(px({364, 180}), kBackground));
+    EXPECT_TRUE(near(px({364, 180}), BACKGROUND));
     button->setLocalScale({1.2f, 1.2f, 1});
     draw();
     EXPECT_TRUE(near(px({364, 180}), {255, 255, 255})) << px({364, 180});
@@ -284,14 +284,14 @@ TEST_F(Screenshot, TurnedArtKeepsItsDirection) {
     auto* l = sprite({3, 0}, Shape::Lance, Color{0, 0.8f, 0.2f, 1}, {4, 0.5f}, "Default");
     l->gameObject()->setLocalRotation(Quat::fromDegrees(45));
     draw();
-    EXPECT_GT(at({-4, 0.7f}).g, kBackground.g + 40) << "along the glow " << at({-4, 0.7f});
-    EXPECT_TRUE(near(at({-2.8f, 0}), kBackground)) << "across it " << at({-2.8f, 0});
-    EXPECT_GT(at({-3.3f, 3.5f}).g, kBackground.g + 40) << "along the one lying down " << at({-3.3f, 3.5f});
-    EXPECT_TRUE(near(at({-4, 4.2f}), kBackground)) << "across it " << at({-4, 4.2f});
+    EXPECT_GT(at({-4, 0.7f}).g, BACKGROUND.g + 40) << "along the glow " << at({-4, 0.7f});
+    EXPECT_TRUE(near(at({-2.8f, 0}), BACKGROUND)) << "across it " << at({-2.8f, 0});
+    EXPECT_GT(at({-3.3f, 3.5f}).g, BACKGROUND.g + 40) << "along the one lying down " << at({-3.3f, 3.5f});
+    EXPECT_TRUE(near(at({-4, 4.2f}), BACKGROUND)) << "across it " << at({-4, 4.2f});
     const float d = std::sqrt(0.5f);
     // Local -x (the tip) points down-left once turned.
     EXPECT_GT(at({3 + 0.8f * d, 0.8f * d}).g, 150) << "body " << at({3 + 0.8f * d, 0.8f * d});
-    EXPECT_TRUE(near(at({3 + 0.8f * d + 0.4f, 0.8f * d - 0.4f}), kBackground)) << "beside the body";
+    EXPECT_TRUE(near(at({3 + 0.8f * d + 0.4f, 0.8f * d - 0.4f}), BACKGROUND)) << "beside the body";
     EXPECT_LT(at({3 + 0.8f * d, 0.8f * d}).r, 60) << "the shaft keeps its colour";
     // The tip is a few pixels thin: its lightest pixel near the middle of the tip.
     const Vec2 tipAt = world->worldToScreen({3 - 1.4f * d, -1.4f * d});
@@ -315,7 +315,7 @@ TEST_F(Screenshot, SlowMovementGlidesBetweenPixels) {
         const Vec2 c = world->worldToScreen({0, 0});
         double ink = 0, moment = 0;
         for (int x = int(c.x) - 30; x < int(c.x) + 30; ++x) {
-            const double v = px({float(x), c.y}).r - kBackground.r;
+            const double v = px({float(x), c.y}).r - BACKGROUND.r;
             ink += v;
             moment += v * (x + 0.5);
         }

@@ -15,13 +15,13 @@ using namespace vl::soft;
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0xff000000u;
+constexpr std::uint32_t BLACK = 0xff000000u;
 
 struct Canvas {
     int w, h;
     std::vector<std::uint32_t> px;
     Target t;
-    Canvas(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height), kBlack) {
+    Canvas(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height), BLACK) {
         t = {px.data(), w, w, h, 0, 0, w, h, false};
     }
     std::uint32_t at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
@@ -58,7 +58,7 @@ TEST(SoftFill, TrianglesAndQuadsSharingEdgesBlendEachPixelOnce) {
         Canvas c(4, 4);
         fillTriangle(c.t, {0, 0}, {4, 0}, {0, 4}, half);
         once = c.at(0, 0);
-        ASSERT_NE(once, kBlack);
+        ASSERT_NE(once, BLACK);
     }
     struct Case {
         const char* name;
@@ -95,7 +95,7 @@ TEST(SoftFill, TrianglesAndQuadsSharingEdgesBlendEachPixelOnce) {
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
                 const std::uint32_t v = c.at(x, y);
-                ASSERT_TRUE(v == kBlack || v == once)
+                ASSERT_TRUE(v == BLACK || v == once)
                     << k.name << ": pixel " << x << "," << y << " blended twice";
                 covered += v == once;
                 if (v == once) {
@@ -325,7 +325,7 @@ TEST(SoftTexels, UprightUnscaledOnWholePixelsCopiesTheImage) {
         for (int x = 0; x < c.w; ++x) {
             const bool inside = x >= 4 && x < 9 && y >= 2 && y < 5;
             if (!inside) {
-                EXPECT_EQ(c.at(x, y), kBlack) << x << "," << y;
+                EXPECT_EQ(c.at(x, y), BLACK) << x << "," << y;
                 continue;
             }
             EXPECT_EQ(c.red(x, y), 40 * (x - 4)) << x << "," << y;
@@ -348,8 +348,8 @@ TEST(SoftTexels, BetweenPixelsTheImageIsSharedByItsNeighbours) {
         EXPECT_NEAR(c.red(k.firstX, 3), k.edgeLevel, 2) << k.at.x;
         EXPECT_NEAR(c.red(k.lastX, 3), 255 - k.edgeLevel, 2) << k.at.x;
         EXPECT_EQ(c.red(k.firstX + 1, 3), 255) << k.at.x;
-        EXPECT_EQ(c.at(k.firstX - 1, 3), kBlack) << k.at.x;
-        EXPECT_EQ(c.at(k.lastX + 1, 3), kBlack) << k.at.x;
+        EXPECT_EQ(c.at(k.firstX - 1, 3), BLACK) << k.at.x;
+        EXPECT_EQ(c.at(k.lastX + 1, 3), BLACK) << k.at.x;
         // However it is shared, the ink adds up to the image's.
         int sum = 0;
         for (int x = 0; x < c.w; ++x)
@@ -582,7 +582,7 @@ TEST(SoftTexels, CornersPlaceTheImageTurnedOrMirrored) {
         EXPECT_LT(c.green(rx, ry), 40) << k.name;
         EXPECT_GT(c.green(gx, gy), 200) << k.name;
         EXPECT_LT(c.red(gx, gy), 40) << k.name;
-        EXPECT_EQ(c.at(2, 2), kBlack) << k.name << ": far outside";
+        EXPECT_EQ(c.at(2, 2), BLACK) << k.name << ": far outside";
     }
 }
 
@@ -652,8 +652,8 @@ TEST(SoftTexels, ArtTintedAsDrawnMatchesArtTintedAhead) {
         for (int x = 0; x < 12; ++x)
             for (int shift : {0, 8, 16})
                 EXPECT_NEAR(asDrawn.channel(x, y, shift), ahead.channel(x, y, shift), 3) << x << "," << y;
-    EXPECT_NE(asDrawn.at(5, 4), kBlack);
-    EXPECT_EQ(asDrawn.at(2, 4), kBlack) << "left of the part";
+    EXPECT_NE(asDrawn.at(5, 4), BLACK);
+    EXPECT_EQ(asDrawn.at(2, 4), BLACK) << "left of the part";
 }
 
 TEST(SoftTexels, ChannelOrderFollowsTheTarget) {
@@ -766,6 +766,6 @@ TEST(SoftTexels, AVeilFoldedIntoTheDrawsMatchesTheVeilDrawnAfterThem) {
     // A black background cleared under a veil is the veil's colour alone.
     Canvas bare(4, 4);
     bare.t.veil = premultiplied(veils[0], false);
-    fillRect(bare.t, 0, 0, bare.w, bare.h, kBlack);
+    fillRect(bare.t, 0, 0, bare.w, bare.h, BLACK);
     EXPECT_EQ(bare.at(2, 2), bare.t.veil | 0xff000000u);
 }

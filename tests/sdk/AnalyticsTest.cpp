@@ -155,16 +155,16 @@ TEST_F(JsonLinesAnalyticsTest, NamesAndValuesReadBack) {
 }
 
 TEST_F(JsonLinesAnalyticsTest, DestructorWritesEverythingQueuedInOrder) {
-    constexpr int kEvents = 5000;
+    constexpr int EVENTS = 5000;
     {
-        JsonLinesAnalytics analytics(path(), JsonLinesAnalytics::Options{.queueCapacity = kEvents});
-        for (int i = 0; i < kEvents; ++i)
+        JsonLinesAnalytics analytics(path(), JsonLinesAnalytics::Options{.queueCapacity = EVENTS});
+        for (int i = 0; i < EVENTS; ++i)
             analytics.designEvent("GD_Tick", static_cast<float>(i));
         EXPECT_EQ(analytics.droppedCount(), 0u);
     }
     auto parsed = parseLines(path());
-    ASSERT_THAT(parsed, SizeIs(kEvents));
-    for (int i = 0; i < kEvents; ++i) {
+    ASSERT_THAT(parsed, SizeIs(EVENTS));
+    for (int i = 0; i < EVENTS; ++i) {
         ASSERT_EQ(parsed[i].value("value", -1.0), i) << "line " << i;
     }
 }
@@ -202,7 +202,7 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readEnd, 0);
 
-    constexpr int kEvents = 50000; // far more than the pipe's buffer holds
+    constexpr int EVENTS = 50000; // far more than the pipe's buffer holds
     std::uint64_t dropped = 0;
     std::size_t linesRead = 0;
     std::thread reader;
@@ -210,7 +210,7 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
         JsonLinesAnalytics analytics(
             pipe, JsonLinesAnalytics::Options{.queueCapacity = 16, .pipeWait = std::chrono::minutes(1)});
         ASSERT_TRUE(analytics.isWriting());
-        for (int i = 0; i < kEvents; ++i)
+        for (int i = 0; i < EVENTS; ++i)
             analytics.designEvent("GD_Fill", static_cast<float>(i));
         dropped = analytics.droppedCount();
 
@@ -226,7 +226,7 @@ TEST_F(JsonLinesAnalyticsTest, FullQueueDropsAndCountsWithOneWarning) {
     close(readEnd);
 
     EXPECT_GT(dropped, 0u);
-    EXPECT_EQ(linesRead + dropped, static_cast<std::size_t>(kEvents))
+    EXPECT_EQ(linesRead + dropped, static_cast<std::size_t>(EVENTS))
         << "every event is either written or counted as dropped";
     auto warnings = log_.atLeast(LogLevel::Warning);
     ASSERT_THAT(warnings, SizeIs(1));
@@ -268,13 +268,13 @@ TEST_F(JsonLinesAnalyticsTest, APipeNobodyReadsDropsWhatDoesNotFitAndNeverHoldsT
     const int readEnd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readEnd, 0);
 
-    constexpr int kEvents = 20000;                               // a few times what the pipe's buffer holds
+    constexpr int EVENTS = 20000;                                // a few times what the pipe's buffer holds
     const std::string longName = "GD_" + std::string(5000, 'L'); // longer than one atomic write
     auto analytics = std::make_unique<JsonLinesAnalytics>(
         pipe,
-        JsonLinesAnalytics::Options{.queueCapacity = kEvents, .pipeWait = std::chrono::milliseconds(20)});
+        JsonLinesAnalytics::Options{.queueCapacity = EVENTS, .pipeWait = std::chrono::milliseconds(20)});
     ASSERT_TRUE(analytics->isWriting());
-    for (int i = 0; i < kEvents; ++i) {
+    for (int i = 0; i < EVENTS; ++i) {
         analytics->designEvent(i % 1000 == 999 ? longName : "GD_Fill", static_cast<float>(i));
         if (i % 2000 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the writer meets a full pipe
@@ -301,7 +301,7 @@ TEST_F(JsonLinesAnalyticsTest, APipeNobodyReadsDropsWhatDoesNotFitAndNeverHoldsT
         if (e.text.find(" design events dropped: ") != std::string::npos) droppedInAll = std::stoull(e.text);
     }
     EXPECT_EQ(pipeWarnings, 1u);
-    EXPECT_EQ(whole + droppedInAll, static_cast<std::uint64_t>(kEvents))
+    EXPECT_EQ(whole + droppedInAll, static_cast<std::uint64_t>(EVENTS))
         << "every event either went in whole or was counted as dropped";
 }
 

@@ -23,7 +23,7 @@ namespace {
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(NotificationFolder, ParsesOnlyBoundedObjectsOfTheKnownMembers) {
-    const std::string filler(NotificationFolder::kMaxBytes - std::string(R"({"body":""})").size(), 'x');
+    const std::string filler(NotificationFolder::MAX_BYTES - std::string(R"({"body":""})").size(), 'x');
     struct Case {
         const char* name;
         std::string bytes;
@@ -73,7 +73,7 @@ class FolderTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     fs::path data = dir.path() / "data";
-    fs::path folder = data / NotificationFolder::kFolderName;
+    fs::path folder = data / NotificationFolder::FOLDER_NAME;
     void SetUp() override { fs::create_directories(data); }
     static int mode(const fs::path& p) {
         struct stat st {};
@@ -157,7 +157,7 @@ TEST_F(FolderTest, AFloodIsTakenInNameOrderWhateverItsNumber) {
 // desktop client; the newest are delivered in order.
 TEST_F(FolderTest, AFloodBeyondTheLimitLosesItsOldestInOneLine) {
     fs::create_directories(folder);
-    const int sent = static_cast<int>(NotificationFolder::kMaxWaiting) + 500;
+    const int sent = static_cast<int>(NotificationFolder::MAX_WAITING) + 500;
     flood(folder, 0, sent);
     DesktopPushClient client(data.string(), {.watch = false});
     std::vector<std::string> bodies;
@@ -174,7 +174,7 @@ TEST_F(FolderTest, AFloodBeyondTheLimitLosesItsOldestInOneLine) {
     const auto warnings = log.atLeast(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].text, "notifications dropped: the 500 oldest, as more than 10000 were waiting");
-    ASSERT_EQ(bodies.size(), NotificationFolder::kMaxWaiting);
+    ASSERT_EQ(bodies.size(), NotificationFolder::MAX_WAITING);
     for (std::size_t i = 0; i < bodies.size(); ++i)
         ASSERT_EQ(bodies[i], floodBody(500 + static_cast<int>(i))) << "out of order at " << i;
 }
@@ -221,7 +221,7 @@ TEST_F(FolderTest, LinksAndOddFilesAreDroppedNeverFollowed) {
     test::writeFile(theirs, R"({"body":"someone else's"})");
     fs::create_symlink(theirs, folder / "1-link.json");
     ASSERT_EQ(::mkfifo((folder / "2-pipe.json").c_str(), 0600), 0);
-    test::writeFile(folder / "3-big.json", std::string(NotificationFolder::kMaxBytes + 1, ' '));
+    test::writeFile(folder / "3-big.json", std::string(NotificationFolder::MAX_BYTES + 1, ' '));
     fs::create_directory(folder / "4-folder.json");
 
     const std::vector<NotificationFolder::Item> items = watched.take(10);

@@ -12,7 +12,7 @@ using namespace vl;
 
 namespace {
 
-constexpr const char* kKey = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+constexpr const char* KEY = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 
 // The client is connected at start-up and at every return, however short the absence,
 // and asked for by its key each time.
@@ -23,8 +23,8 @@ TEST(Attribution, ConnectsOnceAtStartAndOncePerResume) {
         int resumes;
         int connects;
     } cases[] = {
-        {"start only", kKey, 0, 1},
-        {"three returns", kKey, 3, 4},
+        {"start only", KEY, 0, 1},
+        {"three returns", KEY, 3, 4},
         {"no key", "", 2, 0},
     };
     for (const Case& c : cases) {
@@ -55,9 +55,9 @@ TEST(Attribution, TheDesktopClientTakesOnlyAWellFormedKey) {
                             "0123456789ABCDEFGHIJKLMNOPQRSTUVW", "0123456789ABCDEFGHIJKLMNOPQRST-V"}) {
         EXPECT_EQ(desktop.client(bad), nullptr) << bad;
     }
-    ASSERT_NE(desktop.client(kKey), nullptr);
-    desktop.client(kKey)->connect();
-    desktop.client(kKey)->connect();
+    ASSERT_NE(desktop.client(KEY), nullptr);
+    desktop.client(KEY)->connect();
+    desktop.client(KEY)->connect();
     EXPECT_EQ(desktop.connects(), 2);
 }
 

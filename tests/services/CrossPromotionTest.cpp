@@ -35,11 +35,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 // A frame that waited on the network would wait seconds (the service stalls for good,
 // look-ups take 3 s); a loaded machine under the sanitizers stretches an ordinary frame
 // to a few hundred milliseconds, which must not count.
-constexpr double kSlowestFrameMs = 1000;
+constexpr double SLOWEST_FRAME_MS = 1000;
 
 class CrossPromotionClient : public ::testing::Test {
 protected:
@@ -91,7 +91,7 @@ protected:
         Services::setUrlOpener(nullptr);
         Services::setLocalClock(nullptr);
         Services::setPrefs(nullptr);
-        EXPECT_LT(slowestMs, kSlowestFrameMs) << "a frame waited on the network";
+        EXPECT_LT(slowestMs, SLOWEST_FRAME_MS) << "a frame waited on the network";
     }
 
     // The scene the game has for this: the session counter and the client, with the
@@ -116,7 +116,7 @@ protected:
     void frame() {
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
-        timed([&] { scene->step(kDt); });
+        timed([&] { scene->step(DT); });
     }
     // Frames until the fetch has ended (bounded: 15 s of frames).
     void runFetch() {

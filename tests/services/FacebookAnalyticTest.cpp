@@ -15,7 +15,7 @@ using namespace vl;
 namespace {
 
 using Calls = std::vector<std::string>;
-const Calls kActivation{"activateApp", "getAppLink", "fetchDeferredAppLinkData"};
+const Calls ACTIVATION{"activateApp", "getAppLink", "fetchDeferredAppLinkData"};
 
 Calls operator+(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -47,7 +47,7 @@ protected:
 TEST_F(FacebookTest, CreationWithTheSdkReadyActivatesAtOnceAndStartsNothing) {
     social.initialized = true;
     scene.load();
-    EXPECT_EQ(social.calls, kActivation);
+    EXPECT_EQ(social.calls, ACTIVATION);
     EXPECT_FALSE(facebook->initCalled);
 }
 
@@ -56,7 +56,7 @@ TEST_F(FacebookTest, CreationStartsTheSdkAndActivatesWhenItIsReady) {
     EXPECT_EQ(social.calls, Calls{"init"});
     EXPECT_TRUE(facebook->initCalled);
     social.completeInit();
-    EXPECT_EQ(social.calls, Calls{"init"} + kActivation);
+    EXPECT_EQ(social.calls, Calls{"init"} + ACTIVATION);
     EXPECT_FALSE(facebook->initCalled);
 }
 
@@ -67,7 +67,7 @@ TEST_F(FacebookTest, AResumeDuringItsOwnInitialisationStartsNothing) {
     EXPECT_EQ(social.calls, Calls{"init"});
     social.completeInit();
     resume(); // now ready: every return activates again
-    EXPECT_EQ(social.calls, Calls{"init"} + kActivation + kActivation);
+    EXPECT_EQ(social.calls, Calls{"init"} + ACTIVATION + ACTIVATION);
 }
 
 TEST_F(FacebookTest, AResumeWithTheSdkNotReadyAndNoneOfOursUnderWayStartsOne) {

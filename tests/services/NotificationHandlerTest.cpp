@@ -129,9 +129,9 @@ TEST(DesktopPush, AFileInTheFolderIsReceivedAndOpenedABadOneIsOneLine) {
          1},
         {"malformed", R"({"body":"hi")", {}, 1, 0},
         {"a line break in the body", "{\"body\":\"hi\\n[error] forged\"}", {}, 1, 0},
-        {"oversized", R"({"body":")" + std::string(NotificationFolder::kMaxBytes, 'x') + R"("})", {}, 1, 0},
+        {"oversized", R"({"body":")" + std::string(NotificationFolder::MAX_BYTES, 'x') + R"("})", {}, 1, 0},
     };
-    const std::filesystem::path folder = data.path() / NotificationFolder::kFolderName;
+    const std::filesystem::path folder = data.path() / NotificationFolder::FOLDER_NAME;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         analytics.clear();

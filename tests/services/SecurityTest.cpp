@@ -33,7 +33,7 @@ using namespace vl;
 
 namespace {
 
-const std::string kTexts[] = {
+const std::string TEXTS[] = {
     "a",
     "exactly 16 bytes",
     "\xC3\xA9", // é
@@ -86,7 +86,7 @@ template <typename F> std::string thrownParam(F&& f) {
 
 TEST(Security, SameTextGivesTheSameCiphertextAndDecryptsBack) {
     const std::string key = test::makeKey();
-    for (const std::string& text : kTexts) {
+    for (const std::string& text : TEXTS) {
         const std::string once = Security::EncryptStringAES(text, key);
         EXPECT_EQ(Security::EncryptStringAES(text, key), once) << text;
         EXPECT_EQ(Security::DecryptStringAES(once, key), text) << text;
@@ -139,7 +139,7 @@ TEST(Security, MatchesTheOpensslToolBothWays) {
     const std::string key = test::makeKey();
     const std::string args =
         "enc -aes-256-cbc -K " + hex(key) + " -iv " + hex(key.substr(0, 16)) + " -base64 -A";
-    for (const std::string& text : kTexts) {
+    for (const std::string& text : TEXTS) {
         const std::string ours = Security::EncryptStringAES(text, key);
         EXPECT_EQ(openssl(args, text), ours) << text;
         EXPECT_EQ(openssl(args + " -d", ours), text) << text;
@@ -158,7 +158,7 @@ TEST(Security, WhatDoesNotDecryptIsKeyError) {
         return k;
     };
     const std::string key = keyFrom();
-    const std::string cipher = Security::EncryptStringAES(kTexts[3], key);
+    const std::string cipher = Security::EncryptStringAES(TEXTS[3], key);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Security::DecryptStringAES(cipher, keyFrom()), "keyError");
     // Lengths that are not whole blocks.

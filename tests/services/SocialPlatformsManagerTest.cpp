@@ -16,7 +16,7 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float DT = 1.0f / 60;
 
 // The recording service, with every request and screen in one ordered list.
 class OrderedService final : public GameService {
@@ -69,7 +69,7 @@ protected:
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) {
             service.poll();
-            scene->step(kDt);
+            scene->step(DT);
         }
     }
     void storeBests(int score, int time, int kills) {

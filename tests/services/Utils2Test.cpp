@@ -18,8 +18,8 @@ using namespace vl;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
-constexpr const char* kPage = "https://social.example/vorlance";
+constexpr float DT = 1.0f / 60;
+constexpr const char* PAGE = "https://social.example/vorlance";
 
 // Counts the session events raised while it is subscribed.
 class Listener : public Behaviour<Listener> {
@@ -52,7 +52,7 @@ protected:
         clock.now = 1'000'000;
         GameObject* o = scene.createObject("Utils2");
         utils = o->addComponent<Utils2>();
-        utils->settings.socialPageAddress = kPage;
+        utils->settings.socialPageAddress = PAGE;
         listener = scene.createObject("Listener")->addComponent<Listener>();
     }
     void TearDown() override {
@@ -68,8 +68,8 @@ protected:
         scene.applicationPause(false);
     }
     void steps(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i)
-            scene.step(kDt);
+        for (int i = 0; i < static_cast<int>(seconds / DT + 0.5f); ++i)
+            scene.step(DT);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(SessionTest, AResumeWithoutAPauseCounts) {
 TEST_F(SessionTest, AListenerAddedAfterTheStartDoesNotHearTheLaunch) {
     scene.load();
     auto* late = scene.createObject("Late")->addComponent<Listener>();
-    scene.step(kDt);
+    scene.step(DT);
     EXPECT_EQ(late->heard, 0);
     away(120);
     EXPECT_EQ(late->heard, 1);
@@ -126,13 +126,13 @@ TEST_F(SessionTest, TheSocialPageOpensTwiceWhenTheAppStaysInFrontOnceWhenItLeave
     utils->OpenFacebookPage();
     utils->OpenFacebookPage(); // within the wait: ignored
     steps(1.1f);
-    EXPECT_EQ(opener.opened, (std::vector<std::string>{kPage, kPage}));
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{PAGE, PAGE}));
 
     opener.opened.clear();
     utils->OpenFacebookPage();
     away(5); // the first opening took the user out
     steps(1.1f);
-    EXPECT_EQ(opener.opened, (std::vector<std::string>{kPage}));
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{PAGE}));
     EXPECT_FALSE(utils->leftApp);
     EXPECT_FALSE(utils->facebookPageOpening);
 }
@@ -188,7 +188,7 @@ TEST_F(SessionTest, ASecondCopyRemovesItsObjectAndTheFirstStays) {
     GameObject* second = scene.createObject("Utils2 copy");
     second->addComponent<Utils2>();
     scene.load();
-    scene.step(kDt);
+    scene.step(DT);
     EXPECT_EQ(Utils2::instance, utils);
     EXPECT_EQ(stored(), 1) << "only the first counts the launch";
 }

@@ -17,15 +17,15 @@ TEST(BotBrain, FirstFrameAimsTheBodyAtOneEighty) {
     Brain& brain = ArenaScene::brainOf(k);
     EXPECT_EQ(brain.angle, 180);
     // The body has turned a frame's share (dt x rotateSpeed x 0.5) toward 180.
-    Quat expected = Quat::nlerp(Quat::identity(), Quat::fromDegrees(180), kDt * k.rotateSpeed * 0.5f);
+    Quat expected = Quat::nlerp(Quat::identity(), Quat::fromDegrees(180), DT * k.rotateSpeed * 0.5f);
     EXPECT_NEAR(k.body->rotation().degrees(), expected.degrees(), 1e-3);
     // It drives along the body's -x axis, and the direction drifts toward the wander one.
     Vec2 v = brain.rb2D->velocity();
     Vec2 facing = k.body->rotation().rotate({-1, 0});
     EXPECT_NEAR(v.x, facing.x * k.moveSpeed, 1e-4);
     EXPECT_NEAR(v.y, facing.y * k.moveSpeed, 1e-4);
-    EXPECT_NEAR(brain.direction.x, brain.newDirection.x * kDt, 1e-6);
-    EXPECT_NEAR(brain.direction.y, brain.newDirection.y * kDt, 1e-6);
+    EXPECT_NEAR(brain.direction.x, brain.newDirection.x * DT, 1e-6);
+    EXPECT_NEAR(brain.direction.y, brain.newDirection.y * DT, 1e-6);
 }
 
 TEST(BotBrain, AngleStaysWithinOneRevolution) {
@@ -96,7 +96,7 @@ TEST(BotBrain, NextDecisionComesFivePointTwoSecondsAfterTheEdge) {
         last = brain.stateTimer;
     }
     EXPECT_FALSE(brain.isOnEdge);
-    EXPECT_NEAR(frames * kDt, 5.2f, 2 * kDt);
+    EXPECT_NEAR(frames * DT, 5.2f, 2 * DT);
 }
 
 // Two bots facing each other; the first decides about the second.
@@ -216,14 +216,14 @@ TEST(BotBrain, PeriodicBoostRestartsItsCoolDownEvenWhenRefused) {
     Brain& brain = ArenaScene::brainOf(k);
     k.boostPoint = 0;
     brain.boostCoolDown = 7; // a value the redraw cannot give
-    brain.boostTimer = 7 - kDt / 2;
+    brain.boostTimer = 7 - DT / 2;
     a.step();
     EXPECT_EQ(brain.boostTimer, 0);
     EXPECT_TRUE(brain.boostCoolDown == 3 || brain.boostCoolDown == 4);
     EXPECT_FALSE(k.boosting);
 
     k.boostPoint = 10;
-    brain.boostTimer = brain.boostCoolDown - kDt / 2;
+    brain.boostTimer = brain.boostCoolDown - DT / 2;
     a.step();
     EXPECT_TRUE(k.boosting);
 }

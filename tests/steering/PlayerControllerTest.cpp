@@ -252,7 +252,7 @@ TEST(PlayerSteering, SurvivalTimeRunsUntilDeathAndTheDeadKnightIsNotSteered) {
     m.input().pointerPress({100, 100});
     const float before = m.arena.gm().playerDieTime;
     m.arena.step(30);
-    EXPECT_NEAR(m.arena.gm().playerDieTime - before, 30 * kDt, 1e-4);
+    EXPECT_NEAR(m.arena.gm().playerDieTime - before, 30 * DT, 1e-4);
     ASSERT_TRUE(arrow->activeSelf());
     ArenaScene::contactsOf(m.knight()).onTriggerEnter(ArenaScene::spearOf(m.arena.bot(0)));
     EXPECT_FALSE(arrow->activeSelf()); // hidden at death though the finger is still down

@@ -42,18 +42,15 @@ struct ContractCase {
 
 void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
 
 const std::vector<ContractCase>& contractCases() {
     static const std::vector<ContractCase> cases = {
         {"AbsentKeysReadAsDefaults", {}, {{"missing", false, 0, ""}, {"", false, 0, ""}}},
         {"IntsKeepTheFullRange",
-         {{"zero", 0}, {"min", kMin}, {"max", kMax}, {"minusOne", -1}},
-         {{"zero", true, 0, ""},
-          {"min", true, kMin, ""},
-          {"max", true, kMax, ""},
-          {"minusOne", true, -1, ""}}},
+         {{"zero", 0}, {"min", MIN}, {"max", MAX}, {"minusOne", -1}},
+         {{"zero", true, 0, ""}, {"min", true, MIN, ""}, {"max", true, MAX, ""}, {"minusOne", true, -1, ""}}},
         {"StringsKeepTheirBytes",
          {{"empty", ""s},
           {"unicode", "Ünïcødé ✓ 🎮"s},

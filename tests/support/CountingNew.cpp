@@ -48,8 +48,8 @@ void counted() {
     tInTrace = true;
     void* frames[48];
     const int n = backtrace(frames, 48);
-    static const char kSep[] = "--- allocation\n";
-    [[maybe_unused]] ssize_t w = write(STDERR_FILENO, kSep, sizeof kSep - 1);
+    static const char SEP[] = "--- allocation\n";
+    [[maybe_unused]] ssize_t w = write(STDERR_FILENO, SEP, sizeof SEP - 1);
     backtrace_symbols_fd(frames, n, STDERR_FILENO);
     tInTrace = false;
 }

@@ -18,7 +18,7 @@ struct UIFixture : ::testing::Test {
     RenderWorld world{scene, 1280, 720};
     UISystem ui{scene, world};
     GameObject* canvas = nullptr;
-    static constexpr std::int64_t kMouse = UIEventSink::kMousePointer;
+    static constexpr std::int64_t MOUSE = UIEventSink::MOUSE_POINTER;
 
     void SetUp() override {
         canvas = scene.createObject("canvas");
@@ -35,7 +35,7 @@ struct UIFixture : ::testing::Test {
         return o;
     }
     void frame() { scene.step(1.0f / 60); }
-    void tap(Vec2 p, std::int64_t id = kMouse) {
+    void tap(Vec2 p, std::int64_t id = MOUSE) {
         ui.pointerDown(id, p);
         ui.pointerUp(id, p);
     }
@@ -237,11 +237,11 @@ TEST_F(UIFixture, ButtonActsOnReleaseOverItOnly) {
                         {"dragged within", centre, centre + Vec2{80, 30}, 1}};
     for (const Row& r : rows) {
         clicks = 0;
-        ui.pointerDown(kMouse, r.down);
+        ui.pointerDown(MOUSE, r.down);
         EXPECT_EQ(b->pressed, r.down.y == centre.y || r.down.y == centre.y + 10) << r.name;
         EXPECT_EQ(clicks, 0) << "nothing happens on press: " << r.name;
-        ui.pointerMove(kMouse, r.up);
-        ui.pointerUp(kMouse, r.up);
+        ui.pointerMove(MOUSE, r.up);
+        ui.pointerUp(MOUSE, r.up);
         EXPECT_EQ(clicks, r.clicks) << r.name;
         EXPECT_FALSE(b->pressed) << r.name;
     }
@@ -260,10 +260,10 @@ TEST_F(UIFixture, PointerListenersGetDownAndUpOnTheirElement) {
     GameObject* other = element(nullptr, {300, 0}, {100, 100});
     auto* rec2 = other->addComponent<Recorder>();
     scene.load();
-    ui.pointerDown(kMouse, {640, 360});
+    ui.pointerDown(MOUSE, {640, 360});
     EXPECT_EQ(rec->downs, 1);
     EXPECT_EQ(rec->ups, 0);
-    ui.pointerUp(kMouse, {940, 360}); // released over the other one: the pressed one hears it
+    ui.pointerUp(MOUSE, {940, 360}); // released over the other one: the pressed one hears it
     EXPECT_EQ(rec->ups, 1);
     EXPECT_EQ(rec2->downs + rec2->ups, 0);
     o->setActive(false);

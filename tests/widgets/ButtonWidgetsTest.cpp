@@ -20,8 +20,8 @@ using namespace vl;
 namespace {
 
 // Exact binary steps: 0.25 per second over frames of 0.125 s moves the scale by 1/32.
-constexpr float kDt = 0.125f;
-constexpr float kSpeed = 0.25f;
+constexpr float DT = 0.125f;
+constexpr float SPEED = 0.25f;
 
 TEST(ButtonAnim, PulsesBetweenTheElementsScaleAndTheUpperLimit) {
     enum class Op { Frame, Hide, Show };
@@ -91,14 +91,14 @@ TEST(ButtonAnim, PulsesBetweenTheElementsScaleAndTheUpperLimit) {
         GameObject* button = scene.createObject("PlayButton");
         button->setLocalScale({c.ownScale, c.ownScale, 1});
         auto* anim = button->addComponent<ButtonAnim>();
-        anim->speed = kSpeed;
+        anim->speed = SPEED;
         anim->maxScale = c.maxScale;
         scene.load();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             switch (s.op) {
             case Op::Frame:
-                scene.step(kDt);
+                scene.step(DT);
                 break;
             case Op::Hide:
                 button->setActive(false);
@@ -146,7 +146,7 @@ struct InputerScene {
     GameObject* panel = nullptr;
     UIButtonInputer* inputer = nullptr;
     int clicks = 0;
-    static constexpr std::int64_t kFinger = 3;
+    static constexpr std::int64_t FINGER = 3;
 
     explicit InputerScene(bool clickHidesPanel = false) {
         GameObject* canvas = scene.createObject("Canvas");
@@ -197,9 +197,9 @@ TEST(UIButtonInputer, IsPressedFromAPressOnItUntilTheRelease) {
         InputerScene s(c.clickHidesPanel);
         for (const Event& e : c.events) {
             if (e.down)
-                s.ui.pointerDown(InputerScene::kFinger, e.at);
+                s.ui.pointerDown(InputerScene::FINGER, e.at);
             else
-                s.ui.pointerUp(InputerScene::kFinger, e.at);
+                s.ui.pointerUp(InputerScene::FINGER, e.at);
         }
         EXPECT_EQ(s.inputer->isPressed, c.pressed);
         EXPECT_EQ(s.clicks, c.clicks);
@@ -226,8 +226,8 @@ TEST(UIButtonInputer, TheGamesStartButtonsLetGoAfterAClickThatHidesTheirScreen) 
         ui.layoutNow();
         const Vec2 gotIt =
             game->refs.howToCloseButton->gameObject()->getComponent<RectLayout>()->screenRect.centre();
-        ui.pointerDown(UIEventSink::kMousePointer, gotIt);
-        ui.pointerUp(UIEventSink::kMousePointer, gotIt);
+        ui.pointerDown(UIEventSink::MOUSE_POINTER, gotIt);
+        ui.pointerUp(UIEventSink::MOUSE_POINTER, gotIt);
         ASSERT_FALSE(gm->tutorialScene->activeInHierarchy());
         Button* button = which == Which::Play ? game->refs.playButton : game->refs.biggerStartButton;
         if (which == Which::BiggerStart) {
@@ -241,9 +241,9 @@ TEST(UIButtonInputer, TheGamesStartButtonsLetGoAfterAClickThatHidesTheirScreen) 
         const Vec2 at = button->gameObject()->getComponent<RectLayout>()->screenRect.centre();
         ASSERT_EQ(ui.receiverAt(at), button->gameObject());
 
-        ui.pointerDown(UIEventSink::kMousePointer, at);
+        ui.pointerDown(UIEventSink::MOUSE_POINTER, at);
         EXPECT_TRUE(inputer->isPressed);
-        ui.pointerUp(UIEventSink::kMousePointer, at);
+        ui.pointerUp(UIEventSink::MOUSE_POINTER, at);
         EXPECT_FALSE(gm->deadScene->activeSelf()) << "the click started the match";
         EXPECT_TRUE(game->refs.player->gameObject()->activeSelf());
         EXPECT_FALSE(inputer->isPressed);

@@ -44,7 +44,7 @@ using vl::Security;
 
 namespace {
 
-const char* kUsage =
+const char* USAGE =
     "usage: vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session] [--tls CERT "
     "KEY]\n"
     "       vorlance-promo-server --sample DIR\n"
@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
         if (a == "--folder" || a == "--sample" || a == "--port" || a == "--fault") {
             const char* v = next();
             if (!v) {
-                std::fprintf(stderr, "vorlance-promo-server: %s needs a value\n%s", a.c_str(), kUsage);
+                std::fprintf(stderr, "vorlance-promo-server: %s needs a value\n%s", a.c_str(), USAGE);
                 return 2;
             }
             if (a == "--folder") folder = v;
@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
                 port = static_cast<int>(p);
             }
             if (a == "--fault" && !parseFault(v, faults)) {
-                std::fprintf(stderr, "vorlance-promo-server: unknown fault '%s'\n%s", v, kUsage);
+                std::fprintf(stderr, "vorlance-promo-server: unknown fault '%s'\n%s", v, USAGE);
                 return 2;
             }
         } else if (a == "--echo-session") {
@@ -406,14 +406,13 @@ int main(int argc, char** argv) {
             const char* c = next();
             const char* k = c ? next() : nullptr;
             if (!k) {
-                std::fprintf(stderr, "vorlance-promo-server: --tls needs a certificate and a key\n%s",
-                             kUsage);
+                std::fprintf(stderr, "vorlance-promo-server: --tls needs a certificate and a key\n%s", USAGE);
                 return 2;
             }
             cert = c;
             certKey = k;
         } else {
-            std::fprintf(stderr, "%s", kUsage);
+            std::fprintf(stderr, "%s", USAGE);
             return a == "--help" ? 0 : 2;
         }
     }
@@ -426,7 +425,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "%s", kUsage);
+        std::fprintf(stderr, "%s", USAGE);
         return 2;
     }
     const char* key = std::getenv("VORLANCE_CROSS_PROMOTION_KEY");
