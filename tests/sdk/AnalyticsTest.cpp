@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -316,8 +318,17 @@ TEST_F(JsonLinesAnalyticsTest, ClosingLeavesAWriterThatDoesNotFinish) {
                                           .closeWait = std::chrono::milliseconds(300)});
     for (int i = 0; i < 20000; ++i)
         analytics->designEvent("GD_Fill", static_cast<float>(i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the writer meets the full pipe
+    // Closed only once the writer has met the full pipe, however slow the build: a reader
+    // that never reads sees the pipe fill to within its last pages.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int held = 0;
+    for (int i = 0; i < 1000 && (::ioctl(reader, FIONREAD, &held) != 0 || held < 65536 - 2 * PIPE_BUF); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(held, 65536 - 2 * PIPE_BUF) << "the writer never filled the pipe";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into its wait for room
     ASSERT_TRUE(closesWithin(std::move(analytics), std::chrono::seconds(10)));
+    ::close(reader);
     const auto warnings = log_.atLeast(LogLevel::Warning);
     ASSERT_THAT(warnings, SizeIs(1));
     EXPECT_THAT(warnings[0].text, HasSubstr("left it to finish alone"));
