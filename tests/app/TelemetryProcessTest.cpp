@@ -305,8 +305,13 @@ TEST(TelemetryProcess, ALinkOpenedWhileTheGameRunsReachesThatGame) {
     const fs::path data = dir.path() / "data";
     const fs::path analytics = data / "analytics.jsonl";
     GameProcess game({"--headless", "--autopilot", "--matches", "100000000", "--data-dir", data.string()});
-    ASSERT_TRUE(game.readUntil([&](const std::string&) { return fs::exists(data / "links"); }, seconds(30)))
+    // Well past start-up, so the social network's first answer is already given: a link that
+    // arrives before it is heard in that answer and again in the return the link brings.
+    ASSERT_TRUE(game.readUntil(
+        [&](const std::string& line) { return line.find("match 1 ended") != std::string::npos; },
+        seconds(30)))
         << game.err();
+    ASSERT_TRUE(fs::exists(data / "links"));
 
     auto open = [&](const std::vector<std::string>& extra) {
         std::vector<std::string> args{"--headless", "--frames", "30", "--data-dir", data.string()};
