@@ -58,10 +58,10 @@ std::string defaultAssetsDir(const char* argv0) {
     return VL_SOURCE_ASSETS_DIR;
 }
 
-int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& message) {
+int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& error) {
     auto folder = std::make_shared<DataFolder>(DataFolder::claim(dir));
     if (!folder->owned()) {
-        message = folder->message();
+        error = folder->error();
         return folder->status() == DataFolder::Status::InUse ? EXIT_DATA_FOLDER_IN_USE : 1;
     }
     // Only now: the folder exists, and this game is the one that writes in it.
@@ -105,7 +105,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->folder = options.folder;
         if (!g->folder) g->folder = std::make_shared<DataFolder>(DataFolder::claim(options.dataDir));
         if (!g->folder->owned()) {
-            error = g->folder->message();
+            error = g->folder->error();
             return nullptr;
         }
         const DataFolder& folder = *g->folder;
@@ -117,11 +117,11 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         const std::string cache = folder.file("cache");
         std::string cacheError;
         if (files::isSymlink(cache)) {
-            Log::warning("'" + cache + "' is a symbolic link, which the game never follows; no screenshots");
+            Log::warning("no screenshots: '" + cache + "' is a symbolic link, which the game never follows");
         } else if (files::makePrivateDirectories(cache, cacheError)) {
             Services::setCacheDirectory(cache);
         } else {
-            Log::warning("No cache folder: " + cacheError);
+            Log::warning("no cache folder: " + cacheError);
         }
     }
     Services::setPrefs(g->prefs.get());
@@ -142,9 +142,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     const Arena reach = g->config.arena.inset(Arena::EDGE_ZONE);
     g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
-    std::string warning;
-    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, warning);
-    if (!warning.empty()) Log::warning(warning);
+    std::string refused;
+    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
+    if (!refused.empty()) Log::warning(refused);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
     g->refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,

@@ -89,8 +89,9 @@ private:
 
 // Claims `dir` for this run (DataFolder::claim: created 0700, locked) and starts
 // the log file in it. Returns 0, or the exit code to stop with after showing
-// `message` (EXIT_DATA_FOLDER_IN_USE when another game holds the folder).
-int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out, std::string& message);
+// `error` (EXIT_DATA_FOLDER_IN_USE when another game holds the folder).
+[[nodiscard]] int claimDataFolder(const std::string& dir, std::shared_ptr<DataFolder>& out,
+                                  std::string& error);
 
 // Where the game looks for its assets when none are named: next to the binary,
 // then the source tree it was built from.

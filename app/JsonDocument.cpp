@@ -74,10 +74,10 @@ bool findNul(const json& root, std::string& where) {
 
 } // namespace
 
-std::optional<json> parseJsonDocument(std::string_view text, std::string& why) {
+std::optional<json> parseJsonDocument(std::string_view text, std::string& error) {
     try {
         if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-            why = "holds a NUL byte (at byte " + std::to_string(nul + 1) + ")";
+            error = "holds a NUL byte (at byte " + std::to_string(nul + 1) + ")";
             return std::nullopt;
         }
         json root = json::parse(text.begin(), text.end(), nullptr, false);
@@ -95,20 +95,20 @@ std::optional<json> parseJsonDocument(std::string_view text, std::string& why) {
             const bool begins = json::sax_parse(text.begin(), text.end(), &first, json::input_format_t::json,
                                                 /*strict=*/false);
             if (begins && byte > 0) {
-                why = "has text after the JSON document (at byte " + std::to_string(byte) + ")";
+                error = "has text after the JSON document (at byte " + std::to_string(byte) + ")";
             } else {
-                why = byte > 0 ? "not valid JSON (at byte " + std::to_string(byte) + ")" : "not valid JSON";
+                error = byte > 0 ? "not valid JSON (at byte " + std::to_string(byte) + ")" : "not valid JSON";
             }
             return std::nullopt;
         }
         std::string where;
         if (findNul(root, where)) {
-            why = "\"" + where + "\" holds a NUL character";
+            error = "\"" + where + "\" holds a NUL character";
             return std::nullopt;
         }
         return root;
     } catch (...) {
-        why = "cannot be read (out of memory)";
+        error = "cannot be read (out of memory)";
         return std::nullopt;
     }
 }

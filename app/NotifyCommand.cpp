@@ -10,11 +10,11 @@
 
 namespace vl {
 
-int sendNotification(const std::string& json, const std::string& dataDir) {
+int sendNotification(const std::string& json, const std::string& dataDir, std::string& error) {
     PushNotification parsed;
     std::string why;
     if (!NotificationFolder::parse(json, parsed, why)) {
-        std::fprintf(stderr, "vorlance: --notify wants a notification: %s\n", why.c_str());
+        error = "--notify wants a notification: " + why;
         return 2;
     }
     std::string dir = dataDir;
@@ -23,9 +23,9 @@ int sendNotification(const std::string& json, const std::string& dataDir) {
         if (p) dir = p;
         SDL_free(p);
     }
-    std::string error;
-    if (!NotificationFolder::drop(dir, json, error)) {
-        std::fprintf(stderr, "vorlance: notification not sent: %s\n", error.c_str());
+    std::string reason;
+    if (!NotificationFolder::drop(dir, json, reason)) {
+        error = "notification not sent: " + reason;
         return 1;
     }
     return 0;

@@ -114,13 +114,16 @@ struct SceneConfig {
     // `botCount` fields that many bots instead of the file's "bot.count" (which must
     // still be valid), everything sized from it as if the file had said so. The file
     // sizes a pool of each of `kinds`.
-    static std::optional<SceneConfig> parse(const std::string& jsonText, std::string& error, int botCount = 0,
-                                            std::span<const PieceKind> kinds = gamePieceKinds());
-    static std::optional<SceneConfig> load(const std::string& path, std::string& error, int botCount = 0,
-                                           std::span<const PieceKind> kinds = gamePieceKinds());
+    [[nodiscard]] static std::optional<SceneConfig>
+    parse(const std::string& jsonText, std::string& error, int botCount = 0,
+          std::span<const PieceKind> kinds = gamePieceKinds());
+    [[nodiscard]] static std::optional<SceneConfig> load(const std::string& path, std::string& error,
+                                                         int botCount = 0,
+                                                         std::span<const PieceKind> kinds = gamePieceKinds());
 };
 
 // Reads a whole text file of at most maxBytes; false (with a message) otherwise.
-bool readTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = 1 << 20);
+[[nodiscard]] bool readTextFile(const std::string& path, std::string& out, std::string& error,
+                                size_t maxBytes = 1 << 20);
 
 } // namespace vl

@@ -210,18 +210,18 @@ std::string readEnv(const Key& key) {
 }
 } // namespace
 
-DeploymentSettings DeploymentSettings::parse(const std::string& text, std::string& warning) {
+DeploymentSettings DeploymentSettings::parse(const std::string& text, std::string& error) {
     DeploymentSettings d;
-    warning.clear();
+    error.clear();
     std::string why;
     const std::optional<nlohmann::json> document = parseJsonDocument(text, why);
     if (!document) {
-        warning = "settings.json ignored: " + why;
+        error = "settings.json ignored: " + why;
         return d;
     }
     const nlohmann::json& j = *document;
     if (!j.is_object()) {
-        warning = "settings.json ignored: not a JSON object";
+        error = "settings.json ignored: not a JSON object";
         return d;
     }
     DeploymentSettings read = d;
@@ -229,30 +229,30 @@ DeploymentSettings DeploymentSettings::parse(const std::string& text, std::strin
         if (!j.contains(key.name)) continue;
         const std::string refused = readKey(j, key);
         if (!refused.empty()) {
-            warning = "settings.json ignored: " + refused;
+            error = "settings.json ignored: " + refused;
             return d;
         }
     }
     return read;
 }
 
-DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::string& warning) {
+DeploymentSettings DeploymentSettings::load(const std::string& dataDir, std::string& error) {
     DeploymentSettings d;
-    warning.clear();
+    error.clear();
     if (!dataDir.empty()) {
         std::filesystem::path file = std::filesystem::path(dataDir) / "settings.json";
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) {
-            std::string text, error;
-            if (!readTextFile(file.string(), text, error, 64 * 1024))
-                warning = "settings.json ignored: " + error;
+            std::string text, reason;
+            if (!readTextFile(file.string(), text, reason, 64 * 1024))
+                error = "settings.json ignored: " + reason;
             else
-                d = parse(text, warning);
+                d = parse(text, error);
         }
     }
     for (const Key& key : keysOf(d)) {
         const std::string refused = readEnv(key);
-        if (!refused.empty()) warning += (warning.empty() ? "" : "; ") + refused;
+        if (!refused.empty()) error += (error.empty() ? "" : "; ") + refused;
     }
     return d;
 }

@@ -43,12 +43,11 @@ struct DeploymentSettings {
     // VORLANCE_CROSS_PROMOTION_CERTIFICATES); empty: the system's.
     std::string crossPromotionCertificates;
 
-    // A missing file leaves the defaults; a bad one is reported in `warning` and
-    // ignored as a whole.
-    static DeploymentSettings load(const std::string& dataDir, std::string& warning);
-    // The values of one settings.json text over the defaults, without the environment;
-    // a bad text leaves the defaults and says why in `warning`.
-    static DeploymentSettings parse(const std::string& text, std::string& warning);
+    // A missing file leaves the defaults; a bad one is ignored as a whole, and
+    // `error` says what was refused while the settings returned stay usable.
+    [[nodiscard]] static DeploymentSettings load(const std::string& dataDir, std::string& error);
+    // One settings.json text over the defaults, without the environment.
+    [[nodiscard]] static DeploymentSettings parse(const std::string& text, std::string& error);
 };
 
 } // namespace vl

@@ -362,9 +362,9 @@ int main(int argc, char** argv) {
     gWeb = new WebGame(); // lives as long as the page: the main loop never returns
     WebGame& w = *gWeb;
     std::shared_ptr<DataFolder> folder;
-    std::string message;
-    if (claimDataFolder(DATA_DIR, folder, message) != 0) {
-        std::fprintf(stderr, "vorlance: %s\n", message.c_str());
+    std::string error;
+    if (claimDataFolder(DATA_DIR, folder, error) != 0) {
+        std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return 1;
     }
     WindowConfig config;
@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     config.height = std::max(240, static_cast<int>(cssH));
     w.window = std::make_unique<Window>(config);
     if (!w.window->ok()) {
-        std::fprintf(stderr, "vorlance: no canvas to draw on (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "vorlance: no canvas to draw on (%s)\n", w.window->error().c_str());
         return 1;
     }
     GameOptions opt;
@@ -386,7 +386,6 @@ int main(int argc, char** argv) {
     opt.renderer = w.window->renderer();
     opt.audio = GameAudio::Start::AfterFirstTap; // browsers start a page's sound only from a tap
     vl_web_audio_helpers();
-    std::string error;
     w.game = Game::create(opt, error);
     if (!w.game) {
         std::fprintf(stderr, "vorlance: %s\n", error.c_str());

@@ -49,13 +49,13 @@ int runWindow(const std::string& assetsDir, const std::string& dataDirArg, std::
     std::string dataDir = dataDirArg.empty() ? userDataDir() : dataDirArg;
     std::shared_ptr<DataFolder> folder;
     if (!dataDir.empty()) {
-        std::string message;
-        if (int rc = claimDataFolder(dataDir, folder, message); rc != 0) {
+        std::string error;
+        if (int rc = claimDataFolder(dataDir, folder, error); rc != 0) {
             // A link opened while a game runs there is that game's.
             if (rc == EXIT_DATA_FOLDER_IN_USE && handLinkToRunningGame(dataDir, appLink)) return 0;
-            std::fprintf(stderr, "vorlance: %s\n", message.c_str());
+            std::fprintf(stderr, "vorlance: %s\n", error.c_str());
             if (canShowWindow()) {
-                std::string text = message;
+                std::string text = error;
                 if (!text.empty())
                     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
                 SDL_ShowSimpleMessageBox(rc == EXIT_DATA_FOLDER_IN_USE ? SDL_MESSAGEBOX_INFORMATION
@@ -94,7 +94,7 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
                                              std::string& error) {
     std::unique_ptr<WindowGame> w(new WindowGame(config));
     if (!w->window_.ok()) {
-        error = std::string("cannot open a window (") + SDL_GetError() + "); try --headless";
+        error = "cannot open a window (" + w->window_.error() + "); try --headless";
         return nullptr;
     }
     options.renderer = w->window_.renderer();

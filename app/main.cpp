@@ -220,14 +220,12 @@ int parseArgs(int argc, char** argv, Args& a) {
 volatile std::sig_atomic_t gStop = 0;
 extern "C" void onStopSignal(int) { gStop = 1; }
 
-int runHeadless(const Args& a) {
+int runHeadless(const Args& a, std::string& error) {
     std::shared_ptr<vl::DataFolder> folder;
     if (!a.dataDir.empty()) {
-        std::string message;
-        if (int rc = vl::claimDataFolder(a.dataDir, folder, message); rc != 0) {
+        if (int rc = vl::claimDataFolder(a.dataDir, folder, error); rc != 0) {
             if (rc == vl::EXIT_DATA_FOLDER_IN_USE && vl::handLinkToRunningGame(a.dataDir, a.openUrl))
                 return 0;
-            std::fprintf(stderr, "vorlance: %s\n", message.c_str());
             return rc;
         }
     }
@@ -238,12 +236,8 @@ int runHeadless(const Args& a) {
     opt.seed = static_cast<std::uint64_t>(a.seed);
     opt.botCount = static_cast<int>(a.bots);
     opt.appLink = a.openUrl;
-    std::string error;
     auto game = vl::Game::create(opt, error);
-    if (!game) {
-        std::fprintf(stderr, "vorlance: %s\n", error.c_str());
-        return 1;
-    }
+    if (!game) return 1;
     vl::hugepages::gatherHeap(); // the scene and its pools are made
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
@@ -324,10 +318,20 @@ int main(int argc, char** argv) {
     Args a;
     int rc = parseArgs(argc, argv, a);
     if (rc >= 0) return rc;
-    if (a.notify) return vl::sendNotification(a.notification, a.dataDir);
+    if (a.notify) {
+        std::string error;
+        int sent = vl::sendNotification(a.notification, a.dataDir, error);
+        if (sent != 0) std::fprintf(stderr, "vorlance: %s\n", error.c_str());
+        return sent;
+    }
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
     vl::hugepages::prepareHeap();
-    if (a.headless) return runHeadless(a);
+    if (a.headless) {
+        std::string error;
+        int ran = runHeadless(a, error);
+        if (ran != 0 && !error.empty()) std::fprintf(stderr, "vorlance: %s\n", error.c_str());
+        return ran;
+    }
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
                          a.height, a.openUrl, a.software, a.safeArea);
 }

@@ -15,11 +15,8 @@ class GameObject;
 class Knight;
 class UIText;
 
-// How the player died. It watches the match (the best rank reached, the largest spear)
-// and, when a spear kills the player's knight, notes the killer as it stood, turns the
-// camera onto it for the death effect, and fills the small card the records screen
-// shows beside its own: who, the rank, the spear and the match's kills, score and time.
-// It only reads what the match knows; the game over runs untouched.
+// How the player died: notes the killer, turns the camera onto it and fills the card
+// beside the records. It only reads the match, so the game over runs untouched.
 class DeathCard : public Behaviour<DeathCard> {
 public:
     GameManager* match = nullptr;

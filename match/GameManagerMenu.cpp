@@ -178,7 +178,7 @@ void GameManager::captureAndShareScreen() {
     {
         const Image shot = world->captureFrame();
         if (!savePng(shot, path)) {
-            Log::warning("the screenshot could not be written to " + path);
+            Log::warning("screenshot not shared: '" + path + "' could not be written");
             say(NOT_SAVED);
             return;
         }

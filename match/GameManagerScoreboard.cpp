@@ -29,11 +29,8 @@ size_t GameManager::prefixBytes(std::string_view text, size_t count) {
 }
 
 size_t GameManager::lastSortedPositionOf(const std::string& name, int below, int lowest) {
-    // The sort takes the scores from the highest down. Within a run of equal scores it
-    // takes the entries in the order they stand when the run's turn comes, and an entry
-    // only ever moves when it stands at the front (it goes where the entry just taken
-    // stood). So the exchanges can be played out run by run, each run in the order of
-    // its entries' places, without scanning for the next maximum.
+    // An entry moves only when it stands at the front, so the exchanges play out run by
+    // run of equal scores, with no scan for the next maximum.
     const size_t count = scores.size();
     rankOrder_.resize(count);
     rankPosition_.resize(count);
@@ -86,11 +83,8 @@ void GameManager::printScores() {
     names.push_back(&playerName);
     const size_t count = scores.size();
 
-    // The board follows a whole selection sort with exchange, highest score first. The
-    // player's own entry stands last, and an entry moves only when it is taken or stands
-    // at the front: the player's is taken right after every other scoring at least as
-    // much. Of the entries bearing the player's name the last one taken sets the rank;
-    // only a namesake scoring below the player needs the exchanges played out.
+    // The rank is the one a selection sort with exchange gives, without sorting: only a
+    // namesake scoring below the player needs the exchanges played out.
     const int own = me->score;
     size_t ownPosition = 0;
     bool namesakeBelow = false;

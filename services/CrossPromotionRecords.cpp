@@ -19,18 +19,18 @@ std::string dump(const Ordered& j) {
 }
 
 // The object a text holds, or why there is none.
-std::optional<Json> object(std::string_view text, const char* what, std::string& why) {
+std::optional<Json> object(std::string_view text, const char* what, std::string& error) {
     if (text.size() > MAX_TEXT_BYTES) {
-        why = std::string(what) + " is too large";
+        error = std::string(what) + " is too large";
         return std::nullopt;
     }
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) {
-        why = std::string(what) + " is not JSON";
+        error = std::string(what) + " is not JSON";
         return std::nullopt;
     }
     if (!j.is_object()) {
-        why = std::string(what) + " is not a JSON object";
+        error = std::string(what) + " is not a JSON object";
         return std::nullopt;
     }
     return j;
@@ -60,11 +60,11 @@ std::int32_t integer(const Json& j, const char* key) {
     return 0;
 }
 
-template <typename F> auto guarded(std::string& why, F&& f) noexcept -> decltype(f()) {
+template <typename F> auto guarded(std::string& error, F&& f) noexcept -> decltype(f()) {
     try {
         return f();
     } catch (const std::exception&) { // memory: nothing else here throws
-        why = "out of memory reading a record";
+        error = "out of memory reading a record";
         return std::nullopt;
     }
 }
@@ -108,18 +108,18 @@ std::string envelope(std::string_view base64) {
     return out;
 }
 
-std::optional<Data> readEnvelope(std::string_view body, std::string& why) noexcept {
-    return guarded(why, [&]() -> std::optional<Data> {
-        auto j = object(body, "the envelope", why);
+std::optional<Data> readEnvelope(std::string_view body, std::string& error) noexcept {
+    return guarded(error, [&]() -> std::optional<Data> {
+        auto j = object(body, "the envelope", error);
         if (!j) return std::nullopt;
         return Data{text(*j, "data", MAX_TEXT_BYTES)};
     });
 }
 
 std::optional<CrossPromotionServiceResult> readServiceResult(std::string_view body,
-                                                             std::string& why) noexcept {
-    return guarded(why, [&]() -> std::optional<CrossPromotionServiceResult> {
-        auto j = object(body, "the promotion", why);
+                                                             std::string& error) noexcept {
+    return guarded(error, [&]() -> std::optional<CrossPromotionServiceResult> {
+        auto j = object(body, "the promotion", error);
         if (!j) return std::nullopt;
         CrossPromotionServiceResult r;
         r.imageUrl = text(*j, "imageUrl", MAX_ADDRESS_BYTES);
@@ -131,18 +131,18 @@ std::optional<CrossPromotionServiceResult> readServiceResult(std::string_view bo
     });
 }
 
-std::optional<CrossPromotionGetData> readGetData(std::string_view body, std::string& why) noexcept {
-    return guarded(why, [&]() -> std::optional<CrossPromotionGetData> {
-        auto j = object(body, "the request", why);
+std::optional<CrossPromotionGetData> readGetData(std::string_view body, std::string& error) noexcept {
+    return guarded(error, [&]() -> std::optional<CrossPromotionGetData> {
+        auto j = object(body, "the request", error);
         if (!j) return std::nullopt;
         return CrossPromotionGetData{text(*j, "udid", MAX_NAME_BYTES), text(*j, "os", MAX_NAME_BYTES),
                                      text(*j, "bundleId", MAX_NAME_BYTES), integer(*j, "sessionId")};
     });
 }
 
-std::optional<CrossPromotionPostData> readPostData(std::string_view body, std::string& why) noexcept {
-    return guarded(why, [&]() -> std::optional<CrossPromotionPostData> {
-        auto j = object(body, "the report", why);
+std::optional<CrossPromotionPostData> readPostData(std::string_view body, std::string& error) noexcept {
+    return guarded(error, [&]() -> std::optional<CrossPromotionPostData> {
+        auto j = object(body, "the report", error);
         if (!j) return std::nullopt;
         return CrossPromotionPostData{
             text(*j, "udid", MAX_NAME_BYTES),     text(*j, "os", MAX_NAME_BYTES),
@@ -159,39 +159,41 @@ std::string requestBody(const std::string& json) { return envelope(Security::Enc
 
 namespace {
 template <typename Decrypt>
-std::optional<std::string> open(std::string_view body, std::string& why, Decrypt&& decrypt) noexcept {
-    return guarded(why, [&]() -> std::optional<std::string> {
-        auto data = readEnvelope(body, why);
+std::optional<std::string> open(std::string_view body, std::string& error, Decrypt&& decrypt) noexcept {
+    return guarded(error, [&]() -> std::optional<std::string> {
+        auto data = readEnvelope(body, error);
         if (!data) return std::nullopt;
         if (data->data.empty()) {
-            why = "the envelope has no \"data\" text";
+            error = "the envelope has no \"data\" text";
             return std::nullopt;
         }
         try {
             std::string plain = decrypt(data->data);
             if (plain == "keyError") {
-                why = "the data does not decrypt with our key";
+                error = "the data does not decrypt with our key";
                 return std::nullopt;
             }
             return plain;
         } catch (const Base64Error&) {
-            why = "the data is not Base64";
+            error = "the data is not Base64";
         } catch (const std::logic_error&) { // an argument or a key too short
-            why = "the key is not usable";
+            error = "the key is not usable";
         } catch (const CipherError&) {
-            why = "the key is not usable";
+            error = "the key is not usable";
         }
         return std::nullopt;
     });
 }
 } // namespace
 
-std::optional<std::string> openBody(std::string_view body, std::string_view key, std::string& why) noexcept {
-    return open(body, why, [key](const std::string& data) { return Security::DecryptStringAES(data, key); });
+std::optional<std::string> openBody(std::string_view body, std::string_view key,
+                                    std::string& error) noexcept {
+    return open(body, error,
+                [key](const std::string& data) { return Security::DecryptStringAES(data, key); });
 }
 
-std::optional<std::string> openBody(std::string_view body, std::string& why) noexcept {
-    return open(body, why, [](const std::string& data) { return Security::DecryptStringAES(data); });
+std::optional<std::string> openBody(std::string_view body, std::string& error) noexcept {
+    return open(body, error, [](const std::string& data) { return Security::DecryptStringAES(data); });
 }
 
 } // namespace vl::promo

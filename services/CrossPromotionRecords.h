@@ -62,13 +62,13 @@ inline constexpr std::size_t MAX_NAME_BYTES = 256;       // appName, identifiers
 // {"data":"<base64>"}: the Base64 alphabet needs no escaping.
 [[nodiscard]] std::string envelope(std::string_view base64);
 
-[[nodiscard]] std::optional<Data> readEnvelope(std::string_view text, std::string& why) noexcept;
+[[nodiscard]] std::optional<Data> readEnvelope(std::string_view text, std::string& error) noexcept;
 [[nodiscard]] std::optional<CrossPromotionServiceResult> readServiceResult(std::string_view text,
-                                                                           std::string& why) noexcept;
+                                                                           std::string& error) noexcept;
 [[nodiscard]] std::optional<CrossPromotionGetData> readGetData(std::string_view text,
-                                                               std::string& why) noexcept;
+                                                               std::string& error) noexcept;
 [[nodiscard]] std::optional<CrossPromotionPostData> readPostData(std::string_view text,
-                                                                 std::string& why) noexcept;
+                                                                 std::string& error) noexcept;
 
 // A request body: the record's JSON encrypted with `key` (or the shared key text),
 // in the envelope. Throws what the cipher throws (an unusable key).
@@ -78,8 +78,8 @@ inline constexpr std::size_t MAX_NAME_BYTES = 256;       // appName, identifiers
 // A body as it came over the wire: envelope, Base64, decryption with `key` (or the
 // shared key text), the plaintext; every failure gives nothing and its reason.
 [[nodiscard]] std::optional<std::string> openBody(std::string_view body, std::string_view key,
-                                                  std::string& why) noexcept;
-[[nodiscard]] std::optional<std::string> openBody(std::string_view body, std::string& why) noexcept;
+                                                  std::string& error) noexcept;
+[[nodiscard]] std::optional<std::string> openBody(std::string_view body, std::string& error) noexcept;
 
 } // namespace promo
 

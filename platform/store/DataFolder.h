@@ -37,7 +37,7 @@ public:
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
-    // Never throws; see status() and message().
+    // Never throws; see status() and error().
     [[nodiscard]] static DataFolder claim(const std::string& dir);
 
     Status status() const { return status_; }
@@ -46,7 +46,7 @@ public:
     // `name` inside the folder.
     std::string file(std::string_view name) const;
     // One line for the player when the folder is not owned.
-    const std::string& message() const { return message_; }
+    [[nodiscard]] const std::string& error() const { return message_; }
     // The process that holds the folder, as it wrote it (0 when unknown).
     long holderPid() const { return holderPid_; }
 

@@ -196,15 +196,15 @@ bool SqliteStore::connect(bool atStartup) {
         std::string what;
         for (const std::string& r : opened.repairs)
             what += (what.empty() ? "" : "; ") + r;
-        Log::warning("Preferences file '" + path_ + "': mended what an earlier run left beside it (" + what +
+        Log::warning("preferences file '" + path_ + "': mended what an earlier run left beside it (" + what +
                      ")");
     }
     reportRejected(loaded.rejected);
 
     if (!opened.keptAsidePath.empty()) {
         keptAside_ = opened.keptAsidePath;
-        Log::warning("Preferences file '" + path_ + "' was damaged (" + opened.damage +
-                     "); kept it aside as '" + opened.keptAsidePath + "' and started with empty preferences");
+        Log::warning("preferences file '" + path_ + "' was damaged (" + opened.damage +
+                     "): kept it aside as '" + opened.keptAsidePath + "' and started with empty preferences");
         // Whatever is in memory is all there is now: the fresh file needs all of it.
         values_.forEach([this](const std::string& key, const MemoryStore::Value&) { dirty_.insert(key); });
     }
@@ -241,7 +241,7 @@ void SqliteStore::reportRejected(const std::vector<std::pair<std::string, std::s
         // A value of ours never looks like this: it is left in the file, unread, until
         // the game writes that key again, and is said once.
         if (dirty_.contains(key) || !rejectedLogged_.insert(key).second) continue;
-        Log::warning("Preferences file '" + path_ + "': the value stored under \"" + key + "\" " + why +
+        Log::warning("preferences file '" + path_ + "': the value stored under \"" + key + "\" " + why +
                      "; it is treated as absent");
     }
 }
@@ -335,7 +335,7 @@ void SqliteStore::noteFailure(const std::string& what) {
 }
 
 void SqliteStore::noteSuccess() {
-    if (failing_) Log::info("Preferences are being saved to '" + path_ + "' again");
+    if (failing_) Log::info("preferences are being saved to '" + path_ + "' again");
     failing_ = false;
 }
 
@@ -517,7 +517,7 @@ bool SqliteStore::finishAside() {
         releaseLargeTexts();
     } else {
         // Kept in memory for this run; the file keeps what it had.
-        Log::warning("Cannot save a large preference to '" + path_ + "': " + (why ? *why : "it failed") +
+        Log::warning("large preference not saved to '" + path_ + "': " + (why ? *why : "it failed") +
                      "; it is kept in memory only");
     }
     asideKey_.clear();
