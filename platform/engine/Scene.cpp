@@ -182,8 +182,8 @@ private:
     std::uint64_t word_ = 0;
 };
 
-// The first set bit at or after i, or count if none is. Once for every component a
-// pass steps: kept in the pass's loop rather than called.
+// The first set bit at or after i, or count when there is none; inlined, as the pass
+// calls it once for every component it visits.
 [[gnu::always_inline]] inline size_t nextSetBit(const std::vector<std::uint64_t>& bits, size_t i,
                                                 size_t count) {
     return BitCursor(bits, count, i).at();
@@ -191,13 +191,8 @@ private:
 
 } // namespace
 
-// Visits, in creation order, every component up to `count` whose bit is set when the
-// visit reaches it: one switched on by an earlier step of this pass is seen, as it was
-// when the pass walked every component.
-//
-// Thousands of components lie scattered on the heap: the ones due some steps on are
-// asked for, then the objects of nearer ones (whose components have come in by then).
-// The look ahead keeps each word of the bits it has read; the visit reads them again.
+// Visits the set bits in creation order, reading each as the visit reaches it, so a
+// component an earlier step switched on is seen; components and objects are asked for ahead.
 template <typename Step>
 void Scene::runSteps(const std::vector<std::uint64_t>& bits, size_t count, Step step) {
     LookAhead ahead(
