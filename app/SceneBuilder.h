@@ -34,6 +34,7 @@ class NameLabels;
 class KillFeed;
 class DeathCard;
 class Minimap;
+class OpenView;
 class CrossPromotionHandler;
 class CrossPromotionButton;
 
@@ -75,6 +76,7 @@ struct GameSceneRefs {
     // The kill feed and the minimap on the HUD, the death card beside the records.
     KillFeed* killFeed = nullptr;
     Minimap* minimap = nullptr;
+    OpenView* openView = nullptr; // the camera's place on the screen, clear of the panels
     DeathCard* deathCard = nullptr;
     // Over every screen: the message toast and the advertisement card.
     Toast* toast = nullptr;

@@ -2,7 +2,7 @@
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
 //   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
-//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings]
+//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings] [--panels]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -11,7 +11,8 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad.
+// popup (the screenshot's), ad. --panels prints the share of the screen each panel over
+// the match covers, and of all of them together.
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,17 +67,55 @@ void showScreen(Game& game, const std::string& name) {
     if (name == "ad") refs.adCard->gameObject()->setActive(true);
 }
 
+// Pixels of the screen under at least one of the rects, counted on a grid of cells.
+double coveredShare(const Rect* rects, int n, Vec2 screen) {
+    long covered = 0, all = 0;
+    for (float y = 0.5f; y < screen.y; y += 1) {
+        for (float x = 0.5f; x < screen.x; x += 1) {
+            ++all;
+            for (int i = 0; i < n; ++i)
+                if (rects[i].contains({x, y})) {
+                    ++covered;
+                    break;
+                }
+        }
+    }
+    return all ? double(covered) / double(all) : 0;
+}
+
+// The in-match panels by name, each the share of the screen its rect covers.
+void printPanels(Game& game) {
+    const char* names[] = {"Stats", "LeaderBoard", "Minimap", "BoostButton", "BoostBar"};
+    const Vec2 screen = game.render->screenSize();
+    Rect rects[5];
+    int n = 0;
+    for (const char* name : names) {
+        for (const auto& o : game.scene->objects()) {
+            if (o->name() != name || !o->activeInHierarchy()) continue;
+            const auto* r = o->getComponent<RectLayout>();
+            if (!r) continue;
+            rects[n] = r->screenRect;
+            std::printf("%-12s %4.0fx%-4.0f %5.1f %% of the screen, %5.1f %% of its height\n", name,
+                        r->screenRect.w, r->screenRect.h, 100 * coveredShare(&rects[n], 1, screen),
+                        100 * r->screenRect.h / screen.y);
+            ++n;
+            break;
+        }
+    }
+    std::printf("all panels   %5.1f %% of the screen\n", 100 * coveredShare(rects, n, screen));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
                              "[--size WxH] [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] "
-                             "[--settings]\n");
+                             "[--settings] [--panels]\n");
         return 2;
     }
     const std::string out = argv[1];
-    bool match = false, gl = false, settings = false;
+    bool match = false, gl = false, settings = false, panels = false;
     int frames = 300;
     std::uint64_t seed = 1;
     int width = 1280, height = 720, turnAt = -1;
@@ -89,6 +128,8 @@ int main(int argc, char** argv) {
             gl = true;
         else if (!std::strcmp(argv[i], "--settings"))
             settings = true;
+        else if (!std::strcmp(argv[i], "--panels"))
+            panels = true;
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
@@ -135,6 +176,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i)
             if (!w->frame(1.0f / 60)) return 1;
     }
+    if (panels) printPanels(w->game());
     // The frame just presented is still in the renderer's target.
     const Image img = w->game().render->captureFrame();
     if (!savePng(img, out)) {

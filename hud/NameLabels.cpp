@@ -47,7 +47,7 @@ void NameLabels::fieldKnights() {
     entries_[entries_.size() - 1].knight = player;
 }
 
-// The camera's view, stretched to take in the view round the focus as well: the camera
+// The drawn view, stretched to take in the view round the focus as well: the camera
 // follows the player's knight with a lag, and a label that may show this frame must take
 // part in the contest. Labels outside it are culled by the renderer whatever their state.
 bool NameLabels::viewBox(Vec2 focus, Vec2& centre, Vec2& half) const {
@@ -56,7 +56,7 @@ bool NameLabels::viewBox(Vec2 focus, Vec2& centre, Vec2& half) const {
     const Vec2 screen = render->screenSize();
     if (!(screen.x > 0 && screen.y > 0)) return false;
     Vec2 min, max;
-    camera->worldBounds(screen.x / screen.y, min, max);
+    camera->drawnBounds(screen.x / screen.y, min, max);
     const Vec2 shift = focus - (min + max) * 0.5f;
     min = {std::min(min.x, min.x + shift.x), std::min(min.y, min.y + shift.y)};
     max = {std::max(max.x, max.x + shift.x), std::max(max.y, max.y + shift.y)};

@@ -9,6 +9,7 @@
 #include "hud/HudControls.h"
 #include "hud/KillFeed.h"
 #include "hud/Minimap.h"
+#include "hud/OpenView.h"
 #include "match/GameManager.h"
 #include "steering/PlayerController.h"
 
@@ -208,6 +209,21 @@ void buildMinimap(SceneBuild& b, GameObject* screen) {
     b.refs.minimap = map;
 }
 
+// The camera keeps the player's knight in the open part the panels leave; the
+// joystick's base follows the thumb and the kill feed comes and goes, so neither counts.
+void buildOpenView(SceneBuild& b, GameObject* screen) {
+    auto* view = b.scene.createObject("OpenView")->addComponent<OpenView>();
+    view->camera = b.refs.camera;
+    view->canvas = b.refs.canvas;
+    view->matchScreen = screen;
+    size_t n = 0;
+    for (GameObject* p :
+         {b.gm->leaderBoard, b.gm->playerScoreText->gameObject()->parent(), b.refs.minimap->map,
+          b.gm->boostButton->gameObject(), b.refs.hudControls->boostBar->gameObject()})
+        view->panels[n++] = p->getComponent<RectLayout>();
+    b.refs.openView = view;
+}
+
 } // namespace
 
 void buildHud(SceneBuild& b) {
@@ -219,6 +235,7 @@ void buildHud(SceneBuild& b) {
     buildBoostControls(b, screen, joy);
     buildKillFeed(b, screen);
     buildMinimap(b, screen);
+    buildOpenView(b, screen);
 }
 
 } // namespace vl

@@ -314,4 +314,17 @@ void Camera::worldBounds(float aspect, Vec2& min, Vec2& max) const {
     max = {p.x + w, p.y + h};
 }
 
+Vec2 Camera::drawnShift(float aspect) const {
+    if (placeOnScreen.x == 0.5f && placeOnScreen.y == 0.5f) return {0, 0};
+    const float h = halfHeight(aspect);
+    return {(0.5f - placeOnScreen.x) * 2 * h * aspect, (placeOnScreen.y - 0.5f) * 2 * h};
+}
+
+void Camera::drawnBounds(float aspect, Vec2& min, Vec2& max) const {
+    worldBounds(aspect, min, max);
+    const Vec2 s = drawnShift(aspect);
+    min += s;
+    max += s;
+}
+
 } // namespace vl

@@ -95,7 +95,8 @@ public:
     Color color = Color::white();
     Vec2 size{1, 1};   // world units before the object's scale
     Vec2 offset{0, 0}; // centre in the object's local space (scales with it)
-    // Drawn by any camera in the last drawn frame (headless: inside a camera's bounds).
+    // In the camera's view round its place in the last drawn frame (headless alike), the
+    // placeOnScreen aside: a seeded match reads it, and the HUD's layout must not change a match.
     [[nodiscard]] bool isVisible() const;
     std::uint64_t visibleFrame = 0; // set by the renderer
 };
@@ -218,13 +219,21 @@ public:
     float orthographicSize = 10;
     float referenceAspect = 16.0f / 9.0f; // width / height
     Color background{0.106f, 0.137f, 0.188f, 1};
+    // Where on the screen the camera's place is drawn, in fractions of the screen from its
+    // top left. Presentation only: what the match reads as in view stays round the place.
+    Vec2 placeOnScreen{0.5f, 0.5f};
     static Camera* main;
     void awake() override;
     void onDestroy() override;
     // Half the view's height in world units on a screen of the given aspect (width / height).
     [[nodiscard]] float halfHeight(float aspect) const;
-    // Visible world rectangle for a view of the given aspect.
+    // The world rectangle round the camera's place for a view of the given aspect: what
+    // the match counts as seen (Sprite::isVisible).
     void worldBounds(float aspect, Vec2& min, Vec2& max) const;
+    // How far the drawn view's middle lies from the camera's place, world units.
+    [[nodiscard]] Vec2 drawnShift(float aspect) const;
+    // The world rectangle drawn on the screen: the one above moved by placeOnScreen.
+    void drawnBounds(float aspect, Vec2& min, Vec2& max) const;
 };
 
 namespace detail {

@@ -193,6 +193,7 @@ void RenderWorld::setupCamera() {
     Camera* cam = Camera::main;
     float ortho = 10;
     camPos_ = {0, 0};
+    Vec2 shift{0, 0};
     background_ = Color{0.106f, 0.137f, 0.188f, 1};
     if (cam && cam->gameObject() && cam->gameObject()->scene() == &scene_) {
         Vec3 p = cam->gameObject()->position();
@@ -200,11 +201,19 @@ void RenderWorld::setupCamera() {
         const float h = screen_.y > 0 ? cam->halfHeight(screen_.x / screen_.y) : cam->orthographicSize;
         ortho = h > 1e-3f ? h : 1e-3f;
         background_ = cam->background;
+        if (screen_.y > 0) shift = cam->drawnShift(screen_.x / screen_.y);
     }
     ppu_ = screen_.y / (2.0f * ortho);
     const float halfW = screen_.x * 0.5f / ppu_, halfH = ortho;
+    placeMin_ = {camPos_.x - halfW, camPos_.y - halfH};
+    placeMax_ = {camPos_.x + halfW, camPos_.y + halfH};
+    shifted_ = shift.x != 0 || shift.y != 0;
+    if (shifted_) camPos_ += shift;
     viewMin_ = {camPos_.x - halfW, camPos_.y - halfH};
     viewMax_ = {camPos_.x + halfW, camPos_.y + halfH};
+    if (!shifted_) viewMin_ = placeMin_, viewMax_ = placeMax_;
+    judgeMin_ = {std::min(viewMin_.x, placeMin_.x), std::min(viewMin_.y, placeMin_.y)};
+    judgeMax_ = {std::max(viewMax_.x, placeMax_.x), std::max(viewMax_.y, placeMax_.y)};
 }
 
 Vec2 RenderWorld::worldToScreen(Vec2 w) const {
@@ -217,6 +226,10 @@ Vec2 RenderWorld::screenToWorld(Vec2 s) const {
 
 bool RenderWorld::inView(Vec2 mn, Vec2 mx) const {
     return mx.x >= viewMin_.x && mn.x <= viewMax_.x && mx.y >= viewMin_.y && mn.y <= viewMax_.y;
+}
+
+bool RenderWorld::inPlaceView(Vec2 mn, Vec2 mx) const {
+    return mx.x >= placeMin_.x && mn.x <= placeMax_.x && mx.y >= placeMin_.y && mn.y <= placeMax_.y;
 }
 
 bool RenderWorld::outOfView(Vec2 mn, Vec2 mx) const {
@@ -257,7 +270,10 @@ void RenderWorld::judge(CullGroup& g, std::uint64_t stamp) const {
     if (!o || o->scene() != &scene_ || !g.isActiveAndEnabled()) return;
     const Affine2 m = o->worldMatrix();
     const Vec2 r{g.radius, g.radius};
-    g.outOfView_ = outOfView(Vec2{m.tx, m.ty} - r, Vec2{m.tx, m.ty} + r);
+    const Vec2 mn = Vec2{m.tx, m.ty} - r, mx = Vec2{m.tx, m.ty} + r;
+    g.outOfView_ = shifted_
+                       ? mx.x < judgeMin_.x || mn.x > judgeMax_.x || mx.y < judgeMin_.y || mn.y > judgeMax_.y
+                       : outOfView(mn, mx);
 }
 
 bool RenderWorld::collect() {
@@ -297,6 +313,15 @@ bool RenderWorld::collect() {
         case Renderable::Kind::Sprite: {
             auto* s = static_cast<Sprite*>(r);
             boundsOf(o->worldMatrix(), s->offset, spriteCullHalf(*s), mn, mx);
+            if (shifted_) {
+                // Seen by the match round the camera's place, drawn where placeOnScreen puts the view.
+                if (inPlaceView(mn, mx)) s->visibleFrame = stamp;
+                if (!inView(mn, mx)) {
+                    ++stats_.culled;
+                    continue;
+                }
+                break;
+            }
             if (!inView(mn, mx)) {
                 ++stats_.culled;
                 continue;

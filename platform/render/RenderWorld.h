@@ -113,6 +113,8 @@ private:
     void drawLabel(TextLabel& l);
     void drawSkeleton(Skeleton& k);
     [[nodiscard]] bool inView(Vec2 min, Vec2 max) const;
+    // In the view round the camera's place, which the match reads (Camera::placeOnScreen aside).
+    [[nodiscard]] bool inPlaceView(Vec2 min, Vec2 max) const;
     // Certainly out of view: the negation of inView, except that a NaN rejects nothing.
     [[nodiscard]] bool outOfView(Vec2 min, Vec2 max) const;
 
@@ -121,7 +123,10 @@ private:
     Vec2 screen_{1280, 720};
     Vec2 camPos_{0, 0};
     float ppu_ = 36;
-    Vec2 viewMin_, viewMax_;
+    Vec2 viewMin_, viewMax_;   // drawn
+    Vec2 placeMin_, placeMax_; // round the camera's place
+    Vec2 judgeMin_, judgeMax_; // both: a group out of it is neither drawn nor seen
+    bool shifted_ = false;     // the two differ
     Color background_{0.106f, 0.137f, 0.188f, 1};
     bool hasArena_ = false;
     Vec2 arenaMin_, arenaMax_;
