@@ -35,6 +35,7 @@ class KillFeed;
 class DeathCard;
 class Minimap;
 class OpenView;
+class EdgeMarkers;
 class CrossPromotionHandler;
 class CrossPromotionButton;
 
@@ -77,6 +78,7 @@ struct GameSceneRefs {
     KillFeed* killFeed = nullptr;
     Minimap* minimap = nullptr;
     OpenView* openView = nullptr; // the camera's place on the screen, clear of the panels
+    EdgeMarkers* edgeMarkers = nullptr;
     DeathCard* deathCard = nullptr;
     // Over every screen: the message toast and the advertisement card.
     Toast* toast = nullptr;

@@ -15,7 +15,12 @@ bool overlaps(const Rect& a, float x0, float y0, float x1, float y1) {
     return a.x < x1 && a.x + a.w > x0 && a.y < y1 && a.y + a.h > y0;
 }
 
-bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+// A floating joystick's base moves under the thumb: only a real move is worked out again.
+bool sameRect(const Rect& a, const Rect& b) {
+    constexpr float NEAR = 6;
+    return std::fabs(a.x - b.x) < NEAR && std::fabs(a.y - b.y) < NEAR && std::fabs(a.w - b.w) < NEAR &&
+           std::fabs(a.h - b.h) < NEAR;
+}
 
 } // namespace
 

@@ -4,8 +4,11 @@
 // the map and the kill feed move under them; the controls keep their corners.
 // Everything stays in the safe part of the screen.
 
+#include <array>
+
 #include "app/SceneParts.h"
 #include "hud/ControlBinding.h"
+#include "hud/EdgeMarkers.h"
 #include "hud/HudControls.h"
 #include "hud/KillFeed.h"
 #include "hud/Minimap.h"
@@ -19,26 +22,33 @@ namespace {
 
 using Align = UIText::Align;
 
-// Upright the counters and the scoreboard share the top of a narrow screen.
-constexpr float UPRIGHT_STATS_WIDTH = 204, UPRIGHT_BOARD_WIDTH = 326;
+// Compact, so that on a phone the panels leave most of the arena open: rows as tall as
+// their text needs, widths as wide as a name. Upright the counters narrow beside the board.
+constexpr float STATS_WIDTH = 210, STATS_HEIGHT = 112, STATS_ROW = 32;
+constexpr float UPRIGHT_STATS_WIDTH = 190;
+constexpr float BOARD_WIDTH = 280, BOARD_ROW = 31, BOARD_PAD = 8;
+constexpr float BOARD_HEIGHT = 2 * BOARD_PAD + 6 * BOARD_ROW;
 
 // Score, kills and survival time: captions left, values right.
 void buildCounters(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* stats =
-        ui.panel("Stats", screen, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y}, {270, 144}));
-    ui.upright(stats, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y}, {UPRIGHT_STATS_WIDTH, 144}));
+        ui.panel("Stats", screen,
+                 Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y}, {STATS_WIDTH, STATS_HEIGHT}));
+    ui.upright(stats, Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x, -st.margin.y},
+                                {UPRIGHT_STATS_WIDTH, STATS_HEIGHT}));
     const char* captions[] = {"SCORE", "KILLS", "TIME"};
     UIText* values[3];
     for (int i = 0; i < 3; ++i) {
-        float y = -14.0f - i * 40.0f;
-        ui.upright(ui.text("Caption", stats, Place::at(TOP_LEFT, TOP_LEFT, {18, y}, {120, 38}), captions[i],
-                           st.textSize.caption, false, Align::Left, st.muted),
-                   Place::at(TOP_LEFT, TOP_LEFT, {10, y}, {90, 38}));
-        values[i] = ui.upright(ui.text("Value", stats, Place::at(TOP_RIGHT, TOP_RIGHT, {-18, y}, {130, 38}),
-                                       "0", st.textSize.body, true, Align::Right),
-                               Place::at(TOP_RIGHT, TOP_RIGHT, {-10, y}, {94, 38}));
+        float y = -8.0f - i * STATS_ROW;
+        ui.upright(ui.text("Caption", stats, Place::at(TOP_LEFT, TOP_LEFT, {14, y}, {90, STATS_ROW}),
+                           captions[i], st.textSize.caption, false, Align::Left, st.muted),
+                   Place::at(TOP_LEFT, TOP_LEFT, {10, y}, {94, STATS_ROW}));
+        values[i] =
+            ui.upright(ui.text("Value", stats, Place::at(TOP_RIGHT, TOP_RIGHT, {-14, y}, {106, STATS_ROW}),
+                               "0", st.textSize.body, true, Align::Right),
+                       Place::at(TOP_RIGHT, TOP_RIGHT, {-10, y}, {84, STATS_ROW}));
     }
     b.gm->playerScoreText = values[0];
     b.gm->playerKillText = values[1];
@@ -52,37 +62,35 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     const float size = st.textSize.small;
-    GameObject* board = ui.panel("LeaderBoard", screen,
-                                 Place::at(TOP_RIGHT, TOP_RIGHT, {-st.margin.x, -st.margin.y}, {330, 258}));
-    ui.upright(board,
-               Place::at(TOP_RIGHT, TOP_RIGHT, {-st.margin.x, -st.margin.y}, {UPRIGHT_BOARD_WIDTH, 258}));
+    GameObject* board =
+        ui.panel("LeaderBoard", screen,
+                 Place::at(TOP_RIGHT, TOP_RIGHT, {-st.margin.x, -st.margin.y}, {BOARD_WIDTH, BOARD_HEIGHT}));
     b.gm->leaderBoard = board;
     for (int i = 0; i < 5; ++i) {
-        float y = -12.0f - i * 40.0f;
-        auto* name = ui.text("Row", board, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {220, 38}), "", size, true,
-                             Align::Left);
-        ui.upright(name, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {UPRIGHT_BOARD_WIDTH - 110, 38}));
-        ui.upright(ui.text("Score", name->gameObject(), Place::at(RIGHT, LEFT, {0, 0}, {78, 38}), "0", size,
-                           true, Align::Right),
-                   Place::at(RIGHT, LEFT, {0, 0}, {78, 38}));
+        float y = -BOARD_PAD - i * BOARD_ROW;
+        auto* name =
+            ui.text("Row", board, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {BOARD_WIDTH - 106, BOARD_ROW}), "",
+                    size, true, Align::Left);
+        ui.text("Score", name->gameObject(), Place::at(RIGHT, LEFT, {0, 0}, {78, BOARD_ROW}), "0", size, true,
+                Align::Right);
         if (i == 0) {
             // The first row is the leader's: its crown sits on the panel's edge beside it.
-            GameObject* crown = ui.element("Crown", name->gameObject(), LEFT, CENTRE, {-15, 4}, {44, 38});
+            GameObject* crown =
+                ui.element("Crown", name->gameObject(), LEFT, CENTRE, {-15, 4}, {40, BOARD_ROW});
             // Upright the panel stands against the counters: the crown stays within it.
-            ui.upright(crown, Place::at(LEFT, CENTRE, {1, 4}, {30, 26}));
+            ui.upright(crown, Place::at(LEFT, CENTRE, {1, 4}, {28, 24}));
             ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
             crown->getComponent<UIImage>()->raycastTarget = false;
         }
     }
-    GameObject* playerRow = ui.element("PlayerRow", board, TOP_LEFT, TOP_LEFT, {0, -214}, {330, 40});
-    ui.upright(playerRow, Place::at(TOP_LEFT, TOP_LEFT, {0, -214}, {UPRIGHT_BOARD_WIDTH, 40}));
+    GameObject* playerRow = ui.element("PlayerRow", board, TOP_LEFT, TOP_LEFT,
+                                       {0, -BOARD_PAD - 5 * BOARD_ROW}, {BOARD_WIDTH, BOARD_ROW});
     ui.image(playerRow, st.playerRow, UIImage::Style::RoundedRect, st.rowRadius);
     b.gm->leaderBoardPlayerNameText =
-        ui.upright(ui.text("Name", playerRow, Place::at(LEFT, LEFT, {16, 0}, {220, 38}), "", size, true,
-                           Align::Left, st.playerHighlight),
-                   Place::at(LEFT, LEFT, {16, 0}, {UPRIGHT_BOARD_WIDTH - 110, 38}));
+        ui.text("Name", playerRow, Place::at(LEFT, LEFT, {16, 0}, {BOARD_WIDTH - 106, BOARD_ROW}), "", size,
+                true, Align::Left, st.playerHighlight);
     b.gm->leaderBoardPlayerScoreText =
-        ui.text("Score", playerRow, Place::at(RIGHT, RIGHT, {-16, 0}, {78, 38}), "0", size, true,
+        ui.text("Score", playerRow, Place::at(RIGHT, RIGHT, {-12, 0}, {78, BOARD_ROW}), "0", size, true,
                 Align::Right, st.playerHighlight);
     b.gm->leaderboardPlayerArea = playerRow;
     playerRow->setActive(false);
@@ -96,9 +104,9 @@ Joystick* buildJoystick(SceneBuild& b, GameObject* screen) {
     GameObject* joyObj =
         ui.element("Joystick", screen, Place::span({0, 0}, {0.5f, 0.68f}, CENTRE, {0, 0}, {0, 0}));
     auto* joy = joyObj->addComponent<Joystick>();
-    GameObject* base = ui.element("Base", joyObj, BOTTOM_LEFT, CENTRE, {180, 160}, {240, 240});
+    GameObject* base = ui.element("Base", joyObj, BOTTOM_LEFT, CENTRE, {160, 140}, {200, 200});
     ui.image(base, ui.style().joystickBase, UIImage::Style::Circle);
-    GameObject* stick = ui.element("Stick", joyObj, BOTTOM_LEFT, CENTRE, {180, 160}, {104, 104});
+    GameObject* stick = ui.element("Stick", joyObj, BOTTOM_LEFT, CENTRE, {160, 140}, {88, 88});
     ui.image(stick, ui.style().joystickStick, UIImage::Style::Circle);
     b.gm->joyStick = joy;
     return joy;
@@ -110,29 +118,32 @@ void buildBoostControls(SceneBuild& b, GameObject* screen, Joystick* joy) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     PlayerController* pc = b.refs.playerController;
-    GameObject* boostObj = ui.element("BoostButton", screen, BOTTOM_RIGHT, CENTRE, {-160, 150}, {180, 180});
+    constexpr float BOOST = 150;
+    GameObject* boostObj =
+        ui.element("BoostButton", screen, BOTTOM_RIGHT, CENTRE, {-136, 126}, {BOOST, BOOST});
     auto* boostCtl = boostObj->addComponent<BoostButtonControl>();
-    GameObject* ring = ui.element("SpeedImage", boostObj, CENTRE, CENTRE, {0, 0}, {180, 180});
+    GameObject* ring = ui.element("SpeedImage", boostObj, CENTRE, CENTRE, {0, 0}, {BOOST, BOOST});
     pc->speedButtonImage = ui.image(ring, st.boostRing, UIImage::Style::Ring);
-    GameObject* hover = ui.element("SpeedHoverImage", boostObj, CENTRE, CENTRE, {0, 0}, {192, 192});
+    GameObject* hover =
+        ui.element("SpeedHoverImage", boostObj, CENTRE, CENTRE, {0, 0}, {BOOST + 10, BOOST + 10});
     pc->speedButtonHoverImage = ui.image(hover, st.accent, UIImage::Style::Circle);
     hover->setActive(false);
-    GameObject* face = ui.element("Face", boostObj, CENTRE, CENTRE, {0, 0}, {158, 158});
+    GameObject* face = ui.element("Face", boostObj, CENTRE, CENTRE, {0, 0}, {BOOST - 20, BOOST - 20});
     ui.image(face, st.boostFace, UIImage::Style::Circle)->raycastTarget = false;
-    ui.text("Label", boostObj, Place::at(CENTRE, CENTRE, {0, 0}, {150, 40}), "BOOST", st.textSize.body, true,
-            Align::Center);
+    ui.text("Label", boostObj, Place::at(CENTRE, CENTRE, {0, 0}, {BOOST - 24, 36}), "BOOST", st.textSize.body,
+            true, Align::Center);
     b.gm->boostButton = boostCtl;
     auto* binding = b.scene.createObject("ControlBinding")->addComponent<ControlBinding>();
     binding->joystick = joy;
     binding->boostButton = boostCtl;
 
     // Over the button, so it stays beside it held either way and in either hand.
-    GameObject* bar = ui.element("BoostBar", boostObj, TOP, BOTTOM, {0, 12}, {200, 24});
+    GameObject* bar = ui.element("BoostBar", boostObj, TOP, BOTTOM, {0, 10}, {170, 20});
     ui.image(bar, st.boostBarBack, UIImage::Style::Pill)->raycastTarget = false;
-    GameObject* fill = ui.element("Fill", bar, LEFT, LEFT, {0, 0}, {200, 22});
+    GameObject* fill = ui.element("Fill", bar, LEFT, LEFT, {0, 0}, {170, 18});
     pc->boostBarCursorImage = ui.image(fill, Color::white(), UIImage::Style::Pill);
     pc->boostBarCursorImage->raycastTarget = false;
-    GameObject* glow = ui.element("Glow", bar, LEFT, LEFT, {0, 0}, {200, 22});
+    GameObject* glow = ui.element("Glow", bar, LEFT, LEFT, {0, 0}, {170, 18});
     pc->boostGlowImage = ui.image(glow, st.boostBarGlow, UIImage::Style::Pill);
     pc->boostGlowImage->raycastTarget = false;
     glow->setActive(false);
@@ -163,7 +174,7 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
     // Between the map and the scoreboard.
     GameObject* column = ui.element("KillFeed", screen, TOP, TOP, {52, -st.margin.y}, {420, 4 * 38.0f});
     // Upright under the scoreboard and the map, across the screen.
-    ui.upright(column, Place::at(TOP, TOP, {0, -st.margin.y - 258 - 14}, {540, 4 * 38.0f}));
+    ui.upright(column, Place::at(TOP, TOP, {0, -st.margin.y - BOARD_HEIGHT - 14}, {540, 4 * 38.0f}));
     for (int i = 0; i < KillFeed::LINES; ++i) {
         UIText* line =
             ui.text("Line", column, Place::span(TOP_LEFT, TOP_RIGHT, TOP, {0, -38.0f * i}, {0, 36}), "",
@@ -179,12 +190,13 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
 void buildMinimap(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    constexpr float PANEL = 150, MAP = 130;
-    GameObject* panel =
-        ui.panel("Minimap", screen,
-                 Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x + 270 + 14, -st.margin.y}, {PANEL, PANEL}));
+    constexpr float PANEL = 116, MAP = 100;
+    GameObject* panel = ui.panel(
+        "Minimap", screen,
+        Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x + STATS_WIDTH + 12, -st.margin.y}, {PANEL, PANEL}));
     ui.upright(panel, Place::at(TOP_LEFT, TOP_LEFT,
-                                {st.margin.x + (UPRIGHT_STATS_WIDTH - PANEL) * 0.5f, -st.margin.y - 144 - 12},
+                                {st.margin.x + (UPRIGHT_STATS_WIDTH - PANEL) * 0.5f,
+                                 -st.margin.y - STATS_HEIGHT - 10},
                                 {PANEL, PANEL}));
     GameObject* area = ui.element("Reach", panel, CENTRE, CENTRE, {0, 0}, {MAP, MAP});
     ui.image(area, st.subtle, UIImage::Style::RoundedRect, 4);
@@ -209,19 +221,46 @@ void buildMinimap(SceneBuild& b, GameObject* screen) {
     b.refs.minimap = map;
 }
 
-// The camera keeps the player's knight in the open part the panels leave; the
-// joystick's base follows the thumb and the kill feed comes and goes, so neither counts.
+// The panels and the thumbs' controls over the arena; the kill feed comes and goes, so
+// it does not count.
+std::array<RectLayout*, OpenView::MAX_PANELS> panelsOver(SceneBuild& b) {
+    std::array<RectLayout*, OpenView::MAX_PANELS> panels{};
+    size_t n = 0;
+    for (GameObject* p : {b.gm->leaderBoard, b.gm->playerScoreText->gameObject()->parent(),
+                          b.refs.minimap->map, b.gm->boostButton->gameObject(),
+                          b.refs.hudControls->boostBar->gameObject(), b.gm->joyStick->gameObject()->child(0)})
+        panels[n++] = p->getComponent<RectLayout>();
+    return panels;
+}
+
+// The camera keeps the player's knight in the open part the panels leave.
 void buildOpenView(SceneBuild& b, GameObject* screen) {
     auto* view = b.scene.createObject("OpenView")->addComponent<OpenView>();
     view->camera = b.refs.camera;
     view->canvas = b.refs.canvas;
     view->matchScreen = screen;
-    size_t n = 0;
-    for (GameObject* p :
-         {b.gm->leaderBoard, b.gm->playerScoreText->gameObject()->parent(), b.refs.minimap->map,
-          b.gm->boostButton->gameObject(), b.refs.hudControls->boostBar->gameObject()})
-        view->panels[n++] = p->getComponent<RectLayout>();
+    view->panels = panelsOver(b);
     b.refs.openView = view;
+}
+
+// Arrows at the screen's edge for the bots coming at the player from off the screen,
+// all made now and only moved in the match.
+void buildEdgeMarkers(SceneBuild& b, GameObject* screen) {
+    auto* markers = b.scene.createObject("EdgeMarkers")->addComponent<EdgeMarkers>();
+    markers->match = b.gm;
+    markers->player = b.refs.player;
+    markers->canvas = b.refs.canvas;
+    markers->matchScreen = screen;
+    markers->panels = panelsOver(b);
+    for (size_t i = 0; i < EdgeMarkers::MARKERS; ++i) {
+        GameObject* arrow = b.ui.element("EdgeMarker", screen, BOTTOM_LEFT, CENTRE, {0, 0}, {38, 38});
+        UIImage* img = b.ui.image(arrow, Color::white(), UIImage::Style::Icon);
+        img->icon = Shape::Arrow;
+        img->raycastTarget = false;
+        arrow->setActive(false);
+        markers->markers[i] = arrow->getComponent<RectLayout>();
+    }
+    b.refs.edgeMarkers = markers;
 }
 
 } // namespace
@@ -236,6 +275,7 @@ void buildHud(SceneBuild& b) {
     buildKillFeed(b, screen);
     buildMinimap(b, screen);
     buildOpenView(b, screen);
+    buildEdgeMarkers(b, screen);
 }
 
 } // namespace vl

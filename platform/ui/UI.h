@@ -123,6 +123,7 @@ public:
     float cornerRadius = 12; // reference units (RoundedRect)
     bool raycastTarget = true;
     Shape icon = Shape::Dot; // drawn by the Icon style, fitted in the rect
+    Vec2 iconAxis{1, 0};     // the icon's own x axis on the screen (a unit vector, y down): turns it
     bool shadow = false;     // soft drop shadow under the shape
     // Drawn by the Picture style over the whole rect, tinted by the colour: an image
     // made at run time (a promoted app's icon). Shared, so a copy keeps it alive.

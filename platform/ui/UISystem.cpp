@@ -270,7 +270,8 @@ void UISystem::drawElement(Painter& p, Element& e) {
                     hw = hh * aspect;
                 else
                     hh = hw / aspect;
-                drawShape(p, img->icon, centre, {hw, 0}, {0, -hh}, c);
+                const Vec2 ax = img->iconAxis;
+                drawShape(p, img->icon, centre, ax * hw, Vec2{ax.y, -ax.x} * hh, c);
                 break;
             }
             case UIImage::Style::Picture:
