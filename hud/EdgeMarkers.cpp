@@ -42,11 +42,12 @@ float entryDistance(const Rect& r, Vec2 from, Vec2 dir) {
 
 } // namespace
 
-Vec2 EdgeMarkers::edgeSpot(const Rect& area, Vec2 from, Vec2 dir, float half, const Rect* rects, int count) {
+Vec2 EdgeMarkers::edgeSpot(const Rect& area, Vec2 from, Vec2 dir, float reach, float half, const Rect* rects,
+                           int count) {
     const Rect inner{area.x + half, area.y + half, std::max(0.0f, area.w - 2 * half),
                      std::max(0.0f, area.h - 2 * half)};
     from = {std::clamp(from.x, inner.x, inner.x + inner.w), std::clamp(from.y, inner.y, inner.y + inner.h)};
-    float t = exitDistance(inner, from, dir);
+    float t = std::min(exitDistance(inner, from, dir), reach);
     // Each panel the spot lies under pulls it in to where the line meets the panel; a
     // panel met on the way in may then hold it, so the pass is made once per panel.
     for (int pass = 0; pass < count; ++pass) {
@@ -81,6 +82,11 @@ void EdgeMarkers::lateUpdate() {
     const bool inMatch = match && player && world && matchScreen && matchScreen->activeInHierarchy() &&
                          player->gameObject()->activeInHierarchy() && !player->isDead;
     const Vec2 screen = world ? world->screenSize() : Vec2{0, 0};
+    std::array<Rect, OpenView::MAX_PANELS> rects{};
+    int count = 0;
+    for (RectLayout* p : panels)
+        if (p && p->gameObject()->activeInHierarchy() && p->screenRect.w > 0 && p->screenRect.h > 0)
+            rects[static_cast<size_t>(count++)] = p->screenRect;
     std::array<float, MARKERS> distance{};
     int found = 0;
     if (inMatch && screen.x > 0 && screen.y > 0) {
@@ -95,7 +101,10 @@ void EdgeMarkers::lateUpdate() {
             const float d = toMe.length();
             if (d > range || d < 1e-3f) continue;
             const Vec2 s = world->worldToScreen(at);
-            if (s.x > -body && s.y > -body && s.x < screen.x + body && s.y < screen.y + body) continue;
+            bool hidden = !(s.x > -body && s.y > -body && s.x < screen.x + body && s.y < screen.y + body);
+            for (int i = 0; i < count && !hidden; ++i)
+                hidden = rects[static_cast<size_t>(i)].contains(s);
+            if (!hidden) continue;
             const Vec2 heading = k->body ? k->body->rotation().rotate({-1, 0}) : Vec2{0, 0};
             if (heading.x * toMe.x + heading.y * toMe.y < facing * d) continue;
             // Kept nearest first.
@@ -114,11 +123,6 @@ void EdgeMarkers::lateUpdate() {
         }
     }
 
-    std::array<Rect, OpenView::MAX_PANELS> rects{};
-    int count = 0;
-    for (RectLayout* p : panels)
-        if (p && p->gameObject()->activeInHierarchy() && p->screenRect.w > 0 && p->screenRect.h > 0)
-            rects[static_cast<size_t>(count++)] = p->screenRect;
     const float scale = canvas ? canvas->scaleFactor(screen) : 1.0f;
     const Rect area = canvas ? canvas->safeRect(screen) : Rect{0, 0, screen.x, screen.y};
     const RectLayout* parent = matchScreen ? matchScreen->getComponent<RectLayout>() : nullptr;
@@ -132,16 +136,22 @@ void EdgeMarkers::lateUpdate() {
         }
         const Vec2 from = world->worldToScreen(player->position2D());
         Vec2 dir = world->worldToScreen(k->position2D()) - from;
-        dir = dir * (1.0f / std::max(dir.length(), 1e-3f));
+        const float reach = dir.length();
+        dir = dir * (1.0f / std::max(reach, 1e-3f));
         const float half = std::max(m->sizeDelta.x, m->sizeDelta.y) * 0.5f * scale + edgeGap * scale;
-        const Vec2 spot = edgeSpot(area, from, dir, half, rects.data(), count);
+        const Vec2 spot = edgeSpot(area, from, dir, reach, half, rects.data(), count);
         // Anchored at the parent's lower left, in reference units, y up.
         const Rect& pr = parent->screenRect;
         m->anchorMin = m->anchorMax = {0, 0};
         m->anchoredPosition = {(spot.x - pr.x) / scale, (pr.y + pr.h - spot.y) / scale};
-        if (auto* img = m->gameObject()->getComponent<UIImage>()) {
-            img->color = k->knightColor.withAlpha(1);
-            img->iconAxis = {-dir.x, -dir.y}; // the arrow's tip is its local -x
+        // The arrow's tip is its local -x; its first child is the fill in the bot's colour.
+        if (auto* rim = m->gameObject()->getComponent<UIImage>()) rim->iconAxis = {-dir.x, -dir.y};
+        if (m->gameObject()->childCount() > 0) {
+            GameObject* fill = m->gameObject()->child(0);
+            if (auto* img = fill->getComponent<UIImage>()) {
+                img->color = k->knightColor.withAlpha(1);
+                img->iconAxis = {-dir.x, -dir.y};
+            }
         }
         if (!m->gameObject()->activeSelf()) m->gameObject()->setActive(true);
     }

@@ -17,7 +17,9 @@ class Knight;
 
 // A bot off the screen heading for the player's knight, and near enough to matter, is
 // shown by an arrow in its colour at the screen's edge, pointing to it: inside the safe
-// part, clear of the panels. The arrows are made with the HUD and only moved here.
+// part, clear of the panels. One hidden under a panel (they are opaque, so that no name
+// shows through) gets its arrow at the panel's edge. The arrows are made with the HUD
+// and only moved here.
 class EdgeMarkers : public Behaviour<EdgeMarkers> {
 public:
     static constexpr int MARKERS = 6;
@@ -34,11 +36,12 @@ public:
     void lateUpdate() override;
     void remapReferences(const ReferenceMap& m) override;
 
-    // Where a marker for a point seen from `from` in the direction `dir` (a unit vector,
-    // screen pixels, y down) sits: on the edge of `area` shrunk by `half`, moved in along
-    // the line out of every rect (each grown by `half`) it would lie under.
-    [[nodiscard]] static Vec2 edgeSpot(const Rect& area, Vec2 from, Vec2 dir, float half, const Rect* rects,
-                                       int count);
+    // Where a marker for a point `reach` away from `from` in the direction `dir` (a unit
+    // vector, screen pixels, y down) sits: on the edge of `area` shrunk by `half`, or on the
+    // point if nearer, moved in along the line out of every rect (each grown by `half`) it
+    // would lie under.
+    [[nodiscard]] static Vec2 edgeSpot(const Rect& area, Vec2 from, Vec2 dir, float reach, float half,
+                                       const Rect* rects, int count);
     // The bots marked in the last frame, nearest first (null past the last).
     [[nodiscard]] const Knight* marked(int i) const { return marked_[static_cast<size_t>(i)]; }
 

@@ -253,10 +253,15 @@ void buildEdgeMarkers(SceneBuild& b, GameObject* screen) {
     markers->matchScreen = screen;
     markers->panels = panelsOver(b);
     for (size_t i = 0; i < EdgeMarkers::MARKERS; ++i) {
-        GameObject* arrow = b.ui.element("EdgeMarker", screen, BOTTOM_LEFT, CENTRE, {0, 0}, {38, 38});
-        UIImage* img = b.ui.image(arrow, Color::white(), UIImage::Style::Icon);
-        img->icon = Shape::Arrow;
-        img->raycastTarget = false;
+        // A light rim under the arrow in the bot's colour: the darker colours read on the arena too.
+        GameObject* arrow = b.ui.element("EdgeMarker", screen, BOTTOM_LEFT, CENTRE, {0, 0}, {54, 54});
+        UIImage* rim = b.ui.image(arrow, Color{1, 1, 1, 0.85f}, UIImage::Style::Icon);
+        GameObject* fill = b.ui.element("Fill", arrow, CENTRE, CENTRE, {0, 0}, {42, 42});
+        UIImage* img = b.ui.image(fill, Color::white(), UIImage::Style::Icon);
+        for (UIImage* i : {rim, img}) {
+            i->icon = Shape::Arrow;
+            i->raycastTarget = false;
+        }
         arrow->setActive(false);
         markers->markers[i] = arrow->getComponent<RectLayout>();
     }

@@ -1,8 +1,8 @@
 // The HUD over a match at phone sizes, in the real scene laid out by the UI system: a
 // bot coming at the player's knight from off the screen gets an arrow at that edge,
-// inside the safe part and clear of the panels; one going away, one in view or one far
-// off gets none. The camera keeps the knight in the open part of the view, and that
-// changes nothing of a seeded match.
+// inside the safe part and clear of the panels, one under the scoreboard an arrow at its
+// edge; one going away, one in view or one far off gets none. The camera keeps the knight in the open part of
+// the view, and that changes nothing of a seeded match.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,13 +81,14 @@ TEST(EdgeMarkers, ABotComingFromOffScreenIsMarkedAtThatEdgeAndNoOtherIs) {
         Vec2 offset;   // from the player's knight, world units
         float heading; // degrees, counter-clockwise from +x
         bool marked;
-        int edge; // 0 right, 1 left, 2 top, 3 bottom (when marked)
+        int edge; // 0 right, 1 left, 2 top, 3 bottom (when marked); -1 under the scoreboard
     };
     const Case cases[] = {
         {"off the screen to the right, heading for the player", {28, 0}, 180, true, 0},
         {"off the screen to the right, at an angle for the player", {28, 3}, 190, true, 0},
         {"off the screen to the left, heading for the player", {-28, -2}, -4, true, 1},
         {"off the screen above, heading for the player", {0, 28}, 270, true, 2},
+        {"under the scoreboard, heading for the player", {0, 0}, 0, true, -1},
         {"behind the player, going away", {-28, 0}, 180, false, 0},
         {"off the screen, passing by", {28, 0}, 90, false, 0},
         {"in view, heading for the player", {4, 0}, 180, false, 0},
@@ -116,9 +117,17 @@ TEST(EdgeMarkers, ABotComingFromOffScreenIsMarkedAtThatEdgeAndNoOtherIs) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             const Vec2 me = player->position2D();
-            bot->gameObject()->setPosition({me.x + c.offset.x, me.y + c.offset.y, 0});
-            bot->body->setRotation(Quat::fromDegrees(c.heading + 180)); // the body faces its local -x
-            hud.step(2);                                                // marked, then laid out and drawn
+            Vec2 at = me + c.offset;
+            float heading = c.heading;
+            if (c.edge < 0) {
+                // Under the middle of the scoreboard, heading straight for the player.
+                at = hud.game->render->screenToWorld(
+                    hud.gm->leaderBoard->getComponent<RectLayout>()->screenRect.centre());
+                heading = std::atan2(me.y - at.y, me.x - at.x) * 57.29578f;
+            }
+            bot->gameObject()->setPosition({at.x, at.y, 0});
+            bot->body->setRotation(Quat::fromDegrees(heading + 180)); // the body faces its local -x
+            hud.step(2);                                              // marked, then laid out and drawn
             RectLayout* shown = nullptr;
             for (RectLayout* m : markers->markers)
                 if (m->gameObject()->activeInHierarchy()) {
@@ -146,6 +155,7 @@ TEST(EdgeMarkers, ABotComingFromOffScreenIsMarkedAtThatEdgeAndNoOtherIs) {
             for (RectLayout* p : markers->panels)
                 held = held || (p && p->gameObject()->activeInHierarchy() &&
                                 overlap({r.x - 10, r.y - 10, r.w + 20, r.h + 20}, p->screenRect));
+            EXPECT_TRUE(held || c.edge >= 0) << show(r) << ": held against the scoreboard";
             if (held) continue;
             switch (c.edge) {
             case 0:
@@ -166,7 +176,7 @@ TEST(EdgeMarkers, ABotComingFromOffScreenIsMarkedAtThatEdgeAndNoOtherIs) {
             const Vec2 toBot = hud.game->render->worldToScreen(bot->position2D()) -
                                hud.game->render->worldToScreen(player->position2D());
             EXPECT_GT(tip.x * toBot.x + tip.y * toBot.y, 0.95f * toBot.length());
-            EXPECT_EQ(shown->gameObject()->getComponent<UIImage>()->color.r, bot->knightColor.r);
+            EXPECT_EQ(shown->gameObject()->child(0)->getComponent<UIImage>()->color.r, bot->knightColor.r);
         }
     }
 }
