@@ -66,8 +66,12 @@ TEST(KnightCulling, AKnightsGroupHidesNothingItDraws) {
     Camera* camera = game->refs.camera;
     const Vec3 home = camera->gameObject()->position();
     int culledWholesale = 0;
+    // With the view drawn off the camera's place too (the HUD's open part): what is drawn
+    // and what counts as seen round the place must both come out the same.
+    const Vec2 places[] = {{0.5f, 0.5f}, {0.05f, 0.95f}};
     for (int step = 0; step < 6; ++step) {
         game->step(1.0f / 60);
+        camera->placeOnScreen = places[step % 2];
         for (float dx = -150; dx <= 150; dx += 25) {
             for (float dy = -150; dy <= 150; dy += 50) {
                 camera->gameObject()->setPosition({home.x + dx, home.y + dy, home.z});
@@ -83,6 +87,7 @@ TEST(KnightCulling, AKnightsGroupHidesNothingItDraws) {
             }
         }
     }
+    camera->placeOnScreen = places[0];
     EXPECT_GT(culledWholesale, 0);
 }
 
