@@ -1,6 +1,6 @@
 // The in-match screen: the player's counters top left, the scoreboard top right,
 // the joystick's zone in the lower left and the boost button and bar lower right
-// (mirrored for the left-handed, see HudControls). Upright the top panels narrow and
+// (mirrored for the left-handed, see HudControls). Upright the counters narrow and
 // the map and the kill feed move under them; the controls keep their corners.
 // Everything stays in the safe part of the screen.
 
@@ -77,8 +77,6 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
             // The first row is the leader's: its crown sits on the panel's edge beside it.
             GameObject* crown =
                 ui.element("Crown", name->gameObject(), LEFT, CENTRE, {-15, 4}, {40, BOARD_ROW});
-            // Upright the panel stands against the counters: the crown stays within it.
-            ui.upright(crown, Place::at(LEFT, CENTRE, {1, 4}, {28, 24}));
             ui.image(crown, Color::white(), UIImage::Style::Icon)->icon = Shape::Crown;
             crown->getComponent<UIImage>()->raycastTarget = false;
         }
