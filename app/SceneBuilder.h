@@ -36,6 +36,7 @@ class DeathCard;
 class Minimap;
 class CrossPromotionHandler;
 class CrossPromotionButton;
+class DailyRecords;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -51,6 +52,8 @@ struct GameSceneRefs {
     std::vector<GameObject*> pieceTemplates; // one for each of the config's piece pools
     Canvas* canvas = nullptr;
     Button* playButton = nullptr;
+    Button* dailyButton = nullptr; // beside play: the game wires it to the day's arena
+    DailyRecords* dailyRecords = nullptr;
     Button* biggerStartButton = nullptr;
     Button* closeBiggerButton = nullptr;
     Button* leaderboardButton = nullptr;
