@@ -105,7 +105,6 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     }
     g->options_ = options;
     g->options_.folder.reset(); // held by `folder` below
-    g->openSeed_ = options.seed;
     std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
     auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error, options.botCount);
     if (!cfg) return nullptr;
@@ -173,7 +172,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 void Game::buildScene() {
     const GameOptions& options = options_;
     const bool daily = !options.dailyDate.empty();
-    scene = std::make_unique<Scene>(daily ? DailyArena::seed(options.dailyDate) : options.seed);
+    sceneSeed_ = daily ? DailyArena::seed(options.dailyDate) : options.seed;
+    scene = std::make_unique<Scene>(sceneSeed_);
     physics = std::make_unique<PhysicsWorld>(*scene);
     if (options.renderer)
         render = std::make_unique<RenderWorld>(*scene, options.renderer);
@@ -248,8 +248,7 @@ void Game::rebuildScene() {
     stats = nullptr;
     audio = nullptr;
     commit();
-    options_.dailyDate = pendingDate_;
-    options_.seed = openSeed_;
+    options_.dailyDate = pendingDate_; // `seed` stays the open arena's
     continuedSession_ = true;
     buildScene();
     // A changed arena is one the player asked to play: its match starts as a daily one does.

@@ -73,6 +73,8 @@ public:
     void rebuildScene();
     // The day this scene plays; empty: the open arena.
     [[nodiscard]] const std::string& dailyDate() const { return options_.dailyDate; }
+    // The seed this scene was made with: the day's (DailyArena::seed) in a daily scene.
+    [[nodiscard]] std::uint64_t sceneSeed() const { return sceneSeed_; }
 
     // The data folder first: it is held until everything in it is closed.
     std::shared_ptr<DataFolder> folder;
@@ -99,11 +101,11 @@ public:
 
 private:
     GameOptions options_;
-    std::uint64_t openSeed_ = 1; // the open arena's seed, for PLAY after a daily match
     std::string nickNames_;
     DeploymentSettings settings_;
     bool arenaPending_ = false;
     std::string pendingDate_;
+    std::uint64_t sceneSeed_ = 1;
     bool startMatch_ = false;       // after the next step: a daily or changed arena's match
     bool continuedSession_ = false; // the scene is a changed arena, in the app's session
 

@@ -149,6 +149,7 @@ TEST(DailyArena, TheButtonPlaysTheDayFromItsStartAndTheRecordsKeepItsBestsApart)
 
         s.click(s.game().refs.dailyButton);
         EXPECT_EQ(s.game().dailyDate(), "2027-03-14");
+        EXPECT_EQ(s.game().sceneSeed(), DailyArena::seed("2027-03-14"));
         EXPECT_EQ(s.game().stats->frames, 1u) << "a fresh scene, one frame old";
         EXPECT_TRUE(s.inMatch()) << "the day's match begins at once";
         clicked = drawsOf(s.game());
@@ -177,6 +178,7 @@ TEST(DailyArena, TheButtonPlaysTheDayFromItsStartAndTheRecordsKeepItsBestsApart)
         // PLAY after a daily match: the open arena, anew, its match begun at once.
         s.click(s.game().refs.playButton);
         EXPECT_EQ(s.game().dailyDate(), "");
+        EXPECT_EQ(s.game().sceneSeed(), 3u) << "the open arena's own seed";
         EXPECT_EQ(s.game().stats->frames, 1u);
         EXPECT_TRUE(s.inMatch());
         EXPECT_FALSE(drawsOf(s.game()) == clicked);
