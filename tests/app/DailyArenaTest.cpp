@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdint>
@@ -303,4 +304,63 @@ TEST(DailyArena, TheDayIsTheUtcDateOfTheClock) {
     }
     EXPECT_NE(DailyArena::seed("2027-03-14"), DailyArena::seed("2027-03-15"));
     EXPECT_LT(DailyArena::seed("2027-03-14"), 1ull << 53);
+}
+
+TEST(DailyArena, TheDaysBestsOutlastARelaunchAndAStoredValueOfTheWrongKindIsNone) {
+    const fs::path dir = fs::temp_directory_path() / ("vl-daily-store-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto launch = [&] {
+        GameOptions options;
+        options.assetsDir = VL_ASSETS_DIR;
+        options.dataDir = dir.string();
+        options.dailyDate = "2027-03-14";
+        std::string error;
+        auto g = Game::create(options, error);
+        EXPECT_TRUE(g) << error;
+        return g;
+    };
+    {
+        auto g = launch();
+        ASSERT_TRUE(g);
+        g->step(DT);
+        GameManager& m = *g->refs.gameManager;
+        m.playerKillCount = 2;
+        m.playerScore = 70;
+        m.playerDieTime = 21;
+        m.player->startRoutine(m.getDeadSceneCoroutine());
+        g->step(DT);
+    }
+    {
+        auto g = launch();
+        ASSERT_TRUE(g);
+        g->step(DT);
+        const DailyRecords& d = *g->refs.dailyRecords;
+        EXPECT_EQ((std::vector<std::string>{d.killText->text, d.scoreText->text, d.timeText->text}),
+                  (std::vector<std::string>{"2", "70", "21s"}));
+    }
+    // A day written as a number and a best as text, as another program might leave them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "prefs.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE prefs SET value = 20270314 WHERE key = 'DailyDate';"
+                           "UPDATE prefs SET value = 'lots' WHERE key = 'DailyBestScore';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        auto g = launch();
+        ASSERT_TRUE(g);
+        g->step(DT);
+        EXPECT_EQ(g->refs.dailyRecords->killText->text, "0") << "no day, no day's bests";
+        GameManager& m = *g->refs.gameManager;
+        m.playerKillCount = 1;
+        m.playerScore = 5;
+        m.playerDieTime = 2;
+        m.player->startRoutine(m.getDeadSceneCoroutine());
+        g->step(DT);
+        EXPECT_EQ(g->prefs->getString(PrefKeys::DailyDate), "2027-03-14");
+        EXPECT_EQ(g->prefs->getInt(PrefKeys::DailyBestScore), 5);
+        EXPECT_EQ(g->prefs->getInt(PrefKeys::BestScore), 70) << "the all-time best stands";
+    }
+    fs::remove_all(dir);
 }
