@@ -35,6 +35,7 @@
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
 #include "services/AttributionHandler.h"
+#include "services/FacebookAnalytic.h"
 #ifndef __EMSCRIPTEN__
 #include "services/CrossPromotionHandler.h"
 #endif
@@ -203,6 +204,8 @@ void Game::buildScene() {
     refs.dailyRecords->date = options.dailyDate;
     refs.gameManager->newSession = !continuedSession_;
     refs.utils->newSession = !continuedSession_;
+    refs.attribution->newSession = !continuedSession_;
+    refs.facebook->newSession = !continuedSession_;
     wireArenaButtons();
     stats = scene->createObject("MatchStats")->addComponent<MatchStats>();
     audio = scene->createObject("Audio")->addComponent<GameAudio>();

@@ -37,6 +37,7 @@ class Minimap;
 class CrossPromotionHandler;
 class CrossPromotionButton;
 class DailyRecords;
+class FacebookAnalytic;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -83,6 +84,7 @@ struct GameSceneRefs {
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;
     AttributionHandler* attribution = nullptr;
+    FacebookAnalytic* facebook = nullptr;
     CrossPromotionHandler* crossPromotion = nullptr;
     CrossPromotionButton* crossPromotionButton = nullptr;
 };

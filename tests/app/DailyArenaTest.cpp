@@ -25,6 +25,7 @@
 #include "match/DailyRecords.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
+#include "platform/sdk/DesktopTelemetry.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
@@ -147,6 +148,8 @@ TEST(DailyArena, TheButtonPlaysTheDayFromItsStartAndTheRecordsKeepItsBestsApart)
         EXPECT_EQ(s.today(), (std::vector<std::string>{"0", "0", "0s"}));
         const int sessions = s.prefs().getInt(PrefKeys::SessionCount);
         const int appSessions = s.prefs().getInt(PrefKeys::AppSessionCount);
+        const int activations = s.game().telemetry->social->activations();
+        ASSERT_GT(activations, 0);
 
         s.click(s.game().refs.dailyButton);
         EXPECT_EQ(s.game().dailyDate(), "2027-03-14");
@@ -189,6 +192,8 @@ TEST(DailyArena, TheButtonPlaysTheDayFromItsStartAndTheRecordsKeepItsBestsApart)
         EXPECT_TRUE(s.gm().startBiggerArea->activeSelf()) << "the open arena offers its head start again";
         EXPECT_EQ(s.prefs().getInt(PrefKeys::SessionCount), sessions) << "a changed arena is no new session";
         EXPECT_EQ(s.prefs().getInt(PrefKeys::AppSessionCount), appSessions);
+        EXPECT_EQ(s.game().telemetry->social->activations(), activations)
+            << "nor a new activation of the app";
 
         // The next day the records screen starts the day's bests at 0, and DAILY plays that day.
         s.clock.now = MARCH_15 + 60;
