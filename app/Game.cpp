@@ -7,12 +7,14 @@
 
 #include "app/MatchStats.h"
 #include "app/Settings.h"
+#include "base/DailyArena.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
 #include "hud/DesktopAds.h"
 #include "hud/KillFeed.h"
 #include "hud/LeaderboardScreen.h"
+#include "match/DailyRecords.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -24,13 +26,16 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
+#include "platform/sdk/LocalClock.h"
 #include "platform/sdk/LocalGameService.h"
 #include "platform/sdk/RecordingGameService.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
+#include "platform/ui/UI.h"
 #include "services/AttributionHandler.h"
+#include "services/FacebookAnalytic.h"
 #ifndef __EMSCRIPTEN__
 #include "services/CrossPromotionHandler.h"
 #endif
@@ -83,7 +88,11 @@ SqliteStore::Options storeOptions() {
                             PrefKeys::TotalKillCount, PrefKeys::Logedin,         PrefKeys::MinimapHidden,
                             PrefKeys::SoundOff,       PrefKeys::VibrationOff,    PrefKeys::EffectsVolume})
         o.kinds.emplace(key, SqliteStore::Kind::Int);
+    for (const char* key :
+         {PrefKeys::DailyBestKill, PrefKeys::DailyBestScore, PrefKeys::DailyBestSurviveTime})
+        o.kinds.emplace(key, SqliteStore::Kind::Int);
     o.kinds.emplace(PrefKeys::PlayerName, SqliteStore::Kind::String);
+    o.kinds.emplace(PrefKeys::DailyDate, SqliteStore::Kind::String);
     return o;
 }
 
@@ -91,12 +100,17 @@ SqliteStore::Options storeOptions() {
 
 std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
     std::unique_ptr<Game> g(new Game());
+    if (!options.dailyDate.empty() && !DailyArena::isDate(options.dailyDate)) {
+        error = "the daily arena's date \"" + options.dailyDate + "\" is not a day written YYYY-MM-DD";
+        return nullptr;
+    }
+    g->options_ = options;
+    g->options_.folder.reset(); // held by `folder` below
     std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
     auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error, options.botCount);
     if (!cfg) return nullptr;
     g->config = *cfg;
-    std::string nickNames;
-    if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), nickNames, error)) return nullptr;
+    if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), g->nickNames_, error)) return nullptr;
 
     if (options.dataDir.empty()) {
         g->prefs = std::make_unique<MemoryStore>();
@@ -128,47 +142,23 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     Services::setAnalytics(g->analytics.get());
     Services::setGameService(g->gameService.get());
 
-    g->scene = std::make_unique<Scene>(options.seed);
 #ifndef __EMSCRIPTEN__
     g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
 #endif
-    g->physics = std::make_unique<PhysicsWorld>(*g->scene);
-    if (options.renderer)
-        g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
-    else
-        g->render = std::make_unique<RenderWorld>(*g->scene, options.screenWidth, options.screenHeight);
-    // The band is drawn from the player's wall outwards: what the player can reach is lit.
-    const Arena reach = g->config.arena.inset(Arena::EDGE_ZONE);
-    g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
-    g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string refused;
-    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
+    g->settings_ = DeploymentSettings::load(options.dataDir, refused);
     if (!refused.empty()) Log::warning(refused);
-    g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
-                                settings.killCountLeaderboardId};
-    g->refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,
-                               settings.appIdentifier};
-    g->refs.myAds->applicationId = settings.adsApplicationId;
-    g->refs.myAds->interstitialUnitId = settings.adsInterstitialUnitId;
-    if (settings.adsEnabled) {
-        // Loads are timed on the game's clock, as the tests and the window step it.
-        Scene* scene = g->scene.get();
-        g->ads = std::make_unique<DesktopAds>([scene] { return scene->time().time; }, settings.adLoadSeconds);
-        g->ads->setCard(g->refs.adCard);
-    }
-    Services::setAds(g->ads.get());
 #ifndef __EMSCRIPTEN__
+    const DeploymentSettings& settings = g->settings_;
     Security::setSecret(settings.crossPromotionKey);
     CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
     g->http->setCertificateAuthorities(settings.crossPromotionCertificates);
     CrossPromotionHandler::appIdentifier =
         settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
 #endif
-    g->refs.rankings->social = g->refs.social;
-    g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
-        std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
+        std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, g->settings_.attributionKey);
 #ifndef __EMSCRIPTEN__
     if (!options.dataDir.empty()) {
         std::string why;
@@ -176,15 +166,96 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         if (!g->links->ok()) Log::warning("links handed to the running game are off: " + why);
     }
 #endif
-    g->refs.attribution->API_KEY = settings.attributionKey;
-    g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
-    g->audio = g->scene->createObject("Audio")->addComponent<GameAudio>();
-    g->audio->startAt = options.audio;
-#ifndef __EMSCRIPTEN__
-    g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
-#endif
-    g->scene->load();
+    g->buildScene();
     return g;
+}
+
+void Game::buildScene() {
+    const GameOptions& options = options_;
+    const bool daily = !options.dailyDate.empty();
+    sceneSeed_ = daily ? DailyArena::seed(options.dailyDate) : options.seed;
+    scene = std::make_unique<Scene>(sceneSeed_);
+    physics = std::make_unique<PhysicsWorld>(*scene);
+    if (options.renderer)
+        render = std::make_unique<RenderWorld>(*scene, options.renderer);
+    else
+        render = std::make_unique<RenderWorld>(*scene, options.screenWidth, options.screenHeight);
+    // The band is drawn from the player's wall outwards: what the player can reach is lit.
+    const Arena reach = config.arena.inset(Arena::EDGE_ZONE);
+    render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
+    refs = buildGameScene(*scene, config, nickNames_);
+    const DeploymentSettings& settings = settings_;
+    refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
+                             settings.killCountLeaderboardId};
+    refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,
+                            settings.appIdentifier};
+    refs.myAds->applicationId = settings.adsApplicationId;
+    refs.myAds->interstitialUnitId = settings.adsInterstitialUnitId;
+    if (settings.adsEnabled) {
+        // Loads are timed on the game's clock, as the tests and the window step it.
+        Scene* s = scene.get();
+        ads = std::make_unique<DesktopAds>([s] { return s->time().time; }, settings.adLoadSeconds);
+        ads->setCard(refs.adCard);
+    }
+    Services::setAds(ads.get());
+    refs.rankings->social = refs.social;
+    refs.rankings->service = dynamic_cast<LocalGameService*>(gameService.get());
+    refs.attribution->API_KEY = settings.attributionKey;
+    refs.dailyRecords->date = options.dailyDate;
+    refs.gameManager->newSession = !continuedSession_;
+    refs.utils->newSession = !continuedSession_;
+    refs.attribution->newSession = !continuedSession_;
+    refs.facebook->newSession = !continuedSession_;
+    wireArenaButtons();
+    stats = scene->createObject("MatchStats")->addComponent<MatchStats>();
+    audio = scene->createObject("Audio")->addComponent<GameAudio>();
+    audio->startAt = options.audio;
+#ifndef __EMSCRIPTEN__
+    scene->addSystem(http.get()); // after physics: a frame's requests move on before its routines
+#endif
+    scene->load();
+    startMatch_ = daily;
+}
+
+// DAILY always plays the day's arena anew; in a daily scene PLAY goes back to the open
+// arena, anew too, since this scene's match was the day's.
+void Game::wireArenaButtons() {
+    if (refs.dailyButton) {
+        refs.dailyButton->addListener([this] {
+            Services::analytics().designEvent("UI_Button_daily");
+            changeArena(DailyArena::dateAt(Services::localClock().nowSeconds()));
+        });
+    }
+    if (refs.playButton && !options_.dailyDate.empty()) {
+        refs.playButton->removeAllListeners();
+        refs.playButton->addListener([this] { changeArena({}); });
+    }
+}
+
+void Game::changeArena(const std::string& date) {
+    arenaPending_ = true;
+    pendingDate_ = date;
+}
+
+void Game::rebuildScene() {
+    if (!arenaPending_) return;
+    arenaPending_ = false;
+    // Whatever the old scene wrote is saved before it goes; services stay with the game.
+    commit();
+    render.reset();
+    physics.reset();
+    scene.reset();
+    Services::setAds(nullptr);
+    ads.reset();
+    refs = {};
+    stats = nullptr;
+    audio = nullptr;
+    commit();
+    options_.dailyDate = pendingDate_; // `seed` stays the open arena's
+    continuedSession_ = true;
+    buildScene();
+    // A changed arena is one the player asked to play: its match starts as a daily one does.
+    startMatch_ = true;
 }
 
 Game::~Game() {
@@ -211,8 +282,16 @@ void Game::step(float dt) {
 #endif
     if (gameService) gameService->poll();
     if (telemetry) telemetry->poll();
+    if (arenaPending_) rebuildScene();
+    // A new arena's match starts after its first frame, a fixed 1/60 s one: the same in
+    // every front end, so the day's arena plays alike for everyone.
+    const bool first = startMatch_;
     // The player cannot see the match under the advertisement, so it waits for them.
-    scene->step(heldStill() ? 0.0f : dt);
+    scene->step(first ? 1.0f / 60.0f : heldStill() ? 0.0f : dt);
+    if (first) {
+        startMatch_ = false;
+        if (refs.gameManager) refs.gameManager->startGame();
+    }
     commit();
     prepareNames();
 }

@@ -6,6 +6,7 @@
 
 #include "app/GameAudio.h"
 #include "app/SceneBuilder.h"
+#include "app/Settings.h"
 #include "platform/engine/Scene.h"
 
 struct SDL_Renderer;
@@ -38,6 +39,10 @@ struct GameOptions {
     int screenWidth = 1280, screenHeight = 720; // headless screen
     std::string appLink; // the address the game was opened with (--open-url), unchecked
     GameAudio::Start audio = GameAudio::Start::Never; // when the sound device opens
+    // The daily arena of that day ("YYYY-MM-DD", UTC; DailyArena::isDate): its seed
+    // (DailyArena::seed) instead of `seed`, and its match started after the first frame.
+    // Empty: the open arena.
+    std::string dailyDate;
 };
 
 // The whole game without its window: the scene with its physics, the stored
@@ -57,6 +62,19 @@ public:
     [[nodiscard]] bool heldStill() const;
     // Commits the store's writes now (the window calls it after a pause).
     void commit();
+
+    // The records screen's DAILY (the day's arena, `date`) and, after a daily match,
+    // PLAY (the open arena, empty `date`): a fresh scene, its match started after its
+    // first frame, so every player meets the day's arena from its start. Done at the
+    // start of the next step, or by the window, which rebuilds its UI around it.
+    void changeArena(const std::string& date);
+    [[nodiscard]] bool arenaChangePending() const { return arenaPending_; }
+    // The pending change now: records committed, the old scene gone, the new one loaded.
+    void rebuildScene();
+    // The day this scene plays; empty: the open arena.
+    [[nodiscard]] const std::string& dailyDate() const { return options_.dailyDate; }
+    // The seed this scene was made with: the day's (DailyArena::seed) in a daily scene.
+    [[nodiscard]] std::uint64_t sceneSeed() const { return sceneSeed_; }
 
     // The data folder first: it is held until everything in it is closed.
     std::shared_ptr<DataFolder> folder;
@@ -82,7 +100,19 @@ public:
     bool inBackground = false;
 
 private:
+    GameOptions options_;
+    std::string nickNames_;
+    DeploymentSettings settings_;
+    bool arenaPending_ = false;
+    std::string pendingDate_;
+    std::uint64_t sceneSeed_ = 1;
+    bool startMatch_ = false;       // after the next step: a daily or changed arena's match
+    bool continuedSession_ = false; // the scene is a changed arena, in the app's session
+
     Game() = default;
+    // The scene with its systems, the services that reach into it, and its loading.
+    void buildScene();
+    void wireArenaButtons();
     void prepareNames();
     void receiveLinks();
 };

@@ -48,7 +48,7 @@ void buildMenuShortcuts(SceneBuild& b) {
 // The social network, install attribution and push notifications: last, so the
 // objects of a seeded match keep their order.
 void buildTelemetry(SceneBuild& b) {
-    b.scene.createObject("FacebookAnalytic")->addComponent<FacebookAnalytic>();
+    b.refs.facebook = b.scene.createObject("FacebookAnalytic")->addComponent<FacebookAnalytic>();
     b.refs.attribution = b.scene.createObject("AttributionHandler")->addComponent<AttributionHandler>();
     b.scene.createObject("NotificationHandler")->addComponent<NotificationHandler>();
 }

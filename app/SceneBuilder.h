@@ -38,6 +38,8 @@ class OpenView;
 class EdgeMarkers;
 class CrossPromotionHandler;
 class CrossPromotionButton;
+class DailyRecords;
+class FacebookAnalytic;
 
 // What the app and the tests reach after building the scene.
 struct GameSceneRefs {
@@ -53,6 +55,8 @@ struct GameSceneRefs {
     std::vector<GameObject*> pieceTemplates; // one for each of the config's piece pools
     Canvas* canvas = nullptr;
     Button* playButton = nullptr;
+    Button* dailyButton = nullptr; // beside play: the game wires it to the day's arena
+    DailyRecords* dailyRecords = nullptr;
     Button* biggerStartButton = nullptr;
     Button* closeBiggerButton = nullptr;
     Button* leaderboardButton = nullptr;
@@ -84,6 +88,7 @@ struct GameSceneRefs {
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;
     AttributionHandler* attribution = nullptr;
+    FacebookAnalytic* facebook = nullptr;
     CrossPromotionHandler* crossPromotion = nullptr;
     CrossPromotionButton* crossPromotionButton = nullptr;
 };

@@ -145,11 +145,24 @@ void tellPage(WebGame& w) {
     vl_web_text_field(shown, focused, w.field.x, w.field.y, w.field.w, w.field.h, w.field.text.c_str());
 }
 
+// A changed arena (the records screen's DAILY, or PLAY after it): the UI on the old
+// scene goes before it, and comes back on the new one.
+void changeScene(WebGame& w) {
+    w.window->attachScene(nullptr);
+    w.router.reset();
+    w.ui.reset();
+    w.game->rebuildScene();
+    w.ui = std::make_unique<UISystem>(*w.game->scene, *w.game->render);
+    w.router = std::make_unique<SdlInput>(Input::get(), w.ui.get());
+    w.window->attachScene(w.game->scene.get());
+}
+
 void frame() {
     WebGame& w = *gWeb;
     const double start = emscripten_get_now();
     Input::get().beginFrame();
     w.window->pumpEvents(*w.router);
+    if (w.game->arenaChangePending()) changeScene(w);
     fitOrientation(w);
     w.game->commit(); // what a pause wrote
     w.game->step(w.dt);

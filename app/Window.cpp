@@ -103,11 +103,25 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
     hugepages::gatherHeap(); // the scene and its pools are made
     Services::setUrlOpener(&w->opener_);
     Services::setShareSheet(&w->shareSheet_);
-    w->ui_ = std::make_unique<UISystem>(*w->game_->scene, *w->game_->render);
-    w->router_ = std::make_unique<SdlInput>(Input::get(), w->ui_.get());
-    w->window_.attachScene(w->game_->scene.get());
-    if (autopilot) addAutopilot(*w->game_, options.seed * 7919u + 17u);
+    w->autopilot_ = autopilot;
+    w->autopilotSeed_ = options.seed * 7919u + 17u;
+    w->attachToScene();
     return w;
+}
+
+void WindowGame::attachToScene() {
+    ui_ = std::make_unique<UISystem>(*game_->scene, *game_->render);
+    router_ = std::make_unique<SdlInput>(Input::get(), ui_.get());
+    window_.attachScene(game_->scene.get());
+    if (autopilot_) addAutopilot(*game_, autopilotSeed_);
+}
+
+void WindowGame::changeScene() {
+    window_.attachScene(nullptr);
+    router_.reset();
+    ui_.reset();
+    game_->rebuildScene();
+    attachToScene();
 }
 
 WindowGame::~WindowGame() {
@@ -122,6 +136,7 @@ bool WindowGame::frame(float dt) {
     game_->commit(); // what a pause wrote is saved before the app may be stopped
     if (!open) return false;
     game_->inBackground = window_.paused();
+    if (game_->arenaChangePending()) changeScene();
     if (Canvas* canvas = game_->refs.canvas) {
         // A turn or a move to another screen changes the density; the layout follows the same frame.
         const ScreenMetrics m = window_.metrics();

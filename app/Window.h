@@ -41,6 +41,10 @@ public:
 
 private:
     explicit WindowGame(const WindowConfig& config) : window_(config) {}
+    // The UI, the event router and the autopilot on the game's current scene.
+    void attachToScene();
+    // A changed arena (Game::changeArena): what stands on the old scene goes first.
+    void changeScene();
     Window window_;
     std::unique_ptr<Game> game_;
     DesktopUrlOpener opener_;
@@ -48,6 +52,8 @@ private:
     std::unique_ptr<UISystem> ui_;
     std::unique_ptr<SdlInput> router_;
     Insets safeArea_;
+    bool autopilot_ = false;
+    std::uint64_t autopilotSeed_ = 1;
 };
 
 // Plays the game in a window until it is closed; returns the exit code. `appLink`: the

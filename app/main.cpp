@@ -14,6 +14,7 @@
 #include "app/MatchStats.h"
 #include "app/NotifyCommand.h"
 #include "app/Window.h"
+#include "base/DailyArena.h"
 #include "base/PoolManager.h"
 #include "fighters/AIManager.h"
 #include "fighters/Knight.h"
@@ -34,6 +35,8 @@ const char* USAGE =
     "  --frames N         frames to run headless (default 600; no limit with --matches alone)\n"
     "  --minutes M        minutes of game time to run headless (overrides --frames)\n"
     "  --seed S           seed of the match's random source (default 1)\n"
+    "  --daily YYYY-MM-DD headless: play the daily arena of that day (UTC), as the DAILY button does:\n"
+    "                     its seed, its match started at once; the run ends with that match\n"
     "  --bots N           headless: field N bots (1 to 4000) instead of the scene file's bot.count;\n"
     "                     the arena and the pools grow with them\n"
     "  --autopilot        press play and steer the player's knight with a seeded script\n"
@@ -89,6 +92,8 @@ struct Args {
     bool framesGiven = false;
     long long minutes = -1;
     long long seed = 1;
+    bool seedGiven = false;
+    std::string daily; // the daily arena's day; empty: the open arena
     long long matches = -1;
     long long bots = 0; // 0: the scene file's
     double away = -1;   // seconds in the background after each match; negative: none
@@ -145,6 +150,17 @@ int parseArgs(int argc, char** argv, Args& a) {
                 return 2;
             }
             if (f == "--frames") a.framesGiven = true;
+            if (f == "--seed") a.seedGiven = true;
+        } else if (f == "--daily") {
+            const char* v = value("--daily");
+            if (!v) return 2;
+            if (!vl::DailyArena::isDate(v)) {
+                std::fprintf(
+                    stderr, "vorlance: --daily wants a day written YYYY-MM-DD, from 1970-01-01, not \"%s\"\n",
+                    v);
+                return 2;
+            }
+            a.daily = v;
         } else if (f == "--bots") {
             const char* v = value("--bots");
             if (!v) return 2;
@@ -207,6 +223,13 @@ int parseArgs(int argc, char** argv, Args& a) {
         std::fprintf(stderr, "vorlance: --bots sets the bots of a --headless run\n");
         return 2;
     }
+    if (!a.daily.empty() && (!a.headless || a.seedGiven || a.bots > 0 || a.matches > 0)) {
+        // The day's arena is the same for everyone: its seed, the scene's bots, one match.
+        std::fprintf(stderr,
+                     "vorlance: --daily plays a day's one match --headless, with no --seed, --bots or "
+                     "--matches\n");
+        return 2;
+    }
     if (a.matches > 0 && !a.autopilot) {
         // Nobody would press play: the run would never end.
         std::fprintf(stderr, "vorlance: --matches needs --autopilot\n");
@@ -233,7 +256,10 @@ int runHeadless(const Args& a, std::string& error) {
     opt.assetsDir = a.assetsDir;
     opt.dataDir = a.dataDir;
     opt.folder = folder;
-    opt.seed = static_cast<std::uint64_t>(a.seed);
+    const bool daily = !a.daily.empty();
+    const std::uint64_t seed = daily ? vl::DailyArena::seed(a.daily) : static_cast<std::uint64_t>(a.seed);
+    opt.seed = seed;
+    opt.dailyDate = a.daily;
     opt.botCount = static_cast<int>(a.bots);
     opt.appLink = a.openUrl;
     auto game = vl::Game::create(opt, error);
@@ -241,16 +267,21 @@ int runHeadless(const Args& a, std::string& error) {
     vl::hugepages::gatherHeap(); // the scene and its pools are made
     vl::Autopilot* pilot = nullptr;
     if (a.autopilot) {
-        pilot = vl::addAutopilot(*game, static_cast<std::uint64_t>(a.seed) * 7919u + 17u,
-                                 a.matches > 0 ? static_cast<int>(a.matches) : -1);
+        pilot = vl::addAutopilot(*game, seed * 7919u + 17u,
+                                 daily           ? 1
+                                 : a.matches > 0 ? static_cast<int>(a.matches)
+                                                 : -1);
+        // The day's match starts with its scene; the pilot only steers it.
+        if (daily) pilot->matchesStarted = 1;
     }
     const size_t piecesAtStart = vl::PoolManager::Instance ? vl::PoolManager::Instance->activeList.size() : 0;
     const size_t botsAtStart = vl::GameManager::Instance ? vl::GameManager::Instance->knights.size() : 0;
     const float dt = 1.0f / 60.0f;
     // --matches alone runs until that many matches have ended (-1: no frame limit).
-    const long long frames = a.minutes > 0                     ? a.minutes * 60 * 60
-                             : a.framesGiven || a.matches <= 0 ? a.frames
-                                                               : -1;
+    // --daily with --autopilot alone runs until the day's match ends.
+    const long long frames = a.minutes > 0 ? a.minutes * 60 * 60
+                             : a.framesGiven || (a.matches <= 0 && !(daily && a.autopilot)) ? a.frames
+                                                                                            : -1;
     vl::OffsetClock clock;
     vl::Services::setLocalClock(&clock);
     std::signal(SIGINT, onStopSignal);
@@ -273,13 +304,16 @@ int runHeadless(const Args& a, std::string& error) {
             }
         }
         if (a.matches > 0 && s.matchesEnded >= static_cast<std::uint64_t>(a.matches)) break;
+        if (daily && s.matchesEnded >= 1) break;
     }
 
     const vl::MatchStats& s = *game->stats;
     auto* gm = vl::GameManager::Instance;
     double minutes = s.simulatedSeconds / 60.0;
-    std::printf("vorlance headless: %llu frames, %.1f s of game time, seed %lld\n",
-                static_cast<unsigned long long>(s.frames), s.simulatedSeconds, a.seed);
+    if (daily) std::printf("daily arena: %s\n", a.daily.c_str());
+    std::printf("vorlance headless: %llu frames, %.1f s of game time, seed %llu\n",
+                static_cast<unsigned long long>(s.frames), s.simulatedSeconds,
+                static_cast<unsigned long long>(seed));
     std::printf("fighters registered: %zu (%zu bots and the player)\n",
                 vl::AIManager::Instance ? vl::AIManager::Instance->knights.size() : 0, botsAtStart);
     std::printf("pieces at scene start: %zu\n", piecesAtStart);

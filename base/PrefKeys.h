@@ -31,6 +31,12 @@ inline constexpr const char* SoundOff = "SoundOff";
 inline constexpr const char* VibrationOff = "VibrationOff";
 // The effects' volume in percent, 0 to 100; absent, FeedbackChoice's default.
 inline constexpr const char* EffectsVolume = "EffectsVolume";
+// The daily arena's bests, apart from the all-time ones: the day they belong to
+// (DailyArena::isDate) and its best kills, score and seconds; a new day starts them at 0.
+inline constexpr const char* DailyDate = "DailyDate";
+inline constexpr const char* DailyBestKill = "DailyBestKill";
+inline constexpr const char* DailyBestScore = "DailyBestScore";
+inline constexpr const char* DailyBestSurviveTime = "DailyBestSurviveTime";
 // Spelled so in every store written so far; renaming it would sign every player out.
 inline constexpr const char* Logedin = "Logedin";
 

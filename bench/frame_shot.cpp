@@ -3,6 +3,7 @@
 //
 //   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
 //              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings] [--panels]
+//              [--daily DAY]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -12,7 +13,9 @@
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
 // popup (the screenshot's), ad. --panels prints the share of the screen each panel over
-// the match covers, and of all of them together.
+// the match covers, and of all of them together. --daily plays that day's arena
+// (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
+// bigger start.
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,10 +47,11 @@ void showScreen(Game& game, const std::string& name) {
                           refs.adCard->gameObject()})
         o->setActive(false);
     const bool death = name == "death" || name == "popup";
+    const bool offer = death && game.dailyDate().empty();
     gm->deadScene->setActive(true);
     gm->inGameScene->setActive(false);
-    gm->startBiggerArea->setActive(death);
-    gm->defaultPlayButton->setActive(!death);
+    gm->startBiggerArea->setActive(offer);
+    gm->defaultPlayButton->setActive(!offer);
     refs.deathCard->card->setActive(death);
     if (death) {
         refs.deathCard->killerName->text = "Larkspur";
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
                              "[--size WxH] [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] "
-                             "[--settings] [--panels]\n");
+                             "[--settings] [--panels] [--daily DAY]\n");
         return 2;
     }
     const std::string out = argv[1];
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     int width = 1280, height = 720, turnAt = -1;
     Insets safeArea;
-    std::string screen;
+    std::string screen, daily;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--match"))
             match = true;
@@ -144,6 +148,8 @@ int main(int argc, char** argv) {
                         &safeArea.left);
         else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc)
             screen = argv[++i];
+        else if (!std::strcmp(argv[i], "--daily") && i + 1 < argc)
+            daily = argv[++i];
         else if (!std::strcmp(argv[i], "--turn-at") && i + 1 < argc)
             turnAt = std::atoi(argv[++i]);
     }
@@ -155,6 +161,7 @@ int main(int argc, char** argv) {
     options.assetsDir = VL_SHOT_ASSETS_DIR;
     options.dataDir = argv[2];
     options.seed = seed;
+    options.dailyDate = daily;
     std::string error;
     auto w = WindowGame::open(config, options, match, error);
     if (!w) {

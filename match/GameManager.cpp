@@ -97,7 +97,8 @@ void GameManager::start() {
     if (AIManager* registry = AIManager::Instance) registry->add(player->gameObject());
 
     KeyValueStore& prefs = Services::prefs();
-    prefs.setInt(PrefKeys::SessionCount, addSaturated(prefs.getInt(PrefKeys::SessionCount), 1));
+    if (newSession)
+        prefs.setInt(PrefKeys::SessionCount, addSaturated(prefs.getInt(PrefKeys::SessionCount), 1));
     (void)prefs.getInt(PrefKeys::GameRated);
 
     const bool liked = prefs.getInt(PrefKeys::FacebookLiked) != 0;

@@ -92,6 +92,8 @@ public:
 
     // The bot names, one a line ("nickNames"); set by the app before the scene starts.
     std::string nickNamesText;
+    // False for a scene that goes on with the app's session (a changed arena): it counts none.
+    bool newSession = true;
 
     void awake() override;
     void start() override;

@@ -5,7 +5,9 @@
 
 namespace vl {
 
-void AttributionHandler::start() { connect(); }
+void AttributionHandler::start() {
+    if (newSession) connect();
+}
 
 void AttributionHandler::onApplicationPause(bool paused) {
     if (!paused) connect();

@@ -14,6 +14,8 @@ public:
     // The key of the app's account at the attribution service: a deployment setting,
     // set by the app before the scene starts, never logged.
     std::string API_KEY;
+    // False for a scene that goes on with the app's session (a changed arena): no start to report.
+    bool newSession = true;
 
     void start() override;
     void onApplicationPause(bool paused) override;

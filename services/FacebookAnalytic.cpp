@@ -10,7 +10,7 @@ void FacebookAnalytic::awake() {
     SocialNetwork* social = Services::social();
     if (!social) return;
     if (social->isInitialized()) {
-        ActivateFacebook();
+        if (newSession) ActivateFacebook();
         return;
     }
     initialise(*social);

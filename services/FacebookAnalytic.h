@@ -17,6 +17,9 @@ public:
     // An initialisation this component asked for has not completed yet: resumes wait
     // for it rather than starting a second one.
     bool initCalled = false;
+    // False for a scene that goes on with the app's session (a changed arena): the app was
+    // activated already, unless the first initialisation has not completed yet.
+    bool newSession = true;
 
     void awake() override;
     void onDestroy() override;

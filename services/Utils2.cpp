@@ -40,7 +40,7 @@ void Utils2::start() {
     if (instance != this) return; // a duplicate on its way out
     storePageURL = settings.storeWebPrefix;
     storePageURLRate = settings.storeAppPrefix;
-    setSessionCount(addSaturated(SessionCount(), 1));
+    if (newSession) setSessionCount(addSaturated(SessionCount(), 1));
 }
 
 void Utils2::onApplicationPause(bool paused) {

@@ -32,6 +32,8 @@ public:
         std::string appIdentifier;
     };
     Settings settings;
+    // False for a scene that goes on with the app's session (a changed arena): it counts none.
+    bool newSession = true;
 
     // Local date and time of the last pause; before the first, the earliest there is.
     double pauseTime = std::numeric_limits<double>::lowest();

@@ -1,12 +1,13 @@
 // The records screen: a card over the dimmed, live arena with the title between the
-// rate and settings buttons, the name field and colour selector, last and best
-// records in two columns, the play button (after a death the bigger-start offer in
-// its place, showing what it grants) and the menu buttons.
+// rate and settings buttons, the name field and colour selector, last, best and the
+// day's best records in three columns, the play and daily buttons (after a death the
+// bigger-start offer in their place, showing what it grants) and the menu buttons.
 
 #include <string>
 
 #include "app/SceneParts.h"
 #include "hud/DeathCard.h"
+#include "match/DailyRecords.h"
 #include "match/GameManager.h"
 #include "widgets/ButtonAnim.h"
 #include "widgets/ColorSelector.h"
@@ -46,39 +47,55 @@ void buildIdentity(SceneBuild& b, GameObject* card) {
     next->addListener([selector] { selector->getNextColor(); });
 }
 
-// LAST and BEST columns of kills, score and time.
+// LAST, BEST and TODAY columns of kills, score and time.
 void buildRecords(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     auto at = [](float x, float y, Vec2 size) { return Place::at(TOP, TOP, {x, y}, size); };
-    ui.upright(ui.text("LastHeader", card, at(20, -200, {160, 32}), "LAST", st.textSize.small, true,
-                       Align::Center, st.muted),
-               at(35, -304, {130, 32}));
-    ui.upright(ui.text("BestHeader", card, at(190, -200, {160, 32}), "BEST", st.textSize.small, true,
-                       Align::Center, st.accent),
-               at(185, -304, {130, 32}));
+    // Sideways and upright: where each column's centre lies, and its width.
+    struct Column {
+        const char* name;
+        const char* headerName;
+        const char* head;
+        Color color;
+        float x, width, upX, upWidth;
+    };
+    const Column columns[] = {{"Last", "LastHeader", "LAST", st.text, -60, 140, -54, 120},
+                              {"Best", "BestHeader", "BEST", st.accent, 80, 140, 76, 120},
+                              {"Today", "TodayHeader", "TODAY", st.offer, 220, 140, 206, 120}};
+    UIText* values[3][3];
+    for (int c = 0; c < 3; ++c) {
+        const Column& col = columns[c];
+        ui.upright(ui.text(col.headerName, card, at(col.x, -200, {col.width, 32}), col.head,
+                           st.textSize.small, true, Align::Center, c == 0 ? st.muted : col.color),
+                   at(col.upX, -304, {col.upWidth, 32}));
+    }
     const char* rowNames[] = {"Kills", "Score", "Time"};
-    UIText* last[3];
-    UIText* best[3];
     for (int i = 0; i < 3; ++i) {
         const float y = -234.0f - i * 40.0f, upY = -338.0f - i * 40.0f;
-        ui.upright(ui.text("RowName", card, at(-190, y, {200, 38}), rowNames[i], st.textSize.row, false,
+        ui.upright(ui.text("RowName", card, at(-210, y, {160, 38}), rowNames[i], st.textSize.row, false,
                            Align::Left, st.muted),
-                   at(-165, upY, {190, 38}));
-        last[i] = ui.upright(
-            ui.text("Last", card, at(20, y, {160, 38}), "0", st.textSize.value, true, Align::Center),
-            at(35, upY, {130, 38}));
-        best[i] = ui.upright(ui.text("Best", card, at(190, y, {160, 38}), "0", st.textSize.value, true,
-                                     Align::Center, st.accent),
-                             at(185, upY, {130, 38}));
+                   at(-194, upY, {140, 38}));
+        for (int c = 0; c < 3; ++c) {
+            const Column& col = columns[c];
+            values[c][i] = ui.upright(ui.text(col.name, card, at(col.x, y, {col.width, 38}), "0",
+                                              st.textSize.value, true, Align::Center, col.color),
+                                      at(col.upX, upY, {col.upWidth, 38}));
+        }
     }
     GameManager* gm = b.gm;
-    gm->lastKillText = last[0];
-    gm->lastPlayerScoreText = last[1];
-    gm->lastSurviveTimeText = last[2];
-    gm->bestKillText = best[0];
-    gm->bestPlayerScoreText = best[1];
-    gm->bestSurviveTimeText = best[2];
+    gm->lastKillText = values[0][0];
+    gm->lastPlayerScoreText = values[0][1];
+    gm->lastSurviveTimeText = values[0][2];
+    gm->bestKillText = values[1][0];
+    gm->bestPlayerScoreText = values[1][1];
+    gm->bestSurviveTimeText = values[1][2];
+    auto* daily = card->addComponent<DailyRecords>();
+    daily->match = gm;
+    daily->killText = values[2][0];
+    daily->scoreText = values[2][1];
+    daily->timeText = values[2][2];
+    b.refs.dailyRecords = daily;
 }
 
 // The play button, and in its place after a death the bigger-start offer with its
@@ -87,14 +104,24 @@ void buildPlayButtons(SceneBuild& b, GameObject* card) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameManager* gm = b.gm;
-    Button* play = ui.button("PlayButton", card, Place::at(BOTTOM, BOTTOM, {0, 112}, {340, 88}), "PLAY",
+    // PLAY and DAILY share a row, shown and hidden together as the play button.
+    GameObject* row = ui.element("PlayRow", card, BOTTOM, BOTTOM, {0, 112}, {592, 88});
+    ui.upright(row, Place::at(BOTTOM, BOTTOM, {0, 114}, {528, 92}));
+    Button* play = ui.button("PlayButton", row, Place::at(LEFT, LEFT, {0, 0}, {320, 88}), "PLAY",
                              st.textSize.heading, st.accent, st.onAccent);
-    ui.upright(play, Place::at(BOTTOM, BOTTOM, {0, 114}, {420, 92}));
+    ui.upright(play, Place::at(LEFT, LEFT, {0, 0}, {280, 92}));
     b.refs.playButton = play;
-    gm->defaultPlayButton = play->gameObject();
+    gm->defaultPlayButton = row;
     play->gameObject()->addComponent<ButtonAnim>();
     play->gameObject()->addComponent<UIButtonInputer>();
     play->addListener([gm] { gm->startGame(); });
+    // The day's arena; the game wires it (a fresh scene), the pulse stays PLAY's. At the
+    // top of PLAY's pulse the two are still 20 units apart.
+    Button* daily = ui.button("DailyButton", row, Place::at(RIGHT, RIGHT, {0, 0}, {230, 88}), "DAILY",
+                              st.textSize.heading, st.offer, st.onOffer);
+    ui.upright(daily, Place::at(RIGHT, RIGHT, {0, 0}, {212, 92}));
+    daily->gameObject()->addComponent<UIButtonInputer>();
+    b.refs.dailyButton = daily;
 
     // At the top of its pulse the offer still leaves a thumb's width (65 units, 40 px at
     // 844x390) before the close control, so a missed tap on either does not take the other;
