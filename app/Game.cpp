@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 
+#include "app/MatchRecord.h"
+#include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
 #include "base/PrefKeys.h"
@@ -87,19 +89,60 @@ SqliteStore::Options storeOptions() {
     return o;
 }
 
+// The stored values the match reads as it starts, as a record keeps them.
+constexpr const char* RECORDED_INTS[] = {
+    PrefKeys::TutorialSeen,    PrefKeys::IsFirstPlay,   PrefKeys::RatePopUpShowed, PrefKeys::SessionCount,
+    PrefKeys::AppSessionCount, PrefKeys::GameRated,     PrefKeys::FacebookLiked,   PrefKeys::ControllerId,
+    PrefKeys::PlayerColorId,   PrefKeys::LastKill,      PrefKeys::LastScore,       PrefKeys::LastSurviveTime,
+    PrefKeys::BestKill,        PrefKeys::BestScore,     PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
+    PrefKeys::HowToPlaySeen,   PrefKeys::MinimapHidden, PrefKeys::SoundOff,        PrefKeys::VibrationOff,
+    PrefKeys::EffectsVolume,   PrefKeys::Logedin};
+
+std::vector<StoredValue> storedAtStart(const KeyValueStore& prefs) {
+    std::vector<StoredValue> values;
+    for (const char* key : RECORDED_INTS) {
+        if (prefs.hasKey(key)) values.push_back({key, false, prefs.getInt(key), {}});
+    }
+    if (prefs.hasKey(PrefKeys::PlayerName)) {
+        std::string name = prefs.getString(PrefKeys::PlayerName);
+        if (name.size() <= MatchRecord::MAX_TEXT)
+            values.push_back({PrefKeys::PlayerName, true, 0, std::move(name)});
+    }
+    return values;
+}
+
 } // namespace
 
-std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
+std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error) {
     std::unique_ptr<Game> g(new Game());
+    GameOptions options = given;
+    if (const MatchRecord* r = options.replay) {
+        options.seed = r->seed;
+        options.botCount = r->botCount;
+        options.dataDir.clear();
+        options.folder.reset();
+        options.appLink.clear();
+    }
     std::string assets = options.assetsDir.empty() ? std::string(VL_SOURCE_ASSETS_DIR) : options.assetsDir;
     auto cfg = SceneConfig::load((fs::path(assets) / "scene.json").string(), error, options.botCount);
     if (!cfg) return nullptr;
     g->config = *cfg;
-    std::string nickNames;
+    std::string nickNames, sceneText;
     if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), nickNames, error)) return nullptr;
+    if (!readTextFile((fs::path(assets) / "scene.json").string(), sceneText, error)) return nullptr;
+    g->assetsHash = record::fnv1a(nickNames, record::fnv1a(sceneText) ^ 0xff);
 
     if (options.dataDir.empty()) {
-        g->prefs = std::make_unique<MemoryStore>();
+        auto memory = std::make_unique<MemoryStore>();
+        if (options.replay) {
+            for (const StoredValue& v : options.replay->stored) {
+                if (v.isText)
+                    memory->setString(v.key, v.text);
+                else
+                    memory->setInt(v.key, v.number);
+            }
+        }
+        g->prefs = std::move(memory);
         g->gameService = std::make_unique<RecordingGameService>();
     } else {
         g->folder = options.folder;
@@ -143,7 +186,14 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string refused;
-    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
+    DeploymentSettings settings;
+    if (const MatchRecord* r = options.replay) {
+        // Only what changes the match: no service of the run it came from is called.
+        settings.adsEnabled = r->adsEnabled;
+        settings.adLoadSeconds = r->adLoadSeconds;
+    } else {
+        settings = DeploymentSettings::load(options.dataDir, refused);
+    }
     if (!refused.empty()) Log::warning(refused);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
@@ -183,11 +233,27 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 #ifndef __EMSCRIPTEN__
     g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
 #endif
+    MatchRecord header;
+    header.build = buildIdentity();
+    header.seed = options.seed;
+    header.botCount = options.botCount;
+    header.assetsHash = g->assetsHash;
+    header.adsEnabled = settings.adsEnabled;
+    header.adLoadSeconds = settings.adLoadSeconds;
+    header.stored = storedAtStart(*g->prefs);
     g->scene->load();
+    // Last, so that the autopilot, added next, presses in the step right after it.
+    g->recorder = g->scene->createObject("MatchRecorder")->addComponent<MatchRecorder>();
+    if (options.replay)
+        g->recorder->beginPlayback(*options.replay);
+    else
+        g->recorder->beginRecording(header, g->folder ? g->folder->file("replays") : std::string());
     return g;
 }
 
 Game::~Game() {
+    // A record written at the end of the last match is not cut off.
+    if (recorder) recorder->finishWrites(5);
     render.reset();
     physics.reset();
     scene.reset();
@@ -212,7 +278,10 @@ void Game::step(float dt) {
     if (gameService) gameService->poll();
     if (telemetry) telemetry->poll();
     // The player cannot see the match under the advertisement, so it waits for them.
-    scene->step(heldStill() ? 0.0f : dt);
+    const float stepped = heldStill() ? 0.0f : dt;
+    recorder->beforeStep(dt);
+    scene->step(stepped);
+    recorder->afterStep(*stats, *prefs);
     commit();
     prepareNames();
 }

@@ -107,6 +107,7 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
     w->router_ = std::make_unique<SdlInput>(Input::get(), w->ui_.get());
     w->window_.attachScene(w->game_->scene.get());
     if (autopilot) addAutopilot(*w->game_, options.seed * 7919u + 17u);
+    Log::info("the arena's seed: " + std::to_string(options.seed));
     return w;
 }
 
@@ -116,7 +117,7 @@ WindowGame::~WindowGame() {
     Services::setUrlOpener(nullptr);
 }
 
-bool WindowGame::frame(float dt) {
+bool WindowGame::frame(float elapsed) {
     Input::get().beginFrame();
     const bool open = window_.pumpEvents(*router_);
     game_->commit(); // what a pause wrote is saved before the app may be stopped
@@ -129,7 +130,14 @@ bool WindowGame::frame(float dt) {
         canvas->safeInsets = {safeArea_.top * sy, safeArea_.right * sx, safeArea_.bottom * sy,
                               safeArea_.left * sx};
     }
-    game_->step(dt);
+    owed_ += elapsed;
+    if (owed_ > MAX_STEPS_PER_FRAME * STEP) owed_ = MAX_STEPS_PER_FRAME * STEP;
+    for (bool first = true; owed_ >= STEP - STEP_SLACK; first = false) {
+        // The presses and menu keys of the frame count once, in its first step.
+        if (!first) Input::get().beginFrame();
+        game_->step(STEP);
+        owed_ -= STEP;
+    }
     window_.present();
     return true;
 }
