@@ -46,6 +46,8 @@ public:
         for (int shift = 0; shift < 64; shift += 7) {
             if (left() == 0) return false;
             const auto b = static_cast<unsigned char>(s_[at_++]);
+            // One spelling per number: no trailing zero groups, no bits past 64.
+            if ((shift > 0 && b == 0) || (shift == 63 && b > 1)) return false;
             v |= static_cast<std::uint64_t>(b & 0x7fu) << shift;
             if ((b & 0x80u) == 0) return true;
         }
