@@ -121,11 +121,18 @@ bool decodeActions(MatchRecord& r, std::string& error) {
     while (c.left() > 0) {
         std::uint64_t step = 0, kind = 0, arg = 0;
         if (!c.varint(step) || !c.le(kind, 1) || !c.varint(arg)) return fail(error, "an action is cut short");
-        if (step < last || step >= r.steps || kind < 1 || kind > 7 || arg > 0xffffffffu)
+        if (step < last || step >= r.steps || kind < 1 || kind > 8 || arg > 0xffffffffu)
             return fail(error, "an action is out of order or of an unknown kind");
         last = step;
-        r.actions.push_back({static_cast<std::uint32_t>(step), static_cast<RecordAction>(kind),
-                             static_cast<std::uint32_t>(arg)});
+        MatchRecord::Action a{static_cast<std::uint32_t>(step),
+                              static_cast<RecordAction>(kind),
+                              static_cast<std::uint32_t>(arg),
+                              {}};
+        std::string_view text;
+        if (a.kind == RecordAction::Typed && (arg > MatchRecord::MAX_TEXT || !c.bytes(arg, text)))
+            return fail(error, "a typed text is cut short");
+        a.text.assign(text);
+        r.actions.push_back(std::move(a));
         if (r.actions.size() > r.steps * 4ull + 16) return fail(error, "too many actions");
     }
     return true;
@@ -187,6 +194,10 @@ void putAction(std::string& out, std::uint32_t step, RecordAction kind, std::uin
     putVarint(out, step);
     out.push_back(static_cast<char>(kind));
     putVarint(out, arg);
+}
+void putTyped(std::string& out, std::uint32_t step, std::string_view text) {
+    putAction(out, step, RecordAction::Typed, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
 }
 void putU64(std::string& out, std::uint64_t v) { putLe(out, v, 8); }
 void putU16(std::string& out, std::uint16_t v) { putLe(out, v, 2); }

@@ -32,6 +32,7 @@ enum class RecordAction : std::uint8_t {
     Resume = 5,
     Submit = 6, // the menu keys of the step (Enter, Escape and the gamepad's)
     Cancel = 7,
+    Typed = 8, // the name field's text as typed between steps: arg = its length, its bytes follow
 };
 
 // One run of the game from its scene's start to the end of a match, enough to play it
@@ -43,8 +44,8 @@ enum class RecordAction : std::uint8_t {
 // values, u32 steps, u32 matches ended, i32 kills, score, seconds, u64 transform hash,
 // then four sections (each a varint length and its bytes): step lengths (runs of
 // varint count, f32), controls (runs of varint count*2+boost, i8, i8), actions (varint
-// step, u8 kind, varint arg) and checks (every 60 steps the u64 transform hash; every
-// 300 also a varint fighter count and a u16 digest each); last an FNV-1a 64 of it all.
+// step, u8 kind, varint arg, the text of a Typed one) and checks (every 60 steps the u64 transform hash;
+// every 300 also a varint fighter count and a u16 digest each); last an FNV-1a 64 of it all.
 struct MatchRecord {
     static constexpr std::uint16_t VERSION = 1;
     static constexpr std::size_t MAX_BYTES = 8u << 20;
@@ -83,6 +84,7 @@ struct MatchRecord {
         std::uint32_t step;
         RecordAction kind;
         std::uint32_t arg;
+        std::string text; // Typed
     };
     struct Check {
         std::uint32_t step; // after this many steps
@@ -104,6 +106,7 @@ void putVarint(std::string& out, std::uint64_t v);
 void putStepRun(std::string& out, float dt, std::uint32_t count);
 void putControlRun(std::string& out, PlayerControl c, std::uint32_t count);
 void putAction(std::string& out, std::uint32_t step, RecordAction kind, std::uint32_t arg);
+void putTyped(std::string& out, std::uint32_t step, std::string_view text);
 void putU64(std::string& out, std::uint64_t v);
 void putU16(std::string& out, std::uint16_t v);
 [[nodiscard]] std::uint64_t fnv1a(std::string_view bytes, std::uint64_t h = 0xcbf29ce484222325ull);

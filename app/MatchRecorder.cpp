@@ -1,13 +1,14 @@
 #include "app/MatchRecorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "app/MatchStats.h"
@@ -36,14 +37,28 @@ std::uint32_t floatBits(float f) {
 // A record file of ours in the folder: a regular file at that name, never a link, at most
 // a record's size. Empty when there is none.
 std::string readOwnRecord(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) > MatchRecord::MAX_BYTES)
-        return {};
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) <= MatchRecord::MAX_BYTES) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
     return bytes;
+}
+
+// The name the player types on the records screen, which the match takes at PLAY.
+InputField* nameField() {
+    return GameManager::Instance ? GameManager::Instance->deadSceneInputField : nullptr;
 }
 
 } // namespace
@@ -94,6 +109,8 @@ void MatchRecorder::beginRecording(const MatchRecord& header, std::string replay
     actionBytes_.reserve(ACTION_BYTES);
     checkBytes_.reserve(CHECK_BYTES);
     writes_.reserve(MAX_PENDING_WRITES);
+    typed_.reserve(MatchRecord::MAX_TEXT);
+    if (const InputField* field = nameField()) typed_.assign(field->text().substr(0, MatchRecord::MAX_TEXT));
     mode_ = Mode::Record;
     PlayerController::tap = this;
     // Presses from outside the steps (the pointer, the menu keys) are the run's input.
@@ -148,6 +165,13 @@ void MatchRecorder::beforeStep(float dt) {
     }
     if (mode_ != Mode::Record) return;
     const Input& input = Input::get();
+    if (const InputField* field = nameField()) {
+        const std::string_view text = std::string_view(field->text()).substr(0, MatchRecord::MAX_TEXT);
+        if (text != typed_ && room(actionBytes_, 16 + text.size())) {
+            typed_.assign(text);
+            record::putTyped(actionBytes_, steps_, typed_);
+        }
+    }
     if (input.submitPressed()) addAction(RecordAction::Submit, 0);
     if (input.cancelPressed()) addAction(RecordAction::Cancel, 0);
     if (dtCount_ > 0 && floatBits(dt) == floatBits(dt_)) {
@@ -260,6 +284,9 @@ void MatchRecorder::playActions(bool inStep) {
             break;
         case RecordAction::Cancel:
             Input::get().pressCancel();
+            break;
+        case RecordAction::Typed:
+            if (InputField* field = nameField()) field->setText(a.text);
             break;
         }
     }

@@ -100,6 +100,7 @@ private:
     End last_;
     bool ended_ = false;
     Event<Button&>::Token pressToken_ = 0;
+    std::string typed_; // the name field's text as the record last saw it
     std::string replaysDir_;
     std::vector<BackgroundTask<std::string>> writes_;
     bool diskWarned_ = false;

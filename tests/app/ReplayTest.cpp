@@ -17,8 +17,12 @@
 #include "app/Replay.h"
 #include "app/Window.h"
 #include "base/PrefKeys.h"
+#include "fighters/Knight.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UI.h"
 
 using namespace vl;
 namespace fs = std::filesystem;
@@ -89,6 +93,38 @@ TEST(Replay, AHeadlessAutopilotRunReplaysToItsRecords) {
     }
     Input::get().reset();
     expectReproduces(p);
+}
+
+TEST(Replay, TheNameTypedOnTheRecordsScreenIsPlayedBack) {
+    std::string bytes;
+    {
+        GameOptions options;
+        options.assetsDir = VL_ASSETS_DIR;
+        options.seed = 4;
+        std::string error;
+        auto game = Game::create(options, error);
+        ASSERT_TRUE(game) << error;
+        addAutopilot(*game, 2);
+        game->step(1.0f / 60);
+        GameManager::Instance->deadSceneInputField->setText("Ada"); // typed between two steps
+        bytes = playMatches(*game, 1, [&] { game->step(1.0f / 60); }).record;
+    }
+    Input::get().reset();
+    MatchRecord r;
+    std::string error;
+    ASSERT_TRUE(readMatchRecord(bytes, r, error)) << error;
+    GameOptions options;
+    options.assetsDir = VL_ASSETS_DIR;
+    options.replay = &r;
+    auto game = Game::create(options, error);
+    ASSERT_TRUE(game) << error;
+    for (const auto& run : r.stepRuns)
+        for (std::uint32_t i = 0; i < run.count; ++i)
+            game->step(run.dt);
+    EXPECT_EQ(GameManager::Instance->player->gameObject()->name(), "Ada");
+    EXPECT_EQ(game->recorder->firstDifferentStep, 0u);
+    EXPECT_EQ(game->stats->transformHash, r.transformHash);
+    EXPECT_EQ(game->prefs->getString(PrefKeys::PlayerName), "Ada");
 }
 
 TEST(Replay, AMatchPlayedInAWindowReplaysHeadless) {
