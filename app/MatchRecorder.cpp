@@ -56,6 +56,19 @@ std::string readOwnRecord(const fs::path& path) {
     return bytes;
 }
 
+// Puts the record just written at `to` as well, as a second name of the same file renamed
+// over the old one (a link there is replaced, never followed): no second copy to sync.
+bool shareOver(const fs::path& from, const fs::path& to) {
+    const fs::path temp = to.string() + ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    if (::link(from.c_str(), temp.c_str()) != 0) return false;
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The name the player types on the records screen, which the match takes at PLAY.
 InputField* nameField() {
     return GameManager::Instance ? GameManager::Instance->deadSceneInputField : nullptr;
@@ -96,7 +109,9 @@ std::string keepMatchRecord(const std::string& dir, const std::string& name, con
         const std::string old = readOwnRecord(folder / b.file);
         if (!old.empty() && readMatchRecord(old, kept, why) && kept.records.*b.value >= records.*b.value)
             continue;
-        if (!files::replaceFile((folder / b.file).string(), bytes.data(), bytes.size(), error)) return error;
+        if (!shareOver(folder / name, folder / b.file) &&
+            !files::replaceFile((folder / b.file).string(), bytes.data(), bytes.size(), error))
+            return error;
     }
     return {};
 }
