@@ -341,7 +341,7 @@ MatchRecorder::End MatchRecorder::here() const {
     e.steps = steps_;
     e.stepSize = stepBytes_.size();
     e.controlSize = controlBytes_.size();
-    e.actionSize = actionBytes_.size();
+    e.actionSize = actionsAtStepEnd_; // what came after the last step is the next one's
     e.checkSize = checkBytes_.size();
     e.dt = dt_;
     e.dtCount = dtCount_;
@@ -355,6 +355,7 @@ void MatchRecorder::afterStep(const MatchStats& stats, const KeyValueStore& pref
     if (mode_ == Mode::Off) return;
     ++steps_;
     lastHash_ = stats.transformHash;
+    actionsAtStepEnd_ = actionBytes_.size();
     check(stats);
     if (mode_ != Mode::Record) return;
     for (auto it = writes_.begin(); it != writes_.end();) {

@@ -97,6 +97,7 @@ private:
     std::uint32_t controlCount_ = 0;
     std::uint64_t matchesSeen_ = 0;
     std::uint64_t lastHash_ = 0;
+    std::size_t actionsAtStepEnd_ = 0;
     End last_;
     bool ended_ = false;
     Event<Button&>::Token pressToken_ = 0;

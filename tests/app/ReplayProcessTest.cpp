@@ -137,3 +137,22 @@ TEST(ReplayProcess, AGoodRecordReproducesAndADamagedOneSaysWhyInOneLine) {
     EXPECT_EQ(std::count(other.err.begin(), other.err.end(), '\n'), 1) << other.err;
     EXPECT_NE(other.err.find("another scene file"), std::string::npos) << other.err;
 }
+
+TEST(ReplayProcess, RecordsOfASessionLeftAndResumedReplay) {
+    // The app goes to the background after each match and comes back a minute later.
+    Folder dir;
+    const fs::path data = dir.path / "data";
+    const test::Finished run = GameProcess({"--headless", "--autopilot", "--matches", "3", "--away", "60",
+                                            "--seed", "4", "--data-dir", data.string()})
+                                   .wait();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int replayed = 0;
+    for (const auto& e : fs::directory_iterator(data / "replays")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const test::Finished f = GameProcess({"--replay", e.path().string()}).wait();
+        EXPECT_EQ(f.exitCode, 0) << f.out << f.err;
+        EXPECT_EQ(f.out.rfind("reproduced: ", 0), 0u) << f.out;
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 4); // three matches and the whole run, besides the bests
+}
