@@ -55,6 +55,8 @@ public:
     // The record of the last match that ended (empty: none yet), and of the whole run so far.
     [[nodiscard]] std::string lastMatchRecord() const;
     [[nodiscard]] std::string runRecord(const KeyValueStore& prefs) const;
+    // Playback: recorded controls the run has not read (a record made of other inputs).
+    [[nodiscard]] bool controlsLeft() const { return playing_ && controlRun_ < playing_->controlRuns.size(); }
     // Waits at most `seconds` for the records being written; true when none is left.
     bool finishWrites(double seconds);
 

@@ -89,6 +89,8 @@ bool replayRecord(std::string_view bytes, const std::string& assetsDir, ReplayOu
     out.fighter = player.differentFighter;
     if (out.fighter >= 0) out.fighterName = s.fighterName(static_cast<std::size_t>(out.fighter));
     out.problem = player.playbackProblem;
+    if (out.problem.empty() && out.differentTo == 0 && player.controlsLeft())
+        out.problem = "the run never read some of the record's controls";
     out.reproduced = out.differentTo == 0 && out.problem.empty() && player.steps() == record.steps &&
                      out.matchesEnded == record.matchesEnded && out.replayed == record.records &&
                      out.replayedHash == record.transformHash;

@@ -189,6 +189,14 @@ TEST(Replay, AChangedInputIsFoundAtItsFrameAndFighter) {
     EXPECT_EQ(out.differentTo - out.differentFrom + 1, MatchRecord::WORLD_CHECK_STEPS);
     EXPECT_EQ(out.fighterName, "the player") << out.line();
     EXPECT_NE(out.line().find("differs first between frames"), std::string::npos) << out.line();
+
+    // A control the run never reads: the record was made of other inputs.
+    ASSERT_TRUE(readMatchRecord(p.record, r, error)) << error;
+    ASSERT_LT(reads, r.steps);
+    record::putControlRun(r.controlBytes, {}, 1);
+    ASSERT_TRUE(replayRecord(encodeMatchRecord(r), VL_ASSETS_DIR, out, error)) << error;
+    EXPECT_FALSE(out.reproduced);
+    EXPECT_NE(out.problem.find("never read"), std::string::npos) << out.line();
 }
 
 TEST(Replay, RecordsAreKeptInTheDataFolderAndNeverThroughALink) {
