@@ -160,7 +160,7 @@ void MatchRecorder::stop(const char* why) {
 }
 
 bool MatchRecorder::room(const std::string& s, std::size_t need) {
-    if (s.size() + need <= s.capacity() && steps_ < MatchRecord::MAX_STEPS) return true;
+    if (s.size() + need <= s.capacity()) return true;
     stop("the record reached its size cap");
     return false;
 }
@@ -358,6 +358,7 @@ void MatchRecorder::afterStep(const MatchStats& stats, const KeyValueStore& pref
     actionsAtStepEnd_ = actionBytes_.size();
     check(stats);
     if (mode_ != Mode::Record) return;
+    if (steps_ >= MatchRecord::MAX_STEPS) stop("the session is longer than a record may be");
     for (auto it = writes_.begin(); it != writes_.end();) {
         if (!it->ready()) {
             ++it;
