@@ -1,6 +1,7 @@
 #include "app/Autopilot.h"
 
 #include "app/Game.h"
+#include "app/MatchRecorder.h"
 
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
@@ -28,7 +29,7 @@ void Autopilot::update() {
         input.setEngineButton(false);
         if (++adTimer_ < adFrames) return;
         adTimer_ = 0;
-        if (ad->closeButton) ad->closeButton->click();
+        if (ad->closeButton) press(*ad->closeButton);
         ++adsClosed;
         return;
     }
@@ -42,14 +43,19 @@ void Autopilot::update() {
         if (menuTimer_ < menuDelay) return;
         menuTimer_ = 0;
         // Read, the how-to card goes; then whichever play button the records screen shows.
-        if (gm->tutorialScene && gm->tutorialScene->activeInHierarchy()) gm->CloseTutorial();
+        if (gm->tutorialScene && gm->tutorialScene->activeInHierarchy()) {
+            if (recorder)
+                recorder->closeTutorial(*gm);
+            else
+                gm->CloseTutorial();
+        }
         Button* b = nullptr;
         if (biggerStartButton && biggerStartButton->gameObject()->activeInHierarchy())
             b = biggerStartButton;
         else if (playButton && playButton->gameObject()->activeInHierarchy())
             b = playButton;
         if (b) {
-            b->click();
+            press(*b);
             ++matchesStarted;
         }
         return;
@@ -81,11 +87,19 @@ void Autopilot::update() {
     }
 }
 
+void Autopilot::press(Button& b) {
+    if (recorder)
+        recorder->press(b);
+    else
+        b.click();
+}
+
 Autopilot* addAutopilot(Game& game, std::uint64_t seed, int matchesToPlay) {
     auto* pilot = game.scene->createObject("Autopilot")->addComponent<Autopilot>(seed);
     pilot->playButton = game.refs.playButton;
     pilot->biggerStartButton = game.refs.biggerStartButton;
     pilot->matchesToPlay = matchesToPlay;
+    pilot->recorder = game.recorder;
     return pilot;
 }
 

@@ -11,6 +11,7 @@ namespace vl {
 class Game;
 
 class Button;
+class MatchRecorder;
 
 // Plays the game through the same named axes and button a person uses: closes the
 // how-to-play card and presses play on the records screen, closes an advertisement
@@ -20,7 +21,8 @@ class Autopilot : public Behaviour<Autopilot> {
 public:
     Button* playButton = nullptr;
     Button* biggerStartButton = nullptr;
-    int matchesToPlay = -1; // -1: no limit
+    MatchRecorder* recorder = nullptr; // keeps the presses in the run's record
+    int matchesToPlay = -1;            // -1: no limit
     int matchesStarted = 0;
     int adsClosed = 0;
     float menuDelay = 1.0f; // seconds on the records screen before pressing play
@@ -33,6 +35,7 @@ public:
     void remapReferences(const ReferenceMap& m) override;
 
 private:
+    void press(Button& b);
     Random rng_;
     float menuTimer_ = 0;
     int adTimer_ = 0;

@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 
+#include "app/MatchRecord.h"
+#include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
 #include "app/Settings.h"
 #include "base/DailyArena.h"
@@ -96,10 +98,41 @@ SqliteStore::Options storeOptions() {
     return o;
 }
 
+// The stored values the match reads as it starts, as a record keeps them.
+constexpr const char* RECORDED_INTS[] = {
+    PrefKeys::TutorialSeen,    PrefKeys::IsFirstPlay,   PrefKeys::RatePopUpShowed, PrefKeys::SessionCount,
+    PrefKeys::AppSessionCount, PrefKeys::GameRated,     PrefKeys::FacebookLiked,   PrefKeys::ControllerId,
+    PrefKeys::PlayerColorId,   PrefKeys::LastKill,      PrefKeys::LastScore,       PrefKeys::LastSurviveTime,
+    PrefKeys::BestKill,        PrefKeys::BestScore,     PrefKeys::BestSurviveTime, PrefKeys::TotalKillCount,
+    PrefKeys::HowToPlaySeen,   PrefKeys::MinimapHidden, PrefKeys::SoundOff,        PrefKeys::VibrationOff,
+    PrefKeys::EffectsVolume,   PrefKeys::Logedin};
+
+std::vector<StoredValue> storedAtStart(const KeyValueStore& prefs) {
+    std::vector<StoredValue> values;
+    for (const char* key : RECORDED_INTS) {
+        if (prefs.hasKey(key)) values.push_back({key, false, prefs.getInt(key), {}});
+    }
+    if (prefs.hasKey(PrefKeys::PlayerName)) {
+        std::string name = prefs.getString(PrefKeys::PlayerName);
+        if (name.size() <= MatchRecord::MAX_TEXT)
+            values.push_back({PrefKeys::PlayerName, true, 0, std::move(name)});
+    }
+    return values;
+}
+
 } // namespace
 
-std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& error) {
+std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error) {
     std::unique_ptr<Game> g(new Game());
+    GameOptions options = given;
+    if (const MatchRecord* r = options.replay) {
+        options.seed = r->seed;
+        options.botCount = r->botCount;
+        options.dailyDate = r->dailyDate;
+        options.dataDir.clear();
+        options.folder.reset();
+        options.appLink.clear();
+    }
     if (!options.dailyDate.empty() && !DailyArena::isDate(options.dailyDate)) {
         error = "the daily arena's date \"" + options.dailyDate + "\" is not a day written YYYY-MM-DD";
         return nullptr;
@@ -111,9 +144,21 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     if (!cfg) return nullptr;
     g->config = *cfg;
     if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), g->nickNames_, error)) return nullptr;
+    std::string sceneText;
+    if (!readTextFile((fs::path(assets) / "scene.json").string(), sceneText, error)) return nullptr;
+    g->assetsHash = record::fnv1a(g->nickNames_, record::fnv1a(sceneText) ^ 0xff);
 
     if (options.dataDir.empty()) {
-        g->prefs = std::make_unique<MemoryStore>();
+        auto memory = std::make_unique<MemoryStore>();
+        if (options.replay) {
+            for (const StoredValue& v : options.replay->stored) {
+                if (v.isText)
+                    memory->setString(v.key, v.text);
+                else
+                    memory->setInt(v.key, v.number);
+            }
+        }
+        g->prefs = std::move(memory);
         g->gameService = std::make_unique<RecordingGameService>();
     } else {
         g->folder = options.folder;
@@ -146,9 +191,17 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
 #endif
-    std::string refused;
-    g->settings_ = DeploymentSettings::load(options.dataDir, refused);
-    if (!refused.empty()) Log::warning(refused);
+    if (const MatchRecord* r = options.replay) {
+        // Only what changes the match: no service of the run it came from is called.
+        g->settings_.adsEnabled = r->adsEnabled;
+        g->settings_.adLoadSeconds = r->adLoadSeconds;
+        // A changed arena's run: its scene is no new session, and its match starts at once.
+        g->continuedSession_ = r->continuedSession;
+    } else {
+        std::string refused;
+        g->settings_ = DeploymentSettings::load(options.dataDir, refused);
+        if (!refused.empty()) Log::warning(refused);
+    }
 #ifndef __EMSCRIPTEN__
     const DeploymentSettings& settings = g->settings_;
     Security::setSecret(settings.crossPromotionKey);
@@ -167,6 +220,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     }
 #endif
     g->buildScene();
+    if (g->continuedSession_) g->startMatch_ = true;
     return g;
 }
 
@@ -213,8 +267,24 @@ void Game::buildScene() {
 #ifndef __EMSCRIPTEN__
     scene->addSystem(http.get()); // after physics: a frame's requests move on before its routines
 #endif
+    MatchRecord header;
+    header.build = buildIdentity();
+    header.seed = sceneSeed_;
+    header.botCount = options.botCount;
+    header.assetsHash = assetsHash;
+    header.adsEnabled = settings.adsEnabled;
+    header.adLoadSeconds = settings.adLoadSeconds;
+    header.dailyDate = options.dailyDate;
+    header.continuedSession = continuedSession_;
+    header.stored = storedAtStart(*prefs);
     scene->load();
     startMatch_ = daily;
+    // Last, so that the autopilot, added next, presses in the step right after it.
+    recorder = scene->createObject("MatchRecorder")->addComponent<MatchRecorder>();
+    if (options.replay)
+        recorder->beginPlayback(*options.replay);
+    else
+        recorder->beginRecording(header, folder ? folder->file("replays") : std::string());
 }
 
 // DAILY always plays the day's arena anew; in a daily scene PLAY goes back to the open
@@ -250,6 +320,7 @@ void Game::rebuildScene() {
     refs = {};
     stats = nullptr;
     audio = nullptr;
+    recorder = nullptr;
     commit();
     options_.dailyDate = pendingDate_; // `seed` stays the open arena's
     continuedSession_ = true;
@@ -259,6 +330,8 @@ void Game::rebuildScene() {
 }
 
 Game::~Game() {
+    // A record written at the end of the last match is not cut off.
+    if (recorder) recorder->finishWrites(5);
     render.reset();
     physics.reset();
     scene.reset();
@@ -287,7 +360,10 @@ void Game::step(float dt) {
     // every front end, so the day's arena plays alike for everyone.
     const bool first = startMatch_;
     // The player cannot see the match under the advertisement, so it waits for them.
-    scene->step(first ? 1.0f / 60.0f : heldStill() ? 0.0f : dt);
+    const float stepped = first ? 1.0f / 60.0f : heldStill() ? 0.0f : dt;
+    recorder->beforeStep(dt);
+    scene->step(stepped);
+    recorder->afterStep(*stats, *prefs);
     if (first) {
         startMatch_ = false;
         if (refs.gameManager) refs.gameManager->startGame();

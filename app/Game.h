@@ -24,6 +24,8 @@ class RenderWorld;
 class DesktopAds;
 class DesktopTelemetry;
 class HttpClient;
+class MatchRecorder;
+struct MatchRecord;
 
 // The exit code of a game that finds its data folder held by another one.
 inline constexpr int EXIT_DATA_FOLDER_IN_USE = 4;
@@ -43,6 +45,9 @@ struct GameOptions {
     // (DailyArena::seed) instead of `seed`, and its match started after the first frame.
     // Empty: the open arena.
     std::string dailyDate;
+    // Plays this record back (it must outlive the game): its seed, bots, stored values
+    // and settings replace the ones above, and nothing touches the disk.
+    const MatchRecord* replay = nullptr;
 };
 
 // The whole game without its window: the scene with its physics, the stored
@@ -94,6 +99,8 @@ public:
     GameSceneRefs refs;
     MatchStats* stats = nullptr;
     GameAudio* audio = nullptr;
+    MatchRecorder* recorder = nullptr; // the run from the scene's start, or a record played back
+    std::uint64_t assetsHash = 0;      // of the scene file and the names the run was built from
     SceneConfig config;
 
     // The window is in the background: a link handed over waits for the return to it.

@@ -74,23 +74,39 @@ void fold(std::uint64_t& h, float f) {
     fold(h, bits);
 }
 
+void foldFighter(std::uint64_t& h, const Knight* k) {
+    const GameObject* o = k->gameObject();
+    const bool alive = o->activeInHierarchy();
+    fold(h, static_cast<std::uint32_t>(alive) | (static_cast<std::uint32_t>(k->isDead) << 1));
+    if (!alive) return;
+    const Vec3 p = o->position();
+    const Quat r = o->rotation();
+    fold(h, p.x);
+    fold(h, p.y);
+    fold(h, r.z);
+    fold(h, r.w);
+    fold(h, k->spearSize);
+    fold(h, static_cast<std::uint32_t>(k->score));
+}
+
 } // namespace
 
+std::uint16_t MatchStats::fighterDigest(std::size_t i) const {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    foldFighter(h, fighters_[i]);
+    return static_cast<std::uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48));
+}
+
+std::string MatchStats::fighterName(std::size_t i) const {
+    if (i >= fighters_.size()) return {};
+    const GameManager* gm = GameManager::Instance;
+    if (gm && fighters_[i] == gm->player) return "the player";
+    return "bot " + std::to_string(i + 1) + " (" + fighters_[i]->gameObject()->name() + ")";
+}
+
 void MatchStats::hashFrame() {
-    for (const Knight* k : fighters_) {
-        const GameObject* o = k->gameObject();
-        const bool alive = o->activeInHierarchy();
-        fold(transformHash, static_cast<std::uint32_t>(alive) | (static_cast<std::uint32_t>(k->isDead) << 1));
-        if (!alive) continue;
-        const Vec3 p = o->position();
-        const Quat r = o->rotation();
-        fold(transformHash, p.x);
-        fold(transformHash, p.y);
-        fold(transformHash, r.z);
-        fold(transformHash, r.w);
-        fold(transformHash, k->spearSize);
-        fold(transformHash, static_cast<std::uint32_t>(k->score));
-    }
+    for (const Knight* k : fighters_)
+        foldFighter(transformHash, k);
     if (PoolManager* pm = PoolManager::Instance) {
         fold(transformHash, static_cast<std::uint32_t>(pm->activeList.size()));
         for (const GameObject* piece : pm->activeList) {

@@ -39,6 +39,12 @@ public:
     // active piece copies, every knight copy in use. Empty when all holds.
     [[nodiscard]] std::string poolProblems() const;
 
+    // The fighters in the order they are hashed (the bots, then the player), each one's
+    // place, turn, spear, score and life folded into 16 bits: where two runs part.
+    [[nodiscard]] std::size_t fighterCount() const { return fighters_.size(); }
+    [[nodiscard]] std::uint16_t fighterDigest(std::size_t i) const;
+    [[nodiscard]] std::string fighterName(std::size_t i) const;
+
     void start() override;
     void lateUpdate() override;
 

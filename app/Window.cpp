@@ -106,6 +106,7 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
     w->autopilot_ = autopilot;
     w->autopilotSeed_ = options.seed * 7919u + 17u;
     w->attachToScene();
+    Log::info("the arena's seed: " + std::to_string(options.seed));
     return w;
 }
 
@@ -130,7 +131,7 @@ WindowGame::~WindowGame() {
     Services::setUrlOpener(nullptr);
 }
 
-bool WindowGame::frame(float dt) {
+bool WindowGame::frame(float elapsed) {
     Input::get().beginFrame();
     const bool open = window_.pumpEvents(*router_);
     game_->commit(); // what a pause wrote is saved before the app may be stopped
@@ -144,7 +145,14 @@ bool WindowGame::frame(float dt) {
         canvas->safeInsets = {safeArea_.top * sy, safeArea_.right * sx, safeArea_.bottom * sy,
                               safeArea_.left * sx};
     }
-    game_->step(dt);
+    owed_ += elapsed;
+    if (owed_ > MAX_STEPS_PER_FRAME * STEP) owed_ = MAX_STEPS_PER_FRAME * STEP;
+    for (bool first = true; owed_ >= STEP - STEP_SLACK; first = false) {
+        // The presses and menu keys of the frame count once, in its first step.
+        if (!first) Input::get().beginFrame();
+        game_->step(STEP);
+        owed_ -= STEP;
+    }
     window_.present();
     return true;
 }

@@ -26,9 +26,18 @@ public:
     WindowGame(const WindowGame&) = delete;
     WindowGame& operator=(const WindowGame&) = delete;
 
-    // One frame: the events, a commit of what a pause wrote, the game's step and the
-    // drawn frame shown. False once the window is closing (nothing stepped then).
-    bool frame(float dt);
+    // The game's step, as headless runs take it: a frame runs as many of these as the
+    // time since the last one holds, at most MAX_STEPS_PER_FRAME (the rest is dropped),
+    // so a match played here plays the same again headless.
+    static constexpr float STEP = 1.0f / 60;
+    static constexpr int MAX_STEPS_PER_FRAME = 4;
+    // A frame this much short of a step still takes it: the pacer's frames jitter about it.
+    static constexpr float STEP_SLACK = 0.002f;
+
+    // One frame: the events, a commit of what a pause wrote, the game's steps for the
+    // `elapsed` seconds and the drawn frame shown. False once the window is closing
+    // (nothing stepped then).
+    bool frame(float elapsed);
     // Sleeps out the rest of the frame; the seconds the next frame steps.
     float limitFrame();
 
@@ -54,6 +63,7 @@ private:
     Insets safeArea_;
     bool autopilot_ = false;
     std::uint64_t autopilotSeed_ = 1;
+    float owed_ = 0; // seconds not yet stepped
 };
 
 // Plays the game in a window until it is closed; returns the exit code. `appLink`: the

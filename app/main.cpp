@@ -6,13 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
+#include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
 #include "app/NotifyCommand.h"
+#include "app/Replay.h"
 #include "app/Window.h"
 #include "base/DailyArena.h"
 #include "base/PoolManager.h"
@@ -21,6 +27,7 @@
 #include "match/GameManager.h"
 #include "platform/engine/HugePages.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/PrivateFiles.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
@@ -34,7 +41,8 @@ const char* USAGE =
     "  --headless         run the scene with no window on a fixed 1/60 s clock and print a summary\n"
     "  --frames N         frames to run headless (default 600; no limit with --matches alone)\n"
     "  --minutes M        minutes of game time to run headless (overrides --frames)\n"
-    "  --seed S           seed of the match's random source (default 1)\n"
+    "  --seed S           seed of the match's random source (headless default 1; the window draws\n"
+    "                     a fresh one at each start, kept in its match records)\n"
     "  --daily YYYY-MM-DD headless: play the daily arena of that day (UTC), as the DAILY button does:\n"
     "                     its seed, its match started at once; the run ends with that match\n"
     "  --bots N           headless: field N bots (1 to 4000) instead of the scene file's bot.count;\n"
@@ -53,10 +61,13 @@ const char* USAGE =
     "                     keeps (a notch, rounded corners); the screens keep clear of them\n"
     "  --open-url ADDRESS start as opened through the link ADDRESS (vorlance:...), as a desktop link\n"
     "                     handler does; with nothing after it, no link\n"
+    "  --replay FILE      play a match record (DATA/replays/*.vlr) again with no window and say in one\n"
+    "                     line whether it reproduced its records, or where it first differs\n"
     "  --notify JSON      hand one notification ({\"title\":...,\"body\":...,\"additionalData\":{...}})\n"
     "                     to the game running on the data folder (--data-dir, or the user's), and exit\n"
     "  --help             show this text\n"
-    "exit codes: 0 done; 1 cannot start; 2 bad command line; 3 a headless check failed;\n"
+    "exit codes: 0 done; 1 cannot start (or a record that cannot be read); 2 bad command line;\n"
+    "            3 a headless check failed (or a record that did not reproduce);\n"
     "            4 the data folder is in use by another Vorlance (one game per data folder)\n";
 
 // A whole decimal number within [min, max]; anything else (signs, spaces,
@@ -94,6 +105,7 @@ struct Args {
     long long seed = 1;
     bool seedGiven = false;
     std::string daily; // the daily arena's day; empty: the open arena
+    std::string replay;
     long long matches = -1;
     long long bots = 0; // 0: the scene file's
     double away = -1;   // seconds in the background after each match; negative: none
@@ -202,6 +214,10 @@ int parseArgs(int argc, char** argv, Args& a) {
                              "vorlance: --safe-area wants TOP,RIGHT,BOTTOM,LEFT in points, not \"%s\"\n", v);
                 return 2;
             }
+        } else if (f == "--replay") {
+            const char* v = value("--replay");
+            if (!v) return 2;
+            a.replay = v;
         } else if (f == "--data-dir" || f == "--assets") {
             const char* v = value(f.c_str());
             if (!v) return 2;
@@ -217,6 +233,11 @@ int parseArgs(int argc, char** argv, Args& a) {
     }
     if (a.notify && a.playFlags) {
         std::fprintf(stderr, "vorlance: --notify sends a notification and exits; it takes only --data-dir\n");
+        return 2;
+    }
+    if (!a.replay.empty() &&
+        (a.headless || a.autopilot || a.seedGiven || a.bots > 0 || !a.dataDir.empty() || !a.daily.empty())) {
+        std::fprintf(stderr, "vorlance: --replay takes only --assets: the record holds the rest\n");
         return 2;
     }
     if (a.bots > 0 && !a.headless) {
@@ -343,7 +364,42 @@ int runHeadless(const Args& a, std::string& error) {
     std::string pools = s.poolProblems();
     std::printf("pools: %s\n", pools.empty() ? "every copy accounted for" : pools.c_str());
     std::printf("transform hash: %016llx\n", static_cast<unsigned long long>(s.transformHash));
+    if (folder) {
+        // The whole run, matches or none, as a record: a bot-only run replays too.
+        const std::string bytes = game->recorder->runRecord(*game->prefs);
+        if (!bytes.empty()) {
+            if (std::string why = vl::keepMatchRecord(folder->file("replays"), "run.vlr", bytes, {});
+                !why.empty())
+                vl::Log::warning("the run's record was not kept: " + why);
+        }
+    }
     return (s.outOfBounds == 0 && s.notFinite == 0 && pools.empty()) ? 0 : 3;
+}
+
+// Plays a record file again; one line on standard output (or standard error when it
+// cannot be read), nothing written anywhere.
+int runReplay(const Args& a) {
+    struct stat st {};
+    std::string bytes;
+    std::string error;
+    if (::stat(a.replay.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "no match record file at '" + a.replay + "'";
+    } else if (static_cast<std::size_t>(st.st_size) > vl::MatchRecord::MAX_BYTES) {
+        error = "'" + a.replay + "' is larger than a match record can be";
+    } else {
+        std::ifstream in(a.replay, std::ios::binary);
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            error = "cannot read '" + a.replay + "'";
+    }
+    vl::Log::setSink([](vl::LogLevel, std::string_view) {}); // the one line is the answer
+    vl::ReplayOutcome outcome;
+    if (error.empty() && vl::replayRecord(bytes, a.assetsDir, outcome, error)) {
+        std::printf("%s\n", outcome.line().c_str());
+        return outcome.reproduced ? 0 : 3;
+    }
+    std::fprintf(stderr, "vorlance: %s\n", error.c_str());
+    return 1;
 }
 
 } // namespace
@@ -359,12 +415,19 @@ int main(int argc, char** argv) {
         return sent;
     }
     if (a.assetsDir.empty()) a.assetsDir = vl::defaultAssetsDir(argv[0]);
+    if (!a.replay.empty()) return runReplay(a);
     vl::hugepages::prepareHeap();
     if (a.headless) {
         std::string error;
         int ran = runHeadless(a, error);
         if (ran != 0 && !error.empty()) std::fprintf(stderr, "vorlance: %s\n", error.c_str());
         return ran;
+    }
+    if (!a.seedGiven) {
+        // Each start its own arena; the seed goes into every record of the session.
+        std::random_device entropy;
+        a.seed = static_cast<long long>(((static_cast<std::uint64_t>(entropy()) << 32) | entropy()) &
+                                        9007199254740991ULL);
     }
     return vl::runWindow(a.assetsDir, a.dataDir, static_cast<std::uint64_t>(a.seed), a.autopilot, a.width,
                          a.height, a.openUrl, a.software, a.safeArea);

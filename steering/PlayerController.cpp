@@ -17,6 +17,16 @@
 namespace vl {
 
 PlayerController* PlayerController::Instance = nullptr;
+ControlTap* PlayerController::tap = nullptr;
+
+PlayerControl PlayerControl::from(float horizontal, float vertical, bool boost) {
+    auto held = [](float v) {
+        if (!(v == v)) return std::int8_t{0};
+        v = v < -1 ? -1 : v > 1 ? 1 : v;
+        return static_cast<std::int8_t>(std::lround(v * AXIS_STEPS));
+    };
+    return {held(horizontal), held(vertical), boost};
+}
 
 namespace {
 constexpr int ARROW_SCHEME = 1;
@@ -91,7 +101,11 @@ void PlayerController::update() {
     const int type = controllerType();
 
     match->addPlayerSurvivalTime(dt);
-    MovementInput();
+    const Input& input = Input::get();
+    PlayerControl control = PlayerControl::from(input.getAxisRaw("Horizontal"), input.getAxisRaw("Vertical"),
+                                                input.getButton("Boost"));
+    if (tap) tap->control(control);
+    MovementInput(control);
 
     // Heading angle in 0..360, and the body aimed at heading + 180 (it moves along -x).
     float a = Vec2::angle({1, 0}, lastDirection);
@@ -105,7 +119,7 @@ void PlayerController::update() {
         speedButtonImage->color = lowAlphaWhite;
     fadeBoostBarGlow(dt);
 
-    if (Input::get().getButton("Boost") && k->boostPoint > 0) {
+    if (control.boost && k->boostPoint > 0) {
         if (!boostButtonClicked) startBoost(type);
         setBoostFill(k->boostPoint / Knight::MAX_BOOST_POINT);
         k->boostPoint -= Knight::BOOST_DRAIN * dt;
@@ -179,10 +193,9 @@ void PlayerController::steerArrow() {
     if (input.pointerUp()) controllerArrow->setActive(false);
 }
 
-void PlayerController::MovementInput() {
-    Input& input = Input::get();
-    horizontalMovement = input.getAxisRaw("Horizontal");
-    verticalMovement = input.getAxisRaw("Vertical");
+void PlayerController::MovementInput(const PlayerControl& control) {
+    horizontalMovement = control.x();
+    verticalMovement = control.y();
     direction = Vec2::lerp(direction, {horizontalMovement, verticalMovement},
                            deltaTime() * playerKnight->rotateSpeed);
     direction.normalize(); // at most 1e-5 long becomes zero, and the heading holds

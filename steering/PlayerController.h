@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "fighters/KnightSteering.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -14,9 +16,30 @@ class Sprite;
 
 // Turns the player's input into the motion of the player's knight, runs its boost
 // and zooms the camera out as the spear grows.
+// The player's control as the knight reads it each step, after the control mapping: the
+// axes held at whole 1/127 steps, so a record of them plays back the very same numbers.
+struct PlayerControl {
+    std::int8_t horizontal = 0, vertical = 0;
+    bool boost = false;
+    static constexpr float AXIS_STEPS = 127;
+    [[nodiscard]] static PlayerControl from(float horizontal, float vertical, bool boost);
+    [[nodiscard]] float x() const { return horizontal / AXIS_STEPS; }
+    [[nodiscard]] float y() const { return vertical / AXIS_STEPS; }
+    bool operator==(const PlayerControl&) const = default;
+};
+
+// Sees each step's control before the knight uses it: a record keeps it, a replay puts
+// the recorded one in its place.
+class ControlTap {
+public:
+    virtual ~ControlTap() = default;
+    virtual void control(PlayerControl& c) = 0;
+};
+
 class PlayerController : public Behaviour<PlayerController>, public PlayerSteering {
 public:
     static PlayerController* Instance;
+    static ControlTap* tap; // null: the control goes straight to the knight
 
     // Scene values.
     Camera* gameCamera = nullptr;
@@ -47,7 +70,7 @@ public:
     void onDestroy() override;
     void remapReferences(const ReferenceMap& map) override;
 
-    void MovementInput();
+    void MovementInput(const PlayerControl& control);
     Routine removeTrail();
     // Runs on the component that starts it (the contact handler).
     Routine glowEffect() override;

@@ -107,8 +107,16 @@ void UprightLayout::apply(RectLayout& r, bool toUpright) {
 // ---- Button -------------------------------------------------------------------
 
 Event<> Button::OnClicked;
+Event<Button&> Button::OnPressing;
 
 void Button::click() {
+    static int depth = 0;
+    if (depth == 0) OnPressing.raise(*this);
+    ++depth;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth};
     // Listeners may add listeners: run the ones present now.
     const size_t n = listeners_.size();
     for (size_t i = 0; i < n && i < listeners_.size(); ++i) {

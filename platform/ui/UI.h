@@ -186,6 +186,9 @@ public:
     void removeAllListeners() { listeners_.clear(); }
     // Raised after any button's listeners have run: the press sound of every button.
     static Event<> OnClicked;
+    // Raised before the listeners of a click that no other click is running: a record
+    // of the match keeps the presses that came from outside it.
+    static Event<Button&> OnPressing;
     void click();         // runs the listeners, as a release over the button does
     bool pressed = false; // pointer held on it (for the press look)
     void onDisable() override;

@@ -4,12 +4,15 @@
 #   match.sh VORLANCE GOLDEN --update   write the match as it plays now into GOLDEN
 # A golden file's first line is the command line after "vorlance"; DATA there stands
 # for a fresh data folder. Every line after the comments is the run's standard output.
+# The check also replays the run's record (the run is given a data folder if it has none)
+# and wants the golden transform hash from it.
 set -euo pipefail
 game=$1 golden=$2 mode=${3:-check}
 read -r -a args < <(head -n 1 "$golden" | sed 's/^# vorlance //')
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 for i in "${!args[@]}"; do [ "${args[$i]}" = DATA ] && args[$i]=$data/d; done
+[[ " ${args[*]} " == *" --data-dir "* ]] || args+=(--data-dir "$data/d")
 
 rc=0
 "$game" "${args[@]}" > "$data/out" 2> "$data/err" || rc=$?
@@ -32,4 +35,13 @@ if ! cmp -s "$data/want" "$data/out"; then
        "file with scripts/golden.sh and say in the commit why the match changed." >&2
   exit 1
 fi
-echo "golden: $(basename "$golden") plays as recorded"
+want=$(sed -n 's/^transform hash: //p' "$data/want")
+replayed=$("$game" --replay "$data/d/replays/run.vlr" 2>&1) || {
+  echo "golden: $(basename "$golden"): its record did not replay: $replayed" >&2
+  exit 1
+}
+if [[ "$replayed" != *"transform hash $want"* ]]; then
+  echo "golden: $(basename "$golden"): its record replays to another hash: $replayed" >&2
+  exit 1
+fi
+echo "golden: $(basename "$golden") plays as recorded, and its record replays to it"
