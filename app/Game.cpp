@@ -20,6 +20,7 @@
 #include "platform/sdk/DesktopTelemetry.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
+#include "platform/sdk/HttpGameService.h"
 #endif
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
@@ -98,6 +99,14 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     std::string nickNames;
     if (!readTextFile((fs::path(assets) / "nickNames.txt").string(), nickNames, error)) return nullptr;
 
+    std::string refused;
+    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
+    if (!refused.empty()) Log::warning(refused);
+#ifndef __EMSCRIPTEN__
+    // Made before the services: the online game service sends through it.
+    g->http = std::make_unique<HttpClient>();
+#endif
+
     if (options.dataDir.empty()) {
         g->prefs = std::make_unique<MemoryStore>();
         g->gameService = std::make_unique<RecordingGameService>();
@@ -112,7 +121,17 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         std::string db = folder.file("prefs.db");
         // The store opens first, so a damaged file is kept aside before the game service holds it.
         g->prefs = std::make_unique<SqliteStore>(db, storeOptions());
-        g->gameService = std::make_unique<LocalGameService>(db);
+#ifndef __EMSCRIPTEN__
+        if (!settings.gameServiceURL.empty()) {
+            HttpGameService::Options online;
+            online.baseUrl = settings.gameServiceURL;
+            online.playerFile = folder.file("online-player.json");
+            KeyValueStore* prefs = g->prefs.get();
+            online.playerName = [prefs] { return prefs->getString(PrefKeys::PlayerName); };
+            g->gameService = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
+        }
+#endif
+        if (!g->gameService) g->gameService = std::make_unique<LocalGameService>(db);
         g->analytics = std::make_unique<JsonLinesAnalytics>(folder.file("analytics.jsonl"));
         const std::string cache = folder.file("cache");
         std::string cacheError;
@@ -130,7 +149,6 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 
     g->scene = std::make_unique<Scene>(options.seed);
 #ifndef __EMSCRIPTEN__
-    g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
 #endif
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
@@ -142,9 +160,6 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     const Arena reach = g->config.arena.inset(Arena::EDGE_ZONE);
     g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
-    std::string refused;
-    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
-    if (!refused.empty()) Log::warning(refused);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
     g->refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,
@@ -167,6 +182,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
 #endif
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
+#ifndef __EMSCRIPTEN__
+    g->refs.rankings->online = dynamic_cast<HttpGameService*>(g->gameService.get());
+#endif
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);
 #ifndef __EMSCRIPTEN__

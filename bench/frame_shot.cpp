@@ -61,7 +61,7 @@ void showScreen(Game& game, const std::string& name) {
     }
     if (name == "settings") gm->settingsScene->setActive(true);
     if (name == "howto") gm->tutorialScene->setActive(true);
-    if (name == "rankings") refs.rankings->panel->setActive(true);
+    if (name == "rankings") refs.rankings->show();
     if (name == "popup") gm->screenShotPopUp->setActive(true);
     if (name == "ad") refs.adCard->gameObject()->setActive(true);
 }

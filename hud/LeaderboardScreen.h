@@ -1,34 +1,69 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/Component.h"
 
 namespace vl {
 
+class Button;
+class HttpGameService;
 class LocalGameService;
 class SocialPlatformsManager;
+class UIImage;
 class UIText;
 
-// The desktop game service's leaderboard screen, in the game's own style: the
-// best five of each board, opened when the service is asked to show its UI.
+// The rankings card, opened when the game service is asked to show its UI.
+// - With the local service: the best five of each board, in three columns.
+// - With the online service: one board at a time (score, time, kills; all-time or
+//   today) with names, the leaders and the player's own row picked out, from the last
+//   answer kept when the server cannot be reached.
 class LeaderboardScreen : public Behaviour<LeaderboardScreen> {
 public:
     static constexpr int BOARDS = 3;
     static constexpr int ROWS = 5;
+    static constexpr int ONLINE_ROWS = 8;
     GameObject* panel = nullptr;
     UIText* cells[BOARDS][ROWS] = {};
     LocalGameService* service = nullptr;
     SocialPlatformsManager* social = nullptr;
 
+    // The online layout; `online` null: the local one above.
+    HttpGameService* online = nullptr;
+    GameObject* localBoards = nullptr;
+    GameObject* onlineBoards = nullptr;
+    struct Row {
+        UIImage* band = nullptr; // under the player's own row
+        UIText* rank = nullptr;
+        UIText* name = nullptr;
+        UIText* value = nullptr;
+    };
+    Row rows[ONLINE_ROWS] = {};
+    Button* boardTabs[BOARDS] = {};
+    Button* periodTabs[2] = {}; // all-time, today
+    UIText* status = nullptr;
+
     void update() override;
     void show();
     void hide();
+    void showBoard(int board);
+    void showToday(bool today);
+    [[nodiscard]] int shownBoard() const { return board_; }
+    [[nodiscard]] bool showingToday() const { return today_; }
     void remapReferences(const ReferenceMap& m) override;
 
 private:
+    void fillLocal();
+    void fillOnline();
+    void setRow(int slot, const std::string& rank, const std::string& name, const std::string& value,
+                bool own);
+
     std::string scratch_;
     bool refreshPending_ = false;
+    int board_ = 0;
+    bool today_ = false;
+    std::uint64_t shownSignature_ = 0;
 };
 
 } // namespace vl

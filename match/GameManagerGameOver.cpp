@@ -54,6 +54,9 @@ Routine GameManager::getDeadSceneCoroutine() {
         if (social) social->SendBestSurviveTime(seconds);
     }
 
+    // Every match, best or not: an online service ranks the record only once it has replayed it.
+    if (social) social->SendMatchRecord();
+
     setNumberText(bestKillText, prefs.getInt(PrefKeys::BestKill));
     setNumberText(bestPlayerScoreText, prefs.getInt(PrefKeys::BestScore));
     setNumberText(bestSurviveTimeText, prefs.getInt(PrefKeys::BestSurviveTime), "s");

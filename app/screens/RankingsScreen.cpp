@@ -1,36 +1,94 @@
-// The desktop game service's rankings: the best five of each board in three
-// columns, on a popup card.
+// The rankings card: the local service's best five of each board in three columns,
+// or the online service's boards one at a time, with names and the player's own row.
 
 #include "app/SceneParts.h"
 #include "hud/LeaderboardScreen.h"
 
 namespace vl {
 
+namespace {
+
+// Tabs over the online rows: the board on the left, the period on the right.
+Button* tab(const SceneBuild& b, GameObject* parent, const char* caption, float x, float width, float upX,
+            float upWidth) {
+    const Widgets& ui = b.ui;
+    // As tall as a thumb needs on a phone held sideways.
+    Button* t = ui.button("Tab", parent, Place::at(TOP, TOP, {x, -90}, {width, 74}), caption,
+                          ui.style().textSize.small, ui.style().subtle);
+    ui.upright(t, Place::at(TOP, TOP, {upX, -90}, {upWidth, 74}));
+    return t;
+}
+
+void buildOnline(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* group = ui.element("OnlineBoards", card, Place::fill());
+    screen->onlineBoards = group;
+    const char* boards[] = {"SCORE", "TIME", "KILLS"};
+    for (int i = 0; i < LeaderboardScreen::BOARDS; ++i) {
+        Button* t = tab(b, group, boards[i], -255.0f + i * 125.0f, 116, -222.0f + i * 100.0f, 94);
+        t->addListener([screen, i] { screen->showBoard(i); });
+        screen->boardTabs[i] = t;
+    }
+    const char* periods[] = {"ALL-TIME", "TODAY"};
+    for (int i = 0; i < 2; ++i) {
+        Button* t = tab(b, group, periods[i], 145.0f + i * 140.0f, 130, 92.0f + i * 110.0f, 104);
+        t->addListener([screen, i] { screen->showToday(i == 1); });
+        screen->periodTabs[i] = t;
+    }
+    for (int r = 0; r < LeaderboardScreen::ONLINE_ROWS; ++r) {
+        const float y = -172.0f - r * 30.0f;
+        GameObject* row = ui.element("Row", group, Place::at(TOP, TOP, {0, y}, {680, 29}));
+        ui.upright(row, Place::at(TOP, TOP, {0, y}, {520, 29}));
+        LeaderboardScreen::Row& cells = screen->rows[r];
+        cells.band = ui.image(row, Color{0, 0, 0, 0}, UIImage::Style::RoundedRect, st.rowRadius);
+        cells.band->raycastTarget = false;
+        cells.rank = ui.text("Rank", row, Place::at(LEFT, LEFT, {0, 0}, {72, 30}), "", st.textSize.small,
+                             false, UIText::Align::Right, st.muted);
+        cells.name = ui.upright(ui.text("Name", row, Place::at(LEFT, LEFT, {96, 0}, {400, 30}), "",
+                                        st.textSize.small, false, UIText::Align::Left),
+                                Place::at(LEFT, LEFT, {90, 0}, {270, 30}));
+        cells.value = ui.text("Value", row, Place::at(RIGHT, RIGHT, {-16, 0}, {160, 30}), "",
+                              st.textSize.small, false, UIText::Align::Right);
+        cells.name->shrinkToFit = true;
+    }
+    screen->status = ui.upright(ui.text("Status", group, Place::at(TOP, TOP, {0, -416}, {700, 28}), "",
+                                        st.textSize.caption, false, UIText::Align::Center, st.muted),
+                                Place::at(TOP, TOP, {0, -416}, {530, 28}));
+    screen->status->shrinkToFit = true;
+    group->setActive(false);
+}
+
+} // namespace
+
 void buildRankings(SceneBuild& b) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* ranks = ui.veil("RankingsScreen", b.canvas, st.popupVeil);
-    GameObject* card = ui.card(ranks, {760, 480}, st.cardSolid);
-    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {560, 480}));
+    GameObject* card = ui.card(ranks, {760, 560}, st.cardSolid);
+    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {560, 560}));
     ui.upright(ui.text("Title", card, Place::at(TOP, TOP, {0, -24}, {700, 60}), "RANKINGS",
                        st.textSize.heading, true, UIText::Align::Center, st.accent),
                Place::at(TOP, TOP, {0, -24}, {520, 60}));
     auto* screen = b.scene.createObject("Rankings")->addComponent<LeaderboardScreen>();
     screen->panel = ranks;
+    GameObject* local = ui.element("LocalBoards", card, Place::fill());
+    screen->localBoards = local;
     const char* boardNames[] = {"SCORE", "TIME", "KILLS"};
     for (int board = 0; board < LeaderboardScreen::BOARDS; ++board) {
         const float x = -240.0f + board * 240.0f, upX = -178.0f + board * 178.0f;
-        ui.upright(ui.text("Board", card, Place::at(TOP, TOP, {x, -96}, {220, 36}), boardNames[board],
+        ui.upright(ui.text("Board", local, Place::at(TOP, TOP, {x, -96}, {220, 36}), boardNames[board],
                            st.textSize.body, true, UIText::Align::Center, st.muted),
                    Place::at(TOP, TOP, {upX, -96}, {170, 36}));
         for (int r = 0; r < LeaderboardScreen::ROWS; ++r) {
             // The leader of each board in bold.
             screen->cells[board][r] =
-                ui.upright(ui.text("Cell", card, Place::at(TOP, TOP, {x, -140.0f - r * 40.0f}, {220, 36}), "",
-                                   st.textSize.row, r == 0, UIText::Align::Center),
+                ui.upright(ui.text("Cell", local, Place::at(TOP, TOP, {x, -140.0f - r * 40.0f}, {220, 36}),
+                                   "", st.textSize.row, r == 0, UIText::Align::Center),
                            Place::at(TOP, TOP, {upX, -140.0f - r * 40.0f}, {170, 36}));
         }
     }
+    buildOnline(b, card, screen);
     auto* close = ui.button("Close", card, Place::at(BOTTOM, BOTTOM, {0, 20}, {200, THUMB}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([screen] { screen->hide(); });
