@@ -456,8 +456,9 @@ void HttpGameService::poll() {
     }
 }
 
+// One line per run of failures: a server that keeps failing does not fill the log.
 void HttpGameService::problem(const std::string& text) {
-    if (text == lastProblem_) return;
+    if (!lastProblem_.empty()) return;
     lastProblem_ = text;
     Log::warning("online: " + text);
 }
@@ -725,8 +726,7 @@ void HttpGameService::finishBoard(BoardFetch& f) {
     }
     if (j.is_discarded()) why = "not JSON";
     if (!why.empty() || !parseBoard(j, f.board, f.period, v, why)) {
-        problem(std::string("the game server's ") + boardName(f.board) + " board was not understood (" + why +
-                "); the last one is kept");
+        problem("a board from the game server was not understood (" + why + "); the last one is kept");
         boardsRetryAt_ = now() + options_.firstRetrySeconds;
         return;
     }
