@@ -132,8 +132,12 @@ int main(int argc, char** argv) {
     }
     if (!screen.empty()) {
         showScreen(w->game(), screen);
-        for (int i = 0; i < 3; ++i)
+        // The online rankings ask their server when shown: a local one answers within these.
+        const bool asks = screen == "rankings" && w->game().refs.rankings->online;
+        for (int i = 0; i < (asks ? 40 : 3); ++i) {
+            if (asks) SDL_Delay(10);
             if (!w->frame(1.0f / 60)) return 1;
+        }
     }
     // The frame just presented is still in the renderer's target.
     const Image img = w->game().render->captureFrame();

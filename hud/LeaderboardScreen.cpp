@@ -45,6 +45,7 @@ void LeaderboardScreen::remapReferences(const ReferenceMap& m) {
     for (auto*& t : periodTabs)
         m(t);
     m(status);
+    m(card);
 }
 
 void LeaderboardScreen::update() {
@@ -74,6 +75,7 @@ void LeaderboardScreen::show() {
     if (!panel) return;
     if (localBoards) localBoards->setActive(!online);
     if (onlineBoards) onlineBoards->setActive(online != nullptr);
+    fitCard();
 #ifndef __EMSCRIPTEN__
     if (online) {
         online->refreshBoards(today_ ? HttpGameService::Period::Day : HttpGameService::Period::All);
@@ -82,6 +84,16 @@ void LeaderboardScreen::show() {
 #endif
         fillLocal();
     panel->setActive(true);
+}
+
+void LeaderboardScreen::fitCard() {
+    if (!card) return;
+    auto* shape = card->getComponent<UprightLayout>();
+    auto* layout = card->getComponent<RectLayout>();
+    if (!shape || !layout) return;
+    shape->sideways.sizeDelta.y = online ? onlineHeight : localHeight;
+    shape->upright.sizeDelta.y = online ? onlineUprightHeight : localHeight;
+    layout->sizeDelta = (shape->applied() ? shape->upright : shape->sideways).sizeDelta;
 }
 
 void LeaderboardScreen::hide() {

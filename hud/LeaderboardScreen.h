@@ -43,6 +43,9 @@ public:
     Button* boardTabs[BOARDS] = {};
     Button* periodTabs[2] = {}; // all-time, today
     UIText* status = nullptr;
+    // The card, as tall as the layout shown needs (sideways; upright for the online one).
+    GameObject* card = nullptr;
+    float localHeight = 480, onlineHeight = 560, onlineUprightHeight = 560;
 
     void update() override;
     void show();
@@ -54,6 +57,7 @@ public:
     void remapReferences(const ReferenceMap& m) override;
 
 private:
+    void fitCard();
     void fillLocal();
     void fillOnline();
     void setRow(int slot, const std::string& rank, const std::string& name, const std::string& value,

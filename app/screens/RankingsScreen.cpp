@@ -8,16 +8,20 @@ namespace vl {
 
 namespace {
 
-// Tabs over the online rows: the board on the left, the period on the right.
-Button* tab(const SceneBuild& b, GameObject* parent, const char* caption, float x, float width, float upX,
+// Tabs over the online rows: the board, then the period; held upright, the period
+// takes a row of its own, so every caption keeps its size.
+Button* tab(const SceneBuild& b, GameObject* parent, const char* caption, float x, float width, Vec2 up,
             float upWidth) {
     const Widgets& ui = b.ui;
     // As tall as a thumb needs on a phone held sideways.
     Button* t = ui.button("Tab", parent, Place::at(TOP, TOP, {x, -90}, {width, 74}), caption,
                           ui.style().textSize.small, ui.style().subtle);
-    ui.upright(t, Place::at(TOP, TOP, {upX, -90}, {upWidth, 74}));
+    ui.upright(t, Place::at(TOP, TOP, up, {upWidth, 74}));
     return t;
 }
+
+// Held upright, the card is taller: the rows start below the period's own row of tabs.
+constexpr float UPRIGHT_DROP = 82;
 
 void buildOnline(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
     const Widgets& ui = b.ui;
@@ -26,20 +30,20 @@ void buildOnline(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
     screen->onlineBoards = group;
     const char* boards[] = {"SCORE", "TIME", "KILLS"};
     for (int i = 0; i < LeaderboardScreen::BOARDS; ++i) {
-        Button* t = tab(b, group, boards[i], -255.0f + i * 125.0f, 116, -222.0f + i * 100.0f, 94);
+        Button* t = tab(b, group, boards[i], -275.0f + i * 125.0f, 116, {-170.0f + i * 170.0f, -90}, 150);
         t->addListener([screen, i] { screen->showBoard(i); });
         screen->boardTabs[i] = t;
     }
     const char* periods[] = {"ALL-TIME", "TODAY"};
     for (int i = 0; i < 2; ++i) {
-        Button* t = tab(b, group, periods[i], 145.0f + i * 140.0f, 130, 92.0f + i * 110.0f, 104);
+        Button* t = tab(b, group, periods[i], 125.0f + i * 140.0f, 130, {-105.0f + i * 210.0f, -172}, 190);
         t->addListener([screen, i] { screen->showToday(i == 1); });
         screen->periodTabs[i] = t;
     }
     for (int r = 0; r < LeaderboardScreen::ONLINE_ROWS; ++r) {
         const float y = -172.0f - r * 30.0f;
         GameObject* row = ui.element("Row", group, Place::at(TOP, TOP, {0, y}, {680, 29}));
-        ui.upright(row, Place::at(TOP, TOP, {0, y}, {520, 29}));
+        ui.upright(row, Place::at(TOP, TOP, {0, y - UPRIGHT_DROP}, {520, 29}));
         LeaderboardScreen::Row& cells = screen->rows[r];
         cells.band = ui.image(row, Color{0, 0, 0, 0}, UIImage::Style::RoundedRect, st.rowRadius);
         cells.band->raycastTarget = false;
@@ -54,7 +58,7 @@ void buildOnline(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
     }
     screen->status = ui.upright(ui.text("Status", group, Place::at(TOP, TOP, {0, -416}, {700, 28}), "",
                                         st.textSize.caption, false, UIText::Align::Center, st.muted),
-                                Place::at(TOP, TOP, {0, -416}, {530, 28}));
+                                Place::at(TOP, TOP, {0, -416 - UPRIGHT_DROP}, {530, 28}));
     screen->status->shrinkToFit = true;
     group->setActive(false);
 }
@@ -65,13 +69,16 @@ void buildRankings(SceneBuild& b) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     GameObject* ranks = ui.veil("RankingsScreen", b.canvas, st.popupVeil);
-    GameObject* card = ui.card(ranks, {760, 560}, st.cardSolid);
-    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {560, 560}));
+    // Sized for the local boards; show() makes it taller for the online ones.
+    GameObject* card = ui.card(ranks, {760, 480}, st.cardSolid);
+    ui.upright(card, Place::at(CENTRE, CENTRE, {0, 0}, {560, 480}));
     ui.upright(ui.text("Title", card, Place::at(TOP, TOP, {0, -24}, {700, 60}), "RANKINGS",
                        st.textSize.heading, true, UIText::Align::Center, st.accent),
                Place::at(TOP, TOP, {0, -24}, {520, 60}));
     auto* screen = b.scene.createObject("Rankings")->addComponent<LeaderboardScreen>();
     screen->panel = ranks;
+    screen->card = card;
+    screen->onlineUprightHeight = 560 + UPRIGHT_DROP;
     GameObject* local = ui.element("LocalBoards", card, Place::fill());
     screen->localBoards = local;
     const char* boardNames[] = {"SCORE", "TIME", "KILLS"};
@@ -86,6 +93,7 @@ void buildRankings(SceneBuild& b) {
                 ui.upright(ui.text("Cell", local, Place::at(TOP, TOP, {x, -140.0f - r * 40.0f}, {220, 36}),
                                    "", st.textSize.row, r == 0, UIText::Align::Center),
                            Place::at(TOP, TOP, {upX, -140.0f - r * 40.0f}, {170, 36}));
+            screen->cells[board][r]->shrinkToFit = true; // "no entry yet" in a third of an upright card
         }
     }
     buildOnline(b, card, screen);
