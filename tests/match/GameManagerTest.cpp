@@ -773,6 +773,21 @@ TEST_F(GameOverTest, RecordsEventsAndSubmissions) {
     }
 }
 
+// Every match's record reaches the service, a best or not, once the app supplies it.
+TEST_F(GameOverTest, EveryMatchHandsItsRecordToTheService) {
+    m.service.setAuthenticated(true);
+    endMatch(0, 0, 1);
+    EXPECT_TRUE(m.service.matches().empty()) << "no record without the app's supplier";
+    int asked = 0;
+    m.refs.social->matchRecord = [&] { return "record " + std::to_string(++asked); };
+    endMatch(0, 0, 1);
+    endMatch(4, 50, 9);
+    EXPECT_EQ(m.service.matches(), (std::vector<std::string>{"record 2"})) << "cleared at each match";
+    m.service.setAuthenticated(false);
+    endMatch(1, 5, 2);
+    EXPECT_TRUE(m.service.matches().empty()) << "signed out: nothing sent, as for the scores";
+}
+
 TEST_F(GameOverTest, TheKillTotalStopsAtTheTopOfItsRange) {
     m.store.setInt(PrefKeys::TotalKillCount, INT32_MAX - 1);
     endMatch(3, 10, 4.0f);
