@@ -217,6 +217,11 @@ std::string boardKey(HttpGameService::Board b, HttpGameService::Period p) {
     return std::string(HttpGameService::BOARD_PREFIX) + HttpGameService::boardName(b) + "." + periodName(p);
 }
 
+// Days as the server counts them: UTC.
+int64_t utcDay(int64_t unixSeconds) {
+    return unixSeconds >= 0 ? unixSeconds / 86400 : (unixSeconds - 86399) / 86400;
+}
+
 bool readSmallFile(const std::string& path, std::string& out, std::string& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return (why = errno == ELOOP ? "it is a symbolic link" : "it cannot be read", false);
@@ -347,6 +352,7 @@ void HttpGameService::loadBoards() {
             slot(b, p) = std::move(v);
         }
     }
+    forgetOldDays();
     const std::string achievements = store_.getString(ACHIEVEMENTS_KEY);
     if (!achievements.empty()) {
         const json j = json::parse(achievements, nullptr, false);
@@ -673,8 +679,24 @@ void HttpGameService::onAchievementAnswer(const HttpRequest& r) {
 
 // ---- boards -----------------------------------------------------------------------
 
+int64_t HttpGameService::wallNow() const {
+    return options_.wallClock ? options_.wallClock() : static_cast<int64_t>(std::time(nullptr));
+}
+
+// Yesterday's board is not today's: a day board kept from an earlier UTC day is let go.
+void HttpGameService::forgetOldDays() {
+    for (Board b : {Board::Score, Board::Survival, Board::Kills}) {
+        BoardView& v = slot(b, Period::Day);
+        if (v.known && utcDay(v.fetchedAtUnix) != utcDay(wallNow())) {
+            v = BoardView{};
+            ++boardsVersion_;
+        }
+    }
+}
+
 void HttpGameService::refreshBoards(Period period) {
     try {
+        forgetOldDays();
         wantPlayer_ = true;
         notePlayerName();
         const double t = now();
@@ -731,7 +753,7 @@ void HttpGameService::finishBoard(BoardFetch& f) {
         return;
     }
     v.fresh = true;
-    v.fetchedAtUnix = options_.wallClock ? options_.wallClock() : static_cast<int64_t>(std::time(nullptr));
+    v.fetchedAtUnix = wallNow();
     store_.setString(boardKey(f.board, f.period),
                      boardJson(v, f.board, f.period).dump(-1, ' ', false, json::error_handler_t::replace));
     slot(f.board, f.period) = std::move(v);

@@ -149,6 +149,8 @@ private:
     void loadPlayer();
     void loadQueue();
     void loadBoards();
+    void forgetOldDays();
+    [[nodiscard]] int64_t wallNow() const;
     void notePlayerName();
     void pumpWrites();
     void startWrite();

@@ -37,6 +37,7 @@ protected:
     std::unique_ptr<SqliteStore> store;
     std::unique_ptr<HttpGameService> service;
     std::string name = "Ada";
+    int64_t wall = 1'800'000'000; // the wall clock, in Unix seconds
 
     void open(const std::string& url) {
         store = std::make_unique<SqliteStore>(dir.file("prefs.db"));
@@ -44,6 +45,7 @@ protected:
         o.baseUrl = url;
         o.playerFile = dir.file("online-player.json");
         o.playerName = [this] { return name; };
+        o.wallClock = [this] { return wall; };
         o.firstRetrySeconds = 0.05;
         o.maxRetrySeconds = 0.2;
         o.boardsFreshSeconds = 0;
@@ -113,6 +115,12 @@ TEST_F(Online, FirstUseMakesThePlayerKeepsIt0600AndSignsEveryCallWithIt) {
     EXPECT_EQ(attempts[0].bytes, RECORD) << "the record goes as it is, NUL bytes and all";
     EXPECT_EQ(server.names(), std::vector<std::string>{"Ada"}) << "the name before the match";
     EXPECT_EQ(service->queuedMatches(), 0u);
+    // Achievement progress goes once, and is done with.
+    service->reportProgress("achievement.first_kill", 100, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return server.requests("/v1/achievements") == 1; }));
+    framesFor(0.3);
+    EXPECT_EQ(server.requests("/v1/achievements"), 1);
+    EXPECT_FALSE(store->hasKey(HttpGameService::ACHIEVEMENTS_KEY));
     for (const auto& e : log.entries())
         EXPECT_THAT(e.text, ::testing::Not(HasSubstr(secret)));
 
@@ -218,13 +226,19 @@ TEST_F(Online, BoardsAreReadAndKeptForWhenTheServerIsGone) {
     EXPECT_EQ(score.me->name, "Ada");
     EXPECT_TRUE(service->board(Board::Kills, Period::All).known);
     EXPECT_FALSE(service->board(Board::Score, Period::Day).known) << "only the period asked for";
+    service->refreshBoards(Period::Day);
+    ASSERT_TRUE(framesUntil([&] { return !service->fetchingBoards(); }));
+    EXPECT_TRUE(service->board(Board::Score, Period::Day).known);
 
     server.reset();
     close();
+    wall += 86400; // the next day
     open("http://127.0.0.1:" + std::to_string(test::FakeGameServer::freePort()));
     const auto& kept = service->board(Board::Score, Period::All);
     ASSERT_TRUE(kept.known);
     EXPECT_FALSE(kept.fresh);
+    EXPECT_EQ(kept.fetchedAtUnix, wall - 86400);
+    EXPECT_FALSE(service->board(Board::Score, Period::Day).known) << "yesterday's is not today's";
     EXPECT_EQ(kept.top.size(), 3u);
     EXPECT_EQ(kept.me->rank, 2);
     service->refreshBoards(Period::All);
