@@ -184,6 +184,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
 #ifndef __EMSCRIPTEN__
     g->refs.rankings->online = dynamic_cast<HttpGameService*>(g->gameService.get());
+    g->refs.rankings->toast = g->refs.toast;
 #endif
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, settings.attributionKey);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "hud/Toast.h"
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/LocalGameService.h"
 #include "platform/ui/Style.h"
@@ -46,6 +47,7 @@ void LeaderboardScreen::remapReferences(const ReferenceMap& m) {
         m(t);
     m(status);
     m(card);
+    m(toast);
 }
 
 void LeaderboardScreen::update() {
@@ -61,6 +63,10 @@ void LeaderboardScreen::update() {
     }
 #ifndef __EMSCRIPTEN__
     if (!online) return;
+    // Said once when it comes: the answer may arrive long after the player typed the name.
+    const bool nameRefused = !online->nameProblem().empty();
+    if (nameRefused && !nameProblemSaid_ && toast) toast->say(online->nameProblem());
+    nameProblemSaid_ = nameRefused;
     if (online->takeLeaderboardRequest()) show();
     if (!panel || !panel->activeSelf()) return;
     // Answers arrive on later frames: refill when one has changed what the card says.

@@ -11,6 +11,7 @@ class Button;
 class HttpGameService;
 class LocalGameService;
 class SocialPlatformsManager;
+class Toast;
 class UIImage;
 class UIText;
 
@@ -43,6 +44,8 @@ public:
     Button* boardTabs[BOARDS] = {};
     Button* periodTabs[2] = {}; // all-time, today
     UIText* status = nullptr;
+    // Where the server's refusal of the player's name is said, over any screen.
+    Toast* toast = nullptr;
     // The card, as tall as the layout shown needs (sideways; upright for the online one).
     GameObject* card = nullptr;
     float localHeight = 480, onlineHeight = 560, onlineUprightHeight = 560;
@@ -68,6 +71,7 @@ private:
     int board_ = 0;
     bool today_ = false;
     std::uint64_t shownSignature_ = 0;
+    bool nameProblemSaid_ = false;
 };
 
 } // namespace vl

@@ -26,7 +26,7 @@ constexpr std::size_t MAX_PLAYER_FILE_BYTES = 4096;
 constexpr std::size_t MAX_BOARD_ROWS = 100;
 constexpr std::size_t MAX_AROUND_ROWS = 11;
 constexpr std::size_t MAX_NAME_BYTES = 64;
-constexpr std::size_t MAX_REASON_BYTES = 120;
+constexpr std::size_t MAX_REASON_BYTES = 96; // with its lead-in, a toast's whole line
 constexpr std::size_t MAX_ACHIEVEMENTS = 256;
 
 bool isHex(std::string_view s, std::size_t length) {
@@ -110,29 +110,30 @@ std::optional<std::string> fromBase64(std::string_view in) {
     return out;
 }
 
-// A name as a row shows it: no control characters, at most a short line.
-std::string cleanName(const std::string& name) {
+// Text from the server as the player reads it: no control characters, at most `most`
+// bytes, never cut inside a character (the JSON parser has checked it is UTF-8).
+std::string cleanText(const std::string& text, std::size_t most) {
     std::string out;
-    for (unsigned char c : name) {
+    for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f) continue;
         out += static_cast<char>(c);
     }
-    if (out.size() > MAX_NAME_BYTES) {
-        std::size_t cut = MAX_NAME_BYTES;
+    if (out.size() > most) {
+        std::size_t cut = most;
         while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
-            --cut; // never inside a character
+            --cut;
         out.resize(cut);
     }
     return out;
 }
 
+std::string cleanName(const std::string& name) { return cleanText(name, MAX_NAME_BYTES); }
+
 // The server's one-line reason, as the player may read it.
 std::string reasonOf(const std::string& body) {
     const json j = json::parse(body, nullptr, false);
     if (!j.is_object() || !j.contains("error") || !j["error"].is_string()) return {};
-    std::string r = cleanName(j["error"].get<std::string>());
-    if (r.size() > MAX_REASON_BYTES) r.resize(MAX_REASON_BYTES);
-    return r;
+    return cleanText(j["error"].get<std::string>(), MAX_REASON_BYTES);
 }
 
 bool readRow(const json& j, HttpGameService::Row& row) {

@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "base/PrefKeys.h"
 #include "hud/LeaderboardScreen.h"
+#include "hud/Toast.h"
 #include "platform/engine/GameObject.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
@@ -96,6 +97,22 @@ TEST(RankingsOnline, TheCardShowsNamesAndPicksOutThePlayersOwnRowAndStillShowsTh
         << card->status->text;
     EXPECT_NE(card->status->text.find("last updated"), std::string::npos) << card->status->text;
     EXPECT_EQ(card->rows[0].name->text, "Zed");
+}
+
+// A name the server will not take is said to the player, once, over the records screen.
+TEST(RankingsOnline, ANameTheServerRefusesIsSaidOnce) {
+    test::TempDir dir;
+    test::FakeGameServer server;
+    server.setRefusedName("Rude");
+    auto game = start(dir, server.url());
+    ASSERT_TRUE(game);
+    Services::prefs().setString(PrefKeys::PlayerName, "Rude");
+    Toast* toast = game->refs.toast;
+    game->refs.social->ShowLeaderboard(); // the first use: the player is made, the name sent
+    ASSERT_TRUE(framesUntil(*game, [&] { return toast->showing(); }));
+    EXPECT_NE(toast->label->text.find("not allowed"), std::string::npos) << toast->label->text;
+    EXPECT_NE(game->refs.rankings->status->text.find("not allowed"), std::string::npos);
+    EXPECT_EQ(server.requests("/v1/players/me/name"), 1);
 }
 
 } // namespace
