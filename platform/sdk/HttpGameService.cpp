@@ -458,6 +458,7 @@ void HttpGameService::poll() {
         }
         pumpWrites();
         pumpBoards();
+        if (transfer_ && transfer_->isDone()) finishTransfer();
     } catch (...) {
         // A failure of this service never stops the frame; the next poll tries again.
     }
@@ -600,6 +601,11 @@ void HttpGameService::onPlayerCreated(const HttpRequest& r) {
     secret_ = j["secret"].get<std::string>();
     failures_ = 0;
     succeeded();
+    keepPlayer();
+}
+
+// Written whole on the one worker thread, after any write of it still landing.
+void HttpGameService::keepPlayer() {
     if (options_.playerFile.empty()) return;
     const std::string text = json{{"player", playerId_}, {"secret", secret_}}.dump();
     playerWrite_ = BackgroundTask<std::string>([path = options_.playerFile, text] {
@@ -676,6 +682,100 @@ void HttpGameService::onAchievementAnswer(const HttpRequest& r) {
         succeeded();
     saveAchievements();
     failures_ = 0;
+}
+
+// ---- moving to another device -----------------------------------------------------
+
+std::string HttpGameService::transferCode(std::string_view typed) {
+    std::string code;
+    for (char c : typed) {
+        if (c == ' ' || c == '-') continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) || code.size() == 8) return {};
+        code += c;
+    }
+    if (code.size() != 8) return {};
+    return code.substr(0, 4) + "-" + code.substr(4);
+}
+
+void HttpGameService::requestTransferCode(CodeDone done) {
+    try {
+        if (transfer_ || !hasPlayer()) {
+            wantPlayer_ = true;
+            const std::string why =
+                transfer_ ? "a code is on its way" : "not connected to the game server yet";
+            pending_.push([] { return false; },
+                          [done, why](bool) {
+                              if (done) done(false, why);
+                          });
+            return;
+        }
+        redeeming_ = false;
+        transferDone_ = std::move(done);
+        transfer_ = http_.post(url("/v1/players/me/transfer"),
+                               authorised({{"Content-Type", "application/json"}}), "{}", &options_.limits);
+    } catch (...) {
+    }
+}
+
+void HttpGameService::redeemTransferCode(std::string_view typed, CodeDone done) {
+    try {
+        const std::string code = transferCode(typed);
+        if (transfer_ || code.empty()) {
+            const std::string why = transfer_ ? "a code is on its way" : "a code is eight letters and digits";
+            pending_.push([] { return false; },
+                          [done, why](bool) {
+                              if (done) done(false, why);
+                          });
+            return;
+        }
+        redeeming_ = true;
+        redeemCode_ = code;
+        transferDone_ = std::move(done);
+        transfer_ = http_.post(url("/v1/transfer"), {{"Content-Type", "application/json"}},
+                               json{{"code", code}}.dump(), &options_.limits);
+    } catch (...) {
+    }
+}
+
+void HttpGameService::finishTransfer() {
+    std::unique_ptr<HttpRequest> r = std::move(transfer_);
+    CodeDone done = std::move(transferDone_);
+    auto answer = [&](bool ok, const std::string& text) {
+        if (done) done(ok, text);
+    };
+    if (!reachedServer(*r)) return answer(false, "the game server cannot be reached");
+    const json j = json::parse(r->body(), nullptr, false);
+    if (r->status() / 100 != 2) {
+        const std::string reason = reasonOf(r->body());
+        return answer(false, reason.empty() ? "the game server refused the code" : reason);
+    }
+    succeeded();
+    if (!redeeming_) {
+        const bool good = j.is_object() && j.contains("code") && j["code"].is_string() &&
+                          transferCode(j["code"].get<std::string>()) == j["code"].get<std::string>();
+        if (!good) {
+            problem("the game server's transfer code was not understood");
+            return answer(false, "the game server's answer was not understood");
+        }
+        return answer(true, j["code"].get<std::string>());
+    }
+    const bool good = j.is_object() && j.contains("player") && j.contains("secret") &&
+                      j["player"].is_string() && j["secret"].is_string() &&
+                      isHex(j["player"].get<std::string>(), 32) && isHex(j["secret"].get<std::string>(), 64);
+    if (!good) {
+        problem("the game server's moved player was not understood");
+        return answer(false, "the game server's answer was not understood");
+    }
+    playerId_ = j["player"].get<std::string>();
+    secret_ = j["secret"].get<std::string>();
+    keepPlayer();
+    // The moved player keeps the name it has online until this device's name changes.
+    confirmedName_ = wantedName_;
+    store_.setString(NAME_KEY, confirmedName_);
+    fetchedAt_.fill(0);
+    Log::info("online: this device now plays as the player moved from another device");
+    answer(true, redeemCode_);
 }
 
 // ---- boards -----------------------------------------------------------------------

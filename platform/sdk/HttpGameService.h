@@ -129,6 +129,19 @@ public:
     // The player file is being written on the worker thread.
     [[nodiscard]] bool savingPlayer() const { return playerWrite_.started(); }
 
+    // Moving the player to another device, which needs the server there and then.
+    // `done` gets true with the code ("XXXX-XXXX", valid a quarter of an hour), or false
+    // with one line for the player.
+    using CodeDone = std::function<void(bool ok, const std::string& codeOrReason)>;
+    void requestTransferCode(CodeDone done);
+    // Becomes the player a code of another device names (with a new secret, kept in the
+    // player file in place of this device's player). `done` gets true with the code, or
+    // false with one line for the player.
+    void redeemTransferCode(std::string_view code, CodeDone done);
+    // A code as typed (any case, spaces, with or without its dash), or empty when it
+    // cannot be one.
+    [[nodiscard]] static std::string transferCode(std::string_view typed);
+
     bool takeLeaderboardRequest() { return std::exchange(leaderboardRequested_, false); }
     bool takeAchievementsRequest() { return std::exchange(achievementsRequested_, false); }
 
@@ -161,6 +174,8 @@ private:
     void onNameAnswer(const HttpRequest& r);
     void onMatchAnswer(const HttpRequest& r);
     void onAchievementAnswer(const HttpRequest& r);
+    void finishTransfer();
+    void keepPlayer();
     void setAsideFront(const std::string& reason);
     void saveAchievements();
     void failedWrite();
@@ -197,6 +212,11 @@ private:
     std::unique_ptr<HttpRequest> write_;
     double retryAt_ = 0;
     int failures_ = 0;
+
+    std::unique_ptr<HttpRequest> transfer_;
+    CodeDone transferDone_;
+    bool redeeming_ = false;
+    std::string redeemCode_;
 
     std::array<BoardView, BOARDS * 2> boards_;
     std::array<double, BOARDS * 2> fetchedAt_{}; // steady seconds; 0: never this run

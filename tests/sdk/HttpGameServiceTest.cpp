@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -245,6 +246,71 @@ TEST_F(Online, BoardsAreReadAndKeptForWhenTheServerIsGone) {
     ASSERT_TRUE(framesUntil([&] { return !service->fetchingBoards(); }));
     EXPECT_TRUE(service->offline());
     EXPECT_EQ(service->board(Board::Score, Period::All).top.size(), 3u);
+}
+
+// A player moves to a second device with a short code: the second device plays as that
+// player from then on; the first one's secret stops working, and what it still has to
+// send waits rather than being lost.
+TEST_F(Online, APlayerMovesToAnotherDeviceWithACode) {
+    test::FakeGameServer server;
+    open(server.url());
+    service->submitMatch(RECORD, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return server.countedMatches() == 1 && !service->savingPlayer(); }));
+    const std::string player = service->playerId();
+    std::optional<std::pair<bool, std::string>> code;
+    service->requestTransferCode([&](bool ok, const std::string& text) { code.emplace(ok, text); });
+    ASSERT_TRUE(framesUntil([&] { return code.has_value(); }));
+    ASSERT_TRUE(code->first) << code->second;
+
+    // The second device, with a data folder of its own.
+    test::TempDir other;
+    SqliteStore otherStore(other.file("prefs.db"));
+    HttpGameService::Options o;
+    o.baseUrl = server.url();
+    o.playerFile = other.file("online-player.json");
+    o.firstRetrySeconds = 0.05;
+    HttpGameService second(http, otherStore, o);
+    auto frame = [&] {
+        second.poll();
+        otherStore.commit();
+    };
+    std::optional<std::pair<bool, std::string>> moved;
+    second.redeemTransferCode("ABC-12", [&](bool ok, const std::string& text) { moved.emplace(ok, text); });
+    ASSERT_TRUE(framesUntil([&] { return frame(), moved.has_value(); }));
+    EXPECT_FALSE(moved->first);
+    EXPECT_EQ(server.requests("/v1/transfer"), 0) << "refused before it is sent";
+    moved.reset();
+    // Typed in lower case, without its dash.
+    std::string typed = code->second;
+    std::erase(typed, '-');
+    for (char& c : typed)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    second.redeemTransferCode(typed, [&](bool ok, const std::string& text) { moved.emplace(ok, text); });
+    ASSERT_TRUE(framesUntil([&] { return frame(), moved.has_value() && !second.savingPlayer(); }));
+    ASSERT_TRUE(moved->first) << moved->second;
+    EXPECT_EQ(second.playerId(), player);
+    std::ifstream in(other.file("online-player.json"));
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_THAT(kept, HasSubstr(server.players().at(player)));
+
+    second.submitMatch(RECORD + "from the second device", nullptr);
+    ASSERT_TRUE(framesUntil([&] { return frame(), second.queuedMatches() == 0; }));
+    EXPECT_EQ(server.countedMatches(), 2);
+    EXPECT_EQ(server.players().size(), 1u) << "no new player was made";
+
+    // The first device's secret no longer works: its match waits, it is not dropped.
+    service->submitMatch(RECORD + "left behind", nullptr);
+    framesFor(0.4);
+    EXPECT_EQ(service->queuedMatches(), 1u);
+    EXPECT_EQ(server.countedMatches(), 2);
+
+    // A code is used once.
+    moved.reset();
+    second.redeemTransferCode(code->second,
+                              [&](bool ok, const std::string& text) { moved.emplace(ok, text); });
+    ASSERT_TRUE(framesUntil([&] { return frame(), moved.has_value(); }));
+    EXPECT_FALSE(moved->first);
+    EXPECT_THAT(moved->second, HasSubstr("used"));
 }
 
 struct Hostile {

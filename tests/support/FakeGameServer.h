@@ -197,6 +197,34 @@ private:
             res.set_content(boardAnswer(req.matches[1], req.get_param_value("period"), {}, -1),
                             "application/json");
         });
+        server_.Post("/v1/players/me/transfer", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            std::lock_guard lock(m_);
+            const std::string player = playerOf(req);
+            if (player.empty()) return unauthorised(res);
+            const std::string code = "K7PQ-" + std::to_string(4000 + codes_.size());
+            codes_[code] = player;
+            res.set_content(nlohmann::json{{"code", code}, {"expires", 1900000000}}.dump(),
+                            "application/json");
+        });
+        server_.Post("/v1/transfer", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            std::lock_guard lock(m_);
+            const auto j = nlohmann::json::parse(req.body, nullptr, false);
+            const std::string code =
+                j.is_object() && j["code"].is_string() ? j["code"].get<std::string>() : "";
+            auto it = codes_.find(code);
+            if (it == codes_.end()) {
+                res.status = 400;
+                res.set_content(R"({"error":"this code is unknown, used or expired"})", "application/json");
+                return;
+            }
+            const std::string player = it->second;
+            codes_.erase(it);
+            players_[player] = hex(64, players_.size() + 99 + codes_.size()); // the old secret stops working
+            res.set_content(nlohmann::json{{"player", player}, {"secret", players_[player]}}.dump(),
+                            "application/json");
+        });
         server_.Post("/v1/achievements", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             res.set_content("{}", "application/json");
@@ -232,6 +260,7 @@ private:
     std::set<std::string> counted_;
     std::vector<std::string> paths_;
     Handler board_, createPlayer_;
+    std::map<std::string, std::string> codes_; // transfer code -> player
     std::string refusedName_;
 };
 
