@@ -308,7 +308,9 @@ void HttpGameService::loadPlayer() {
                      "is made");
         return;
     }
-    const std::string aside = path + ".damaged";
+    std::string aside = path + ".damaged";
+    for (int n = 1; std::filesystem::exists(aside, ec) || files::isSymlink(aside); ++n)
+        aside = path + ".damaged-" + std::to_string(n); // never over an earlier one
     std::filesystem::rename(path, aside, ec);
     Log::warning("online: the player file was not used (" + why + ")" +
                  (ec ? std::string() : "; kept as '" + aside + "'") + "; a new player is made");

@@ -313,6 +313,19 @@ TEST_F(Online, APlayerMovesToAnotherDeviceWithACode) {
     EXPECT_THAT(moved->second, HasSubstr("used"));
 }
 
+TEST_F(Online, AnUnreadablePlayerFileIsKeptAsideAndANewPlayerMade) {
+    test::FakeGameServer server;
+    std::ofstream(dir.file("online-player.json")) << R"({"player": "not hex", "secret": 5})";
+    open(server.url());
+    EXPECT_FALSE(service->hasPlayer());
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_THAT(warnings()[0], HasSubstr("online-player.json.damaged"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("online-player.json.damaged")));
+    service->submitMatch(RECORD, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return server.countedMatches() == 1 && !service->savingPlayer(); }));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("online-player.json")));
+}
+
 struct Hostile {
     const char* what;
     std::function<void(httplib::Response&)> answer;
