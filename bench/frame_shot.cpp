@@ -11,7 +11,7 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad.
+// popup (the screenshot's), ad, move (the online rankings card's MOVE panel).
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +61,8 @@ void showScreen(Game& game, const std::string& name) {
     }
     if (name == "settings") gm->settingsScene->setActive(true);
     if (name == "howto") gm->tutorialScene->setActive(true);
-    if (name == "rankings") refs.rankings->show();
+    if (name == "rankings" || name == "move") refs.rankings->show();
+    if (name == "move") refs.rankings->showMove(true);
     if (name == "popup") gm->screenShotPopUp->setActive(true);
     if (name == "ad") refs.adCard->gameObject()->setActive(true);
 }
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     if (!screen.empty()) {
         showScreen(w->game(), screen);
         // The online rankings ask their server when shown: a local one answers within these.
-        const bool asks = screen == "rankings" && w->game().refs.rankings->online;
+        const bool asks = (screen == "rankings" || screen == "move") && w->game().refs.rankings->online;
         for (int i = 0; i < (asks ? 40 : 3); ++i) {
             if (asks) SDL_Delay(10);
             if (!w->frame(1.0f / 60)) return 1;

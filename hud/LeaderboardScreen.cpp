@@ -48,7 +48,18 @@ void LeaderboardScreen::remapReferences(const ReferenceMap& m) {
     m(status);
     m(card);
     m(toast);
+    m(moveButton);
+    m(transferPanel);
+    m(getCodeButton);
+    m(codeText);
+    m(codeField);
+    m(useCodeButton);
+    m(transferStatus);
 }
+
+void LeaderboardScreen::awake() { alive_ = std::make_shared<int>(0); }
+
+void LeaderboardScreen::onDestroy() { alive_.reset(); }
 
 void LeaderboardScreen::update() {
     // Bests submitted on the way in (after a sign-in) reach the service at its next
@@ -80,7 +91,8 @@ void LeaderboardScreen::update() {
 void LeaderboardScreen::show() {
     if (!panel) return;
     if (localBoards) localBoards->setActive(!online);
-    if (onlineBoards) onlineBoards->setActive(online != nullptr);
+    if (moveButton) moveButton->gameObject()->setActive(online != nullptr);
+    showMove(false);
     fitCard();
 #ifndef __EMSCRIPTEN__
     if (online) {
@@ -90,6 +102,44 @@ void LeaderboardScreen::show() {
 #endif
         fillLocal();
     panel->setActive(true);
+}
+
+void LeaderboardScreen::showMove(bool moving) {
+    moving_ = moving && online;
+    if (onlineBoards) onlineBoards->setActive(online && !moving_);
+    if (transferPanel) transferPanel->setActive(moving_);
+    if (moveButton)
+        if (GameObject* label = moveButton->gameObject()->child(0))
+            if (auto* caption = label->getComponent<UIText>()) caption->text = moving_ ? "BOARDS" : "MOVE";
+    if (moving_ && transferStatus) transferStatus->text.clear();
+}
+
+void LeaderboardScreen::getCode() {
+#ifndef __EMSCRIPTEN__
+    if (!online) return;
+    if (transferStatus) transferStatus->text = "asking the game server\u2026";
+    std::weak_ptr<int> alive = alive_;
+    online->requestTransferCode([this, alive](bool ok, const std::string& text) {
+        if (alive.expired()) return;
+        if (ok && codeText) codeText->text = text;
+        if (transferStatus)
+            transferStatus->text = ok ? "type it on the other device within 15 minutes" : text;
+    });
+#endif
+}
+
+void LeaderboardScreen::useCode() {
+#ifndef __EMSCRIPTEN__
+    if (!online || !codeField) return;
+    if (transferStatus) transferStatus->text = "asking the game server\u2026";
+    std::weak_ptr<int> alive = alive_;
+    online->redeemTransferCode(codeField->text(), [this, alive](bool ok, const std::string& text) {
+        if (alive.expired()) return;
+        if (transferStatus)
+            transferStatus->text = ok ? "this device now plays as the player of " + text : text;
+        if (ok && codeField) codeField->setText("");
+    });
+#endif
 }
 
 void LeaderboardScreen::fitCard() {

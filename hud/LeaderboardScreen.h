@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -9,6 +10,7 @@ namespace vl {
 
 class Button;
 class HttpGameService;
+class InputField;
 class LocalGameService;
 class SocialPlatformsManager;
 class Toast;
@@ -44,6 +46,15 @@ public:
     Button* boardTabs[BOARDS] = {};
     Button* periodTabs[2] = {}; // all-time, today
     UIText* status = nullptr;
+    // Moving the player to another device: MOVE swaps the boards for a code to get
+    // here and one to type from the other device.
+    Button* moveButton = nullptr;
+    GameObject* transferPanel = nullptr;
+    Button* getCodeButton = nullptr;
+    UIText* codeText = nullptr;
+    InputField* codeField = nullptr;
+    Button* useCodeButton = nullptr;
+    UIText* transferStatus = nullptr;
     // Where the server's refusal of the player's name is said, over any screen.
     Toast* toast = nullptr;
     // The card, as tall as the layout shown needs (sideways; upright for the online one).
@@ -55,6 +66,12 @@ public:
     void hide();
     void showBoard(int board);
     void showToday(bool today);
+    void showMove(bool moving);
+    void getCode();
+    void useCode();
+    [[nodiscard]] bool moving() const { return moving_; }
+    void awake() override;
+    void onDestroy() override;
     [[nodiscard]] int shownBoard() const { return board_; }
     [[nodiscard]] bool showingToday() const { return today_; }
     void remapReferences(const ReferenceMap& m) override;
@@ -72,6 +89,9 @@ private:
     bool today_ = false;
     std::uint64_t shownSignature_ = 0;
     bool nameProblemSaid_ = false;
+    bool moving_ = false;
+    // Answers come on later frames: they look at this first, so a card gone is never touched.
+    std::shared_ptr<int> alive_;
 };
 
 } // namespace vl

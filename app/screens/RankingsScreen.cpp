@@ -63,6 +63,49 @@ void buildOnline(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
     group->setActive(false);
 }
 
+// Moving the player: a code to get here, or one from the other device to type.
+void buildTransfer(SceneBuild& b, GameObject* card, LeaderboardScreen* screen) {
+    const Widgets& ui = b.ui;
+    const UiStyle& st = ui.style();
+    GameObject* panel = ui.element("TransferPanel", card, Place::fill());
+    screen->transferPanel = panel;
+    auto at = [](float x, float y, Vec2 size) { return Place::at(TOP, TOP, {x, y}, size); };
+    UIText* info = ui.upright(ui.text("Info", panel, at(0, -96, {680, 60}),
+                                      "Play as this player on another device: get a code here, then type it "
+                                      "there under RANKINGS, MOVE.",
+                                      st.textSize.caption, false, UIText::Align::Center, st.muted),
+                              at(0, -96, {520, 84}));
+    info->wrap = true;
+    Button* get = ui.button("GetCode", panel, at(-160, -170, {260, THUMB}), "GET A CODE", st.textSize.small,
+                            st.secondary);
+    ui.upright(get, at(-130, -190, {230, THUMB}));
+    get->addListener([screen] { screen->getCode(); });
+    screen->getCodeButton = get;
+    screen->codeText = ui.upright(ui.text("Code", panel, at(150, -170, {300, THUMB}), "", st.textSize.heading,
+                                          true, UIText::Align::Center, st.accent),
+                                  at(130, -190, {260, THUMB}));
+    ui.upright(ui.text("Or", panel, at(0, -270, {680, 30}), "Or type the code from your other device:",
+                       st.textSize.caption, false, UIText::Align::Center, st.muted),
+               at(0, -292, {520, 30}));
+    GameObject* fieldObj = ui.element("CodeField", panel, at(-110, -310, {320, THUMB}));
+    ui.upright(fieldObj, at(-95, -330, {300, THUMB}));
+    ui.image(fieldObj, st.field, UIImage::Style::Pill);
+    auto* field = fieldObj->addComponent<InputField>();
+    field->placeholder = "XXXX-XXXX";
+    field->characterLimit = 12;
+    screen->codeField = field;
+    Button* use =
+        ui.button("UseCode", panel, at(190, -310, {220, THUMB}), "USE CODE", st.textSize.small, st.secondary);
+    ui.upright(use, at(170, -330, {190, THUMB}));
+    use->addListener([screen] { screen->useCode(); });
+    screen->useCodeButton = use;
+    screen->transferStatus = ui.upright(ui.text("TransferStatus", panel, at(0, -410, {700, 28}), "",
+                                                st.textSize.caption, false, UIText::Align::Center, st.text),
+                                        at(0, -432, {530, 28}));
+    screen->transferStatus->shrinkToFit = true;
+    panel->setActive(false);
+}
+
 } // namespace
 
 void buildRankings(SceneBuild& b) {
@@ -97,6 +140,13 @@ void buildRankings(SceneBuild& b) {
         }
     }
     buildOnline(b, card, screen);
+    buildTransfer(b, card, screen);
+    Button* move = ui.button("Move", card, Place::at(BOTTOM_LEFT, BOTTOM_LEFT, {24, 20}, {180, THUMB}),
+                             "MOVE", st.textSize.small, st.subtle);
+    ui.upright(move, Place::at(BOTTOM_LEFT, BOTTOM_LEFT, {20, 20}, {140, THUMB}));
+    move->addListener([screen] { screen->showMove(!screen->moving()); });
+    move->gameObject()->setActive(false); // the online boards' only
+    screen->moveButton = move;
     auto* close = ui.button("Close", card, Place::at(BOTTOM, BOTTOM, {0, 20}, {200, THUMB}), "CLOSE",
                             st.textSize.small, st.subtle);
     close->addListener([screen] { screen->hide(); });

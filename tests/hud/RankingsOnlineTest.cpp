@@ -12,6 +12,7 @@
 #include "hud/LeaderboardScreen.h"
 #include "hud/Toast.h"
 #include "platform/engine/GameObject.h"
+#include "platform/sdk/HttpGameService.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Style.h"
@@ -97,6 +98,42 @@ TEST(RankingsOnline, TheCardShowsNamesAndPicksOutThePlayersOwnRowAndStillShowsTh
         << card->status->text;
     EXPECT_NE(card->status->text.find("last updated"), std::string::npos) << card->status->text;
     EXPECT_EQ(card->rows[0].name->text, "Zed");
+}
+
+// MOVE on one device gives a code; typed on another device's card, that device plays
+// as the same player from then on.
+TEST(RankingsOnline, ACodeFromOneDeviceTypedOnAnotherMovesThePlayer) {
+    test::FakeGameServer server;
+    test::TempDir first, second;
+    std::string code, player;
+    {
+        auto game = start(first, server.url());
+        ASSERT_TRUE(game);
+        LeaderboardScreen* card = game->refs.rankings;
+        card->show();
+        ASSERT_TRUE(card->moveButton->gameObject()->activeSelf());
+        ASSERT_TRUE(framesUntil(*game, [&] { return card->online->hasPlayer(); }));
+        card->moveButton->click();
+        EXPECT_TRUE(card->transferPanel->activeSelf());
+        EXPECT_FALSE(card->onlineBoards->activeSelf());
+        card->getCodeButton->click();
+        ASSERT_TRUE(framesUntil(*game, [&] { return !card->codeText->text.empty(); }));
+        code = card->codeText->text;
+        player = card->online->playerId();
+        ASSERT_TRUE(framesUntil(*game, [&] { return !card->online->savingPlayer(); }));
+    }
+    auto game = start(second, server.url());
+    ASSERT_TRUE(game);
+    LeaderboardScreen* card = game->refs.rankings;
+    card->show();
+    card->moveButton->click();
+    card->codeField->setText(code);
+    card->useCodeButton->click();
+    ASSERT_TRUE(framesUntil(*game, [&] { return card->online->playerId() == player; }));
+    EXPECT_NE(card->transferStatus->text.find("now plays as"), std::string::npos)
+        << card->transferStatus->text;
+    card->moveButton->click();
+    EXPECT_TRUE(card->onlineBoards->activeSelf()) << "back to the boards";
 }
 
 // A name the server will not take is said to the player, once, over the records screen.

@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 using Period = HttpGameService::Period;
 using Board = HttpGameService::Board;
 
-const std::string RECORD = std::string("VLREC\0\x01\x02 match bytes", 22);
+constexpr char RECORD_BYTES[] = "VLREC\0\x01\x02 match bytes";
+const std::string RECORD(RECORD_BYTES, sizeof RECORD_BYTES - 1);
 
 class Online : public ::testing::Test {
 protected:
