@@ -128,6 +128,11 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
             online.playerFile = folder.file("online-player.json");
             KeyValueStore* prefs = g->prefs.get();
             online.playerName = [prefs] { return prefs->getString(PrefKeys::PlayerName); };
+            Game* game = g.get(); // the scene is built below
+            online.holdWhile = [game] {
+                const GameManager* gm = game->refs.gameManager;
+                return gm && gm->inGameScene && gm->inGameScene->activeSelf();
+            };
             g->gameService = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
         }
 #endif

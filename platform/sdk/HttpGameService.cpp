@@ -416,10 +416,11 @@ void HttpGameService::submitMatch(std::string recordBytes, Done done) {
     try {
         bool ok = false;
         if (recordBytes.empty() || recordBytes.size() > options_.maxRecordBytes) {
-            problem("a match record of " + std::to_string(recordBytes.size()) + " bytes is not sent");
+            Log::warning("online: a match record of " + std::to_string(recordBytes.size()) +
+                         " bytes is not sent");
         } else if (queue_.size() >= options_.maxQueued ||
                    queuedBytes_ + recordBytes.size() > options_.maxQueuedBytes) {
-            problem("the queue of matches to send is full; this match is not kept");
+            Log::warning("online: the queue of matches to send is full; this match is not kept");
         } else {
             Queued q{randomHex(16), std::move(recordBytes)};
             // A large record is saved on the worker thread: the frame never waits for it.
@@ -458,6 +459,7 @@ void HttpGameService::poll() {
                 Log::error("online: the player file was not saved (" + (why ? *why : std::string("failed")) +
                            "); this run goes on with the player");
         }
+        if (options_.holdWhile && options_.holdWhile()) return;
         pumpWrites();
         pumpBoards();
         if (transfer_ && transfer_->isDone()) finishTransfer();

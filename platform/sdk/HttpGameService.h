@@ -66,6 +66,9 @@ public:
         std::string playerFile; // where the player's id and secret are kept
         // The player's chosen name, read when it may have changed (never per frame).
         std::function<std::string()> playerName;
+        // True while a match is being played: nothing is started or taken in then, so
+        // a match frame allocates nothing for the service (answers wait in the client).
+        std::function<bool()> holdWhile;
         // Seconds on a steady clock, for back-off; default: the system's steady clock.
         std::function<double()> now;
         // Seconds since the Unix epoch, for "last updated"; default: the system clock.

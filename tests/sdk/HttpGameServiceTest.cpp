@@ -40,6 +40,7 @@ protected:
     std::unique_ptr<HttpGameService> service;
     std::string name = "Ada";
     int64_t wall = 1'800'000'000; // the wall clock, in Unix seconds
+    bool inMatch = false;
 
     void open(const std::string& url) {
         store = std::make_unique<SqliteStore>(dir.file("prefs.db"));
@@ -48,6 +49,7 @@ protected:
         o.playerFile = dir.file("online-player.json");
         o.playerName = [this] { return name; };
         o.wallClock = [this] { return wall; };
+        o.holdWhile = [this] { return inMatch; };
         o.firstRetrySeconds = 0.05;
         o.maxRetrySeconds = 0.2;
         o.boardsFreshSeconds = 0;
@@ -169,6 +171,19 @@ TEST_F(Online, ARetryAfterALostAnswerCarriesTheSameIdAndCountsOnce) {
     const auto attempts = server.matchAttempts();
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_EQ(attempts[0].submissionId, attempts[1].submissionId);
+    EXPECT_EQ(server.countedMatches(), 1);
+}
+
+// A match being played is left alone: nothing is asked or taken in until it ends.
+TEST_F(Online, NothingIsSentWhileAMatchIsPlayed) {
+    test::FakeGameServer server;
+    open(server.url());
+    service->submitMatch(RECORD, nullptr);
+    inMatch = true;
+    framesFor(0.4);
+    EXPECT_EQ(server.requests("/v1/"), 0);
+    inMatch = false;
+    ASSERT_TRUE(framesUntil([&] { return service->queuedMatches() == 0; }));
     EXPECT_EQ(server.countedMatches(), 1);
 }
 
