@@ -24,6 +24,7 @@
 #include "platform/sdk/DesktopTelemetry.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
+#include "platform/sdk/HttpGameService.h"
 #endif
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
@@ -148,6 +149,22 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
     if (!readTextFile((fs::path(assets) / "scene.json").string(), sceneText, error)) return nullptr;
     g->assetsHash = record::fnv1a(g->nickNames_, record::fnv1a(sceneText) ^ 0xff);
 
+    if (const MatchRecord* r = options.replay) {
+        // Only what changes the match: no service of the run it came from is called.
+        g->settings_.adsEnabled = r->adsEnabled;
+        g->settings_.adLoadSeconds = r->adLoadSeconds;
+        // A changed arena's run: its scene is no new session, and its match starts at once.
+        g->continuedSession_ = r->continuedSession;
+    } else {
+        std::string refused;
+        g->settings_ = DeploymentSettings::load(options.dataDir, refused);
+        if (!refused.empty()) Log::warning(refused);
+    }
+#ifndef __EMSCRIPTEN__
+    // Made before the services: the online game service sends through it.
+    g->http = std::make_unique<HttpClient>();
+#endif
+
     if (options.dataDir.empty()) {
         auto memory = std::make_unique<MemoryStore>();
         if (options.replay) {
@@ -171,7 +188,22 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
         std::string db = folder.file("prefs.db");
         // The store opens first, so a damaged file is kept aside before the game service holds it.
         g->prefs = std::make_unique<SqliteStore>(db, storeOptions());
-        g->gameService = std::make_unique<LocalGameService>(db);
+#ifndef __EMSCRIPTEN__
+        if (!g->settings_.gameServiceURL.empty()) {
+            HttpGameService::Options online;
+            online.baseUrl = g->settings_.gameServiceURL;
+            online.playerFile = folder.file("online-player.json");
+            KeyValueStore* prefs = g->prefs.get();
+            online.playerName = [prefs] { return prefs->getString(PrefKeys::PlayerName); };
+            Game* game = g.get(); // the scene is built below
+            online.holdWhile = [game] {
+                const GameManager* gm = game->refs.gameManager;
+                return gm && gm->inGameScene && gm->inGameScene->activeSelf();
+            };
+            g->gameService = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
+        }
+#endif
+        if (!g->gameService) g->gameService = std::make_unique<LocalGameService>(db);
         g->analytics = std::make_unique<JsonLinesAnalytics>(folder.file("analytics.jsonl"));
         const std::string cache = folder.file("cache");
         std::string cacheError;
@@ -188,20 +220,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
     Services::setGameService(g->gameService.get());
 
 #ifndef __EMSCRIPTEN__
-    g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
 #endif
-    if (const MatchRecord* r = options.replay) {
-        // Only what changes the match: no service of the run it came from is called.
-        g->settings_.adsEnabled = r->adsEnabled;
-        g->settings_.adLoadSeconds = r->adLoadSeconds;
-        // A changed arena's run: its scene is no new session, and its match starts at once.
-        g->continuedSession_ = r->continuedSession;
-    } else {
-        std::string refused;
-        g->settings_ = DeploymentSettings::load(options.dataDir, refused);
-        if (!refused.empty()) Log::warning(refused);
-    }
 #ifndef __EMSCRIPTEN__
     const DeploymentSettings& settings = g->settings_;
     Security::setSecret(settings.crossPromotionKey);
@@ -253,7 +273,12 @@ void Game::buildScene() {
     }
     Services::setAds(ads.get());
     refs.rankings->social = refs.social;
+    refs.social->matchRecord = [this] { return recorder ? recorder->lastMatchRecord() : std::string(); };
     refs.rankings->service = dynamic_cast<LocalGameService*>(gameService.get());
+#ifndef __EMSCRIPTEN__
+    refs.rankings->online = dynamic_cast<HttpGameService*>(gameService.get());
+    refs.rankings->toast = refs.toast;
+#endif
     refs.attribution->API_KEY = settings.attributionKey;
     refs.dailyRecords->date = options.dailyDate;
     refs.gameManager->newSession = !continuedSession_;
@@ -361,9 +386,14 @@ void Game::step(float dt) {
     const bool first = startMatch_;
     // The player cannot see the match under the advertisement, so it waits for them.
     const float stepped = first ? 1.0f / 60.0f : heldStill() ? 0.0f : dt;
+    const std::uint64_t endedBefore = stats->matchesEnded;
     recorder->beforeStep(dt);
     scene->step(stepped);
     recorder->afterStep(*stats, *prefs);
+    // The record is whole only once the step that ended the match is in it; a match
+    // played back is never handed on.
+    if (stats->matchesEnded != endedBefore && recorder->recording() && refs.social)
+        refs.social->SendMatchRecord();
     if (first) {
         startMatch_ = false;
         if (refs.gameManager) refs.gameManager->startGame();

@@ -100,6 +100,7 @@ std::vector<Key> keysOf(DeploymentSettings& d) {
         {"adsEnabled", "VORLANCE_ADS_ENABLED", Kind::Flag, nullptr, nullptr, &d.adsEnabled},
         {"attributionKey", "VORLANCE_ATTRIBUTION_KEY", Kind::AttributionKey, &d.attributionKey},
         {"crossPromotionURL", "VORLANCE_CROSS_PROMOTION_URL", Kind::BaseAddress, &d.crossPromotionURL},
+        {"gameServiceURL", "VORLANCE_GAME_SERVICE_URL", Kind::BaseAddress, &d.gameServiceURL},
         {"crossPromotionKey", "VORLANCE_CROSS_PROMOTION_KEY", Kind::CipherKey, &d.crossPromotionKey},
         {"crossPromotionCertificates", "VORLANCE_CROSS_PROMOTION_CERTIFICATES", Kind::FilePath,
          &d.crossPromotionCertificates},

@@ -43,6 +43,10 @@ struct DeploymentSettings {
     // VORLANCE_CROSS_PROMOTION_CERTIFICATES); empty: the system's.
     std::string crossPromotionCertificates;
 
+    // The game's own online service ("gameServiceURL", VORLANCE_GAME_SERVICE_URL): its
+    // base address, http or https, no trailing slash. Empty: the local game service.
+    std::string gameServiceURL;
+
     // A missing file leaves the defaults; a bad one is ignored as a whole, and
     // `error` says what was refused while the settings returned stay usable.
     [[nodiscard]] static DeploymentSettings load(const std::string& dataDir, std::string& error);

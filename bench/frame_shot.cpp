@@ -12,8 +12,8 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad. --panels prints the share of the screen each panel over
-// the match covers, and of all of them together. --daily plays that day's arena
+// popup (the screenshot's), ad, move (the online rankings card's MOVE panel). --panels prints the share of
+// the screen each panel over the match covers, and of all of them together. --daily plays that day's arena
 // (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
 // bigger start.
 
@@ -66,7 +66,8 @@ void showScreen(Game& game, const std::string& name) {
     }
     if (name == "settings") gm->settingsScene->setActive(true);
     if (name == "howto") gm->tutorialScene->setActive(true);
-    if (name == "rankings") refs.rankings->panel->setActive(true);
+    if (name == "rankings" || name == "move") refs.rankings->show();
+    if (name == "move") refs.rankings->showMove(true);
     if (name == "popup") gm->screenShotPopUp->setActive(true);
     if (name == "ad") refs.adCard->gameObject()->setActive(true);
 }
@@ -180,8 +181,12 @@ int main(int argc, char** argv) {
     }
     if (!screen.empty()) {
         showScreen(w->game(), screen);
-        for (int i = 0; i < 3; ++i)
+        // The online rankings ask their server when shown: a local one answers within these.
+        const bool asks = (screen == "rankings" || screen == "move") && w->game().refs.rankings->online;
+        for (int i = 0; i < (asks ? 40 : 3); ++i) {
+            if (asks) SDL_Delay(10);
             if (!w->frame(1.0f / 60)) return 1;
+        }
     }
     if (panels) printPanels(w->game());
     // The frame just presented is still in the renderer's target.

@@ -13,7 +13,7 @@ platform/store    platform/engine
 platform/render   platform/engine
 platform/net      platform/engine
 platform/audio    platform/engine
-platform/sdk      platform/engine platform/store
+platform/sdk      platform/engine platform/store platform/net
 platform/input    platform/engine platform/render
 platform/ui       platform/engine platform/render platform/input
 base      platform

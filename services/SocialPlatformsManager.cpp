@@ -91,6 +91,12 @@ void SocialPlatformsManager::SendDatasToStore() {
     SendKillCount(prefs.getInt(PrefKeys::BestKill));
 }
 
+void SocialPlatformsManager::SendMatchRecord() {
+    if (!matchRecord || !IsAuthenticated()) return;
+    std::string bytes = matchRecord();
+    if (!bytes.empty()) service()->submitMatch(std::move(bytes), [](bool) {});
+}
+
 void SocialPlatformsManager::ShowLeaderboard() {
     GameService* gs = service();
     if (!gs) return;

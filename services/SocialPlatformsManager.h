@@ -33,6 +33,9 @@ public:
         std::string killCountLeaderboardID;
     };
     Settings settings;
+    // The bytes of the match record file written when the match ended, for a service
+    // that ranks only the matches it has replayed. The app supplies it; empty: none sent.
+    std::function<std::string()> matchRecord;
 
     [[nodiscard]] bool IsAuthenticated() const;
     // The stored "Logedin" flag: true only when it holds exactly 1.
@@ -50,6 +53,8 @@ public:
     void SendBestSurviveTime(int surviveTime, Callback callback = nullptr);
     void SendKillCount(int killCount, Callback callback = nullptr);
     void SendDatasToStore();
+    // Hands the finished match's record to the game service (see `matchRecord`).
+    void SendMatchRecord();
     void ShowLeaderboard();
     void ShowAchievements();
     void ReportProgress(const std::string& achievementId, float progress);

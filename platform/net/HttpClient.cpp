@@ -95,8 +95,18 @@ std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const HttpL
     return start(url, {}, nullptr, limits ? *limits : defaults_);
 }
 
+std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const Headers& headers,
+                                             const HttpLimits* limits) {
+    return start(url, headers, nullptr, limits ? *limits : defaults_);
+}
+
+std::unique_ptr<HttpRequest> HttpClient::put(const std::string& url, const Headers& headers, std::string body,
+                                             const HttpLimits* limits) {
+    return start(url, headers, &body, limits ? *limits : defaults_, /*put=*/true);
+}
+
 std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Headers& headers,
-                                               std::string* body, const HttpLimits& limits) {
+                                               std::string* body, const HttpLimits& limits, bool put) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());
     r->url_ = url;
     r->cap_ = limits.maxResponseBytes;
@@ -135,6 +145,8 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->payload_.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->payload_.size()));
+        // The body goes as for a POST; only the method's name differs.
+        if (put) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }

@@ -93,6 +93,10 @@ public:
                                                     std::string body, const HttpLimits* limits = nullptr);
     [[nodiscard]] std::unique_ptr<HttpRequest> get(const std::string& url,
                                                    const HttpLimits* limits = nullptr);
+    [[nodiscard]] std::unique_ptr<HttpRequest> get(const std::string& url, const Headers& headers,
+                                                   const HttpLimits* limits = nullptr);
+    [[nodiscard]] std::unique_ptr<HttpRequest> put(const std::string& url, const Headers& headers,
+                                                   std::string body, const HttpLimits* limits = nullptr);
 
     // Moves every transfer on without waiting and finishes those that ended.
     void poll();
@@ -109,7 +113,7 @@ public:
 private:
     friend class HttpRequest;
     std::unique_ptr<HttpRequest> start(const std::string& url, const Headers& headers, std::string* body,
-                                       const HttpLimits& limits);
+                                       const HttpLimits& limits, bool put = false);
     void release(HttpRequest* r);
 
     HttpLimits defaults_;

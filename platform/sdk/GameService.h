@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vl {
@@ -26,6 +27,10 @@ public:
     virtual void reportScore(std::string_view leaderboardId, int64_t value, Done done) = 0;
     // `percent` in [0, 100]; fails when the player is not signed in.
     virtual void reportProgress(std::string_view achievementId, double percent, Done done) = 0;
+    // The match record file of a finished match, for a service that ranks only what it
+    // has replayed. True once the service holds it (queued to be sent); false when it
+    // takes no records or refuses this one.
+    virtual void submitMatch(std::string recordBytes, Done done) = 0;
     virtual void showLeaderboardUI() = 0;
     virtual void showAchievementsUI() = 0;
     virtual void poll() = 0;

@@ -296,6 +296,13 @@ void LocalGameService::reportProgress(std::string_view achievementId, double per
     }
 }
 
+void LocalGameService::submitMatch(std::string, Done done) {
+    try {
+        pending_.push([] { return false; }, std::move(done));
+    } catch (...) {
+    }
+}
+
 void LocalGameService::poll() { pending_.deliver(); }
 
 std::vector<LocalGameService::ScoreEntry> LocalGameService::bestEntries(std::string_view board, int n) const {

@@ -61,6 +61,8 @@ public:
     void authenticate(Done done) override;
     void reportScore(std::string_view leaderboardId, int64_t value, Done done) override;
     void reportProgress(std::string_view achievementId, double percent, Done done) override;
+    // Local boards rank the reported bests; a record has nothing more to give them.
+    void submitMatch(std::string recordBytes, Done done) override;
     void showLeaderboardUI() override { leaderboardRequested_ = true; }
     void showAchievementsUI() override { achievementsRequested_ = true; }
     void poll() override;

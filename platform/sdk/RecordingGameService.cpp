@@ -24,10 +24,16 @@ void RecordingGameService::reportProgress(std::string_view achievementId, double
     pending_.push([this] { return authenticated_ && reportsSucceed_; }, std::move(done));
 }
 
+void RecordingGameService::submitMatch(std::string recordBytes, Done done) {
+    matches_.push_back(std::move(recordBytes));
+    pending_.push([this] { return reportsSucceed_; }, std::move(done));
+}
+
 void RecordingGameService::clearRecords() {
     authenticateCalls_ = 0;
     scores_.clear();
     progress_.clear();
+    matches_.clear();
     leaderboardUIRequests_ = 0;
     achievementsUIRequests_ = 0;
 }

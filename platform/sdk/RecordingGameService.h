@@ -36,6 +36,7 @@ public:
     void authenticate(Done done) override;
     void reportScore(std::string_view leaderboardId, int64_t value, Done done) override;
     void reportProgress(std::string_view achievementId, double percent, Done done) override;
+    void submitMatch(std::string recordBytes, Done done) override;
     void showLeaderboardUI() override { ++leaderboardUIRequests_; }
     void showAchievementsUI() override { ++achievementsUIRequests_; }
     void poll() override { pending_.deliver(); }
@@ -44,6 +45,7 @@ public:
     int authenticateCalls() const { return authenticateCalls_; }
     const std::vector<ScoreReport>& scores() const { return scores_; }
     const std::vector<ProgressReport>& progress() const { return progress_; }
+    const std::vector<std::string>& matches() const { return matches_; }
     bool leaderboardUIRequested() const { return leaderboardUIRequests_ > 0; }
     bool achievementsUIRequested() const { return achievementsUIRequests_ > 0; }
     int leaderboardUIRequests() const { return leaderboardUIRequests_; }
@@ -59,6 +61,7 @@ private:
     int authenticateCalls_ = 0;
     std::vector<ScoreReport> scores_;
     std::vector<ProgressReport> progress_;
+    std::vector<std::string> matches_;
     int leaderboardUIRequests_ = 0;
     int achievementsUIRequests_ = 0;
     PendingResults pending_;

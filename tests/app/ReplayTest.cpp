@@ -21,6 +21,7 @@
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/sdk/RecordingGameService.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 
@@ -275,4 +276,54 @@ TEST(Replay, TheDaysArenaAndTheOpenArenaAfterItReplay) {
     EXPECT_TRUE(openHeader.continuedSession);
     expectReproduces(daily);
     expectReproduces(open);
+}
+
+// The game service gets each match's record once the step that ended it is in it, and a
+// record played back hands nothing on.
+TEST(Replay, EveryMatchsRecordReachesTheGameServiceWholeAndAPlaybackSendsNone) {
+    std::vector<std::string> sent;
+    std::vector<std::uint64_t> hashes;
+    {
+        GameOptions options;
+        options.assetsDir = VL_ASSETS_DIR;
+        options.seed = 12;
+        std::string error;
+        auto game = Game::create(options, error);
+        ASSERT_TRUE(game) << error;
+        auto* service = dynamic_cast<RecordingGameService*>(game->gameService.get());
+        ASSERT_TRUE(service);
+        service->setAuthenticated(true);
+        addAutopilot(*game, 3);
+        for (std::uint64_t m = 1; m <= 2; ++m) {
+            playMatches(*game, m, [&] { game->step(1.0f / 60); });
+            hashes.push_back(game->stats->transformHash);
+        }
+        sent = service->matches();
+    }
+    Input::get().reset();
+    ASSERT_EQ(sent.size(), 2u);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        ReplayOutcome out;
+        std::string error;
+        ASSERT_TRUE(replayRecord(sent[i], VL_ASSETS_DIR, out, error)) << error;
+        EXPECT_TRUE(out.reproduced) << out.line();
+        EXPECT_EQ(out.matchesEnded, i + 1);
+        EXPECT_EQ(out.replayedHash, hashes[i]);
+    }
+    MatchRecord r;
+    std::string error;
+    ASSERT_TRUE(readMatchRecord(sent[1], r, error)) << error;
+    GameOptions options;
+    options.assetsDir = VL_ASSETS_DIR;
+    options.replay = &r;
+    auto game = Game::create(options, error);
+    ASSERT_TRUE(game) << error;
+    auto* service = dynamic_cast<RecordingGameService*>(game->gameService.get());
+    ASSERT_TRUE(service);
+    service->setAuthenticated(true);
+    for (const auto& run : r.stepRuns)
+        for (std::uint32_t i = 0; i < run.count; ++i)
+            game->step(run.dt);
+    EXPECT_EQ(game->stats->matchesEnded, 2u);
+    EXPECT_TRUE(service->matches().empty());
 }

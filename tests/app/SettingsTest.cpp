@@ -255,3 +255,25 @@ TEST(DeploymentSettings, TheCrossPromotionServiceIsSetOrRefused) {
     EXPECT_NE(warning.find("VORLANCE_CROSS_PROMOTION_KEY"), std::string::npos);
     EXPECT_EQ(warning.find("too-short"), std::string::npos);
 }
+
+// The online game service's address: none by default (the local service), an http or
+// https base address when set, anything else refused with its key named.
+TEST(DeploymentSettings, TheGameServiceAddressIsSetOrRefused) {
+    {
+        TempDir dir;
+        std::string warning;
+        EXPECT_TRUE(DeploymentSettings::load(dir.path.string(), warning).gameServiceURL.empty());
+        dir.write(R"({"gameServiceURL": "http://127.0.0.1:8080"})");
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_TRUE(warning.empty()) << warning;
+        EXPECT_EQ(d.gameServiceURL, "http://127.0.0.1:8080");
+    }
+    for (const char* bad : {"ftp://scores.example", "https://scores.example/", "scores.example"}) {
+        TempDir dir;
+        dir.write(std::string(R"({"gameServiceURL": ")") + bad + R"("})");
+        std::string warning;
+        const DeploymentSettings d = DeploymentSettings::load(dir.path.string(), warning);
+        EXPECT_NE(warning.find("gameServiceURL"), std::string::npos) << bad;
+        EXPECT_TRUE(d.gameServiceURL.empty()) << bad;
+    }
+}

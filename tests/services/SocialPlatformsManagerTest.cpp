@@ -37,6 +37,10 @@ public:
         calls.push_back("progress " + std::string(id) + " " + std::to_string(static_cast<int>(percent)));
         inner.reportProgress(id, percent, std::move(done));
     }
+    void submitMatch(std::string bytes, Done done) override {
+        calls.push_back("match");
+        inner.submitMatch(std::move(bytes), std::move(done));
+    }
     void showLeaderboardUI() override { calls.push_back("leaderboards"); }
     void showAchievementsUI() override { calls.push_back("achievements"); }
     void poll() override { inner.poll(); }
