@@ -17,12 +17,10 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
-#include "platform/sdk/DesktopTelemetry.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
-#endif
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/sdk/DesktopTelemetry.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
 #include "platform/sdk/LocalGameService.h"
 #include "platform/sdk/RecordingGameService.h"
@@ -31,13 +29,9 @@
 #include "platform/store/MemoryStore.h"
 #include "platform/store/SqliteStore.h"
 #include "services/AttributionHandler.h"
-#ifndef __EMSCRIPTEN__
 #include "services/CrossPromotionHandler.h"
-#endif
 #include "services/MyAds.h"
-#ifndef __EMSCRIPTEN__
 #include "services/Security.h"
-#endif
 #include "services/SocialPlatformsManager.h"
 #include "services/Utils2.h"
 
@@ -129,10 +123,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     Services::setGameService(g->gameService.get());
 
     g->scene = std::make_unique<Scene>(options.seed);
-#ifndef __EMSCRIPTEN__
     g->http = std::make_unique<HttpClient>();
     Services::setHttp(g->http.get());
-#endif
     g->physics = std::make_unique<PhysicsWorld>(*g->scene);
     if (options.renderer)
         g->render = std::make_unique<RenderWorld>(*g->scene, options.renderer);
@@ -143,7 +135,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     g->refs = buildGameScene(*g->scene, g->config, nickNames);
     std::string refused;
-    DeploymentSettings settings = DeploymentSettings::load(options.dataDir, refused);
+    DeploymentSettings settings = DeploymentSettings::load(
+        options.settingsDir.empty() ? options.dataDir : options.settingsDir, refused);
     if (!refused.empty()) Log::warning(refused);
     g->refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                                 settings.killCountLeaderboardId};
@@ -158,13 +151,11 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
         g->ads->setCard(g->refs.adCard);
     }
     Services::setAds(g->ads.get());
-#ifndef __EMSCRIPTEN__
     Security::setSecret(settings.crossPromotionKey);
     CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
     g->http->setCertificateAuthorities(settings.crossPromotionCertificates);
     CrossPromotionHandler::appIdentifier =
         settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
-#endif
     g->refs.rankings->social = g->refs.social;
     g->refs.rankings->service = dynamic_cast<LocalGameService*>(g->gameService.get());
     g->telemetry =
@@ -180,9 +171,7 @@ std::unique_ptr<Game> Game::create(const GameOptions& options, std::string& erro
     g->stats = g->scene->createObject("MatchStats")->addComponent<MatchStats>();
     g->audio = g->scene->createObject("Audio")->addComponent<GameAudio>();
     g->audio->startAt = options.audio;
-#ifndef __EMSCRIPTEN__
     g->scene->addSystem(g->http.get()); // after physics: a frame's requests move on before its routines
-#endif
     g->scene->load();
     return g;
 }
@@ -192,10 +181,8 @@ Game::~Game() {
     physics.reset();
     scene.reset();
     Services::setAds(nullptr);
-#ifndef __EMSCRIPTEN__
     Services::setHttp(nullptr);
     http.reset(); // after the scene: the routines' requests are dropped first
-#endif
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});
