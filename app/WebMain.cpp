@@ -28,6 +28,7 @@
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
 #include "platform/sdk/Services.h"
@@ -352,7 +353,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
 }
 
 // The cross-promotion as the page's test reads it: whether a promotion arrived, the name
-// its button shows, and the button's centre in CSS pixels while it is on the screen.
+// its button shows, the button's centre in CSS pixels while it is on the screen, and the
+// browser requests still under way.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_promotion() {
     using namespace vl;
     if (!gWeb || !gWeb->game) return "{}";
@@ -363,7 +365,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_promotion() {
     static std::string text;
     text = nlohmann::json{{"loaded", CrossPromotionHandler::CrosspromoLoaded()},
                           {"name", b && b->appName ? b->appName->text : std::string()},
-                          {"button", {at.x, at.y}}}
+                          {"button", {at.x, at.y}},
+                          {"requests", Services::http() ? Services::http()->running() : 0}}
                .dump();
     return text.c_str();
 }

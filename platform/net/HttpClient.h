@@ -68,21 +68,22 @@ private:
     friend class HttpClient;
     HttpRequest() = default;
     void finish(std::string error);
-    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
 
     HttpClient* client_ = nullptr;
 #ifdef __EMSCRIPTEN__
     int fetch_ = 0; // the page's handle on the browser's request
-#endif
+#else
+    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
+    bool overCap_ = false;
+#endif
     std::string url_;
     std::string payload_;
     std::string body_;
     std::string error_;
     std::size_t cap_ = 0;
     long status_ = 0;
-    bool overCap_ = false;
     bool certificateRefused_ = false;
     bool done_ = false;
 };
@@ -124,7 +125,9 @@ private:
 
     HttpLimits defaults_;
     std::string authorities_;
+#ifndef __EMSCRIPTEN__
     CURLM* multi_ = nullptr;
+#endif
     std::vector<HttpRequest*> active_;
     std::uint64_t finished_ = 0;
 };

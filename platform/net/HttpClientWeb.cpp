@@ -41,8 +41,6 @@ void HttpRequest::finish(std::string error) {
     error_ = std::move(error);
 }
 
-std::size_t HttpRequest::onData(char*, std::size_t, std::size_t, void*) { return 0; }
-
 HttpClient::HttpClient(HttpLimits defaults) : defaults_(defaults) {}
 
 HttpClient::~HttpClient() {

@@ -117,23 +117,33 @@ export async function checkCrossPromotion({ page, root, pageDir, out, url, open,
     }
 
     // Bad bytes: each leaves the button hidden and says so once. The broken icon comes
-    // with a new version, so the icon cached above is not what is shown.
+    // with a new version, so the icon cached above is not what is shown. Then the bounds
+    // of the browser's requests: an endless answer is cut at the size cap (quietly, as a
+    // failed request; read whole it would be a bad envelope, and logged), an icon larger
+    // than its cap is refused, and an answer that never comes is dropped after the 5 s
+    // of frame time.
+    const icon = (v) => ({ ...promotion, version: promotion.version + v });
     const bad = [
-      { faults: ["garbage"], what: "an answer that is not JSON" },
-      { faults: ["wrong-key"], what: "an answer under another key" },
-      { faults: ["icon-broken"], what: "an icon cut short", version: promotion.version + 1 },
+      { faults: ["garbage"], what: "an answer that is not JSON", said: /envelope is not JSON/ },
+      { faults: ["wrong-key"], what: "an answer under another key", said: /does not decrypt/ },
+      { faults: ["icon-broken"], what: "an icon cut short", promotion: icon(1), said: /icon: the PNG does not decode/ },
+      { faults: ["huge"], what: "an endless answer", said: null },
+      { faults: ["icon-huge"], what: "an icon of 4 MiB", promotion: icon(2), said: /icon: the response is larger than 1048576 bytes/ },
+      { faults: ["stall"], what: "an answer that never comes", said: null, wait: 7000 },
     ];
     const wait = Math.max(4000, 3 * arrivedMs);
     for (const c of bad) {
-      if (c.version) writeFileSync(join(folder, "promotion.json"), JSON.stringify({ ...promotion, version: c.version }));
+      writeFileSync(join(folder, "promotion.json"), JSON.stringify(c.promotion || promotion));
       await serve(["--allow-origin", origin, ...c.faults.flatMap((f) => ["--fault", f])]);
       const from = logs.length;
       await start(22);
-      await sleep(wait);
+      await sleep(c.wait || wait);
       const p = await promotionOf();
       const said = gameLines(from);
-      check(!p.loaded && p.button[0] < 0 && said.length === 1,
-            `${c.what} leaves the button hidden, with one log line (${said.join(" | ")})`);
+      const told = c.said ? said.length === 1 && c.said.test(said[0]) : said.length === 0;
+      check(!p.loaded && p.button[0] < 0 && p.requests === 0 && told,
+            `${c.what} leaves the button hidden, with ${c.said ? "one log line" : "nothing logged"}` +
+            ` (${said.join(" | ")})`);
     }
     writeFileSync(join(folder, "promotion.json"), JSON.stringify(promotion));
 
