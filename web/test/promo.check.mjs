@@ -82,9 +82,13 @@ export async function checkCrossPromotion({ page, root, pageDir, out, url, open,
     if (s.howToClose[0] >= 0) await tap(s.howToClose);
   };
   try {
-    await serve(["--allow-origin", origin]);
+    // Answered 2 s late, so the page is up and its frame cost counted afresh when the
+    // promotion arrives: with no worker thread, the icon is decoded in a frame.
+    const late = 2000;
+    await serve(["--allow-origin", origin, "--fault", `late:${late / 1000}`]);
     const t0 = Date.now();
     await start(21);
+    await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
     let shown = null;
     for (const end = Date.now() + 15000; Date.now() < end; await sleep(100)) {
       const p = await promotionOf();
@@ -93,7 +97,12 @@ export async function checkCrossPromotion({ page, root, pageDir, out, url, open,
         break;
       }
     }
-    const arrivedMs = Date.now() - t0;
+    const arrivedMs = Date.now() - t0 - late;
+    if (shown) {
+      const s = await status();
+      console.log(`     the worst frame while the promotion and its icon arrived: ${s.frameMsMax.toFixed(1)} ms ` +
+                  `(${s.frameMsAvg.toFixed(2)} ms average over ${s.costFrames} frames)`);
+    }
     check(shown && shown.name === promotion.appName,
           `the page shows the cross-promotion button for "${shown && shown.name}", fed by the local service`);
     const asked = service.lines.find((l) => l.path === "/api/ads" && l.record);
