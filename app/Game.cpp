@@ -21,13 +21,13 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
-#include "platform/sdk/DesktopTelemetry.h"
-#ifndef __EMSCRIPTEN__
 #include "platform/net/HttpClient.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/sdk/HttpGameService.h"
 #endif
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderWorld.h"
+#include "platform/sdk/DesktopTelemetry.h"
 #include "platform/sdk/JsonLinesAnalytics.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/LocalGameService.h"
@@ -38,14 +38,10 @@
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
 #include "services/AttributionHandler.h"
-#include "services/FacebookAnalytic.h"
-#ifndef __EMSCRIPTEN__
 #include "services/CrossPromotionHandler.h"
-#endif
+#include "services/FacebookAnalytic.h"
 #include "services/MyAds.h"
-#ifndef __EMSCRIPTEN__
 #include "services/Security.h"
-#endif
 #include "services/SocialPlatformsManager.h"
 #include "services/Utils2.h"
 
@@ -157,13 +153,12 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
         g->continuedSession_ = r->continuedSession;
     } else {
         std::string refused;
-        g->settings_ = DeploymentSettings::load(options.dataDir, refused);
+        g->settings_ = DeploymentSettings::load(
+            options.settingsDir.empty() ? options.dataDir : options.settingsDir, refused);
         if (!refused.empty()) Log::warning(refused);
     }
-#ifndef __EMSCRIPTEN__
     // Made before the services: the online game service sends through it.
     g->http = std::make_unique<HttpClient>();
-#endif
 
     if (options.dataDir.empty()) {
         auto memory = std::make_unique<MemoryStore>();
@@ -219,17 +214,13 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
     Services::setAnalytics(g->analytics.get());
     Services::setGameService(g->gameService.get());
 
-#ifndef __EMSCRIPTEN__
     Services::setHttp(g->http.get());
-#endif
-#ifndef __EMSCRIPTEN__
     const DeploymentSettings& settings = g->settings_;
     Security::setSecret(settings.crossPromotionKey);
     CrossPromotionHandler::crossPromotionURL = settings.crossPromotionURL;
     g->http->setCertificateAuthorities(settings.crossPromotionCertificates);
     CrossPromotionHandler::appIdentifier =
         settings.appIdentifier.empty() ? std::string("org.vorlance.game") : settings.appIdentifier;
-#endif
     g->telemetry =
         std::make_unique<DesktopTelemetry>(options.dataDir, options.appLink, g->settings_.attributionKey);
 #ifndef __EMSCRIPTEN__
@@ -289,9 +280,7 @@ void Game::buildScene() {
     stats = scene->createObject("MatchStats")->addComponent<MatchStats>();
     audio = scene->createObject("Audio")->addComponent<GameAudio>();
     audio->startAt = options.audio;
-#ifndef __EMSCRIPTEN__
     scene->addSystem(http.get()); // after physics: a frame's requests move on before its routines
-#endif
     MatchRecord header;
     header.build = buildIdentity();
     header.seed = sceneSeed_;
@@ -361,10 +350,8 @@ Game::~Game() {
     physics.reset();
     scene.reset();
     Services::setAds(nullptr);
-#ifndef __EMSCRIPTEN__
     Services::setHttp(nullptr);
     http.reset(); // after the scene: the routines' requests are dropped first
-#endif
     Services::setGameService(nullptr);
     Services::setShareSheet(nullptr);
     Services::setCacheDirectory({});

@@ -35,6 +35,9 @@ struct GameOptions {
     std::string dataDir;   // everything the game stores; empty: nothing touches the disk
     // The data folder, already claimed (claimDataFolder); null: create() claims it.
     std::shared_ptr<DataFolder> folder;
+    // Where settings.json is read (DeploymentSettings); empty: the data folder. The page's
+    // comes from its own server, since no deployment can write into its storage.
+    std::string settingsDir;
     std::uint64_t seed = 1;
     int botCount = 0; // bots the match fields instead of the scene file's "bot.count"; 0: the file's
     SDL_Renderer* renderer = nullptr;           // draw through it; null: the headless renderer
@@ -89,8 +92,8 @@ public:
     std::unique_ptr<GameService> gameService;
     std::unique_ptr<DesktopAds> ads; // null when the settings switch advertising off
     std::unique_ptr<DesktopTelemetry> telemetry;
-#ifndef __EMSCRIPTEN__
     std::unique_ptr<HttpClient> http; // polled by the scene, before every frame
+#ifndef __EMSCRIPTEN__
     std::unique_ptr<LinkInbox> links; // app links handed over by a second start on the folder
 #endif
     std::unique_ptr<Scene> scene;

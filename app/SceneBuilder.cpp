@@ -68,9 +68,7 @@ GameSceneRefs buildGameScene(Scene& s, const SceneConfig& cfg, const std::string
     buildRecordsScreen(b);
     buildSettingsCard(b);
     buildHowToCard(b);
-#ifndef __EMSCRIPTEN__ // the page has no cross-promotion client
     buildCrossPromotion(b);
-#endif
     buildScreenshotPopup(b);
     buildRankings(b);
     buildToast(b);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Autopilot.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
@@ -26,6 +28,7 @@
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Window.h"
 #include "platform/sdk/Services.h"
@@ -34,6 +37,8 @@
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
+#include "services/CrossPromotionButton.h"
+#include "services/CrossPromotionHandler.h"
 #include "steering/PlayerController.h"
 
 namespace vl {
@@ -43,6 +48,8 @@ namespace {
 // before main() runs.
 constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
+// The deployment's settings.json, fetched from beside the page (web/pre-settings.js).
+constexpr const char* SETTINGS_DIR = "/deploy";
 
 // Copies what the data folder holds in memory to the browser's storage. Calls that
 // come while a copy is under way are folded into one more copy after it.
@@ -358,6 +365,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     vl::gWeb->costBins.fill(0);
 }
 
+// The cross-promotion as the page's test reads it: whether a promotion arrived, the name
+// its button shows, the button's centre in CSS pixels while it is on the screen, and the
+// browser requests still under way.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_promotion() {
+    using namespace vl;
+    if (!gWeb || !gWeb->game) return "{}";
+    const CrossPromotionButton* b = gWeb->game->refs.crossPromotionButton;
+    const RectLayout* r = b ? b->gameObject()->getComponent<RectLayout>() : nullptr;
+    const bool onScreen = r && r->gameObject()->activeInHierarchy() && r->screenRect.x >= 0;
+    const Vec2 at = onScreen ? cssCentre(r) : Vec2{-1, -1};
+    static std::string text;
+    text = nlohmann::json{{"loaded", CrossPromotionHandler::CrosspromoLoaded()},
+                          {"name", b && b->appName ? b->appName->text : std::string()},
+                          {"button", {at.x, at.y}},
+                          {"requests", Services::http() ? Services::http()->running() : 0}}
+               .dump();
+    return text.c_str();
+}
+
 int main(int argc, char** argv) {
     using namespace vl;
     // The page passes its address's parameters as arguments: ?autopilot has the game
@@ -395,6 +421,7 @@ int main(int argc, char** argv) {
     opt.assetsDir = ASSETS_DIR;
     opt.dataDir = DATA_DIR;
     opt.folder = folder;
+    opt.settingsDir = SETTINGS_DIR;
     opt.seed = seed;
     opt.renderer = w.window->renderer();
     opt.audio = GameAudio::Start::AfterFirstTap; // browsers start a page's sound only from a tap

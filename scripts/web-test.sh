@@ -21,6 +21,13 @@ fi
 
 bash scripts/web.sh --build-only
 
+# The local cross-promotion service that feeds the page in the test, from the native build.
+if [ -z "${VL_PROMO_SERVER:-}" ]; then
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target vorlance-promo-server -j "$(nproc)"
+  export VL_PROMO_SERVER=$(pwd)/build/tools/vorlance-promo-server
+fi
+
 out=build-web/web-test
 rm -rf "$out"
 mkdir -p "$out"

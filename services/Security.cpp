@@ -1,6 +1,11 @@
 #include "services/Security.h"
 
+// The page has no OpenSSL; VL_OWN_AES builds the desktop's tests on the page's cipher.
+#if defined(__EMSCRIPTEN__) || defined(VL_OWN_AES)
+#include "services/AesCbc.h"
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <initializer_list>
@@ -19,10 +24,45 @@ std::string& secret() {
     return s;
 }
 
+// AES takes keys of 16, 24 or 32 bytes, and CBC one block of IV.
+void checkSizes(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32)
+        throw CipherError("AES takes a key of 16, 24 or 32 bytes");
+    if (iv.size() != 16) throw CipherError("AES in CBC mode takes an IV of 16 bytes");
+}
+
+#if defined(__EMSCRIPTEN__) || defined(VL_OWN_AES)
+bool cbc(bool encrypt, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+         std::span<const std::uint8_t> in, Security::Bytes& out) {
+    return encrypt ? aes::cbcEncrypt(key, iv, in, out) : aes::cbcDecrypt(key, iv, in, out);
+}
+#else
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+// The cipher object, set up as the service does it: CBC, PKCS#7, the key size its
+// bytes give, a 128-bit block, then the key and the IV. False when the text does not
+// go through (for decryption: not whole blocks, or bad padding).
+bool cbc(bool encrypt, std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+         std::span<const std::uint8_t> in, Security::Bytes& out) {
+    const EVP_CIPHER* cipher = key.size() == 16   ? EVP_aes_128_cbc()
+                               : key.size() == 24 ? EVP_aes_192_cbc()
+                                                  : EVP_aes_256_cbc();
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 1) != 1)
+        throw CipherError("the cipher could not be set up");
+    out.resize(in.size() + 16);
+    int n = 0, tail = 0;
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &n, in.data(), static_cast<int>(in.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
+        return false;
+    out.resize(static_cast<std::size_t>(n + tail));
+    return true;
+}
+#endif
 
 std::span<const std::uint8_t> bytesOf(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -38,31 +78,6 @@ std::string_view ivText(std::string_view key) {
     }
     if (chars < IV_CHARACTERS) throw std::out_of_range("the key text is shorter than 16 characters");
     return key.substr(0, i);
-}
-
-// The cipher object, set up as the service does it: CBC, PKCS#7, the key size its
-// bytes give, a 128-bit block, then the key and the IV.
-Ctx makeCipher(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv, bool encrypt) {
-    const EVP_CIPHER* cipher = nullptr;
-    switch (key.size()) {
-    case 16:
-        cipher = EVP_aes_128_cbc();
-        break;
-    case 24:
-        cipher = EVP_aes_192_cbc();
-        break;
-    case 32:
-        cipher = EVP_aes_256_cbc();
-        break;
-    default:
-        throw CipherError("AES takes a key of 16, 24 or 32 bytes");
-    }
-    if (iv.size() != 16) throw CipherError("AES in CBC mode takes an IV of 16 bytes");
-    Ctx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 1) != 1)
-        throw CipherError("the cipher could not be set up");
-    return ctx;
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
@@ -245,15 +260,11 @@ Security::Bytes Security::EncryptStringToBytes(std::string_view plainText, std::
     if (plainText.empty()) throw ArgumentError("plainText");
     if (key.empty()) throw ArgumentError("key");
     if (iv.empty()) throw ArgumentError("iv");
-    Ctx ctx = makeCipher(key, iv, true);
+    checkSizes(key, iv);
     const std::span<const std::uint8_t> in = bytesOf(plainText);
     if (in.size() > static_cast<std::size_t>(INT32_MAX) - 32) throw CipherError("the text is too long");
-    Bytes out(in.size() + 16);
-    int n = 0, tail = 0;
-    if (EVP_EncryptUpdate(ctx.get(), out.data(), &n, in.data(), static_cast<int>(in.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
-        throw CipherError("encryption failed");
-    out.resize(static_cast<std::size_t>(n + tail));
+    Bytes out;
+    if (!cbc(true, key, iv, in, out)) throw CipherError("encryption failed");
     return out;
 }
 
@@ -263,17 +274,12 @@ std::string Security::DecryptStringFromBytes(std::span<const std::uint8_t> ciphe
     if (cipherText.empty()) throw ArgumentError("cipherText");
     if (key.empty()) throw ArgumentError("key");
     if (iv.empty()) throw ArgumentError("iv");
-    Ctx ctx = makeCipher(key, iv, false);
+    checkSizes(key, iv);
     // From here on every failure (not whole blocks, bad padding from a wrong key or
     // damaged bytes) is the one answer "keyError".
     if (cipherText.size() > static_cast<std::size_t>(INT32_MAX) - 32) return KEY_ERROR;
-    Bytes out(cipherText.size() + 16);
-    int n = 0, tail = 0;
-    if (EVP_DecryptUpdate(ctx.get(), out.data(), &n, cipherText.data(),
-                          static_cast<int>(cipherText.size())) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), out.data() + n, &tail) != 1)
-        return KEY_ERROR;
-    out.resize(static_cast<std::size_t>(n + tail));
+    Bytes out;
+    if (!cbc(false, key, iv, cipherText, out)) return KEY_ERROR;
     return decodeText(out);
 }
 

@@ -40,13 +40,23 @@ target_link_options(vorlance PRIVATE
   -sENVIRONMENT=web
   -lidbfs.js
   --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre-settings.js" # SHELL: a second --pre-js is not folded away
   --js-library ${CMAKE_SOURCE_DIR}/web/library_vorlance.js
   # The assets at /assets; the fonts where the game looks for them on Debian.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${VL_FONTS}/DejaVuSans.ttf@${VL_FONTS}/DejaVuSans.ttf"
   "SHELL:--preload-file ${VL_FONTS}/DejaVuSans-Bold.ttf@${VL_FONTS}/DejaVuSans-Bold.ttf")
 set_property(TARGET vorlance APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js
-                                                 ${CMAKE_SOURCE_DIR}/web/library_vorlance.js)
+                                                 ${CMAKE_SOURCE_DIR}/web/pre-settings.js
+                                                 ${CMAKE_SOURCE_DIR}/web/library_vorlance.js
+                                                 ${CMAKE_SOURCE_DIR}/platform/net/library_http.js)
+
+# The deployment's settings beside the page, as the desktop's beside its data (app/Settings.h):
+# none at first, so every setting is its default and the cross-promotion is off. A file a
+# deployment has written there is left as it is.
+if(NOT EXISTS ${VL_WEB_DIR}/settings.json)
+  file(WRITE ${VL_WEB_DIR}/settings.json "{}\n")
+endif()
 
 # The page laid out for serving: versioned names, the manifest and icons, the service
 # worker with its one version, and gzip and brotli copies of every file.

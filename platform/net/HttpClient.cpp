@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/RequestChecks.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,18 +11,9 @@ namespace vl {
 
 namespace {
 
-constexpr std::size_t MAX_URL_LENGTH = 2048;
-
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Header lines are ours, but a line break in one would start another header.
-bool plainHeaderText(const std::string& s) {
-    return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 // The results that mean TLS could not be trusted, as opposed to a network that failed.
@@ -110,18 +103,12 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
     std::unique_ptr<HttpRequest> r(new HttpRequest());
     r->url_ = url;
     r->cap_ = limits.maxResponseBytes;
-    if (url.empty() || url.size() > MAX_URL_LENGTH ||
-        !(startsWith(url, "http://") || startsWith(url, "https://"))) {
-        r->finish("not an http or https address");
+    if (const char* why = http::refused(url, headers)) {
+        r->finish(why);
         return r;
     }
-    for (const auto& [name, value] : headers) {
-        if (name.empty() || !plainHeaderText(name) || !plainHeaderText(value)) {
-            r->finish("a request header holds a line break");
-            return r;
-        }
+    for (const auto& [name, value] : headers)
         r->headers_ = curl_slist_append(r->headers_, (name + ": " + value).c_str());
-    }
     // No "Expect: 100-continue" round trip before a body.
     r->headers_ = curl_slist_append(r->headers_, "Expect:");
     if (!multi_ || !r->headers_) {
@@ -156,7 +143,7 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxResponseBytes));
-    const bool secure = startsWith(url, "https://");
+    const bool secure = http::startsWith(url, "https://");
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Once on TLS, a redirect never takes the request back to plain text.
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");

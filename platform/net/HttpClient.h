@@ -1,6 +1,7 @@
 #pragma once
 
-// HTTP requests that never hold up a frame, on libcurl's multi interface.
+// HTTP requests that never hold up a frame: on libcurl's multi interface, and in the
+// web page on the browser's fetch (HttpClientWeb.cpp), behind the same interface.
 //
 //   HttpClient http;                    // a scene system: polled before every frame
 //   scene.addSystem(&http);
@@ -13,6 +14,11 @@
 // - Every request is bounded: connect (look-up included) and overall time-outs, a
 //   low-speed abort, a cap on the response's size, a few redirects.
 // - http and https only, after redirects too; TLS verified; https never redirected to http.
+// - In the page the browser does the connecting and TLS: the overall time-out, the
+//   low-speed abort (which there also covers the wait for a connection) and the size
+//   cap hold as here; redirects are the browser's own (at most 20; none when the
+//   limit is 0); its trust store decides certificates; the service must allow the
+//   page's origin (CORS), or the request fails like an unreachable one.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,18 +68,22 @@ private:
     friend class HttpClient;
     HttpRequest() = default;
     void finish(std::string error);
-    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
 
     HttpClient* client_ = nullptr;
+#ifdef __EMSCRIPTEN__
+    int fetch_ = 0; // the page's handle on the browser's request
+#else
+    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
+    bool overCap_ = false;
+#endif
     std::string url_;
     std::string payload_;
     std::string body_;
     std::string error_;
     std::size_t cap_ = 0;
     long status_ = 0;
-    bool overCap_ = false;
     bool certificateRefused_ = false;
     bool done_ = false;
 };
@@ -108,6 +118,7 @@ public:
     [[nodiscard]] const HttpLimits& defaults() const { return defaults_; }
     // A PEM file of the authorities that https servers' certificates are checked
     // against from the next request on, instead of the system's; empty: the system's.
+    // The page has the browser's, which it cannot replace.
     void setCertificateAuthorities(std::string pemFile) { authorities_ = std::move(pemFile); }
 
 private:
@@ -118,7 +129,9 @@ private:
 
     HttpLimits defaults_;
     std::string authorities_;
+#ifndef __EMSCRIPTEN__
     CURLM* multi_ = nullptr;
+#endif
     std::vector<HttpRequest*> active_;
     std::uint64_t finished_ = 0;
 };

@@ -44,6 +44,8 @@ const char* DeviceInfo::platformName() {
     return "OSXPlayer";
 #elif defined(_WIN32)
     return "WindowsPlayer";
+#elif defined(__EMSCRIPTEN__)
+    return "WebGLPlayer"; // the engine's name for a game in a browser page
 #elif defined(__linux__)
     return "LinuxPlayer";
 #else

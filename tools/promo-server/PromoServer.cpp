@@ -2,10 +2,11 @@
 // It speaks the game's protocol with the same cipher: POST /api/ads answers with the
 // promotion described in a folder, GET /icons/NAME serves its icon, POST /api/action
 // records a click. It listens on 127.0.0.1 only, and can be told to misbehave.
+// A web page is answered only from the origins it is told to allow (CORS).
 //
 //   vorlance-promo-server --sample DIR                 write a sample promotion folder
 //   vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session]
-//                         [--tls CERT KEY]
+//                         [--tls CERT KEY] [--allow-origin ORIGIN]...
 //
 // The key text comes from VORLANCE_CROSS_PROMOTION_KEY, as the game's does. The
 // first line on standard output is "listening on http://127.0.0.1:PORT" (--port 0
@@ -15,6 +16,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -47,11 +49,14 @@ namespace {
 const char* USAGE =
     "usage: vorlance-promo-server --folder DIR [--port N] [--fault NAME]... [--echo-session] [--tls CERT "
     "KEY]\n"
+    "                             [--allow-origin ORIGIN]...\n"
     "       vorlance-promo-server --sample DIR\n"
     "  --folder DIR     serve the promotion in DIR/promotion.json and its icon from DIR\n"
     "  --port N         listen on 127.0.0.1:N (default 8765; 0: any free port)\n"
     "  --echo-session   add \" #<sessionId>\" to the app's name in each answer\n"
     "  --tls CERT KEY   speak https with this certificate chain and key (PEM files)\n"
+    "  --allow-origin ORIGIN  let a web page from ORIGIN (scheme://host:port) call the service\n"
+    "                   (repeatable; without it no page may)\n"
     "  --sample DIR     write a sample folder (promotion.json, icon.png) and exit\n"
     "  --fault NAME     misbehave (repeatable); on the promotion (POST /api/ads):\n"
     "      stall          never answer        late:S        answer after S seconds\n"
@@ -179,9 +184,9 @@ vl::Image sampleIcon(int side) {
 class PromoServer {
 public:
     PromoServer(fs::path folder, std::string key, Faults faults, bool echoSession, const std::string& cert,
-                const std::string& certKey)
+                const std::string& certKey, std::vector<std::string> origins)
         : folder_(std::move(folder)), key_(std::move(key)), faults_(std::move(faults)), echo_(echoSession),
-          tls_(!cert.empty()),
+          origins_(std::move(origins)), tls_(!cert.empty()),
           server_(tls_ ? std::make_unique<httplib::SSLServer>(cert.c_str(), certKey.c_str())
                        : std::make_unique<httplib::Server>()) {}
 
@@ -192,6 +197,10 @@ public:
             return false;
         }
         server_->set_keep_alive_timeout(2);
+        server_->set_pre_routing_handler([this](const httplib::Request& q, httplib::Response& r) {
+            return crossOrigin(q, r) ? httplib::Server::HandlerResponse::Handled
+                                     : httplib::Server::HandlerResponse::Unhandled;
+        });
         server_->Post("/api/ads", guarded(&PromoServer::ads));
         server_->Post("/api/action", guarded(&PromoServer::action));
         server_->Get(R"(/icons/([^/]+))", guarded(&PromoServer::icon));
@@ -226,6 +235,28 @@ private:
         };
     }
     int bindTo(int port) { return server_->bind_to_port("127.0.0.1", port) ? port : -1; }
+
+    // A page's requests: only an allowed origin is named in the answer, so the browser
+    // lets only that page read it; its preflight is answered here (true: done).
+    // No credentials are ever allowed: the service needs no cookies.
+    bool crossOrigin(const httplib::Request& q, httplib::Response& r) {
+        const std::string origin = q.get_header_value("Origin");
+        const bool allowed =
+            !origin.empty() && std::find(origins_.begin(), origins_.end(), origin) != origins_.end();
+        if (!origins_.empty()) r.set_header("Vary", "Origin");
+        if (allowed) r.set_header("Access-Control-Allow-Origin", origin);
+        if (q.method != "OPTIONS") return false;
+        if (!allowed) {
+            say({{"path", q.path}, {"refused", "origin not allowed: " + origin}});
+            r.status = 403;
+            return true;
+        }
+        r.set_header("Access-Control-Allow-Methods", "GET, POST");
+        r.set_header("Access-Control-Allow-Headers", "Content-Type");
+        r.set_header("Access-Control-Max-Age", "600");
+        r.status = 204;
+        return true;
+    }
 
     // The request's record, or why it is refused (then answered 400).
     std::optional<std::string> open(const httplib::Request& q, const char* path) {
@@ -364,6 +395,7 @@ private:
     std::string key_;
     Faults faults_;
     bool echo_;
+    std::vector<std::string> origins_;
     std::string base_;
     bool tls_;
     std::unique_ptr<httplib::Server> server_;
@@ -373,13 +405,14 @@ private:
 
 int main(int argc, char** argv) {
     std::string folder, sample, cert, certKey;
+    std::vector<std::string> origins;
     int port = 8765;
     Faults faults;
     bool echo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--folder" || a == "--sample" || a == "--port" || a == "--fault") {
+        if (a == "--folder" || a == "--sample" || a == "--port" || a == "--fault" || a == "--allow-origin") {
             const char* v = next();
             if (!v) {
                 std::fprintf(stderr, "vorlance-promo-server: %s needs a value\n%s", a.c_str(), USAGE);
@@ -395,6 +428,18 @@ int main(int argc, char** argv) {
                     return 2;
                 }
                 port = static_cast<int>(p);
+            }
+            if (a == "--allow-origin") {
+                // scheme://host[:port], as a browser sends it: nothing after the host.
+                const std::string o = v;
+                const auto scheme = o.find("://");
+                if (!(o.starts_with("http://") || o.starts_with("https://")) ||
+                    o.find('/', scheme + 3) != std::string::npos || o.size() == scheme + 3) {
+                    std::fprintf(stderr,
+                                 "vorlance-promo-server: --allow-origin wants scheme://host[:port]\n");
+                    return 2;
+                }
+                origins.push_back(o);
             }
             if (a == "--fault" && !parseFault(v, faults)) {
                 std::fprintf(stderr, "vorlance-promo-server: unknown fault '%s'\n%s", v, USAGE);
@@ -443,7 +488,7 @@ int main(int argc, char** argv) {
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    PromoServer server(folder, key, faults, echo, cert, certKey);
+    PromoServer server(folder, key, faults, echo, cert, certKey, std::move(origins));
     std::thread waiter([&] {
         int sig = 0;
         sigwait(&set, &sig);

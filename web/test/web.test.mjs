@@ -12,6 +12,7 @@
 // offline start. It drives Chromium through its DevTools protocol (cdp.mjs).
 
 import { Browser } from "./cdp.mjs";
+import { checkCrossPromotion } from "./promo.check.mjs";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -476,6 +477,9 @@ try {
     check(logs.filter((l) => /kept it aside/.test(l)).length === 1, `and the page's log says so once (${kind})`);
   }
   check(!logs.some((l) => /watcher/.test(l)), "the page starts no notification watcher and logs nothing of it");
+
+  // 15. The cross-promotion through the browser's requests (promo.check.mjs).
+  await checkCrossPromotion({ page, root, pageDir, out, url, open, status, tap, check, logs, sleep });
 
   const report = { ...figures, viewport: "844x390 at 2x, touch", line: "9 Mbit/s each way, 150 ms round trip",
                    note: "game frame: events, step, draw, present" };
