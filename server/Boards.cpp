@@ -1,0 +1,95 @@
+#include "server/Boards.h"
+
+#include <mutex>
+
+#include "server/Database.h"
+
+// A page of the load, as SQL text: a constant of the source, never input.
+#define VL_LOAD_PAGE_SQL "50000"
+
+namespace vl::server {
+
+std::optional<BoardKind> boardNamed(std::string_view name) {
+    if (name == "score") return BoardKind::Score;
+    if (name == "survival") return BoardKind::Survival;
+    if (name == "kills") return BoardKind::Kills;
+    return std::nullopt;
+}
+
+void Boards::offer(BoardKind kind, const std::string& period, std::int64_t player, std::int64_t value) {
+    std::unique_lock lock(mutex_);
+    boards_[{kind, period}].offer(player, value);
+}
+
+void Boards::setName(std::int64_t player, const std::string& name) {
+    std::unique_lock lock(mutex_);
+    names_[player] = name;
+}
+
+Boards::NamedRow Boards::named(const RankBoard::Row& row) const {
+    auto it = names_.find(row.player);
+    return {row.rank, it == names_.end() ? std::string() : it->second, row.value};
+}
+
+Boards::View Boards::view(BoardKind kind, const std::string& period,
+                          std::optional<std::int64_t> player) const {
+    std::shared_lock lock(mutex_);
+    View v;
+    auto it = boards_.find({kind, period});
+    if (it == boards_.end()) return v;
+    const RankBoard& board = it->second;
+    v.total = board.size();
+    for (const RankBoard::Row& r : board.top(TOP_ROWS))
+        v.top.push_back(named(r));
+    if (player) {
+        if (auto me = board.rowOf(*player)) {
+            v.me = named(*me);
+            for (const RankBoard::Row& r : board.around(*player, AROUND_ROWS))
+                v.around.push_back(named(r));
+        }
+    }
+    return v;
+}
+
+std::size_t Boards::entries() const {
+    std::shared_lock lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& [key, board] : boards_)
+        n += board.size();
+    return n;
+}
+
+void Boards::load(DbConnection& db) {
+    std::unique_lock lock(mutex_);
+    boards_.clear();
+    names_.clear();
+    std::int64_t lastBoard = -1;
+    std::string lastPeriod;
+    std::int64_t lastPlayer = 0;
+    for (;;) {
+        DbResult r = db.exec("SELECT board, period, player, value FROM board_entries "
+                             "WHERE (board, period, player) > ($1::smallint, $2, $3::bigint) "
+                             "ORDER BY board, period, player LIMIT " VL_LOAD_PAGE_SQL,
+                             {lastBoard, lastPeriod, lastPlayer});
+        if (r.rows() == 0) break;
+        for (int i = 0; i < r.rows(); ++i)
+            boards_[{static_cast<BoardKind>(r.number(i, 0)), r.text(i, 1)}].offer(r.number(i, 2),
+                                                                                  r.number(i, 3));
+        const int last = r.rows() - 1;
+        lastBoard = r.number(last, 0);
+        lastPeriod = r.text(last, 1);
+        lastPlayer = r.number(last, 2);
+    }
+    std::int64_t lastId = 0;
+    for (;;) {
+        DbResult r = db.exec("SELECT id, name FROM players WHERE id > $1::bigint AND name <> '' "
+                             "ORDER BY id LIMIT " VL_LOAD_PAGE_SQL,
+                             {lastId});
+        if (r.rows() == 0) break;
+        for (int i = 0; i < r.rows(); ++i)
+            names_[r.number(i, 0)] = r.text(i, 1);
+        lastId = r.number(r.rows() - 1, 0);
+    }
+}
+
+} // namespace vl::server
