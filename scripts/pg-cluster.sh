@@ -2,6 +2,7 @@
 # A PostgreSQL cluster of the server's own, in a folder of its own:
 #   pg-cluster.sh start DIR [--fast]   create it when missing, start it, print its conninfo
 #   pg-cluster.sh stop DIR             stop it (fast shutdown)
+#   pg-cluster.sh restart DIR          stop it as a crash would (immediate) and start it again
 #   pg-cluster.sh conninfo DIR         print the conninfo only
 # It takes no TCP port at all: it listens on a unix socket in DIR/socket (0700), and
 # trusts whoever can reach that socket. Run as root, it runs as the system user
@@ -10,7 +11,7 @@
 # with it off; only the machine losing power would).
 set -euo pipefail
 
-usage() { echo "usage: pg-cluster.sh start|stop|conninfo DIR [--fast]" >&2; exit 2; }
+usage() { echo "usage: pg-cluster.sh start|stop|restart|conninfo DIR [--fast]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 action=$1
 dir=$2
@@ -68,6 +69,10 @@ start)
     "$bin/createdb" -h "$socket" -U "$role" vorlance
   fi
   echo "$conninfo"
+  ;;
+restart)
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -m immediate -w -t 60 restart >/dev/null \
+    || { tail -n 20 "$dir/postgresql.log" >&2; exit 1; }
   ;;
 stop)
   if [ -f "$data/PG_VERSION" ] && "${as_owner[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -138,6 +139,9 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override {
+        // Headers and body go out in separate writes: without this, Nagle holds the second for an ACK.
+        const int on = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         DeadlineStream stream(sock, settings_);
         const auto idle = std::chrono::milliseconds(settings_.keepAliveSeconds * 1000);
         for (std::size_t served = 0; served < keep_alive_max_count_ && is_running(); ++served) {

@@ -152,6 +152,7 @@ public:
         client_.set_read_timeout(10, 0);
         client_.set_write_timeout(10, 0);
         client_.set_keep_alive(true);
+        client_.set_tcp_nodelay(true);
     }
 
     static Answer from(const httplib::Result& r) {
