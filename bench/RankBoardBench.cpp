@@ -1,59 +1,63 @@
-// The server's ranks at a million players: a player's rank, the rows around them, the
-// top 100, and a new best, each on one board of 1,000,000 best values (many ties).
+// The server's ranks: a player's rank, the rows around them, the top 100 and a new best,
+// on boards of 10,000 and 1,000,000 players (the cost grows with log n, and cache misses).
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <random>
 
 #include "server/RankBoard.h"
 
 namespace {
 
-constexpr std::int64_t PLAYERS = 1000000;
-
-vl::server::RankBoard& millionBoard() {
-    static vl::server::RankBoard board = [] {
-        vl::server::RankBoard b;
+// One board per size, made once: most scores low, a long tail, many ties.
+vl::server::RankBoard& boardOf(std::int64_t players) {
+    static std::map<std::int64_t, vl::server::RankBoard> boards;
+    auto [it, fresh] = boards.try_emplace(players);
+    if (fresh) {
         std::mt19937_64 rng(30);
-        std::geometric_distribution<std::int64_t> score(0.002); // most scores low, a long tail
-        for (std::int64_t p = 0; p < PLAYERS; ++p)
-            b.offer(p, score(rng));
-        return b;
-    }();
-    return board;
+        std::geometric_distribution<std::int64_t> score(0.002);
+        for (std::int64_t p = 0; p < players; ++p)
+            it->second.offer(p, score(rng));
+    }
+    return it->second;
 }
 
 void RankOfAPlayer(benchmark::State& state) {
-    auto& board = millionBoard();
+    const std::int64_t players = state.range(0);
+    auto& board = boardOf(players);
     std::mt19937_64 rng(1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(board.rowOf(static_cast<std::int64_t>(rng() % PLAYERS)));
+        benchmark::DoNotOptimize(board.rowOf(static_cast<std::int64_t>(rng() % players)));
 }
-BENCHMARK(RankOfAPlayer);
+BENCHMARK(RankOfAPlayer)->Arg(10000)->Arg(1000000);
 
 void FiveAboveAndBelow(benchmark::State& state) {
-    auto& board = millionBoard();
+    const std::int64_t players = state.range(0);
+    auto& board = boardOf(players);
     std::mt19937_64 rng(2);
     for (auto _ : state)
-        benchmark::DoNotOptimize(board.around(static_cast<std::int64_t>(rng() % PLAYERS), 5));
+        benchmark::DoNotOptimize(board.around(static_cast<std::int64_t>(rng() % players), 5));
 }
-BENCHMARK(FiveAboveAndBelow);
+BENCHMARK(FiveAboveAndBelow)->Arg(10000)->Arg(1000000);
 
 void TopHundred(benchmark::State& state) {
-    auto& board = millionBoard();
+    const std::int64_t players = state.range(0);
+    auto& board = boardOf(players);
     for (auto _ : state)
         benchmark::DoNotOptimize(board.top(100));
 }
-BENCHMARK(TopHundred);
+BENCHMARK(TopHundred)->Arg(10000)->Arg(1000000);
 
 void ANewBest(benchmark::State& state) {
-    auto& board = millionBoard();
+    const std::int64_t players = state.range(0);
+    auto& board = boardOf(players);
     std::mt19937_64 rng(3);
     std::int64_t value = 1000000;
     for (auto _ : state)
-        benchmark::DoNotOptimize(board.offer(static_cast<std::int64_t>(rng() % PLAYERS), ++value));
+        benchmark::DoNotOptimize(board.offer(static_cast<std::int64_t>(rng() % players), ++value));
 }
-BENCHMARK(ANewBest);
+BENCHMARK(ANewBest)->Arg(10000)->Arg(1000000);
 
 } // namespace
 

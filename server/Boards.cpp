@@ -59,7 +59,8 @@ std::size_t Boards::entries() const {
     return n;
 }
 
-void Boards::load(DbConnection& db) {
+std::string Boards::load(DbConnection& db) {
+    const std::string since = db.exec("SELECT now()::text").text(0, 0);
     std::unique_lock lock(mutex_);
     boards_.clear();
     names_.clear();
@@ -90,6 +91,36 @@ void Boards::load(DbConnection& db) {
             names_[r.number(i, 0)] = r.text(i, 1);
         lastId = r.number(r.rows() - 1, 0);
     }
+    return since;
+}
+
+void Boards::catchUp(DbConnection& db, std::string& since) {
+    DbResult entries = db.exec("SELECT board, period, player, value, updated::text FROM board_entries "
+                               "WHERE updated > $1::timestamptz - interval '10 seconds' ORDER BY updated",
+                               {since});
+    DbResult names = db.exec("SELECT id, name, name_updated::text FROM players "
+                             "WHERE name <> '' AND name_updated > $1::timestamptz - interval '10 seconds' "
+                             "ORDER BY name_updated",
+                             {since});
+    std::unique_lock lock(mutex_);
+    for (int i = 0; i < entries.rows(); ++i)
+        boards_[{static_cast<BoardKind>(entries.number(i, 0)), entries.text(i, 1)}].offer(
+            entries.number(i, 2), entries.number(i, 3));
+    for (int i = 0; i < names.rows(); ++i)
+        names_[names.number(i, 0)] = names.text(i, 1);
+    // Each text is the store's own timestamp; the later of the two lists' last rows wins.
+    std::string latest = since;
+    if (entries.rows() > 0) latest = entries.text(entries.rows() - 1, 4);
+    if (names.rows() > 0) {
+        const std::string n = names.text(names.rows() - 1, 2);
+        if (entries.rows() == 0) {
+            latest = n;
+        } else {
+            latest =
+                db.exec("SELECT greatest($1::timestamptz, $2::timestamptz)::text", {latest, n}).text(0, 0);
+        }
+    }
+    since = latest;
 }
 
 } // namespace vl::server

@@ -44,8 +44,13 @@ public:
     void setName(std::int64_t player, const std::string& name);
     [[nodiscard]] View view(BoardKind kind, const std::string& period,
                             std::optional<std::int64_t> player) const;
-    // Reads every stored entry and name, a page at a time.
-    void load(DbConnection& db);
+    // Reads every stored entry and name, a page at a time; returns the store's clock
+    // from before the load, for the first catchUp.
+    std::string load(DbConnection& db);
+    // Takes in what was stored since `since` (by this copy of the server or another),
+    // and moves `since` on. Reads a few seconds back each time: a change is stamped just
+    // before its commit, so one committed late is still seen.
+    void catchUp(DbConnection& db, std::string& since);
     [[nodiscard]] std::size_t entries() const;
 
 private:

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -214,6 +217,28 @@ struct GameServer::Impl {
     RateLimiter transfers;
     RateLimiter stats{600};
     std::unique_ptr<VerifyWorkers> workers;
+    // Other copies of the server rank too: their changes are read in once a second.
+    std::string boardsSince;
+    std::thread catchUp;
+    std::mutex catchUpMutex;
+    std::condition_variable catchUpStop;
+    bool stopping = false;
+
+    void catchUpLoop() {
+        std::unique_ptr<DbConnection> db;
+        std::unique_lock lock(catchUpMutex);
+        while (!catchUpStop.wait_for(lock, std::chrono::seconds(1), [&] { return stopping; })) {
+            lock.unlock();
+            try {
+                if (!db || !db->healthy()) db = std::make_unique<DbConnection>(settings.conninfo);
+                boards.catchUp(*db, boardsSince);
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "vorlance-server: boards: %s\n", e.what());
+                db.reset();
+            }
+            lock.lock();
+        }
+    }
 
     Impl(ServerSettings s, std::function<std::unique_ptr<RecordVerifier>()> mv)
         : settings(std::move(s)), makeVerifier(std::move(mv)), http(settings),
@@ -287,7 +312,8 @@ struct GameServer::Impl {
         NameCheck check = checkPlayerName(name->get<std::string>());
         if (!check.error.empty()) return refuse(res, 400, check.error);
         auto db = pool.acquire();
-        db->exec("UPDATE players SET name = $2 WHERE id = $1::bigint", {player->id, check.name});
+        db->exec("UPDATE players SET name = $2, name_updated = clock_timestamp() WHERE id = $1::bigint",
+                 {player->id, check.name});
         boards.setName(player->id, check.name);
         reply(res, 200, json{{"name", check.name}});
     }
@@ -551,6 +577,12 @@ GameServer::GameServer(ServerSettings settings, std::function<std::unique_ptr<Re
 
 GameServer::~GameServer() {
     stop();
+    {
+        std::lock_guard lock(impl_->catchUpMutex);
+        impl_->stopping = true;
+    }
+    impl_->catchUpStop.notify_all();
+    if (impl_->catchUp.joinable()) impl_->catchUp.join();
     impl_->workers.reset();
 }
 
@@ -558,7 +590,7 @@ int GameServer::start(std::string& error) {
     try {
         DbConnection db(impl_->settings.conninfo);
         migrate(db);
-        impl_->boards.load(db);
+        impl_->boardsSince = impl_->boards.load(db);
     } catch (const DbError& e) {
         error = e.what();
         return -1;
@@ -576,6 +608,7 @@ int GameServer::start(std::string& error) {
     }
     impl_->workers = std::make_unique<VerifyWorkers>(impl_->settings.conninfo, impl_->boards,
                                                      impl_->makeVerifier, impl_->settings.verifyThreads);
+    impl_->catchUp = std::thread([this] { impl_->catchUpLoop(); });
     return port;
 }
 

@@ -15,6 +15,7 @@ constexpr const char* VERSION_1[] = {
     " public_id text NOT NULL UNIQUE,"
     " secret_hash bytea NOT NULL,"
     " name text NOT NULL DEFAULT '',"
+    " name_updated timestamptz NOT NULL DEFAULT clock_timestamp(),"
     " created timestamptz NOT NULL DEFAULT now())",
 
     "CREATE TABLE IF NOT EXISTS transfer_codes ("
@@ -49,8 +50,12 @@ constexpr const char* VERSION_1[] = {
     " player bigint NOT NULL REFERENCES players(id),"
     " value bigint NOT NULL,"
     " submission bigint NOT NULL REFERENCES submissions(id),"
-    " updated timestamptz NOT NULL DEFAULT now(),"
+    " updated timestamptz NOT NULL DEFAULT clock_timestamp(),"
     " PRIMARY KEY (board, period, player))",
+
+    // Every copy of the server looks for what the others changed since its last look.
+    "CREATE INDEX IF NOT EXISTS board_entries_updated ON board_entries (updated)",
+    "CREATE INDEX IF NOT EXISTS players_name_updated ON players (name_updated) WHERE name <> ''",
 
     "CREATE TABLE IF NOT EXISTS achievements ("
     " player bigint NOT NULL REFERENCES players(id),"

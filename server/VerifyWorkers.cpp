@@ -112,12 +112,13 @@ bool VerifyWorkers::decideOne(DbConnection& db, RecordVerifier& verifier) {
     if (!v.dailyDay.empty()) periods.push_back(v.dailyDay);
     for (const std::string& period : periods)
         for (BoardKind kind : {BoardKind::Score, BoardKind::Survival, BoardKind::Kills})
-            db.exec("INSERT INTO board_entries (board, period, player, value, submission) "
-                    "VALUES ($1::smallint, $2, $3::bigint, $4::bigint, $5::bigint) "
-                    "ON CONFLICT (board, period, player) DO UPDATE "
-                    "SET value = EXCLUDED.value, submission = EXCLUDED.submission, updated = now() "
-                    "WHERE board_entries.value < EXCLUDED.value",
-                    {static_cast<std::int64_t>(kind), period, player, valueFor(kind, v), id});
+            db.exec(
+                "INSERT INTO board_entries (board, period, player, value, submission) "
+                "VALUES ($1::smallint, $2, $3::bigint, $4::bigint, $5::bigint) "
+                "ON CONFLICT (board, period, player) DO UPDATE "
+                "SET value = EXCLUDED.value, submission = EXCLUDED.submission, updated = clock_timestamp() "
+                "WHERE board_entries.value < EXCLUDED.value",
+                {static_cast<std::int64_t>(kind), period, player, valueFor(kind, v), id});
     t.commit();
     // After the commit: the boards in memory never hold what the store could lose.
     for (const std::string& period : periods)

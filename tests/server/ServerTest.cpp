@@ -357,6 +357,34 @@ TEST_F(ServerTest, AServerKilledMidLoadLosesNothingAndCountsNothingTwice) {
         EXPECT_EQ(board["top"][p].value("value", 0), 10 + (PLAYERS - 1 - p) * 100 + EACH - 1);
 }
 
+// Copies of the server behind a load balancer share one store: what one ranks, and a name
+// one sets, the others answer within a few seconds.
+TEST_F(ServerTest, CopiesOfTheServerOnOneStoreAnswerTheSameBoards) {
+    ServerProcess second(db_.conninfo());
+    ASSERT_GT(second.port(), 0);
+    Api other(second.port());
+    Account a = rankedPlayer("First", fakeRecord(210, 40, 4));
+    Account b = other.newPlayer();
+    ASSERT_EQ(other.setName(b, "Second").status, 200);
+    const std::string id = randomToken(32);
+    ASSERT_EQ(other.submit(b, id, fakeRecord(320, 50, 6)).status, 202);
+    EXPECT_EQ(other.waitDecided(b, id).value("state", ""), "ranked");
+
+    for (Api* api : {api_.get(), &other}) {
+        json board;
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < deadline;) {
+            board = api->board("score", &a).body;
+            if (board.value("total", 0) == 2) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(board.value("total", 0), 2);
+        EXPECT_EQ(board["top"][0].value("name", ""), "Second");
+        EXPECT_EQ(board["top"][1].value("name", ""), "First");
+        EXPECT_EQ(board["me"].value("rank", 0), 2);
+    }
+}
+
 // Raw sockets: what a hostile client does below HTTP.
 int connectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
