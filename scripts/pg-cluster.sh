@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A PostgreSQL cluster of the server's own, in a folder of its own:
 #   pg-cluster.sh start DIR [--fast]   create it when missing, start it, print its conninfo
-#   pg-cluster.sh stop DIR             stop it (fast shutdown)
+#   pg-cluster.sh stop DIR [--remove]  stop it (fast shutdown); --remove deletes its folder too
 #   pg-cluster.sh restart DIR          stop it as a crash would (immediate) and start it again
 #   pg-cluster.sh conninfo DIR         print the conninfo only
 # It takes no TCP port at all: it listens on a unix socket in DIR/socket (0700), and
@@ -16,7 +16,9 @@ usage() { echo "usage: pg-cluster.sh start|stop|restart|conninfo DIR [--fast]" >
 action=$1
 dir=$2
 fast=0
+remove=0
 [ "${3:-}" = "--fast" ] && fast=1
+[ "${3:-}" = "--remove" ] && remove=1
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bin" ] || [ ! -x "$bin/pg_ctl" ]; then
@@ -77,6 +79,10 @@ restart)
 stop)
   if [ -f "$data/PG_VERSION" ] && "${as_owner[@]}" "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
     "${as_owner[@]}" "$bin/pg_ctl" -D "$data" -m fast -w -t 60 stop >/dev/null
+  fi
+  # Only a folder this script made: its cluster's files and nothing else.
+  if [ $remove -eq 1 ] && { [ -f "$data/PG_VERSION" ] || [ -z "$(ls -A "$dir")" ]; }; then
+    rm -rf -- "$dir"
   fi
   ;;
 *)

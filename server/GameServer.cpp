@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -196,6 +197,21 @@ bool isCalendarDay(const std::string& s) {
     const int month = std::stoi(s.substr(5, 2));
     const int day = std::stoi(s.substr(8, 2));
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// While the store is down every request fails alike: one line a second says so.
+void logStoreError(const char* what) {
+    static std::atomic<long long> lastSecond{0};
+    static std::atomic<long> unlogged{0};
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+    long long last = lastSecond.load();
+    if (now == last || !lastSecond.compare_exchange_strong(last, now)) {
+        ++unlogged;
+        return;
+    }
+    std::fprintf(stderr, "vorlance-server: %s (and %ld more store failures since the last line)\n", what,
+                 unlogged.exchange(0));
 }
 
 struct Player {
@@ -528,7 +544,7 @@ struct GameServer::Impl {
             try {
                 std::rethrow_exception(ep);
             } catch (const DbError& e) {
-                std::fprintf(stderr, "vorlance-server: %s\n", e.what());
+                logStoreError(e.what());
                 refuse(res, 503, "the store is unavailable; try again");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "vorlance-server: %s\n", e.what());

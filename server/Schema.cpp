@@ -43,6 +43,12 @@ constexpr const char* VERSION_1[] = {
 
     "CREATE INDEX IF NOT EXISTS submissions_queued ON submissions (id) WHERE state = 'queued'",
 
+    // Replays begun per submission, written outside the replay's own transaction (no
+    // foreign key: that would wait on the row lock the replay holds).
+    "CREATE TABLE IF NOT EXISTS replay_attempts ("
+    " submission bigint PRIMARY KEY,"
+    " attempts integer NOT NULL)",
+
     // One row per player per board per period ('all' or the day): that player's best.
     "CREATE TABLE IF NOT EXISTS board_entries ("
     " board smallint NOT NULL,"

@@ -14,6 +14,7 @@ namespace {
 // A worker with nothing to do looks again this often, for rows queued by another copy.
 constexpr auto IDLE_LOOK = std::chrono::milliseconds(500);
 constexpr auto RETRY_AFTER_STORE_ERROR = std::chrono::seconds(1);
+constexpr std::int64_t MAX_REPLAY_ATTEMPTS = 3;
 
 // The values a verdict ranks, per board, in the store's units (survival in milliseconds).
 std::int64_t valueFor(BoardKind kind, const Verdict& v) {
@@ -62,14 +63,17 @@ void VerifyWorkers::wake() {
 void VerifyWorkers::run(std::size_t index) {
     std::unique_ptr<RecordVerifier> verifier = makeVerifier_();
     std::unique_ptr<DbConnection> db;
+    std::unique_ptr<DbConnection> side;
     std::uint64_t seenWakes = 0;
     while (!stopping_) {
         try {
             if (!db || !db->healthy()) db = std::make_unique<DbConnection>(conninfo_);
-            if (decideOne(*db, *verifier)) continue;
+            if (!side || !side->healthy()) side = std::make_unique<DbConnection>(conninfo_);
+            if (decideOne(*db, *side, *verifier)) continue;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "verify worker %zu: %s\n", index, e.what());
             db.reset();
+            side.reset();
             std::unique_lock lock(mutex_);
             work_.wait_for(lock, RETRY_AFTER_STORE_ERROR, [&] { return stopping_.load(); });
             continue;
@@ -80,7 +84,7 @@ void VerifyWorkers::run(std::size_t index) {
     }
 }
 
-bool VerifyWorkers::decideOne(DbConnection& db, RecordVerifier& verifier) {
+bool VerifyWorkers::decideOne(DbConnection& db, DbConnection& side, RecordVerifier& verifier) {
     DbTransaction t(db);
     DbResult job = db.exec("SELECT id, player, record FROM submissions WHERE state = 'queued' "
                            "ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED");
@@ -90,7 +94,25 @@ bool VerifyWorkers::decideOne(DbConnection& db, RecordVerifier& verifier) {
     }
     const std::int64_t id = job.number(0, 0);
     const std::int64_t player = job.number(0, 1);
-    Verdict v = verifier.verify(job.bytes(0, 2));
+    // Counted on the side connection, committed before the replay: a record that brings
+    // the server down mid-replay is refused after a few starts rather than at none.
+    const std::int64_t attempts =
+        side.exec("INSERT INTO replay_attempts (submission, attempts) VALUES ($1::bigint, 1) "
+                  "ON CONFLICT (submission) DO UPDATE SET attempts = replay_attempts.attempts + 1 "
+                  "RETURNING attempts",
+                  {id})
+            .number(0, 0);
+    Verdict v;
+    if (attempts > MAX_REPLAY_ATTEMPTS) {
+        v = Verdict{false, "could not be replayed", 0, 0, 0, {}};
+    } else {
+        try {
+            v = verifier.verify(job.bytes(0, 2));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "verify: submission %lld: %s\n", static_cast<long long>(id), e.what());
+            v = Verdict{false, "damaged record", 0, 0, 0, {}};
+        }
+    }
     if (v.ok && !v.dailyDay.empty() && !isDay(v.dailyDay)) v = Verdict{false, "damaged record", 0, 0, 0, {}};
 
     const DbParam day = v.dailyDay.empty() ? DbParam::none() : DbParam(v.dailyDay);
@@ -119,8 +141,11 @@ bool VerifyWorkers::decideOne(DbConnection& db, RecordVerifier& verifier) {
                 "SET value = EXCLUDED.value, submission = EXCLUDED.submission, updated = clock_timestamp() "
                 "WHERE board_entries.value < EXCLUDED.value",
                 {static_cast<std::int64_t>(kind), period, player, valueFor(kind, v), id});
+    // A player another copy of the server named is shown by name here at once.
+    DbResult name = db.exec("SELECT name FROM players WHERE id = $1::bigint", {player});
     t.commit();
     // After the commit: the boards in memory never hold what the store could lose.
+    if (name.rows() == 1 && !name.text(0, 0).empty()) boards_.setName(player, name.text(0, 0));
     for (const std::string& period : periods)
         for (BoardKind kind : {BoardKind::Score, BoardKind::Survival, BoardKind::Kills})
             boards_.offer(kind, period, player, valueFor(kind, v));

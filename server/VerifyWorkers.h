@@ -39,7 +39,7 @@ public:
 private:
     void run(std::size_t index);
     // Decides one queued submission; false when none was waiting.
-    bool decideOne(DbConnection& db, RecordVerifier& verifier);
+    bool decideOne(DbConnection& db, DbConnection& side, RecordVerifier& verifier);
 
     std::string conninfo_;
     Boards& boards_;

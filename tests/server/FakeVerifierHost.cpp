@@ -2,7 +2,8 @@
 // text record instead of replaying a match, so a test can say what a replay would find.
 // A record is "VLFAKE key=value ...": score, survival, kills, day (the claimed records),
 // replayed-score (what the replay makes of it; the claimed score unless given),
-// build ("this" unless given), sleep-ms (how long the replay takes), and any nonce.
+// build ("this" unless given), sleep-ms (how long the replay takes), crash=1 (the replay
+// brings the whole server down), and any nonce.
 
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +36,7 @@ public:
             return it == fields.end() ? std::string(fallback) : it->second;
         };
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(field("sleep-ms", "0").c_str())));
+        if (field("crash", "0") == "1") std::_Exit(70);
         v.score = std::atoll(field("score", "0").c_str());
         v.survivalSeconds = std::atof(field("survival", "0").c_str());
         v.kills = std::atoll(field("kills", "0").c_str());

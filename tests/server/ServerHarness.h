@@ -106,6 +106,20 @@ public:
 
     [[nodiscard]] int port() const { return port_; }
 
+    // Whether the server ended by itself within `limit`.
+    bool endsWithin(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return pid_ <= 0;
+    }
+
     // Signals the server and waits (bounded) for it to end; SIGKILL if it will not.
     void stop(int signal) {
         if (pid_ <= 0) return;

@@ -357,6 +357,29 @@ TEST_F(ServerTest, AServerKilledMidLoadLosesNothingAndCountsNothingTwice) {
         EXPECT_EQ(board["top"][p].value("value", 0), 10 + (PLAYERS - 1 - p) * 100 + EACH - 1);
 }
 
+// A record whose replay brings the server down is refused after three starts; the
+// submissions queued behind it are ranked.
+TEST_F(ServerTest, ARecordThatCrashesTheReplayIsRefusedAfterThreeStarts) {
+    Account a = api_->newPlayer();
+    const std::string poison = randomToken(32);
+    const std::string honest = randomToken(32);
+    ASSERT_EQ(api_->submit(a, poison, fakeRecord(999, 1, 1, "sleep-ms=300 crash=1")).status, 202);
+    ASSERT_EQ(api_->submit(a, honest, fakeRecord(12)).status, 202);
+    int crashes = 0;
+    for (int start = 0; start < 6 && server_->endsWithin(4s); ++start) {
+        ++crashes;
+        server_ = std::make_unique<ServerProcess>(db_.conninfo(),
+                                                  std::vector<std::string>{"--verify-threads", "1"});
+        ASSERT_GT(server_->port(), 0);
+    }
+    EXPECT_EQ(crashes, 3);
+    Api api(server_->port());
+    const json refused = api.waitDecided(a, poison);
+    EXPECT_EQ(refused.value("state", ""), "refused");
+    EXPECT_EQ(refused.value("reason", ""), "could not be replayed");
+    EXPECT_EQ(api.waitDecided(a, honest).value("state", ""), "ranked");
+}
+
 // Copies of the server behind a load balancer share one store: what one ranks, and a name
 // one sets, the others answer within a few seconds.
 TEST_F(ServerTest, CopiesOfTheServerOnOneStoreAnswerTheSameBoards) {
@@ -375,7 +398,9 @@ TEST_F(ServerTest, CopiesOfTheServerOnOneStoreAnswerTheSameBoards) {
         for (auto deadline = std::chrono::steady_clock::now() + 10s;
              std::chrono::steady_clock::now() < deadline;) {
             board = api->board("score", &a).body;
-            if (board.value("total", 0) == 2) break;
+            if (board.value("total", 0) == 2 && board["top"][0].value("name", "") == "Second" &&
+                board["top"][1].value("name", "") == "First")
+                break;
             std::this_thread::sleep_for(100ms);
         }
         EXPECT_EQ(board.value("total", 0), 2);
