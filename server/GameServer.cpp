@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -142,7 +143,37 @@ public:
     explicit HttpServer(const ServerSettings& s) : settings_(s) {}
 
 private:
+    // Takes one of the address's connections, or says there is none left.
+    bool takeConnection(const std::string& address) {
+        if (settings_.connectionsPerAddress == 0 || settings_.trustForwardedFor) return true;
+        std::lock_guard lock(connectionsMutex_);
+        std::size_t& open = connections_[address];
+        if (open >= settings_.connectionsPerAddress) return false;
+        ++open;
+        return true;
+    }
+    void giveBackConnection(const std::string& address) {
+        if (settings_.connectionsPerAddress == 0 || settings_.trustForwardedFor) return;
+        std::lock_guard lock(connectionsMutex_);
+        auto it = connections_.find(address);
+        if (it != connections_.end() && --it->second == 0) connections_.erase(it);
+    }
+
     bool process_and_close_socket(socket_t sock) override {
+        std::string address;
+        int peerPort = 0;
+        DeadlineStream(sock, settings_).get_remote_ip_and_port(address, peerPort);
+        if (!takeConnection(address)) {
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+            return true;
+        }
+        serveConnection(sock);
+        giveBackConnection(address);
+        return true;
+    }
+
+    void serveConnection(socket_t sock) {
         // Headers and body go out in separate writes: without this, Nagle holds the second for an ACK.
         const int on = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -165,10 +196,11 @@ private:
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        return true;
     }
 
     const ServerSettings& settings_;
+    std::mutex connectionsMutex_;
+    std::unordered_map<std::string, std::size_t> connections_;
 };
 
 void reply(httplib::Response& res, int status, const json& body) {

@@ -28,6 +28,9 @@ struct ServerSettings {
     int requestSeconds = 10;        // a whole request, headers and body, however slowly it trickles
     int keepAliveSeconds = 10;      // an idle connection is closed after this
     bool trustForwardedFor = false; // behind a reverse proxy: the client is X-Forwarded-For's last address
+    // Each connection holds a thread: one address may not hold them all. 0, or behind a
+    // proxy (every connection is the proxy's), no cap.
+    std::size_t connectionsPerAddress = 16;
 };
 
 class GameServer {

@@ -28,7 +28,9 @@ const char* const USAGE =
     "  --players-per-minute N       new players per address (default 10)\n"
     "  --transfers-per-minute N     transfer code attempts per address (default 10)\n"
     "  --read-timeout S / --request-timeout S / --keep-alive S   (defaults 5, 10, 10)\n"
-    "  --trust-forwarded-for  take the client's address from X-Forwarded-For (behind a proxy only)\n"
+    "  --connections-per-address N  open connections one address may hold (default 16; 0: no cap)\n"
+    "  --trust-forwarded-for  take the client's address from X-Forwarded-For (behind a proxy only;\n"
+    "                         the connection cap is then the proxy's job)\n"
     "The first line on standard output is \"listening on http://HOST:PORT\".\n";
 
 bool number(const char* text, long min, long max, long& out) {
@@ -91,6 +93,9 @@ int serverMain(int argc, char** argv, const VerifierMaker& makeVerifier) {
             ok = seconds(s.requestSeconds);
         } else if (a == "--keep-alive") {
             ok = seconds(s.keepAliveSeconds);
+        } else if (a == "--connections-per-address" && hasValue) {
+            ok = number(argv[++i], 0, 100000, v);
+            s.connectionsPerAddress = static_cast<std::size_t>(v);
         } else if (a == "--trust-forwarded-for") {
             s.trustForwardedFor = true;
         } else {

@@ -153,6 +153,19 @@ TEST_F(ServerTest, ATransferCodeMovesThePlayerOnceAndEndsTheOldSecret) {
     Answer again = api_->post("/v1/transfer", json{{"code", text}});
     EXPECT_EQ(again.status, 400);
     EXPECT_EQ(again.body.value("error", ""), "wrong, expired or used transfer code");
+
+    // A code past its 15 minutes (moved back in the store) is refused; a newer one ends an older.
+    const std::string late =
+        api_->post("/v1/players/me/transfer", json::object(), now.auth()).body.value("code", "");
+    server::DbConnection store(db_.conninfo());
+    store.exec("UPDATE transfer_codes SET expires = now() - interval '1 second' WHERE code = $1", {late});
+    EXPECT_EQ(api_->post("/v1/transfer", json{{"code", late}}).status, 400);
+    const std::string first =
+        api_->post("/v1/players/me/transfer", json::object(), now.auth()).body.value("code", "");
+    const std::string second =
+        api_->post("/v1/players/me/transfer", json::object(), now.auth()).body.value("code", "");
+    EXPECT_EQ(api_->post("/v1/transfer", json{{"code", first}}).status, 400);
+    EXPECT_EQ(api_->post("/v1/transfer", json{{"code", second}}).status, 200);
 }
 
 TEST_F(ServerTest, OnlyARecordThatReproducesIsRankedAndEveryRefusalIsCountedWithItsReason) {
@@ -441,7 +454,8 @@ bool closedWithin(int fd, std::chrono::milliseconds limit, std::string* answer =
 class ServerLimitsTest : public ServerTest {
 protected:
     std::vector<std::string> moreArgs() override {
-        return {"--read-timeout", "1", "--request-timeout", "2", "--players-per-minute", "3"};
+        return {"--read-timeout",       "1", "--request-timeout",         "2",
+                "--players-per-minute", "3", "--connections-per-address", "6"};
     }
 };
 
@@ -474,6 +488,30 @@ TEST_F(ServerLimitsTest, SlowSendersAreCutOffAndCostTheOthersNothing) {
     EXPECT_EQ(api_->get("/v1/stats").body.value("refused", -1) +
                   api_->get("/v1/stats").body.value("ranked", -1),
               0);
+}
+
+TEST_F(ServerLimitsTest, OneAddressCannotHoldEveryConnection) {
+    ASSERT_EQ(api_->board("score").status, 200); // the fixture's own keep-alive connection
+    std::vector<int> idle;
+    int refused = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = connectLoopback(server_->port());
+        ASSERT_GE(fd, 0);
+        if (closedWithin(fd, 300ms)) {
+            ++refused;
+            ::close(fd);
+        } else {
+            idle.push_back(fd);
+        }
+    }
+    EXPECT_EQ(idle.size(), 5u);
+    EXPECT_EQ(refused, 3);
+    for (int fd : idle)
+        ::close(fd);
+    // Given back as they close.
+    std::this_thread::sleep_for(500ms);
+    Api fresh(server_->port());
+    EXPECT_EQ(fresh.board("score").status, 200);
 }
 
 TEST_F(ServerLimitsTest, AnOversizedBodyIsRefusedWith413BeforeItIsRead) {
@@ -511,6 +549,11 @@ TEST_F(ServerLimitsTest, AFloodFromOnePlayerOrAddressIsRefusedWith429AndOthersGo
     EXPECT_EQ(accepted, 30);
     EXPECT_EQ(limited, 10);
     EXPECT_EQ(api_->submit(other, randomToken(32), fakeRecord(5)).status, 202);
+
+    // Ten transfer attempts a minute from one address.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(api_->post("/v1/transfer", json{{"code", "ZZZZ-ZZZZ"}}).status, 400);
+    EXPECT_EQ(api_->post("/v1/transfer", json{{"code", "ZZZZ-ZZZZ"}}).status, 429);
 
     // Three new players a minute from one address (two made above).
     EXPECT_EQ(api_->newPlayer().player.size(), 32u);
