@@ -477,10 +477,8 @@ struct GameServer::Impl {
             me = player->id;
         }
         const Boards::View v = boards.view(*kind, period == "all" ? std::string(ALL_TIME) : day, me);
-        const bool seconds = *kind == BoardKind::Survival;
-        auto row = [&](const Boards::NamedRow& r) {
-            json value = seconds ? json(static_cast<double>(r.value) / 1000.0) : json(r.value);
-            return json{{"rank", r.rank}, {"name", r.name}, {"value", value}};
+        auto row = [](const Boards::NamedRow& r) {
+            return json{{"rank", r.rank}, {"name", r.name}, {"value", r.value}};
         };
         json top = json::array();
         for (const auto& r : v.top)

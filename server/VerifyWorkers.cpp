@@ -16,13 +16,14 @@ constexpr auto IDLE_LOOK = std::chrono::milliseconds(500);
 constexpr auto RETRY_AFTER_STORE_ERROR = std::chrono::seconds(1);
 constexpr std::int64_t MAX_REPLAY_ATTEMPTS = 3;
 
-// The values a verdict ranks, per board, in the store's units (survival in milliseconds).
+// The values a verdict ranks, per board. Survival is in whole seconds, as the game
+// counts its best survival time.
 std::int64_t valueFor(BoardKind kind, const Verdict& v) {
     switch (kind) {
     case BoardKind::Score:
         return v.score;
     case BoardKind::Survival:
-        return std::llround(v.survivalSeconds * 1000.0);
+        return static_cast<std::int64_t>(std::floor(v.survivalSeconds));
     case BoardKind::Kills:
         return v.kills;
     }
@@ -116,7 +117,7 @@ bool VerifyWorkers::decideOne(DbConnection& db, DbConnection& side, RecordVerifi
     if (v.ok && !v.dailyDay.empty() && !isDay(v.dailyDay)) v = Verdict{false, "damaged record", 0, 0, 0, {}};
 
     const DbParam day = v.dailyDay.empty() ? DbParam::none() : DbParam(v.dailyDay);
-    const std::int64_t survivalMs = valueFor(BoardKind::Survival, v);
+    const std::int64_t survivalMs = std::llround(v.survivalSeconds * 1000.0);
     if (!v.ok) {
         db.exec(
             "UPDATE submissions SET state = 'refused', reason = $2, score = $3::bigint, "

@@ -242,7 +242,7 @@ TEST_F(ServerTest, BoardsRankEachPlayersBestWithSharedRanksForTies) {
     const std::vector<long> scores = {130, 120, 120, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
     std::vector<Account> players;
     for (std::size_t i = 0; i < scores.size(); ++i)
-        players.push_back(rankedPlayer("P" + std::to_string(i), fakeRecord(scores[i], 5.0 + i * 0.25, i)));
+        players.push_back(rankedPlayer("P" + std::to_string(i), fakeRecord(scores[i], 5.75 + i, i)));
     // A worse match later does not lower a best; a better one raises it.
     const std::string worse = randomToken(32);
     ASSERT_EQ(api_->submit(players[12], worse, fakeRecord(5, 1, 0)).status, 202);
@@ -272,9 +272,11 @@ TEST_F(ServerTest, BoardsRankEachPlayersBestWithSharedRanksForTies) {
     ASSERT_EQ(last["around"].size(), 6u);
     EXPECT_EQ(last["around"][0].value("value", 0), 60);
 
+    // Survival in whole seconds, as the game counts it.
     const json survival = api_->board("survival", &players[1]).body;
-    EXPECT_EQ(survival["top"][0].value("value", 0.0), 8.0);
-    EXPECT_EQ(survival["me"].value("value", 0.0), 5.25);
+    EXPECT_TRUE(survival["top"][0]["value"].is_number_integer());
+    EXPECT_EQ(survival["top"][0].value("value", 0), 17);
+    EXPECT_EQ(survival["me"].value("value", 0), 6);
     EXPECT_EQ(api_->board("kills").body["top"][0].value("value", 0), 12);
 
     EXPECT_EQ(api_->board("speed").status, 404);
@@ -292,7 +294,7 @@ TEST_F(ServerTest, ADailyArenaRecordGoesToItsDaysBoardsAndTheAllTimeOnes) {
     EXPECT_EQ(day.value("day", ""), "2026-12-31");
     EXPECT_EQ(day.value("total", 0), 1);
     EXPECT_EQ(day["me"].value("rank", 0), 1);
-    EXPECT_EQ(api_->board("survival?period=day&day=2026-12-31").body["top"][0].value("value", 0.0), 12.5);
+    EXPECT_EQ(api_->board("survival?period=day&day=2026-12-31").body["top"][0].value("value", 0), 12);
     EXPECT_EQ(api_->board("score?period=day&day=2026-12-30").body.value("total", -1), 0);
     const json all = api_->board("score", &daily).body;
     EXPECT_TRUE(all["day"].is_null());
