@@ -641,6 +641,11 @@ int GameServer::start(std::string& error) {
         error = e.what();
         return -1;
     }
+    if (impl_->settings.verifyOnly) {
+        impl_->workers = std::make_unique<VerifyWorkers>(impl_->settings.conninfo, impl_->boards,
+                                                         impl_->makeVerifier, impl_->settings.verifyThreads);
+        return 0;
+    }
     impl_->routes();
     int port = impl_->settings.port;
     if (port == 0) {
@@ -658,8 +663,22 @@ int GameServer::start(std::string& error) {
     return port;
 }
 
-void GameServer::serve() { impl_->http.listen_after_bind(); }
+void GameServer::serve() {
+    if (!impl_->settings.verifyOnly) {
+        impl_->http.listen_after_bind();
+        return;
+    }
+    std::unique_lock lock(impl_->catchUpMutex);
+    impl_->catchUpStop.wait(lock, [&] { return impl_->stopping; });
+}
 
-void GameServer::stop() { impl_->http.stop(); }
+void GameServer::stop() {
+    impl_->http.stop();
+    if (impl_->settings.verifyOnly) {
+        std::lock_guard lock(impl_->catchUpMutex);
+        impl_->stopping = true;
+        impl_->catchUpStop.notify_all();
+    }
+}
 
 } // namespace vl::server

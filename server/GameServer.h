@@ -19,7 +19,8 @@ struct ServerSettings {
     std::string conninfo;
     std::size_t httpThreads = 64; // one per open connection: keep-alive holds a thread
     std::size_t dbConnections = 32;
-    std::size_t verifyThreads = 2;
+    std::size_t verifyThreads = 2;         // 0: this copy only answers; others replay
+    bool verifyOnly = false;               // no HTTP: this copy only replays what the others queue
     std::size_t submissionsPerMinute = 30; // per player
     std::size_t playersPerMinute = 10;     // new players per address
     std::size_t transfersPerMinute = 10;   // transfer code attempts per address
@@ -40,7 +41,8 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Migrates the store, loads the boards, binds; returns the port, or -1 with `error`.
+    // Migrates the store, loads the boards, binds; returns the port (0 when verifyOnly),
+    // or -1 with `error`.
     int start(std::string& error);
     // Serves until stop() (from another thread or a signal watcher).
     void serve();

@@ -23,7 +23,8 @@ const char* const USAGE =
     "  --assets DIR           the game's assets, for replays (default: the source tree's)\n"
     "  --http-threads N       connections served at once (default 64)\n"
     "  --db-connections N     store connections for requests (default 32)\n"
-    "  --verify-threads N     replay workers (default 2)\n"
+    "  --verify-threads N     replay workers (default 2; 0: this copy only answers)\n"
+    "  --verify-only          no HTTP: only replay what the copies that answer have queued\n"
     "  --submissions-per-minute N   per player (default 30)\n"
     "  --players-per-minute N       new players per address (default 10)\n"
     "  --transfers-per-minute N     transfer code attempts per address (default 10)\n"
@@ -31,7 +32,7 @@ const char* const USAGE =
     "  --connections-per-address N  open connections one address may hold (default 16; 0: no cap)\n"
     "  --trust-forwarded-for  take the client's address from X-Forwarded-For (behind a proxy only;\n"
     "                         the connection cap is then the proxy's job)\n"
-    "The first line on standard output is \"listening on http://HOST:PORT\".\n";
+    "The first line on standard output is \"listening on http://HOST:PORT\" (or \"replaying only\").\n";
 
 bool number(const char* text, long min, long max, long& out) {
     char* end = nullptr;
@@ -79,8 +80,11 @@ int serverMain(int argc, char** argv, const VerifierMaker& makeVerifier) {
             ok = count(s.httpThreads, 4096);
         } else if (a == "--db-connections") {
             ok = count(s.dbConnections, 1000);
-        } else if (a == "--verify-threads") {
-            ok = count(s.verifyThreads, 256);
+        } else if (a == "--verify-threads" && hasValue) {
+            ok = number(argv[++i], 0, 256, v);
+            s.verifyThreads = static_cast<std::size_t>(v);
+        } else if (a == "--verify-only") {
+            s.verifyOnly = true;
         } else if (a == "--submissions-per-minute") {
             ok = count(s.submissionsPerMinute, 1000000);
         } else if (a == "--players-per-minute") {
@@ -126,7 +130,11 @@ int serverMain(int argc, char** argv, const VerifierMaker& makeVerifier) {
         std::fprintf(stderr, "vorlance-server: %s\n", error.c_str());
         return 1;
     }
-    std::printf("listening on http://%s:%d\n", s.host.c_str(), port);
+    if (s.verifyOnly) {
+        std::printf("replaying only, with %zu workers\n", s.verifyThreads);
+    } else {
+        std::printf("listening on http://%s:%d\n", s.host.c_str(), port);
+    }
     std::fflush(stdout);
 
     std::thread watcher([&] {

@@ -425,6 +425,32 @@ TEST_F(ServerTest, CopiesOfTheServerOnOneStoreAnswerTheSameBoards) {
     }
 }
 
+// Copies that only answer and copies that only replay, on one store.
+TEST_F(ServerTest, ReplaysCanRunInCopiesOfTheirOwn) {
+    ServerProcess front(db_.conninfo(), {"--verify-threads", "0"});
+    ASSERT_GT(front.port(), 0);
+    Api api(front.port());
+    server_.reset(); // the fixture's copy replays; this test's must not
+    Account a = api.newPlayer();
+    ASSERT_EQ(api.setName(a, "Queued").status, 200);
+    const std::string id = randomToken(32);
+    ASSERT_EQ(api.submit(a, id, fakeRecord(64)).status, 202);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(api.get("/v1/matches/" + id, a.auth()).body.value("state", ""), "queued");
+
+    ServerProcess replayer(db_.conninfo(), {"--verify-only", "--verify-threads", "1"});
+    EXPECT_EQ(api.waitDecided(a, id).value("state", ""), "ranked");
+    json board;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < deadline;) {
+        board = api.board("score", &a).body;
+        if (board.value("total", 0) == 1) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(board["me"].value("name", ""), "Queued");
+    EXPECT_EQ(board["me"].value("value", 0), 64);
+}
+
 // Raw sockets: what a hostile client does below HTTP.
 int connectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
