@@ -1,5 +1,6 @@
 #include "server/Boards.h"
 
+#include <ctime>
 #include <mutex>
 
 #include "server/Database.h"
@@ -8,6 +9,15 @@
 #define VL_LOAD_PAGE_SQL "50000"
 
 namespace vl::server {
+
+std::string utcDay(int daysBack) {
+    const std::time_t t = std::time(nullptr) - static_cast<std::time_t>(daysBack) * 86400;
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
 
 std::optional<BoardKind> boardNamed(std::string_view name) {
     if (name == "score") return BoardKind::Score;
@@ -70,8 +80,9 @@ std::string Boards::load(DbConnection& db) {
     for (;;) {
         DbResult r = db.exec("SELECT board, period, player, value FROM board_entries "
                              "WHERE (board, period, player) > ($1::smallint, $2, $3::bigint) "
+                             "AND (period = 'all' OR period >= $4) "
                              "ORDER BY board, period, player LIMIT " VL_LOAD_PAGE_SQL,
-                             {lastBoard, lastPeriod, lastPlayer});
+                             {lastBoard, lastPeriod, lastPlayer, utcDay(DAY_BOARDS_KEPT - 1)});
         if (r.rows() == 0) break;
         for (int i = 0; i < r.rows(); ++i)
             boards_[{static_cast<BoardKind>(r.number(i, 0)), r.text(i, 1)}].offer(r.number(i, 2),
@@ -121,6 +132,21 @@ void Boards::catchUp(DbConnection& db, std::string& since) {
         }
     }
     since = latest;
+    lock.unlock();
+    dropOldDays();
+}
+
+void Boards::dropOldDays() {
+    const std::string oldest = utcDay(DAY_BOARDS_KEPT - 1);
+    std::unique_lock lock(mutex_);
+    // Days as "YYYY-MM-DD" sort as text; "all" sorts after every day.
+    for (auto it = boards_.begin(); it != boards_.end();) {
+        if (it->first.second != ALL_TIME && it->first.second < oldest) {
+            it = boards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace vl::server

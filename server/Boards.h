@@ -22,6 +22,11 @@ enum class BoardKind : std::int32_t { Score = 0, Survival = 1, Kills = 2 };
 constexpr const char* ALL_TIME = "all";
 constexpr std::size_t TOP_ROWS = 100;
 constexpr std::size_t AROUND_ROWS = 5;
+// Day boards in memory: today's and the days before it, this many in all.
+constexpr int DAY_BOARDS_KEPT = 8;
+
+// A UTC day, "YYYY-MM-DD", `daysBack` days before today.
+[[nodiscard]] std::string utcDay(int daysBack = 0);
 
 [[nodiscard]] std::optional<BoardKind> boardNamed(std::string_view name);
 
@@ -51,6 +56,8 @@ public:
     // and moves `since` on. Reads a few seconds back each time: a change is stamped just
     // before its commit, so one committed late is still seen.
     void catchUp(DbConnection& db, std::string& since);
+    // Lets go of the day boards older than DAY_BOARDS_KEPT days (their rows stay stored).
+    void dropOldDays();
     [[nodiscard]] std::size_t entries() const;
 
 private:

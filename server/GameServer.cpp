@@ -212,16 +212,6 @@ void refuse(httplib::Response& res, int status, const std::string& reason) {
     reply(res, status, json{{"error", reason}});
 }
 
-// Today's date in UTC, as the day boards name it.
-std::string todayUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
-}
-
 bool isCalendarDay(const std::string& s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
     for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -467,8 +457,11 @@ struct GameServer::Impl {
         if (period != "all" && period != "day") return refuse(res, 400, "period is all or day");
         std::string day;
         if (period == "day") {
-            day = req.has_param("day") ? req.get_param_value("day") : todayUtc();
+            day = req.has_param("day") ? req.get_param_value("day") : utcDay();
             if (!isCalendarDay(day)) return refuse(res, 400, "day is a date, YYYY-MM-DD");
+            if (day < utcDay(DAY_BOARDS_KEPT - 1))
+                return refuse(res, 404,
+                              "day boards are kept for " + std::to_string(DAY_BOARDS_KEPT) + " days");
         }
         std::optional<std::int64_t> me;
         if (req.has_header("Authorization")) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "server/Boards.h"
 #include "tests/server/ServerHarness.h"
 
 namespace vl::test {
@@ -287,19 +288,27 @@ TEST_F(ServerTest, BoardsRankEachPlayersBestWithSharedRanksForTies) {
 }
 
 TEST_F(ServerTest, ADailyArenaRecordGoesToItsDaysBoardsAndTheAllTimeOnes) {
-    Account daily = rankedPlayer("Daily", fakeRecord(44, 12.5, 2, "day=2026-12-31"));
+    const std::string yesterday = server::utcDay(1);
+    Account daily = rankedPlayer("Daily", fakeRecord(44, 12.5, 2, "day=" + yesterday));
     rankedPlayer("Plain", fakeRecord(55, 20, 3));
-    const json day = api_->board("score?period=day&day=2026-12-31", &daily).body;
+    const json day = api_->board("score?period=day&day=" + yesterday, &daily).body;
     EXPECT_EQ(day.value("period", ""), "day");
-    EXPECT_EQ(day.value("day", ""), "2026-12-31");
+    EXPECT_EQ(day.value("day", ""), yesterday);
     EXPECT_EQ(day.value("total", 0), 1);
     EXPECT_EQ(day["me"].value("rank", 0), 1);
-    EXPECT_EQ(api_->board("survival?period=day&day=2026-12-31").body["top"][0].value("value", 0), 12);
-    EXPECT_EQ(api_->board("score?period=day&day=2026-12-30").body.value("total", -1), 0);
+    EXPECT_EQ(api_->board("survival?period=day&day=" + yesterday).body["top"][0].value("value", 0), 12);
+    EXPECT_EQ(api_->board("score?period=day&day=" + server::utcDay(2)).body.value("total", -1), 0);
+    EXPECT_EQ(api_->board("score?period=day").body.value("day", ""), server::utcDay());
     const json all = api_->board("score", &daily).body;
     EXPECT_TRUE(all["day"].is_null());
     EXPECT_EQ(all.value("total", 0), 2);
     EXPECT_EQ(all["me"].value("rank", 0), 2);
+
+    // Past the days kept in memory, a day's board is refused (its rows stay stored).
+    Answer old = api_->board("score?period=day&day=" + server::utcDay(server::DAY_BOARDS_KEPT));
+    EXPECT_EQ(old.status, 404);
+    EXPECT_EQ(old.body.value("error", ""), "day boards are kept for 8 days");
+    EXPECT_EQ(api_->board("score?period=day&day=" + server::utcDay(server::DAY_BOARDS_KEPT - 1)).status, 200);
 }
 
 TEST_F(ServerTest, AchievementsKeepTheHighestPercentReported) {
