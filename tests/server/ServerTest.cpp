@@ -226,6 +226,10 @@ TEST_F(ServerTest, ARetryCountsOnceAndTheSameRecordFromAnyoneElseIsRefused) {
     EXPECT_EQ(after.status, 200);
     EXPECT_EQ(after.body.value("state", ""), "ranked");
 
+    // Another player cannot read it, nor answer for it.
+    EXPECT_EQ(api_->get("/v1/matches/" + id, b.auth()).status, 404);
+    EXPECT_EQ(api_->submit(b, id, record).status, 409);
+
     // Someone else's record, under a new identifier, by them or another player.
     for (const Account* who : {&a, &b}) {
         Answer copy = api_->submit(*who, randomToken(32), record);
