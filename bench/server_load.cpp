@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -146,8 +147,9 @@ struct Submission {
 
 struct Tally {
     std::vector<double> boardMs, submitMs;
-    long failed = 0;  // no answer or 5xx
-    long limited = 0; // 429
+    long failed = 0;                      // no answer or 5xx
+    std::map<std::string, long> failures; // by status, or by the client's error
+    long limited = 0;                     // 429
     std::vector<Submission> accepted, unanswered;
 };
 
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
     Server server(bin, db,
                   {"--http-threads", std::to_string(clients + 16), "--db-connections",
                    std::to_string(clients), "--verify-threads", std::to_string(verifyThreads),
-                   "--submissions-per-minute", "1000000", "--players-per-minute", "1000000"});
+                   "--submissions-per-minute", "1000000", "--players-per-minute", "1000000",
+                   "--connections-per-address", "0"});
     std::atomic<int> port{server.start()};
     if (port == 0) {
         std::fprintf(stderr, "server_load: the server did not start\n");
@@ -277,6 +280,8 @@ int main(int argc, char** argv) {
                         tally.accepted.push_back(std::move(s));
                     } else {
                         ++tally.failed;
+                        ++tally.failures[r ? "status " + std::to_string(r->status)
+                                           : httplib::to_string(r.error())];
                         pending.push_back(std::move(s));
                         c.reset();
                         std::this_thread::sleep_for(20ms);
@@ -291,6 +296,8 @@ int main(int argc, char** argv) {
                     } else {
                         if (r && r->status == 429) ++tally.limited;
                         ++tally.failed;
+                        ++tally.failures[r ? "status " + std::to_string(r->status)
+                                           : httplib::to_string(r.error())];
                         c.reset();
                         std::this_thread::sleep_for(20ms);
                     }
@@ -332,6 +339,8 @@ int main(int argc, char** argv) {
         all.boardMs.insert(all.boardMs.end(), t.boardMs.begin(), t.boardMs.end());
         all.submitMs.insert(all.submitMs.end(), t.submitMs.begin(), t.submitMs.end());
         all.failed += t.failed;
+        for (const auto& [kind, n] : t.failures)
+            all.failures[kind] += n;
         all.limited += t.limited;
         all.accepted.insert(all.accepted.end(), t.accepted.begin(), t.accepted.end());
         all.unanswered.insert(all.unanswered.end(), t.unanswered.begin(), t.unanswered.end());
@@ -374,6 +383,8 @@ int main(int argc, char** argv) {
                 storeRestarted ? "yes" : "no");
     std::printf("answered requests %ld (%.0f per second); failed or cut by a fault %ld (429: %ld)\n",
                 requests, static_cast<double>(requests) / elapsed, all.failed, all.limited);
+    for (const auto& [kind, n] : all.failures)
+        std::printf("  failed: %s: %ld\n", kind.c_str(), n);
     std::printf("board reads   %zu  p50 %.2f ms  p99 %.2f ms\n", all.boardMs.size(),
                 percentile(all.boardMs, 0.5), percentile(all.boardMs, 0.99));
     std::printf("submissions   %zu  p50 %.2f ms  p99 %.2f ms\n", all.submitMs.size(),
