@@ -195,7 +195,9 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
                 const GameManager* gm = game->refs.gameManager;
                 return gm && gm->inGameScene && gm->inGameScene->activeSelf();
             };
-            g->gameService = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
+            auto service = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
+            g->online = service.get();
+            g->gameService = std::move(service);
         }
 #endif
         if (!g->gameService) g->gameService = std::make_unique<LocalGameService>(db);
@@ -374,6 +376,11 @@ void Game::step(float dt) {
     // The player cannot see the match under the advertisement, so it waits for them.
     const float stepped = first ? 1.0f / 60.0f : heldStill() ? 0.0f : dt;
     const std::uint64_t endedBefore = stats->matchesEnded;
+#ifndef __EMSCRIPTEN__
+    // Known once the server has made the player; the records from then on are theirs.
+    if (online && online->hasPlayer() && recorder->recording() && recorder->owner() != online->playerId())
+        recorder->setOwner(online->playerId());
+#endif
     recorder->beforeStep(dt);
     scene->step(stepped);
     recorder->afterStep(*stats, *prefs);

@@ -19,6 +19,7 @@ class KeyValueStore;
 class LinkInbox;
 class Analytics;
 class GameService;
+class HttpGameService;
 class MatchStats;
 class RenderWorld;
 class DesktopAds;
@@ -103,6 +104,7 @@ public:
     MatchStats* stats = nullptr;
     GameAudio* audio = nullptr;
     MatchRecorder* recorder = nullptr; // the run from the scene's start, or a record played back
+    HttpGameService* online = nullptr; // the game service when it is the project's own server
     std::uint64_t assetsHash = 0;      // of the scene file and the names the run was built from
     SceneConfig config;
 

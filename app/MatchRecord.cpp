@@ -229,6 +229,7 @@ std::string encodeMatchRecord(const MatchRecord& r) {
     putLe(out, adBits, 8);
     putText(out, r.dailyDate);
     out.push_back(r.continuedSession ? 1 : 0);
+    putText(out, r.owner);
     record::putVarint(out, r.stored.size());
     for (const StoredValue& v : r.stored) {
         putText(out, v.key);
@@ -282,7 +283,7 @@ bool readMatchRecord(std::string_view bytes, MatchRecord& out, std::string& erro
     std::uint64_t seed = 0, bots = 0, assets = 0, ads = 0, adBits = 0, continued = 0, count = 0;
     if (!h.text(MatchRecord::MAX_TEXT, out.build) || !h.le(seed, 8) || !h.le(bots, 4) || !h.le(assets, 8) ||
         !h.le(ads, 1) || !h.le(adBits, 8) || !h.text(MatchRecord::MAX_TEXT, out.dailyDate) ||
-        !h.le(continued, 1) || !h.varint(count))
+        !h.le(continued, 1) || !h.text(MatchRecord::MAX_TEXT, out.owner) || !h.varint(count))
         return fail(error, "its header is cut short");
     if (!out.dailyDate.empty() && !DailyArena::isDate(out.dailyDate))
         return fail(error, "its daily arena's day is not a date");

@@ -41,11 +41,11 @@ enum class RecordAction : std::uint8_t {
 //
 // Bytes, little-endian: "VLRECORD", u16 version, the build's identity, u64 seed,
 // i32 bot count, u64 hash of the assets, u8 ads on, f64 ad load seconds, the daily
-// arena's day, u8 continued session, the stored values, u32 steps, u32 matches ended, i32 kills, score,
-// seconds, u64 transform hash, then four sections (each a varint length and its bytes): step lengths (runs of
-// varint count, f32), controls (runs of varint count*2+boost, i8, i8), actions (varint
-// step, u8 kind, varint arg, the text of a Typed one) and checks (every 60 steps the u64 transform hash;
-// every 300 also a varint fighter count and a u16 digest each); last an FNV-1a 64 of it all.
+// arena's day, u8 continued session, the owner, the stored values, u32 steps, u32 matches ended, i32 kills,
+// score, seconds, u64 transform hash, then four sections (each a varint length and its bytes): step lengths
+// (runs of varint count, f32), controls (runs of varint count*2+boost, i8, i8), actions (varint step, u8
+// kind, varint arg, the text of a Typed one) and checks (every 60 steps the u64 transform hash; every 300
+// also a varint fighter count and a u16 digest each); last an FNV-1a 64 of it all.
 struct MatchRecord {
     static constexpr std::uint16_t VERSION = 1;
     static constexpr std::size_t MAX_BYTES = 8u << 20;
@@ -67,6 +67,9 @@ struct MatchRecord {
     // a changed arena of a running session (no new session; its match started at once).
     std::string dailyDate;
     bool continuedSession = false;
+    // The online player whose match it is, as the game service named it when the record
+    // was written (empty: none yet); a server ranks a record only for that player.
+    std::string owner;
     std::vector<StoredValue> stored;
     std::uint32_t steps = 0;
     std::uint32_t matchesEnded = 0;

@@ -51,6 +51,9 @@ public:
     void control(PlayerControl& c) override;
 
     [[nodiscard]] bool recording() const { return mode_ == Mode::Record; }
+    // The online player the records written from now on belong to.
+    [[nodiscard]] const std::string& owner() const { return header_.owner; }
+    void setOwner(const std::string& player) { header_.owner = player; }
     [[nodiscard]] std::uint32_t steps() const { return steps_; }
     // The record of the last match that ended (empty: none yet), and of the whole run so far.
     [[nodiscard]] std::string lastMatchRecord() const;

@@ -24,6 +24,7 @@ services  base platform
 match     steering fighters services base platform
 hud       match steering fighters services base platform
 app       hud match steering fighters services widgets base platform
+server    app hud match steering fighters services widgets base platform
 '
 
 # The layer a path belongs to: the longest folder of the graph it lies in.

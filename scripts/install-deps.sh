@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   libssl-dev libcurl4-openssl-dev openssl
   nlohmann-json3-dev libcpp-httplib-dev
+  postgresql-15 libpq-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth
