@@ -23,6 +23,7 @@
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/HudControls.h"
+#include "platform/engine/FixedSteps.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -71,10 +72,10 @@ struct WebGame {
     WebShareSheet shareSheet;
     SqliteStore* store = nullptr;
     double lastFrame = 0;
-    float dt = 1.0f / 60.0f;
+    FixedSteps clock;
     // Frame cost: the time the game's own frame takes, from the events to the present.
     double costSum = 0, costMax = 0;
-    long long costFrames = 0;
+    long long costFrames = 0, costSteps = 0;
     // Frame costs counted in 0.05 ms steps (the last holds 100 ms and more), for the 99th percentile.
     static constexpr double COST_STEP = 0.05;
     std::array<std::uint32_t, 2001> costBins{};
@@ -148,11 +149,21 @@ void tellPage(WebGame& w) {
 void frame() {
     WebGame& w = *gWeb;
     const double start = emscripten_get_now();
+    // The browser paces the frames; the match steps on its own fixed clock, as in every
+    // front end, so a seeded match plays the same whatever the screen's rate.
+    const int steps = w.clock.advance((start - w.lastFrame) / 1000.0);
+    w.lastFrame = start;
+    if (steps == 0) return; // a screen faster than the clock: nothing new to show yet
     Input::get().beginFrame();
     w.window->pumpEvents(*w.router);
     fitOrientation(w);
     w.game->commit(); // what a pause wrote
-    w.game->step(w.dt);
+    // Only the last step is drawn: the ones before it catch the match up.
+    for (int i = 0; i < steps; ++i) {
+        if (i > 0) Input::get().beginFrame(); // a tap is pressed in one step only
+        w.game->render->setDrawing(i == steps - 1);
+        w.game->step(static_cast<float>(FixedSteps::STEP));
+    }
     w.window->present();
     tellPage(w);
     const double end = emscripten_get_now();
@@ -160,6 +171,7 @@ void frame() {
     w.costSum += cost;
     w.costMax = std::max(w.costMax, cost);
     ++w.costFrames;
+    w.costSteps += steps;
     ++w.costBins[std::min<std::size_t>(w.costBins.size() - 1,
                                        static_cast<std::size_t>(cost / WebGame::COST_STEP))];
     syncIfWritten(false);
@@ -167,9 +179,6 @@ void frame() {
         w.firstFrameDrawn = true;
         vl_web_first_frame();
     }
-    // The browser paces the frames; the game sees the time that really passed.
-    w.dt = static_cast<float>(std::clamp((start - w.lastFrame) / 1000.0, 0.001, 0.1));
-    w.lastFrame = start;
 }
 
 // The tab going to the background stops the animation frames at once, so the pause
@@ -234,17 +243,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         }
     }
     char buf[700];
-    std::snprintf(buf, sizeof buf,
-                  "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
-                  "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
-                  "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"commits\":%llu",
-                  static_cast<unsigned long long>(g.stats->frames),
-                  static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
-                  p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime),
-                  p.getInt(PrefKeys::BestScore), p.getInt(PrefKeys::BestKill),
-                  p.getInt(PrefKeys::TotalKillCount), w.window->paused() ? "true" : "false",
-                  w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, p99, w.costFrames,
-                  static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
+    std::snprintf(
+        buf, sizeof buf,
+        "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
+        "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
+        "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"costSteps\":%lld,\"commits\":%llu",
+        static_cast<unsigned long long>(g.stats->frames),
+        static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
+        p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime), p.getInt(PrefKeys::BestScore),
+        p.getInt(PrefKeys::BestKill), p.getInt(PrefKeys::TotalKillCount),
+        w.window->paused() ? "true" : "false", w.costFrames ? w.costSum / double(w.costFrames) : 0.0,
+        w.costMax, p99, w.costFrames, w.costSteps,
+        static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
     const HudControls* hud = g.refs.hudControls;
     const Knight* player = g.refs.player;
     const bool playing = player && player->gameObject()->activeInHierarchy();
@@ -341,7 +351,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_sound() {
 extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     if (!vl::gWeb) return;
     vl::gWeb->costSum = vl::gWeb->costMax = 0;
-    vl::gWeb->costFrames = 0;
+    vl::gWeb->costFrames = vl::gWeb->costSteps = 0;
     vl::gWeb->costBins.fill(0);
 }
 

@@ -274,47 +274,31 @@ try {
   await page.waitForFunction(() => window.vorlanceTyping === false, null, { timeout: 5000 });
   check(await page.evaluate(() => document.activeElement.id !== "vl-type"), "Enter (Done) ends the edit");
 
-  // 6. A match (Enter on a name plays); steer with the joystick, boost under the right thumb.
-  // The knight starts at a random place: where a bot spears it before BOOST is held, a
-  // new match from the records screen, up to three in all.
-  let awake, from, boosted;
-  for (let attempt = 0; attempt < 3; attempt++) {
-    if (attempt > 0) {
-      console.log("     the knight was speared before BOOST took hold; another match");
-      await open("?seed=5");
-      s = await waitFor((t) => t.play[0] > 0, "the play button", 5000);
-      await tap(s.play);
-      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen()).catch(() => {});
-      await page.setViewportSize({ width: 844, height: 390 });
-    }
-    s = await waitFor((t) => t.playing, "the match to start", 5000);
-    await sleep(600);
-    awake = await page.evaluate(() => window.vorlanceAwake === true);
-    s = await status();
-    from = s.player;
-    const thumb = [150, 300];
-    await touch("touchStart", [[thumb[0], thumb[1], 1]]);
-    for (let i = 1; i <= 10; i++) {
-      await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1]]);
-      await sleep(30);
-    }
-    const held = [thumb[0] + 70, thumb[1] - 50, 1];
-    await sleep(700);
-    s = await status();
-    const boost = [s.boost[0], s.boost[1], 2];
-    await touch("touchStart", [held, boost]);
-    // A loaded machine may take a few frames to see the second finger.
-    boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
-    await page.screenshot({ path: join(out, "04-match.png") });
-    await sleep(400);
-    await touch("touchEnd", [held]);
-    await sleep(200);
-    await touch("touchEnd", []);
-    if (boosted.playing) break;
+  // 6. A match (Enter on a name plays); BOOST held under the right thumb while the left
+  // holds the joystick, both put down the moment the match starts: the knight lands with
+  // no bot near and none hunts it in its first seconds, so nothing can spear it before
+  // BOOST takes hold. Then the left thumb steers.
+  s = await waitFor((t) => t.playing, "the match to start", 5000);
+  const awake = await page.evaluate(() => window.vorlanceAwake === true);
+  const from = s.player;
+  const thumb = [150, 300];
+  const boost = [s.boost[0], s.boost[1], 2];
+  await touch("touchStart", [[thumb[0], thumb[1], 1]]);
+  await touch("touchStart", [[thumb[0], thumb[1], 1], boost]);
+  // A loaded machine may take a few frames to see the second finger.
+  const boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
+  for (let i = 1; i <= 10; i++) {
+    await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1], boost]);
+    await sleep(30);
   }
+  const held = [thumb[0] + 70, thumb[1] - 50, 1];
+  await page.screenshot({ path: join(out, "04-match.png") });
+  await touch("touchEnd", [held]);
+  await sleep(700);
+  s = await status();
+  await touch("touchEnd", []);
   check(awake, "the screen is kept awake during the match");
   check(s.boost[0] > 422, `the boost button sits on the right (${s.boost})`);
-  s = await status();
   check(boosted.playing, "the match is in progress while steering");
   check(boosted.boosting, "holding BOOST boosts");
   const moved = Math.hypot(s.player[0] - from[0], s.player[1] - from[1]);
@@ -332,19 +316,17 @@ try {
   check(s.paused === false, "the tab coming back resumes it");
 
   // 8. A scoring match to its end: the autopilot plays one on a CPU slowed four times
-  // (a mid-range phone); the frame cost is measured over it.
-  // Its match is paced by real frames, so a seed need not score every time: up to three tries.
-  for (let attempt = 0; attempt < 3; attempt++) {
-    await open(`?autopilot=1&seed=${3 + attempt}`);
-    await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
-    await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
-    var matchStart = Date.now();
-    s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 300000);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    if (s.lastScore > 0) break;
-    console.log(`     the autopilot's match with seed ${3 + attempt} ended at a score of 0; again`);
-  }
+  // (a mid-range phone); the frame cost is measured over it. The match steps on the
+  // page's fixed clock, so this seed's match is the same one every run, however the
+  // frames fall: one that scores.
+  const autopilotSeed = 3;
+  await open(`?autopilot=1&seed=${autopilotSeed}`);
+  await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
+  const matchStart = Date.now();
+  s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 300000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
   const cost = s;
   const matchSeconds = (Date.now() - matchStart) / 1000;
   await waitFor((t) => t.play[0] >= 0 || t.biggerStart[0] >= 0, "the records screen after the death", 10000);
@@ -366,10 +348,11 @@ try {
   check(lines.length > 0 && analytics.endsWith("\n") && lines.every((l) => JSON.parse(l).event),
         `analytics lines written as they come (${lines.length} whole lines)`);
   figures.slowedCpuFrame = { averageMs: +cost.frameMsAvg.toFixed(3), p99Ms: +cost.frameMsP99.toFixed(2),
-                             worstMs: +cost.frameMsMax.toFixed(2), frames: cost.costFrames, matchSeconds };
+                             worstMs: +cost.frameMsMax.toFixed(2), frames: cost.costFrames, steps: cost.costSteps,
+                             matchSeconds, seed: autopilotSeed };
   console.log(`     frame cost over a match, CPU slowed 4x: ${cost.frameMsAvg.toFixed(2)} ms average, ` +
               `${cost.frameMsP99.toFixed(2)} ms p99 (aim 8), ${cost.frameMsMax.toFixed(1)} ms worst, ` +
-              `${cost.costFrames} frames in ${matchSeconds.toFixed(0)} s`);
+              `${cost.costFrames} frames drawn for ${cost.costSteps} steps of 1/60 s in ${matchSeconds.toFixed(0)} s`);
 
   // 9. SHARE without a share sheet (Linux's Chromium has none): the picture downloads
   // as "shared img.png" and a message says so.
