@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,8 @@ struct WebGame {
 };
 
 WebGame* gWeb = nullptr;
+// The display's safe-area insets in CSS pixels, as the page last measured them.
+Insets gSafeArea;
 
 void syncIfWritten(bool force) {
     WebGame& w = *gWeb;
@@ -113,6 +116,17 @@ void fitOrientation(WebGame& w) {
         auto [it, added] = w.sideways.try_emplace(c, c->matchWidthOrHeight);
         c->matchWidthOrHeight = upright ? 0.0f : it->second;
     }
+}
+
+// The display's safe area (a notch, rounded corners) in the canvas's pixels, as the
+// window's --safe-area is: a turn changes the density and the insets the same frame.
+void keepClearOfTheEdges(WebGame& w) {
+    Canvas* canvas = w.game->refs.canvas;
+    if (!canvas) return;
+    const ScreenMetrics m = w.window->metrics();
+    const float sx = m.scaleX(), sy = m.scaleY();
+    canvas->safeInsets = {gSafeArea.top * sy, gSafeArea.right * sx, gSafeArea.bottom * sy,
+                          gSafeArea.left * sx};
 }
 
 // The page's side of the game's state: the wake lock follows the match, and the page's
@@ -157,6 +171,7 @@ void frame() {
     Input::get().beginFrame();
     w.window->pumpEvents(*w.router);
     fitOrientation(w);
+    keepClearOfTheEdges(w);
     w.game->commit(); // what a pause wrote
     // Only the last step is drawn: the ones before it catch the match up.
     for (int i = 0; i < steps; ++i) {
@@ -211,6 +226,27 @@ Vec2 cssCentre(const RectLayout* r) {
 
 Vec2 cssCentre(const Button* b) {
     return cssCentre(b ? b->gameObject()->getComponent<RectLayout>() : nullptr);
+}
+
+// The canvas's safe-area insets: top, right, bottom, left, in its pixels.
+std::string safeInsets(const Canvas* c) {
+    const Insets i = c ? c->safeInsets : Insets{};
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "\"safeInsets\":[%.1f,%.1f,%.1f,%.1f],", i.top, i.right, i.bottom, i.left);
+    return buf;
+}
+
+// x, y, w, h in CSS pixels; all -1 when not shown.
+std::string cssBox(const char* name, const RectLayout* r) {
+    Rect box{-1, -1, -1, -1};
+    if (r && r->gameObject()->activeInHierarchy()) {
+        const ScreenMetrics m = gWeb->window->metrics();
+        box = {r->screenRect.x / m.scaleX(), r->screenRect.y / m.scaleY(), r->screenRect.w / m.scaleX(),
+               r->screenRect.h / m.scaleY()};
+    }
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f,%.1f,%.1f],", name, box.x, box.y, box.w, box.h);
+    return buf;
 }
 
 } // namespace
@@ -268,18 +304,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         "\"playing\":%s,\"boosting\":%s,\"player\":[%.2f,%.2f],\"window\":[%d,%d],\"pixels\":[%d,%d],",
         playing ? "true" : "false", playing && boosting ? "true" : "false", at.x, at.y, m.windowW, m.windowH,
         m.pixelW, m.pixelH);
-    w.status = "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
-               point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
-               point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
-               point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
-               point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
-               point("howToClose", cssCentre(g.refs.howToCloseButton)) +
-               point("share", cssCentre(g.refs.shareButton)) +
-               point("shareShot", cssCentre(g.refs.shareShotButton)) +
-               point("nameField",
-                     cssCentre(g.refs.nameField ? g.refs.nameField->gameObject()->getComponent<RectLayout>()
-                                                : nullptr)) +
-               buf + "}";
+    w.status =
+        "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
+        point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
+        point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
+        point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
+        point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
+        point("howToClose", cssCentre(g.refs.howToCloseButton)) +
+        point("share", cssCentre(g.refs.shareButton)) +
+        cssBox("shareBox",
+               g.refs.shareButton ? g.refs.shareButton->gameObject()->getComponent<RectLayout>() : nullptr) +
+        cssBox("boostBox", hud ? hud->boostButton : nullptr) + safeInsets(g.refs.canvas) +
+        point("shareShot", cssCentre(g.refs.shareShotButton)) +
+        point("nameField",
+              cssCentre(g.refs.nameField ? g.refs.nameField->gameObject()->getComponent<RectLayout>()
+                                         : nullptr)) +
+        buf + "}";
     return w.status.c_str();
 }
 
@@ -323,6 +363,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_type(int erase, const char* text) {
         SDL_PushEvent(&e);
         at += n;
     }
+}
+
+// The display's safe-area insets in CSS pixels, from the page each time they change
+// (a turn, a resize); they may come before the game has started.
+extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_safe_area(float top, float right, float bottom, float left) {
+    auto inset = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 10000.0f) : 0.0f; };
+    vl::gSafeArea = {inset(top), inset(right), inset(bottom), inset(left)};
 }
 
 // The name field's text, for the page's test.

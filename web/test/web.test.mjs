@@ -412,6 +412,34 @@ try {
   s = await status();
   check(s.play[0] > 0 && s.play[0] < 390 && s.play[1] < 844, `the play button is on the upright screen (${s.play})`);
   await page.screenshot({ path: join(out, "07-upright.png") });
+
+  // 12b. A display with a notch and rounded corners: Chromium's own safe-area insets (the
+  // page's CSS env(safe-area-inset-*)) reach the game's canvas at the screen's density,
+  // and the records screen keeps clear of them, upright and sideways. The insets are a
+  // little larger than a phone's, so that the cards must move to keep clear.
+  const notches = [
+    { name: "upright", size: [390, 844], insets: { top: 59, right: 0, bottom: 40, left: 0 }, shot: "07-upright-notch.png" },
+    { name: "sideways", size: [844, 390], insets: { top: 0, right: 47, bottom: 40, left: 47 }, shot: "06-sideways-notch.png" },
+  ];
+  for (const n of notches) {
+    await page.setViewportSize({ width: n.size[0], height: n.size[1] });
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: n.insets });
+    const want = [n.insets.top, n.insets.right, n.insets.bottom, n.insets.left].map((v) => v * 2);
+    let reached = true;
+    s = await waitFor((t) => t.window[0] === n.size[0] && t.safeInsets.every((v, i) => Math.abs(v - want[i]) < 0.5),
+                      `the ${n.name} insets to reach the game`, 5000).catch(() => { reached = false; return status(); });
+    check(reached, `the display's ${n.name} safe-area insets reach the game's canvas at the screen's density ` +
+                   `(${s.safeInsets} for ${want})`);
+    await sleep(300);
+    s = await status();
+    const [x, y, w, h] = s.shareBox;
+    check(x >= n.insets.left && y >= n.insets.top && x + w <= n.size[0] - n.insets.right &&
+          y + h <= n.size[1] - n.insets.bottom,
+          `${n.name}, the records screen keeps clear of them (SHARE at ${s.shareBox})`);
+    await page.screenshot({ path: join(out, n.shot) });
+  }
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, right: 0, bottom: 0, left: 0 } });
+  s = await waitFor((t) => t.safeInsets.every((v) => v === 0), "the insets to go", 5000);
   await page.setViewportSize({ width: 844, height: 390 });
 
   // 13. Offline: the server is gone, the game starts from the offline copy and finds its records.
