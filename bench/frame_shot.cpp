@@ -2,7 +2,7 @@
 // builds draw the same frame and their pictures can be compared pixel for pixel:
 //
 //   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
-//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings]
+//              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings] [--toast TEXT]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -11,7 +11,7 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad.
+// popup (the screenshot's), ad. --toast says TEXT in the message toast for the last frames.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
 #include "hud/LeaderboardScreen.h"
+#include "hud/Toast.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Capture.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
                              "[--size WxH] [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] "
-                             "[--settings]\n");
+                             "[--settings] [--toast TEXT]\n");
         return 2;
     }
     const std::string out = argv[1];
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     int width = 1280, height = 720, turnAt = -1;
     Insets safeArea;
-    std::string screen;
+    std::string screen, toast;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--match"))
             match = true;
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
                         &safeArea.left);
         else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc)
             screen = argv[++i];
+        else if (!std::strcmp(argv[i], "--toast") && i + 1 < argc)
+            toast = argv[++i];
         else if (!std::strcmp(argv[i], "--turn-at") && i + 1 < argc)
             turnAt = std::atoi(argv[++i]);
     }
@@ -130,8 +133,9 @@ int main(int argc, char** argv) {
         }
         if (!w->frame(1.0f / 60)) return 1;
     }
-    if (!screen.empty()) {
-        showScreen(w->game(), screen);
+    if (!screen.empty()) showScreen(w->game(), screen);
+    if (!toast.empty() && w->game().refs.toast) w->game().refs.toast->say(toast);
+    if (!screen.empty() || !toast.empty()) {
         for (int i = 0; i < 3; ++i)
             if (!w->frame(1.0f / 60)) return 1;
     }
