@@ -77,6 +77,7 @@ struct WebGame {
     // Frame cost: the time the game's own frame takes, from the events to the present.
     double costSum = 0, costMax = 0;
     long long costFrames = 0, costSteps = 0;
+    double stepsSum = 0, presentSum = 0; // the frame cost's two largest parts
     // Frame costs counted in 0.05 ms steps (the last holds 100 ms and more), for the 99th percentile.
     static constexpr double COST_STEP = 0.05;
     std::array<std::uint32_t, 2001> costBins{};
@@ -174,15 +175,19 @@ void frame() {
     keepClearOfTheEdges(w);
     w.game->commit(); // what a pause wrote
     // Only the last step is drawn: the ones before it catch the match up.
+    const double stepsStart = emscripten_get_now();
     for (int i = 0; i < steps; ++i) {
         if (i > 0) Input::get().beginFrame(); // a tap is pressed in one step only
         w.game->render->setDrawing(i == steps - 1);
         w.game->step(static_cast<float>(FixedSteps::STEP));
     }
+    const double presentStart = emscripten_get_now();
     w.window->present();
+    w.presentSum += emscripten_get_now() - presentStart;
     tellPage(w);
     const double end = emscripten_get_now();
     const double cost = end - start;
+    w.stepsSum += presentStart - stepsStart;
     w.costSum += cost;
     w.costMax = std::max(w.costMax, cost);
     ++w.costFrames;
@@ -279,18 +284,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         }
     }
     char buf[700];
-    std::snprintf(
-        buf, sizeof buf,
-        "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
-        "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
-        "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"costSteps\":%lld,\"commits\":%llu",
-        static_cast<unsigned long long>(g.stats->frames),
-        static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
-        p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime), p.getInt(PrefKeys::BestScore),
-        p.getInt(PrefKeys::BestKill), p.getInt(PrefKeys::TotalKillCount),
-        w.window->paused() ? "true" : "false", w.costFrames ? w.costSum / double(w.costFrames) : 0.0,
-        w.costMax, p99, w.costFrames, w.costSteps,
-        static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
+    std::snprintf(buf, sizeof buf,
+                  "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
+                  "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
+                  "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"costSteps\":%lld,"
+                  "\"stepsMsAvg\":%.3f,\"presentMsAvg\":%.3f,\"commits\":%llu",
+                  static_cast<unsigned long long>(g.stats->frames),
+                  static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
+                  p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime),
+                  p.getInt(PrefKeys::BestScore), p.getInt(PrefKeys::BestKill),
+                  p.getInt(PrefKeys::TotalKillCount), w.window->paused() ? "true" : "false",
+                  w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, p99, w.costFrames,
+                  w.costSteps, w.costFrames ? w.stepsSum / double(w.costFrames) : 0.0,
+                  w.costFrames ? w.presentSum / double(w.costFrames) : 0.0,
+                  static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
     const HudControls* hud = g.refs.hudControls;
     const Knight* player = g.refs.player;
     const bool playing = player && player->gameObject()->activeInHierarchy();
@@ -399,6 +406,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     if (!vl::gWeb) return;
     vl::gWeb->costSum = vl::gWeb->costMax = 0;
     vl::gWeb->costFrames = vl::gWeb->costSteps = 0;
+    vl::gWeb->stepsSum = vl::gWeb->presentSum = 0;
     vl::gWeb->costBins.fill(0);
 }
 

@@ -348,11 +348,13 @@ try {
   check(lines.length > 0 && analytics.endsWith("\n") && lines.every((l) => JSON.parse(l).event),
         `analytics lines written as they come (${lines.length} whole lines)`);
   figures.slowedCpuFrame = { averageMs: +cost.frameMsAvg.toFixed(3), p99Ms: +cost.frameMsP99.toFixed(2),
-                             worstMs: +cost.frameMsMax.toFixed(2), frames: cost.costFrames, steps: cost.costSteps,
+                             worstMs: +cost.frameMsMax.toFixed(2), stepsMs: +cost.stepsMsAvg.toFixed(3),
+                             presentMs: +cost.presentMsAvg.toFixed(3), frames: cost.costFrames, steps: cost.costSteps,
                              matchSeconds, seed: autopilotSeed };
   console.log(`     frame cost over a match, CPU slowed 4x: ${cost.frameMsAvg.toFixed(2)} ms average, ` +
               `${cost.frameMsP99.toFixed(2)} ms p99 (aim 8), ${cost.frameMsMax.toFixed(1)} ms worst, ` +
-              `${cost.costFrames} frames drawn for ${cost.costSteps} steps of 1/60 s in ${matchSeconds.toFixed(0)} s`);
+              `${cost.costFrames} frames drawn for ${cost.costSteps} steps of 1/60 s in ${matchSeconds.toFixed(0)} s; ` +
+              `a frame's steps ${cost.stepsMsAvg.toFixed(2)} ms, its present ${cost.presentMsAvg.toFixed(2)} ms on average`);
 
   // 9. SHARE without a share sheet (Linux's Chromium has none): the picture downloads
   // as "shared img.png" and a message says so.
