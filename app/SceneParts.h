@@ -17,6 +17,11 @@ namespace vl {
 // at every size, the least scale being a small phone's upright one (640 / 1100).
 inline constexpr float THUMB = 84;
 
+// Upright the records card stands at the foot of the screen, under the thumbs; the
+// toast keeps above it.
+inline constexpr Vec2 RECORDS_CARD_UPRIGHT{560, 700};
+inline constexpr float RECORDS_CARD_UPRIGHT_BOTTOM = 20;
+
 // What every part builder reads and fills in.
 struct SceneBuild {
     Scene& scene;

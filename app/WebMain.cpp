@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/HudControls.h"
+#include "platform/engine/FixedSteps.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -78,10 +80,11 @@ struct WebGame {
     WebShareSheet shareSheet;
     SqliteStore* store = nullptr;
     double lastFrame = 0;
-    float dt = 1.0f / 60.0f;
+    FixedSteps clock;
     // Frame cost: the time the game's own frame takes, from the events to the present.
     double costSum = 0, costMax = 0;
-    long long costFrames = 0;
+    long long costFrames = 0, costSteps = 0;
+    double stepsSum = 0, presentSum = 0; // the frame cost's two largest parts
     // Frame costs counted in 0.05 ms steps (the last holds 100 ms and more), for the 99th percentile.
     static constexpr double COST_STEP = 0.05;
     std::array<std::uint32_t, 2001> costBins{};
@@ -95,6 +98,8 @@ struct WebGame {
 };
 
 WebGame* gWeb = nullptr;
+// The display's safe-area insets in CSS pixels, as the page last measured them.
+Insets gSafeArea;
 
 void syncIfWritten(bool force) {
     WebGame& w = *gWeb;
@@ -119,6 +124,17 @@ void fitOrientation(WebGame& w) {
         auto [it, added] = w.sideways.try_emplace(c, c->matchWidthOrHeight);
         c->matchWidthOrHeight = upright ? 0.0f : it->second;
     }
+}
+
+// The display's safe area (a notch, rounded corners) in the canvas's pixels, as the
+// window's --safe-area is: a turn changes the density and the insets the same frame.
+void keepClearOfTheEdges(WebGame& w) {
+    Canvas* canvas = w.game->refs.canvas;
+    if (!canvas) return;
+    const ScreenMetrics m = w.window->metrics();
+    const float sx = m.scaleX(), sy = m.scaleY();
+    canvas->safeInsets = {gSafeArea.top * sy, gSafeArea.right * sx, gSafeArea.bottom * sy,
+                          gSafeArea.left * sx};
 }
 
 // The page's side of the game's state: the wake lock follows the match, and the page's
@@ -167,19 +183,35 @@ void changeScene(WebGame& w) {
 void frame() {
     WebGame& w = *gWeb;
     const double start = emscripten_get_now();
+    // The browser paces the frames; the match steps on its own fixed clock, as in every
+    // front end, so a seeded match plays the same whatever the screen's rate.
+    const int steps = w.clock.advance((start - w.lastFrame) / 1000.0);
+    w.lastFrame = start;
+    if (steps == 0) return; // a screen faster than the clock: nothing new to show yet
     Input::get().beginFrame();
     w.window->pumpEvents(*w.router);
     if (w.game->arenaChangePending()) changeScene(w);
     fitOrientation(w);
+    keepClearOfTheEdges(w);
     w.game->commit(); // what a pause wrote
-    w.game->step(w.dt);
+    // Only the last step is drawn: the ones before it catch the match up.
+    const double stepsStart = emscripten_get_now();
+    for (int i = 0; i < steps; ++i) {
+        if (i > 0) Input::get().beginFrame(); // a tap is pressed in one step only
+        w.game->render->setDrawing(i == steps - 1);
+        w.game->step(static_cast<float>(FixedSteps::STEP));
+    }
+    const double presentStart = emscripten_get_now();
     w.window->present();
+    w.presentSum += emscripten_get_now() - presentStart;
     tellPage(w);
     const double end = emscripten_get_now();
     const double cost = end - start;
+    w.stepsSum += presentStart - stepsStart;
     w.costSum += cost;
     w.costMax = std::max(w.costMax, cost);
     ++w.costFrames;
+    w.costSteps += steps;
     ++w.costBins[std::min<std::size_t>(w.costBins.size() - 1,
                                        static_cast<std::size_t>(cost / WebGame::COST_STEP))];
     syncIfWritten(false);
@@ -187,9 +219,6 @@ void frame() {
         w.firstFrameDrawn = true;
         vl_web_first_frame();
     }
-    // The browser paces the frames; the game sees the time that really passed.
-    w.dt = static_cast<float>(std::clamp((start - w.lastFrame) / 1000.0, 0.001, 0.1));
-    w.lastFrame = start;
 }
 
 // The tab going to the background stops the animation frames at once, so the pause
@@ -222,6 +251,27 @@ Vec2 cssCentre(const RectLayout* r) {
 
 Vec2 cssCentre(const Button* b) {
     return cssCentre(b ? b->gameObject()->getComponent<RectLayout>() : nullptr);
+}
+
+// The canvas's safe-area insets: top, right, bottom, left, in its pixels.
+std::string safeInsets(const Canvas* c) {
+    const Insets i = c ? c->safeInsets : Insets{};
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "\"safeInsets\":[%.1f,%.1f,%.1f,%.1f],", i.top, i.right, i.bottom, i.left);
+    return buf;
+}
+
+// x, y, w, h in CSS pixels; all -1 when not shown.
+std::string cssBox(const char* name, const RectLayout* r) {
+    Rect box{-1, -1, -1, -1};
+    if (r && r->gameObject()->activeInHierarchy()) {
+        const ScreenMetrics m = gWeb->window->metrics();
+        box = {r->screenRect.x / m.scaleX(), r->screenRect.y / m.scaleY(), r->screenRect.w / m.scaleX(),
+               r->screenRect.h / m.scaleY()};
+    }
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "\"%s\":[%.1f,%.1f,%.1f,%.1f],", name, box.x, box.y, box.w, box.h);
+    return buf;
 }
 
 } // namespace
@@ -257,13 +307,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
     std::snprintf(buf, sizeof buf,
                   "\"frames\":%llu,\"matchesEnded\":%llu,\"lastScore\":%d,\"lastKill\":%d,\"lastSurvive\":%d,"
                   "\"bestScore\":%d,\"bestKill\":%d,\"totalKills\":%d,\"paused\":%s,\"frameMsAvg\":%.3f,"
-                  "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"commits\":%llu",
+                  "\"frameMsMax\":%.3f,\"frameMsP99\":%.3f,\"costFrames\":%lld,\"costSteps\":%lld,"
+                  "\"stepsMsAvg\":%.3f,\"presentMsAvg\":%.3f,\"commits\":%llu",
                   static_cast<unsigned long long>(g.stats->frames),
                   static_cast<unsigned long long>(g.stats->matchesEnded), p.getInt(PrefKeys::LastScore),
                   p.getInt(PrefKeys::LastKill), p.getInt(PrefKeys::LastSurviveTime),
                   p.getInt(PrefKeys::BestScore), p.getInt(PrefKeys::BestKill),
                   p.getInt(PrefKeys::TotalKillCount), w.window->paused() ? "true" : "false",
                   w.costFrames ? w.costSum / double(w.costFrames) : 0.0, w.costMax, p99, w.costFrames,
+                  w.costSteps, w.costFrames ? w.stepsSum / double(w.costFrames) : 0.0,
+                  w.costFrames ? w.presentSum / double(w.costFrames) : 0.0,
                   static_cast<unsigned long long>(w.store ? w.store->commitCount() : 0));
     const HudControls* hud = g.refs.hudControls;
     const Knight* player = g.refs.player;
@@ -278,18 +331,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         "\"playing\":%s,\"boosting\":%s,\"player\":[%.2f,%.2f],\"window\":[%d,%d],\"pixels\":[%d,%d],",
         playing ? "true" : "false", playing && boosting ? "true" : "false", at.x, at.y, m.windowW, m.windowH,
         m.pixelW, m.pixelH);
-    w.status = "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
-               point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
-               point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
-               point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
-               point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
-               point("howToClose", cssCentre(g.refs.howToCloseButton)) +
-               point("share", cssCentre(g.refs.shareButton)) +
-               point("shareShot", cssCentre(g.refs.shareShotButton)) +
-               point("nameField",
-                     cssCentre(g.refs.nameField ? g.refs.nameField->gameObject()->getComponent<RectLayout>()
-                                                : nullptr)) +
-               buf + "}";
+    w.status =
+        "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
+        point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
+        point("joystickZone", cssCentre(hud ? hud->zone : nullptr)) +
+        point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
+        point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
+        point("howToClose", cssCentre(g.refs.howToCloseButton)) +
+        point("share", cssCentre(g.refs.shareButton)) +
+        cssBox("shareBox",
+               g.refs.shareButton ? g.refs.shareButton->gameObject()->getComponent<RectLayout>() : nullptr) +
+        cssBox("boostBox", hud ? hud->boostButton : nullptr) + safeInsets(g.refs.canvas) +
+        point("shareShot", cssCentre(g.refs.shareShotButton)) +
+        point("nameField",
+              cssCentre(g.refs.nameField ? g.refs.nameField->gameObject()->getComponent<RectLayout>()
+                                         : nullptr)) +
+        buf + "}";
     return w.status.c_str();
 }
 
@@ -335,6 +392,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_type(int erase, const char* text) {
     }
 }
 
+// The display's safe-area insets in CSS pixels, from the page each time they change
+// (a turn, a resize); they may come before the game has started.
+extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_safe_area(float top, float right, float bottom, float left) {
+    auto inset = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 10000.0f) : 0.0f; };
+    vl::gSafeArea = {inset(top), inset(right), inset(bottom), inset(left)};
+}
+
 // The name field's text, for the page's test.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_name() {
     if (!vl::gWeb || !vl::gWeb->game || !vl::gWeb->game->refs.nameField) return "";
@@ -361,7 +425,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_sound() {
 extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_reset_frame_cost() {
     if (!vl::gWeb) return;
     vl::gWeb->costSum = vl::gWeb->costMax = 0;
-    vl::gWeb->costFrames = 0;
+    vl::gWeb->costFrames = vl::gWeb->costSteps = 0;
+    vl::gWeb->stepsSum = vl::gWeb->presentSum = 0;
     vl::gWeb->costBins.fill(0);
 }
 

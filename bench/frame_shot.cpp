@@ -3,7 +3,7 @@
 //
 //   frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] [--size WxH]
 //              [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] [--settings] [--panels]
-//              [--daily DAY]
+//              [--daily DAY] [--toast TEXT]
 //
 // DATA_DIR is used as it is (copy a seeded one first: the game writes to it). Without
 // --match the window stays on the records screen; with it the autopilot plays. The
@@ -15,7 +15,7 @@
 // popup (the screenshot's), ad, move (the online rankings card's MOVE panel). --panels prints the share of
 // the screen each panel over the match covers, and of all of them together. --daily plays that day's arena
 // (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
-// bigger start.
+// bigger start. --toast says TEXT in the message toast for the last frames.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,7 @@
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
 #include "hud/LeaderboardScreen.h"
+#include "hud/Toast.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/render/Capture.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: frame_shot OUT.png DATA_DIR [--match] [--frames N] [--gl] [--seed S] "
                              "[--size WxH] [--safe-area T,R,B,L] [--turn-at N] [--screen NAME] "
-                             "[--settings] [--panels] [--daily DAY]\n");
+                             "[--settings] [--panels] [--daily DAY] [--toast TEXT]\n");
         return 2;
     }
     const std::string out = argv[1];
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     int width = 1280, height = 720, turnAt = -1;
     Insets safeArea;
-    std::string screen, daily;
+    std::string screen, daily, toast;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--match"))
             match = true;
@@ -151,6 +152,8 @@ int main(int argc, char** argv) {
             screen = argv[++i];
         else if (!std::strcmp(argv[i], "--daily") && i + 1 < argc)
             daily = argv[++i];
+        else if (!std::strcmp(argv[i], "--toast") && i + 1 < argc)
+            toast = argv[++i];
         else if (!std::strcmp(argv[i], "--turn-at") && i + 1 < argc)
             turnAt = std::atoi(argv[++i]);
     }
@@ -179,8 +182,9 @@ int main(int argc, char** argv) {
         }
         if (!w->frame(1.0f / 60)) return 1;
     }
-    if (!screen.empty()) {
-        showScreen(w->game(), screen);
+    if (!screen.empty()) showScreen(w->game(), screen);
+    if (!toast.empty() && w->game().refs.toast) w->game().refs.toast->say(toast);
+    if (!screen.empty() || !toast.empty()) {
         // The online rankings ask their server when shown: a local one answers within these.
         const bool asks = (screen == "rankings" || screen == "move") && w->game().refs.rankings->online;
         for (int i = 0; i < (asks ? 40 : 3); ++i) {

@@ -1,6 +1,7 @@
 #include "hud/Toast.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/UI.h"
@@ -23,14 +24,28 @@ void Toast::say(std::string_view message) {
     while (end > 0 && end < message.size() && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
         --end;
     label->text.assign(message.substr(0, end));
-    const float glyphs = static_cast<float>(utf8::count(label->text));
-    layout->sizeDelta.x = glyphs * label->fontSize * glyphWidth + 2 * padding;
+    if (lineHeight_ <= 0) lineHeight_ = layout->sizeDelta.y;
+    glyphs_ = static_cast<float>(utf8::count(label->text));
+    fit();
     age_ = 0;
     setOpacity(1);
     gameObject()->setActive(true);
 }
 
+// Sized for the screen as it is held now: a turn puts in the other placement's size.
+void Toast::fit() {
+    const UprightLayout* turn = gameObject()->getComponent<UprightLayout>();
+    const float natural = glyphs_ * label->fontSize * glyphWidth;
+    float room = natural;
+    if (turn && turn->applied()) room = std::max(1.0f, uprightMaxWidth - 2 * padding);
+    const int lines = natural <= room ? 1 : std::min(MAX_LINES, static_cast<int>(std::ceil(natural / room)));
+    label->wrap = lines > 1;
+    layout->sizeDelta = {std::min(natural, room) + 2 * padding,
+                         lineHeight_ + float(lines - 1) * label->fontSize * 1.25f};
+}
+
 void Toast::update() {
+    if (layout && label) fit();
     age_ += deltaTime();
     if (age_ >= holdSeconds + fadeSeconds) {
         gameObject()->setActive(false);

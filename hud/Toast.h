@@ -4,6 +4,7 @@
 
 #include "match/MenuFeedback.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 
 namespace vl {
 
@@ -27,9 +28,13 @@ public:
     float holdSeconds = 2.0f; // fully shown
     float fadeSeconds = 0.4f; // then fading out
     // The pill's width follows the message: an average glyph's width in font sizes,
-    // and the room on either side, in reference units.
+    // and the room on either side, in reference units. Upright, a message wider than
+    // uprightMaxWidth (the narrowest upright screen's width less a margin) takes more
+    // lines instead.
     float glyphWidth = 0.6f;
     float padding = 32;
+    float uprightMaxWidth = 540;
+    static constexpr int MAX_LINES = 3;
 
     void say(std::string_view message) override;
     void update() override;
@@ -38,7 +43,10 @@ public:
 
 private:
     void setOpacity(float k);
+    void fit();
     float age_ = 0;
+    float glyphs_ = 0;
+    float lineHeight_ = 0; // one line's pill, as built
 };
 
 } // namespace vl

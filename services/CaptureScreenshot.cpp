@@ -60,8 +60,8 @@ Image CaptureScreenshot::ScaledTexture(const Image& src, int w, int h, ScaleMode
     return out;
 }
 
-Image CaptureScreenshot::grabScreen() const {
-    if (const RenderWorld* world = RenderWorld::of(scene())) return world->captureFrame();
+Image CaptureScreenshot::grabScreen() {
+    if (RenderWorld* world = RenderWorld::of(scene())) return world->captureFrame();
     return Image(1280, 720, 3);
 }
 

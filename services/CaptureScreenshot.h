@@ -50,7 +50,7 @@ public:
 private:
     Routine capture();
     Routine captureWithLogo();
-    [[nodiscard]] Image grabScreen() const;
+    [[nodiscard]] Image grabScreen();
 };
 
 } // namespace vl

@@ -13,6 +13,8 @@ void buildToast(SceneBuild& b) {
     const UiStyle& st = ui.style();
     // Low, clear of the records card's buttons and of the thumbs' controls in a match.
     GameObject* pill = ui.element("Toast", b.canvas, BOTTOM, BOTTOM, {0, 14}, {320, 48});
+    ui.upright(pill, Place::at(BOTTOM, BOTTOM, {0, RECORDS_CARD_UPRIGHT_BOTTOM + RECORDS_CARD_UPRIGHT.y + 16},
+                               {320, 48}));
     pill->getComponent<RectLayout>()->inSafeArea = true;
     UIImage* back = ui.image(pill, st.cardSolid, UIImage::Style::Pill);
     back->raycastTarget = false; // a message takes no press

@@ -395,11 +395,17 @@ void RenderWorld::render() {
     setupCamera();
     time_ = scene_.time().time;
     collect();
-    if (headless()) {
+    undrawn_ = !headless() && !drawing_;
+    if (headless() || !drawing_) {
         for (RenderOverlay* o : overlays_)
             o->layoutOverlay(screen_, time_);
         return;
     }
+    draw();
+}
+
+void RenderWorld::draw() {
+    undrawn_ = false;
     const std::uint64_t calls0 = painter_->drawCalls();
     SDL_Renderer* r = renderer();
     SDL_SetRenderTarget(r, nullptr);
@@ -603,9 +609,10 @@ void RenderWorld::drawSkeleton(Skeleton& k) {
     }
 }
 
-Image RenderWorld::captureFrame() const {
+Image RenderWorld::captureFrame() {
     Image img(static_cast<int>(screen_.x), static_cast<int>(screen_.y), 3);
     if (SDL_Renderer* r = renderer()) {
+        if (undrawn_) draw();
         SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, img.px.data(), img.w * 3);
         return img;
     }

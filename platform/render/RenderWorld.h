@@ -81,8 +81,13 @@ public:
     [[nodiscard]] Vec2 screenToWorld(Vec2 s) const;
     [[nodiscard]] const RenderStats& stats() const { return stats_; }
 
-    // The drawn frame as RGB (headless: the background colour), screen-sized.
-    [[nodiscard]] Image captureFrame() const;
+    // The drawn frame as RGB (headless: the background colour), screen-sized. A frame
+    // left undrawn (setDrawing) is drawn first, so the picture is never a stale one.
+    [[nodiscard]] Image captureFrame();
+
+    // Off: frames are laid out and judged for view as the headless twin does, and not
+    // drawn (a front end on a fixed clock draws only the last step of a catch-up).
+    void setDrawing(bool on) { drawing_ = on; }
 
     // The render world drawing this scene, if any.
     static RenderWorld* of(const Scene* scene);
@@ -98,6 +103,7 @@ private:
     void updateScreenSize();
     void setupCamera();
     bool collect();
+    void draw();
     // The listing's three columns (Renderable::listed, listedObjects, listedGroups),
     // taken once a frame.
     struct Columns {
@@ -139,6 +145,8 @@ private:
     std::vector<size_t> trailIndex_;
     RenderStats stats_;
     double time_ = 0;
+    bool drawing_ = true;
+    bool undrawn_ = false; // the last frame was laid out only
 };
 
 } // namespace vl

@@ -14,6 +14,7 @@
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
 #include "hud/LeaderboardScreen.h"
+#include "hud/Toast.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
@@ -338,5 +339,20 @@ TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
         EXPECT_GE(std::min(zone.w, zone.h), LEAST_STICK_ZONE) << size.what;
         EXPECT_GE(std::min(base.w, base.h), LEAST_BOOST) << size.what;
         EXPECT_FALSE(overlap(base, boost)) << size.what;
+
+        // Upright, the longest message the page's SHARE says keeps clear of the records
+        // screen's buttons, on the screen (the records card stands at the foot).
+        if (size.h <= size.w) continue;
+        hideAll(s);
+        GameObject* top = records(s, true);
+        s.refs().toast->say("No share sheet: downloaded as \"shared img.png\"");
+        s.resize(size);
+        s.step();
+        const Rect toast = s.points(s.refs().toast->layout->screenRect);
+        EXPECT_GE(toast.x, 0) << size.what;
+        EXPECT_LE(toast.x + toast.w, float(size.w)) << size.what;
+        for (const Laid& l : s.laidOut(top))
+            EXPECT_TRUE(!l.button || !overlap(toast, l.rect))
+                << size.what << ": the toast over " << nameOf(l.object);
     }
 }

@@ -373,3 +373,20 @@ TEST_F(Screenshot, AVeilFoldedIntoTheWorldLooksLikeTheVeilDrawnOverIt) {
     EXPECT_LE(worst, 3) << "the folded veil leaves what the veil drawn over the world leaves";
     EXPECT_GT(lit, 200) << "the sprites show through the veil";
 }
+
+// A step left undrawn (a catch-up step of a fixed clock) draws nothing, yet a capture at
+// its end is that step's frame, drawn then, never the one before it.
+TEST_F(Screenshot, AnUndrawnStepIsDrawnForItsCapture) {
+    Sprite* s = sprite({-4, 0}, Shape::Circle, {1, 0, 0, 1}, {2, 2});
+    draw();
+    const Rgb red = at({-4, 0});
+    ASSERT_FALSE(near(red, BACKGROUND)) << red;
+    s->gameObject()->setLocalPosition({4, 0, 0});
+    world->setDrawing(false);
+    scene->step(1.0f / 60);
+    EXPECT_EQ(world->stats().drawCalls, 0u) << "nothing drawn in the step";
+    frame = world->captureFrame();
+    world->setDrawing(true);
+    EXPECT_TRUE(near(at({4, 0}), red)) << at({4, 0});
+    EXPECT_TRUE(near(at({-4, 0}), BACKGROUND)) << at({-4, 0});
+}

@@ -275,47 +275,31 @@ try {
   await page.waitForFunction(() => window.vorlanceTyping === false, null, { timeout: 5000 });
   check(await page.evaluate(() => document.activeElement.id !== "vl-type"), "Enter (Done) ends the edit");
 
-  // 6. A match (Enter on a name plays); steer with the joystick, boost under the right thumb.
-  // The knight starts at a random place: where a bot spears it before BOOST is held, a
-  // new match from the records screen, up to three in all.
-  let awake, from, boosted;
-  for (let attempt = 0; attempt < 3; attempt++) {
-    if (attempt > 0) {
-      console.log("     the knight was speared before BOOST took hold; another match");
-      await open("?seed=5");
-      s = await waitFor((t) => t.play[0] > 0, "the play button", 5000);
-      await tap(s.play);
-      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen()).catch(() => {});
-      await page.setViewportSize({ width: 844, height: 390 });
-    }
-    s = await waitFor((t) => t.playing, "the match to start", 5000);
-    await sleep(600);
-    awake = await page.evaluate(() => window.vorlanceAwake === true);
-    s = await status();
-    from = s.player;
-    const thumb = [150, 300];
-    await touch("touchStart", [[thumb[0], thumb[1], 1]]);
-    for (let i = 1; i <= 10; i++) {
-      await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1]]);
-      await sleep(30);
-    }
-    const held = [thumb[0] + 70, thumb[1] - 50, 1];
-    await sleep(700);
-    s = await status();
-    const boost = [s.boost[0], s.boost[1], 2];
-    await touch("touchStart", [held, boost]);
-    // A loaded machine may take a few frames to see the second finger.
-    boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
-    await page.screenshot({ path: join(out, "04-match.png") });
-    await sleep(400);
-    await touch("touchEnd", [held]);
-    await sleep(200);
-    await touch("touchEnd", []);
-    if (boosted.playing) break;
+  // 6. A match (Enter on a name plays); BOOST held under the right thumb while the left
+  // holds the joystick, both put down the moment the match starts: the knight lands with
+  // no bot near and none hunts it in its first seconds, so nothing can spear it before
+  // BOOST takes hold. Then the left thumb steers.
+  s = await waitFor((t) => t.playing, "the match to start", 5000);
+  const awake = await page.evaluate(() => window.vorlanceAwake === true);
+  const from = s.player;
+  const thumb = [150, 300];
+  const boost = [s.boost[0], s.boost[1], 2];
+  await touch("touchStart", [[thumb[0], thumb[1], 1]]);
+  await touch("touchStart", [[thumb[0], thumb[1], 1], boost]);
+  // A loaded machine may take a few frames to see the second finger.
+  const boosted = await waitFor((t) => t.boosting || !t.playing, "the boost to take hold", 3000);
+  for (let i = 1; i <= 10; i++) {
+    await touch("touchMove", [[thumb[0] + 7 * i, thumb[1] - 5 * i, 1], boost]);
+    await sleep(30);
   }
+  const held = [thumb[0] + 70, thumb[1] - 50, 1];
+  await page.screenshot({ path: join(out, "04-match.png") });
+  await touch("touchEnd", [held]);
+  await sleep(700);
+  s = await status();
+  await touch("touchEnd", []);
   check(awake, "the screen is kept awake during the match");
   check(s.boost[0] > 422, `the boost button sits on the right (${s.boost})`);
-  s = await status();
   check(boosted.playing, "the match is in progress while steering");
   check(boosted.boosting, "holding BOOST boosts");
   const moved = Math.hypot(s.player[0] - from[0], s.player[1] - from[1]);
@@ -333,19 +317,17 @@ try {
   check(s.paused === false, "the tab coming back resumes it");
 
   // 8. A scoring match to its end: the autopilot plays one on a CPU slowed four times
-  // (a mid-range phone); the frame cost is measured over it.
-  // Its match is paced by real frames, so a seed need not score every time: up to three tries.
-  for (let attempt = 0; attempt < 3; attempt++) {
-    await open(`?autopilot=1&seed=${3 + attempt}`);
-    await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
-    await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
-    var matchStart = Date.now();
-    s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 300000);
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    if (s.lastScore > 0) break;
-    console.log(`     the autopilot's match with seed ${3 + attempt} ended at a score of 0; again`);
-  }
+  // (a mid-range phone); the frame cost is measured over it. The match steps on the
+  // page's fixed clock, so this seed's match is the same one every run, however the
+  // frames fall: one that scores.
+  const autopilotSeed = 3;
+  await open(`?autopilot=1&seed=${autopilotSeed}`);
+  await waitFor((t) => t.playing, "the autopilot's match to start", 15000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.evaluate(() => Module.ccall("vl_web_reset_frame_cost", null, [], []));
+  const matchStart = Date.now();
+  s = await waitFor((t) => t.matchesEnded >= 1, "the autopilot's knight to die", 300000);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
   const cost = s;
   const matchSeconds = (Date.now() - matchStart) / 1000;
   await waitFor((t) => t.play[0] >= 0 || t.biggerStart[0] >= 0, "the records screen after the death", 10000);
@@ -367,10 +349,13 @@ try {
   check(lines.length > 0 && analytics.endsWith("\n") && lines.every((l) => JSON.parse(l).event),
         `analytics lines written as they come (${lines.length} whole lines)`);
   figures.slowedCpuFrame = { averageMs: +cost.frameMsAvg.toFixed(3), p99Ms: +cost.frameMsP99.toFixed(2),
-                             worstMs: +cost.frameMsMax.toFixed(2), frames: cost.costFrames, matchSeconds };
+                             worstMs: +cost.frameMsMax.toFixed(2), stepsMs: +cost.stepsMsAvg.toFixed(3),
+                             presentMs: +cost.presentMsAvg.toFixed(3), frames: cost.costFrames, steps: cost.costSteps,
+                             matchSeconds, seed: autopilotSeed };
   console.log(`     frame cost over a match, CPU slowed 4x: ${cost.frameMsAvg.toFixed(2)} ms average, ` +
               `${cost.frameMsP99.toFixed(2)} ms p99 (aim 8), ${cost.frameMsMax.toFixed(1)} ms worst, ` +
-              `${cost.costFrames} frames in ${matchSeconds.toFixed(0)} s`);
+              `${cost.costFrames} frames drawn for ${cost.costSteps} steps of 1/60 s in ${matchSeconds.toFixed(0)} s; ` +
+              `a frame's steps ${cost.stepsMsAvg.toFixed(2)} ms, its present ${cost.presentMsAvg.toFixed(2)} ms on average`);
 
   // 9. SHARE without a share sheet (Linux's Chromium has none): the picture downloads
   // as "shared img.png" and a message says so.
@@ -430,6 +415,34 @@ try {
   s = await status();
   check(s.play[0] > 0 && s.play[0] < 390 && s.play[1] < 844, `the play button is on the upright screen (${s.play})`);
   await page.screenshot({ path: join(out, "07-upright.png") });
+
+  // 12b. A display with a notch and rounded corners: Chromium's own safe-area insets (the
+  // page's CSS env(safe-area-inset-*)) reach the game's canvas at the screen's density,
+  // and the records screen keeps clear of them, upright and sideways. The insets are a
+  // little larger than a phone's, so that the cards must move to keep clear.
+  const notches = [
+    { name: "upright", size: [390, 844], insets: { top: 59, right: 0, bottom: 40, left: 0 }, shot: "07-upright-notch.png" },
+    { name: "sideways", size: [844, 390], insets: { top: 0, right: 47, bottom: 40, left: 47 }, shot: "06-sideways-notch.png" },
+  ];
+  for (const n of notches) {
+    await page.setViewportSize({ width: n.size[0], height: n.size[1] });
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: n.insets });
+    const want = [n.insets.top, n.insets.right, n.insets.bottom, n.insets.left].map((v) => v * 2);
+    let reached = true;
+    s = await waitFor((t) => t.window[0] === n.size[0] && t.safeInsets.every((v, i) => Math.abs(v - want[i]) < 0.5),
+                      `the ${n.name} insets to reach the game`, 5000).catch(() => { reached = false; return status(); });
+    check(reached, `the display's ${n.name} safe-area insets reach the game's canvas at the screen's density ` +
+                   `(${s.safeInsets} for ${want})`);
+    await sleep(300);
+    s = await status();
+    const [x, y, w, h] = s.shareBox;
+    check(x >= n.insets.left && y >= n.insets.top && x + w <= n.size[0] - n.insets.right &&
+          y + h <= n.size[1] - n.insets.bottom,
+          `${n.name}, the records screen keeps clear of them (SHARE at ${s.shareBox})`);
+    await page.screenshot({ path: join(out, n.shot) });
+  }
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, right: 0, bottom: 0, left: 0 } });
+  s = await waitFor((t) => t.safeInsets.every((v) => v === 0), "the insets to go", 5000);
   await page.setViewportSize({ width: 844, height: 390 });
 
   // 13. Offline: the server is gone, the game starts from the offline copy and finds its records.
