@@ -62,8 +62,18 @@ std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const HttpL
     return start(url, {}, nullptr, limits ? *limits : defaults_);
 }
 
+std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const Headers& headers,
+                                             const HttpLimits* limits) {
+    return start(url, headers, nullptr, limits ? *limits : defaults_);
+}
+
+std::unique_ptr<HttpRequest> HttpClient::put(const std::string& url, const Headers& headers, std::string body,
+                                             const HttpLimits* limits) {
+    return start(url, headers, &body, limits ? *limits : defaults_, /*put=*/true);
+}
+
 std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Headers& headers,
-                                               std::string* body, const HttpLimits& limits) {
+                                               std::string* body, const HttpLimits& limits, bool put) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());
     r->url_ = url;
     r->cap_ = limits.maxResponseBytes;
@@ -76,7 +86,10 @@ std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Hea
         lines += name + ": " + value + "\n";
     if (body) r->payload_ = std::move(*body);
     const int id =
-        vl_http_start(body ? "POST" : "GET", url.c_str(), lines.c_str(), r->payload_.data(),
+        vl_http_start(put    ? "PUT"
+                      : body ? "POST"
+                             : "GET",
+                      url.c_str(), lines.c_str(), r->payload_.data(),
                       clampedInt(static_cast<long>(r->payload_.size())), clampedInt(limits.totalTimeoutMs),
                       clampedInt(limits.lowSpeedBytesPerSecond), clampedInt(limits.lowSpeedSeconds),
                       clampedInt(static_cast<long>(std::min<std::size_t>(limits.maxResponseBytes, 1u << 30))),

@@ -45,7 +45,7 @@ mergeInto(LibraryManager.library, {
       credentials: "omit", cache: "no-store", referrerPolicy: "no-referrer",
       redirect: redirects > 0 ? "follow" : "error"
     };
-    if (init.method === "POST") init.body = HEAPU8.slice(body, body + bodySize);
+    if (init.method === "POST" || init.method === "PUT") init.body = HEAPU8.slice(body, body + bodySize);
     var secure = address.indexOf("https://") === 0;
     fetch(address, init).then(function (response) {
       if (r.done) return;
