@@ -197,6 +197,8 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
             };
             auto service = std::make_unique<HttpGameService>(*g->http, *g->prefs, std::move(online));
             g->online = service.get();
+            // The player is made at launch, so that the first match's record already names them.
+            service->authenticate(nullptr);
             g->gameService = std::move(service);
         }
 #endif

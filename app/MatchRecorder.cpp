@@ -1,5 +1,7 @@
 #include "app/MatchRecorder.h"
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,35 @@ namespace vl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A button is known by its name and, among the buttons of that name, its place: the
+// scene may hold more or fewer other objects in a run played back (the online rankings
+// card's rows, say), but its buttons and their names are the same. 24 bits of the name's
+// hash and 8 of the place.
+std::uint32_t nameHash(const std::string& name) {
+    return static_cast<std::uint32_t>(record::fnv1a(name)) & 0xffffffu;
+}
+
+std::optional<std::uint32_t> buttonId(const Scene& scene, const Button& button) {
+    const GameObject* target = button.gameObject();
+    const std::uint32_t hash = nameHash(target->name());
+    std::uint32_t place = 0;
+    for (const auto& o : scene.objects()) {
+        if (o.get() == target) return place > 0xffu ? std::nullopt : std::optional(hash << 8 | place);
+        if (o->getComponent<Button>() && nameHash(o->name()) == hash) ++place;
+    }
+    return std::nullopt;
+}
+
+Button* buttonById(const Scene& scene, std::uint32_t id) {
+    std::uint32_t place = 0;
+    for (const auto& o : scene.objects()) {
+        Button* b = o->getComponent<Button>();
+        if (!b || nameHash(o->name()) != id >> 8) continue;
+        if (place++ == (id & 0xffu)) return b;
+    }
+    return nullptr;
+}
 
 std::uint32_t floatBits(float f) {
     std::uint32_t b;
@@ -131,13 +162,7 @@ void MatchRecorder::beginRecording(const MatchRecord& header, std::string replay
     // Presses from outside the steps (the pointer, the menu keys) are the run's input.
     pressToken_ = Button::OnPressing.subscribe([this](Button& b) {
         if (mode_ != Mode::Record || inStep_) return;
-        const auto& objects = gameObject()->scene()->objects();
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i].get() == b.gameObject()) {
-                addAction(RecordAction::Press, static_cast<std::uint32_t>(i));
-                return;
-            }
-        }
+        if (const auto id = buttonId(*gameObject()->scene(), b)) addAction(RecordAction::Press, *id);
     });
 }
 
@@ -232,13 +257,8 @@ void MatchRecorder::control(PlayerControl& c) {
 
 void MatchRecorder::press(Button& button) {
     if (mode_ == Mode::Record) {
-        const auto& objects = gameObject()->scene()->objects();
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (objects[i].get() == button.gameObject()) {
-                addAction(RecordAction::PressInStep, static_cast<std::uint32_t>(i));
-                break;
-            }
-        }
+        if (const auto id = buttonId(*gameObject()->scene(), button))
+            addAction(RecordAction::PressInStep, *id);
     }
     button.click();
 }
@@ -275,8 +295,7 @@ void MatchRecorder::playActions(bool inStep) {
         switch (a.kind) {
         case RecordAction::Press:
         case RecordAction::PressInStep: {
-            Button* b =
-                a.arg < scene.objects().size() ? scene.objects()[a.arg]->getComponent<Button>() : nullptr;
+            Button* b = buttonById(scene, a.arg);
             if (!b) {
                 if (playbackProblem.empty())
                     playbackProblem =

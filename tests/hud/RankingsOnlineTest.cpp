@@ -7,11 +7,16 @@
 #include <fstream>
 #include <thread>
 
+#include "app/Autopilot.h"
 #include "app/Game.h"
+#include "app/MatchRecord.h"
+#include "app/MatchStats.h"
+#include "app/Replay.h"
 #include "base/PrefKeys.h"
 #include "hud/LeaderboardScreen.h"
 #include "hud/Toast.h"
 #include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/sdk/HttpGameService.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/KeyValueStore.h"
@@ -150,6 +155,35 @@ TEST(RankingsOnline, ANameTheServerRefusesIsSaidOnce) {
     EXPECT_NE(toast->label->text.find("not allowed"), std::string::npos) << toast->label->text;
     EXPECT_NE(game->refs.rankings->status->text.find("not allowed"), std::string::npos);
     EXPECT_EQ(server.requests("/v1/players/me/name"), 1);
+}
+
+// Each match goes to the server as its record, once the match is over, and the record is
+// the player's the server made: it names them, and it replays.
+TEST(RankingsOnline, EachMatchGoesToTheServerAsARecordThatNamesThePlayer) {
+    test::TempDir dir;
+    test::FakeGameServer server;
+    std::string bytes, player;
+    {
+        auto game = start(dir, server.url());
+        ASSERT_TRUE(game);
+        addAutopilot(*game, 4, 1);
+        for (int i = 0; i < 60 * 600 && game->stats->matchesEnded < 1; ++i)
+            game->step(1.0f / 60);
+        ASSERT_EQ(game->stats->matchesEnded, 1u);
+        ASSERT_TRUE(framesUntil(*game, [&] { return !server.matchAttempts().empty(); }));
+        bytes = server.matchAttempts().front().bytes;
+        ASSERT_TRUE(game->online && game->online->hasPlayer());
+        player = game->online->playerId();
+    }
+    Input::get().reset(); // one game at a time: the replay makes its own
+    MatchRecord r;
+    std::string error;
+    ASSERT_TRUE(readMatchRecord(bytes, r, error)) << error;
+    EXPECT_EQ(r.owner, player);
+    EXPECT_EQ(r.matchesEnded, 1u);
+    ReplayOutcome out;
+    ASSERT_TRUE(replayRecord(bytes, VL_ASSETS_DIR, out, error)) << error;
+    EXPECT_TRUE(out.reproduced) << out.line();
 }
 
 } // namespace
