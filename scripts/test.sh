@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the game needs, checks the formatting, builds it and runs every test: the normal build,
 # then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of each fuzz target, then a headless match.
+# then a short run of each fuzz target, then a headless match, then the page's build
+# playing seeded matches as the native one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,3 +23,5 @@ bash scripts/fuzz.sh 15
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 ./build/app/vorlance --headless --frames 600 --seed 1 --data-dir "$data"
+
+bash scripts/web-match-test.sh
