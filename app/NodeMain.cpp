@@ -1,7 +1,9 @@
 // vorlance-node: the seeded headless match built with the page's compiler and C library,
 // run under Node.js, so that the test command sees a match play in the page as natively:
 //   node vorlance-node.js [--frames N] [--seed S] [--bots N] [--autopilot] [--assets-dir DIR]
-// It prints the frames played and the transform hash, as `vorlance --headless` does.
+//                         [--data-dir DIR]
+// It prints the frames played and the transform hash, as `vorlance --headless` does. With
+// --data-dir the game keeps what it stores in DIR on the disk, as the page does in /data.
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,7 @@ bool number(const char* text, long long low, long long high, long long& out) {
 int main(int argc, char** argv) {
     long long frames = 600, seed = 1, bots = 0;
     bool autopilot = false;
-    std::string assets;
+    std::string assets, data;
     for (int i = 1; i < argc; ++i) {
         const std::string f = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (f == "--assets-dir" && hasValue) {
             assets = argv[++i];
+        } else if (f == "--data-dir" && hasValue) {
+            data = argv[++i];
         } else {
             std::fprintf(stderr, "vorlance-node: %s is not understood (see the file's header)\n", argv[i]);
             return 2;
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     }
     vl::GameOptions opt;
     opt.assetsDir = assets.empty() ? vl::defaultAssetsDir(argv[0]) : assets;
+    opt.dataDir = data;
     opt.seed = static_cast<std::uint64_t>(seed);
     opt.botCount = static_cast<int>(bots);
     std::string error;
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
     if (autopilot) vl::addAutopilot(*game, static_cast<std::uint64_t>(seed) * 7919u + 17u, -1);
     for (long long i = 0; i < frames; ++i)
         game->step(1.0f / 60.0f);
+    game->commit();
     const vl::MatchStats& s = *game->stats;
     std::printf("vorlance-node: %llu frames, seed %lld\n", static_cast<unsigned long long>(s.frames), seed);
     std::printf("transform hash: %016llx\n", static_cast<unsigned long long>(s.transformHash));
