@@ -2,7 +2,8 @@
 # Installs what the game needs, checks the formatting, builds it and runs every test: the normal build,
 # then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then a short run of each fuzz target, then a headless match, then the web page in a
-# browser (its libraries are built from Debian's sources once, kept in build-web/deps).
+# browser (its libraries are built from Debian's sources once, kept in build-web/deps),
+# then the page's build playing seeded matches, and making records, as the native one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,3 +26,4 @@ trap 'rm -rf "$data"' EXIT
 ./build/app/vorlance --headless --frames 600 --seed 1 --data-dir "$data"
 
 bash scripts/web-test.sh
+bash scripts/web-match-test.sh

@@ -58,6 +58,19 @@ if(NOT EXISTS ${VL_WEB_DIR}/settings.json)
   file(WRITE ${VL_WEB_DIR}/settings.json "{}\n")
 endif()
 
+# The seeded headless match for Node.js, with the page's code and C library: the test
+# command plays it here and natively and compares the matches (scripts/web-match-test.sh).
+add_executable(vorlance-node NodeMain.cpp)
+target_link_libraries(vorlance-node PRIVATE vl_app PkgConfig::WEB_MEDIA)
+set_target_properties(vorlance-node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node)
+target_link_options(vorlance-node PRIVATE
+  -sENVIRONMENT=node
+  -sNODERAWFS=1 # the assets straight from the file system
+  -sWASM_ASYNC_COMPILATION=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864
+  --js-library ${CMAKE_SOURCE_DIR}/web/library_vorlance.js)
+
 # The page laid out for serving: versioned names, the manifest and icons, the service
 # worker with its one version, and gzip and brotli copies of every file.
 find_program(VL_BROTLI brotli REQUIRED)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/engine/PortableMath.h"
+
 namespace vl {
 
 float Vec2::angle(Vec2 from, Vec2 to) {
@@ -9,7 +11,7 @@ float Vec2::angle(Vec2 from, Vec2 to) {
     if (denom < 1e-15f) return 0.0f;
     float c = dot(from, to) / denom;
     c = c < -1 ? -1 : (c > 1 ? 1 : c);
-    return std::acos(c) * RAD2DEG;
+    return portable::acos(c) * RAD2DEG;
 }
 
 Vec2 Vec2::lerp(Vec2 a, Vec2 b, float t) {
@@ -19,11 +21,11 @@ Vec2 Vec2::lerp(Vec2 a, Vec2 b, float t) {
 
 Quat Quat::fromDegrees(float degrees) {
     float half = degrees * DEG2RAD * 0.5f;
-    return {std::sin(half), std::cos(half)};
+    return {portable::sin(half), portable::cos(half)};
 }
 
 float Quat::degrees() const {
-    float d = 2.0f * std::atan2(z, w) * RAD2DEG; // (-360, 360]
+    float d = 2.0f * portable::atan2(z, w) * RAD2DEG; // (-360, 360]
     if (d > 180.0f)
         d -= 360.0f;
     else if (d <= -180.0f)

@@ -108,9 +108,12 @@ struct BoxColliderImpl {
     // The layer and the world's filter epoch the fixture's filter was set for.
     int layer = 0;
     std::uint32_t filterEpoch = 0;
-    // The box last given to the fixture's shape, in body space.
-    float hx = -1, hy = -1, angle = 0;
+    // The box last given to the fixture's shape, in body space, and the body's world
+    // rotation that is in it (Box2D's bodies stay unturned).
+    float hx = -1, hy = -1;
+    b2Rot turn{0.0f}; // sin 0 and cos 0 are exact in every C library
     b2Vec2 center{0, 0};
+    Quat bodyTurn;
     BoxInputs inputs; // what that box was worked out from
     BoxCollider2D* owner = nullptr;
     const std::uint64_t id;        // in the order made: ranks its contacts within a step

@@ -40,31 +40,44 @@ b2Vec2 toBox2D(Vec3 p) { return {p.x * UNIT, p.y * UNIT}; }
 // did one to one.
 constexpr float SKIN = b2_polygonRadius * UNIT;
 
-void setBox(b2PolygonShape& shape, float hx, float hy, b2Vec2 centre, float angle) {
-    shape.SetAsBox(hx, hy, centre, angle);
+// Box2D's SetAsBox with the turn given by its cosine and sine: Box2D would take the
+// sine of an angle with its C library's sinf, which differs between builds.
+void setBox(b2PolygonShape& shape, float hx, float hy, b2Vec2 centre, b2Rot turn) {
+    const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    const b2Vec2 normals[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    shape.m_count = 4;
+    for (int i = 0; i < 4; ++i) {
+        shape.m_vertices[i] = b2Mul(turn, corners[i]) + centre;
+        shape.m_normals[i] = b2Mul(turn, normals[i]);
+    }
+    shape.m_centroid = centre;
     shape.m_radius = SKIN;
 }
 
-float angleOf(Quat q) { return q.z == 0 && q.w > 0 ? 0.0f : 2.0f * std::atan2(q.z, q.w); }
+b2Rot unturned() {
+    b2Rot q;
+    q.SetIdentity();
+    return q;
+}
 
 b2BodyDef bodyDefAt(const GameObject& o) {
     b2BodyDef def;
     def.type = b2_dynamicBody;
-    def.position = toBox2D(o.position());
-    def.angle = angleOf(o.rotation());
+    def.position = toBox2D(o.position()); // unturned: the turn is in the boxes
     def.fixedRotation = true;
     def.allowSleep = false; // sleeping bodies stop reporting sensor contacts
     return def;
 }
 
 struct Box {
-    float hx, hy, angle;
+    float hx, hy;
+    b2Rot turn;
     b2Vec2 center;
 };
 
 // The collider's box in its body's frame, in Box2D lengths. The body frame is the body
-// object's world position and rotation; its scale and the local transforms down to the collider's
-// object stay in the box, so that a collider on the body object itself is exact.
+// object's world position, unturned; its rotation and scale and the local transforms down to
+// the collider's object go into the box.
 Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     const GameObject* o = collider.gameObject();
     Affine2 m;
@@ -77,6 +90,13 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     m.b *= s.y;
     m.d *= s.y;
     m.ty *= s.y;
+    // The rotation as the object's own Quat::rotate works it out, exact for none.
+    const Quat q = bodyObject.rotation();
+    Affine2 turn;
+    turn.a = turn.d = q.w * q.w - q.z * q.z;
+    turn.b = 2.0f * q.w * q.z;
+    turn.c = -turn.b;
+    m = turn * m;
 
     Vec2 u{m.a, m.b};
     Vec2 v{m.c, m.d};
@@ -91,7 +111,11 @@ Box boxOf(const BoxCollider2D& collider, const GameObject& bodyObject) {
     Box box;
     box.hx = core(0.5f * std::fabs(collider.size().x) * lu * UNIT);
     box.hy = core(0.5f * std::fabs(collider.size().y) * lv * UNIT);
-    box.angle = u.y == 0 ? 0.0f : std::atan2(u.y, u.x);
+    box.turn = unturned();
+    if (u.y != 0) {
+        box.turn.c = u.x / lu;
+        box.turn.s = u.y / lu;
+    }
     box.center.Set(c.x * UNIT, c.y * UNIT);
     return box;
 }
@@ -115,8 +139,7 @@ bool sameScale(const GameObject& o, const float (&scale)[2]) {
 // Puts a body where its object is, when it is not there yet or its boxes changed.
 void place(b2Body* body, const GameObject& o, bool reshaped) {
     const b2Vec2 at = toBox2D(o.position());
-    float angle = angleOf(o.rotation());
-    if (reshaped || at != body->GetPosition() || angle != body->GetAngle()) body->SetTransform(at, angle);
+    if (reshaped || at != body->GetPosition() || body->GetAngle() != 0) body->SetTransform(at, 0);
 }
 
 } // namespace
@@ -391,7 +414,7 @@ void PhysicsWorldImpl::unpark(RigidbodyImpl& rb) {
         ++i;
     }
     const GameObject& o = *rb.object;
-    rb.body->SetTransform(toBox2D(o.position()), angleOf(o.rotation()));
+    rb.body->SetTransform(toBox2D(o.position()), 0);
     rb.placedCount = 0;
     rb.body->SetEnabled(true);
     if (watcher) watcher->bodySwitched(*rb.body);
@@ -490,11 +513,12 @@ bool PhysicsWorldImpl::attach(BoxColliderImpl& c) {
     Box box = boxOf(owner, *bodyObject);
     c.inputs.forget(); // worked out again at the next step, as for a new fixture
     b2PolygonShape shape;
-    setBox(shape, box.hx, box.hy, box.center, box.angle);
+    setBox(shape, box.hx, box.hy, box.center, box.turn);
     c.hx = box.hx;
     c.hy = box.hy;
-    c.angle = box.angle;
+    c.turn = box.turn;
     c.center = box.center;
+    c.bodyTurn = bodyObject->rotation();
 
     b2FixtureDef def;
     def.shape = &shape;
@@ -649,16 +673,20 @@ bool PhysicsWorldImpl::fit(BoxColliderImpl& c) {
     const GameObject& bodyObject = *c.bodyObject;
     if (o.layer() != c.layer || c.filterEpoch != filterEpoch) refilter(c, o.layer());
     // A box that is not a number never equals itself: it is given again every step.
-    const bool kept = c.hx == c.hx && c.hy == c.hy && c.angle == c.angle && c.center.x == c.center.x &&
-                      c.center.y == c.center.y;
-    if (kept && c.inputs.matches(o, bodyObject)) return false;
+    const bool kept = c.hx == c.hx && c.hy == c.hy && c.turn.c == c.turn.c && c.turn.s == c.turn.s &&
+                      c.center.x == c.center.x && c.center.y == c.center.y;
+    // The body's turn is in its boxes: a body that turned has them worked out again.
+    const Quat bodyTurn = bodyObject.rotation();
+    if (kept && bodyTurn == c.bodyTurn && c.inputs.matches(o, bodyObject)) return false;
     const Box box = boxOf(*c.owner, bodyObject);
-    const bool reshaped = box.hx != c.hx || box.hy != c.hy || box.angle != c.angle || box.center != c.center;
+    c.bodyTurn = bodyTurn;
+    const bool reshaped = box.hx != c.hx || box.hy != c.hy || box.turn.c != c.turn.c ||
+                          box.turn.s != c.turn.s || box.center != c.center;
     if (reshaped) {
-        setBox(*static_cast<b2PolygonShape*>(c.fixture->GetShape()), box.hx, box.hy, box.center, box.angle);
+        setBox(*static_cast<b2PolygonShape*>(c.fixture->GetShape()), box.hx, box.hy, box.center, box.turn);
         c.hx = box.hx;
         c.hy = box.hy;
-        c.angle = box.angle;
+        c.turn = box.turn;
         c.center = box.center;
     }
     c.inputs.record(o, bodyObject);
