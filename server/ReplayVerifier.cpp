@@ -1,6 +1,8 @@
 #include "server/ReplayVerifier.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "app/MatchRecord.h"
 #include "app/Replay.h"
@@ -13,6 +15,12 @@ namespace {
 // The game's services are one per process, so a process replays one record at a time:
 // more replays at once take more processes (--verify-only), not more threads.
 std::mutex ONE_REPLAY;
+std::vector<std::string> ACCEPTED_BUILDS; // written before the workers start, then only read
+
+bool knownBuild(const std::string& build) {
+    return build == buildIdentity() ||
+           std::find(ACCEPTED_BUILDS.begin(), ACCEPTED_BUILDS.end(), build) != ACCEPTED_BUILDS.end();
+}
 
 class ReplayVerifier : public RecordVerifier {
 public:
@@ -41,7 +49,7 @@ public:
             return v;
         }
         // Floating-point results are only promised alike within one build.
-        if (record.build != buildIdentity()) {
+        if (!knownBuild(record.build)) {
             v.reason = "unknown build";
             return v;
         }
@@ -69,6 +77,8 @@ void putU64(std::string& out, std::uint64_t v) {
 }
 
 } // namespace
+
+void acceptRecordsOfBuild(std::string identity) { ACCEPTED_BUILDS.push_back(std::move(identity)); }
 
 std::unique_ptr<RecordVerifier> makeReplayVerifier(const std::filesystem::path& assetsDir) {
     return std::make_unique<ReplayVerifier>(assetsDir);

@@ -14,6 +14,10 @@ namespace vl::server {
 
 [[nodiscard]] std::unique_ptr<RecordVerifier> makeReplayVerifier(const std::filesystem::path& assetsDir);
 
+// Records of another build whose matches are known to play alike (the page's, built from
+// the same source) are replayed too; set before the server starts.
+void acceptRecordsOfBuild(std::string identity);
+
 // What makes two submissions the same match: the run's seed, arena, inputs and claimed
 // records, without what may be changed and the match never reads (the names typed, the
 // stored values, the build's name, the owner: a copy under a new owner is the same match). A readable

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "server/GameServer.h"
+#include "server/ReplayVerifier.h"
 
 namespace vl::server {
 
@@ -21,6 +22,8 @@ const char* const USAGE =
     "  --port N               listen on 127.0.0.1:N (default 8480; 0: any free port)\n"
     "  --host ADDRESS         listen address (default 127.0.0.1; a reverse proxy serves the world)\n"
     "  --assets DIR           the game's assets, for replays (default: the source tree's)\n"
+    "  --accept-build ID      also replay records of the build named ID (as its records name it:\n"
+    "                         the page's, built from the same source), as many times as needed\n"
     "  --http-threads N       connections served at once (default 64)\n"
     "  --db-connections N     store connections for requests (default 32)\n"
     "  --verify-threads N     replay workers (default 2; 0: this copy only answers)\n"
@@ -100,6 +103,8 @@ int serverMain(int argc, char** argv, const VerifierMaker& makeVerifier) {
         } else if (a == "--connections-per-address" && hasValue) {
             ok = number(argv[++i], 0, 100000, v);
             s.connectionsPerAddress = static_cast<std::size_t>(v);
+        } else if (a == "--accept-build" && hasValue) {
+            acceptRecordsOfBuild(argv[++i]);
         } else if (a == "--trust-forwarded-for") {
             s.trustForwardedFor = true;
         } else {

@@ -716,5 +716,22 @@ TEST_F(RealReplayTest, OnlyTheGamesOwnReplayOfARecordRanksItAndEveryForgeryIsRef
     EXPECT_TRUE(api_->board("score?period=all", &eve).body["me"].is_null()) << "Eve has nothing ranked";
 }
 
+// A build the server is told plays alike (the page's) has its records replayed and ranked.
+class AcceptedBuildTest : public RealReplayTest {
+protected:
+    std::vector<std::string> moreArgs() override { return {"--accept-build", "vorlance page build"}; }
+};
+
+TEST_F(AcceptedBuildTest, ARecordOfAnAcceptedBuildIsReplayedAndRanked) {
+    const std::string played = playedRecord(12);
+    ASSERT_FALSE(played.empty());
+    Account ann = api_->newPlayer();
+    const std::string page = changed(played, [&](MatchRecord& r) {
+        r.owner = ann.player;
+        r.build = "vorlance page build";
+    });
+    EXPECT_EQ(decided(ann, page).value("state", ""), "ranked");
+}
+
 } // namespace
 } // namespace vl::test
