@@ -79,25 +79,6 @@ HttpClient::~HttpClient() {
     if (multi_) curl_multi_cleanup(multi_);
 }
 
-std::unique_ptr<HttpRequest> HttpClient::post(const std::string& url, const Headers& headers,
-                                              std::string body, const HttpLimits* limits) {
-    return start(url, headers, &body, limits ? *limits : defaults_);
-}
-
-std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const HttpLimits* limits) {
-    return start(url, {}, nullptr, limits ? *limits : defaults_);
-}
-
-std::unique_ptr<HttpRequest> HttpClient::get(const std::string& url, const Headers& headers,
-                                             const HttpLimits* limits) {
-    return start(url, headers, nullptr, limits ? *limits : defaults_);
-}
-
-std::unique_ptr<HttpRequest> HttpClient::put(const std::string& url, const Headers& headers, std::string body,
-                                             const HttpLimits* limits) {
-    return start(url, headers, &body, limits ? *limits : defaults_, /*put=*/true);
-}
-
 std::unique_ptr<HttpRequest> HttpClient::start(const std::string& url, const Headers& headers,
                                                std::string* body, const HttpLimits& limits, bool put) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());

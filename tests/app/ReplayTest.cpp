@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
@@ -77,17 +78,41 @@ std::string readAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A headless game of `seed` on the source tree's assets, storing nothing.
+std::unique_ptr<Game> headlessGame(std::uint64_t seed) {
+    GameOptions options;
+    options.assetsDir = VL_ASSETS_DIR;
+    options.seed = seed;
+    std::string error;
+    auto game = Game::create(options, error);
+    EXPECT_TRUE(game) << error;
+    return game;
+}
+
+// `r` played back step by step in a game of its own (`r` must outlive it); `before` sees
+// the game before its first step.
+std::unique_ptr<Game> playedBack(const MatchRecord& r, const std::function<void(Game&)>& before = {}) {
+    GameOptions options;
+    options.assetsDir = VL_ASSETS_DIR;
+    options.replay = &r;
+    std::string error;
+    auto game = Game::create(options, error);
+    EXPECT_TRUE(game) << error;
+    if (!game) return game;
+    if (before) before(*game);
+    for (const auto& run : r.stepRuns)
+        for (std::uint32_t i = 0; i < run.count; ++i)
+            game->step(run.dt);
+    return game;
+}
+
 } // namespace
 
 TEST(Replay, AHeadlessAutopilotRunReplaysToItsRecords) {
     Played p;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 21;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(21);
+        ASSERT_TRUE(game);
         addAutopilot(*game, 5);
         p = playMatches(*game, 2, [&] { game->step(1.0f / 60); });
         ASSERT_EQ(p.ended, 2u);
@@ -99,12 +124,8 @@ TEST(Replay, AHeadlessAutopilotRunReplaysToItsRecords) {
 TEST(Replay, TheNameTypedOnTheRecordsScreenIsPlayedBack) {
     std::string bytes;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 4;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(4);
+        ASSERT_TRUE(game);
         addAutopilot(*game, 2);
         game->step(1.0f / 60);
         GameManager::Instance->deadSceneInputField->setText("Ada"); // typed between two steps
@@ -114,14 +135,8 @@ TEST(Replay, TheNameTypedOnTheRecordsScreenIsPlayedBack) {
     MatchRecord r;
     std::string error;
     ASSERT_TRUE(readMatchRecord(bytes, r, error)) << error;
-    GameOptions options;
-    options.assetsDir = VL_ASSETS_DIR;
-    options.replay = &r;
-    auto game = Game::create(options, error);
-    ASSERT_TRUE(game) << error;
-    for (const auto& run : r.stepRuns)
-        for (std::uint32_t i = 0; i < run.count; ++i)
-            game->step(run.dt);
+    auto game = playedBack(r);
+    ASSERT_TRUE(game);
     EXPECT_EQ(GameManager::Instance->player->gameObject()->name(), "Ada");
     EXPECT_EQ(game->recorder->firstDifferentStep, 0u);
     EXPECT_EQ(game->stats->transformHash, r.transformHash);
@@ -156,12 +171,8 @@ TEST(Replay, AMatchPlayedInAWindowReplaysHeadless) {
 TEST(Replay, AChangedInputIsFoundAtItsFrameAndFighter) {
     Played p;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 21;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(21);
+        ASSERT_TRUE(game);
         addAutopilot(*game, 5);
         p = playMatches(*game, 2, [&] { game->step(1.0f / 60); });
     }
@@ -246,12 +257,8 @@ TEST(Replay, TheDaysArenaAndTheOpenArenaAfterItReplay) {
     Played daily, open;
     MatchRecord dailyHeader, openHeader;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 3;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(3);
+        ASSERT_TRUE(game);
         auto step = [&] { game->step(1.0f / 60); };
         step();
         game->refs.dailyButton->click(); // a tap between two steps
@@ -266,6 +273,7 @@ TEST(Replay, TheDaysArenaAndTheOpenArenaAfterItReplay) {
         addAutopilot(*game, 10);
         open = playMatches(*game, 1, step);
         ASSERT_EQ(open.ended, 1u);
+        std::string error;
         ASSERT_TRUE(readMatchRecord(daily.record, dailyHeader, error)) << error;
         ASSERT_TRUE(readMatchRecord(open.record, openHeader, error)) << error;
     }
@@ -284,12 +292,8 @@ TEST(Replay, EveryMatchsRecordReachesTheGameServiceWholeAndAPlaybackSendsNone) {
     std::vector<std::string> sent;
     std::vector<std::uint64_t> hashes;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 12;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(12);
+        ASSERT_TRUE(game);
         auto* service = dynamic_cast<RecordingGameService*>(game->gameService.get());
         ASSERT_TRUE(service);
         service->setAuthenticated(true);
@@ -313,17 +317,12 @@ TEST(Replay, EveryMatchsRecordReachesTheGameServiceWholeAndAPlaybackSendsNone) {
     MatchRecord r;
     std::string error;
     ASSERT_TRUE(readMatchRecord(sent[1], r, error)) << error;
-    GameOptions options;
-    options.assetsDir = VL_ASSETS_DIR;
-    options.replay = &r;
-    auto game = Game::create(options, error);
-    ASSERT_TRUE(game) << error;
-    auto* service = dynamic_cast<RecordingGameService*>(game->gameService.get());
-    ASSERT_TRUE(service);
-    service->setAuthenticated(true);
-    for (const auto& run : r.stepRuns)
-        for (std::uint32_t i = 0; i < run.count; ++i)
-            game->step(run.dt);
+    RecordingGameService* service = nullptr;
+    auto game = playedBack(r, [&](Game& g) {
+        service = dynamic_cast<RecordingGameService*>(g.gameService.get());
+        if (service) service->setAuthenticated(true); // signed in: only the playback holds it back
+    });
+    ASSERT_TRUE(game && service);
     EXPECT_EQ(game->stats->matchesEnded, 2u);
     EXPECT_TRUE(service->matches().empty());
 }
