@@ -166,6 +166,8 @@ TEST(RankingsOnline, EachMatchGoesToTheServerAsARecordThatNamesThePlayer) {
     {
         auto game = start(dir, server.url());
         ASSERT_TRUE(game);
+        // Made at launch: in a real window the server answers long before a match ends.
+        ASSERT_TRUE(framesUntil(*game, [&] { return game->online && game->online->hasPlayer(); }));
         addAutopilot(*game, 4, 1);
         for (int i = 0; i < 60 * 600 && game->stats->matchesEnded < 1; ++i)
             game->step(1.0f / 60);
