@@ -395,7 +395,7 @@ void RenderWorld::render() {
     setupCamera();
     time_ = scene_.time().time;
     collect();
-    if (headless()) {
+    if (headless() || !paints) {
         for (RenderOverlay* o : overlays_)
             o->layoutOverlay(screen_, time_);
         return;

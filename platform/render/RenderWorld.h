@@ -63,6 +63,9 @@ public:
     void setArenaBounds(float minX, float minY, float maxX, float maxY);
     void clearArenaBounds() { hasArena_ = false; }
     bool showGrid = true;
+    // False: the frame is seen (visibility, layout) as headless and nothing is painted,
+    // as a replay catching up unseen steps.
+    bool paints = true;
     float gridSpacing = 2.0f; // world units
 
     [[nodiscard]] bool headless() const { return painter_->headless(); }
