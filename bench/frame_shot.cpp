@@ -12,7 +12,8 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad, move (the online rankings card's MOVE panel). --panels prints the share of
+// popup (the screenshot's), ad, move (the online rankings card's MOVE panel), watch (the
+// last match watched again, a match played to its end first: give --match). --panels prints the share of
 // the screen each panel over the match covers, and of all of them together. --daily plays that day's arena
 // (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
 // bigger start.
@@ -24,6 +25,7 @@
 
 #include <SDL.h>
 
+#include "app/MatchWatch.h"
 #include "app/Window.h"
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
@@ -179,7 +181,18 @@ int main(int argc, char** argv) {
         }
         if (!w->frame(1.0f / 60)) return 1;
     }
-    if (!screen.empty()) {
+    if (screen == "watch") {
+        // The last match watched again, some frames into it: one is played to its end first.
+        Game& game = w->game();
+        for (int i = 0; i < 60 * 600 && !game.canWatch(); ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+        game.watchLastMatch();
+        for (int i = 0;
+             i < 60 * 60 && (!game.watching() || game.watch()->phase != MatchWatch::Phase::Showing); ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+        for (int i = 0; i < 90 && game.watching(); ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+    } else if (!screen.empty()) {
         showScreen(w->game(), screen);
         // The online rankings ask their server when shown: a local one answers within these.
         const bool asks = (screen == "rankings" || screen == "move") && w->game().refs.rankings->online;
