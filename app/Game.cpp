@@ -694,6 +694,8 @@ bool Game::watchFrame(float elapsed) {
         state.paused = w.paused;
         state.speedIndex = w.speed == 4 ? 2 : w.speed == 2 ? 1 : 0;
         showWatchControls(refs, config.style, state);
+        // A frame with no step (paused, or between two at 1x) still shows the bar as it is.
+        if (!stepped && render) render->redraw();
     }
     return stepped;
 }
