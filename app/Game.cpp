@@ -17,6 +17,7 @@
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
+#include "hud/DeathCard.h"
 #include "hud/DesktopAds.h"
 #include "hud/KillFeed.h"
 #include "hud/LeaderboardScreen.h"
@@ -539,7 +540,8 @@ void Game::toggleWatchPause() {
 }
 
 void Game::wireWatchControls() {
-    if (refs.watchButton) refs.watchButton->addListener([this] { watchLastMatch(); });
+    for (Button* b : {refs.watchButton, refs.watchDeathButton})
+        if (b) b->addListener([this] { watchLastMatch(); });
     if (refs.watchPauseButton) refs.watchPauseButton->addListener([this] { toggleWatchPause(); });
     for (int i = 0; i < 3; ++i) {
         if (Button* b = refs.watchSpeedButtons[i])
@@ -552,12 +554,17 @@ void Game::wireWatchControls() {
     showWatchControls(refs, config.style, state);
 }
 
-// WATCH is in the play row while there is a match to watch.
+// WATCH is on the death card while it tells the match to watch, else in the play row.
 void Game::offerWatch() {
     const bool offer = canWatch();
-    if (offer == watchOffered_) return;
-    watchOffered_ = offer;
-    placePlayRow(refs, config.style, offer);
+    const bool onCard = offer && refs.deathCard && refs.deathCard->card && refs.deathCard->card->activeSelf();
+    const bool inRow = offer && !onCard;
+    if (inRow != watchOffered_) {
+        watchOffered_ = inRow;
+        placePlayRow(refs, config.style, inRow);
+    }
+    if (refs.watchDeathButton && refs.watchDeathButton->gameObject()->activeSelf() != onCard)
+        offerWatchOnDeathCard(refs, onCard);
 }
 
 // At start, the newest match kept in the data folder.

@@ -94,6 +94,7 @@ struct GameSceneRefs {
     // Watching the last match again: WATCH beside PLAY and DAILY, shown when there is a
     // match to watch, and over the watched match its bar (buildWatchControls).
     Button* watchButton = nullptr;
+    Button* watchDeathButton = nullptr; // the same on the death card, after a death
     GameObject* watchScreen = nullptr;
     GameObject* watchVeil = nullptr; // over the arena while the replay catches up
     UIText* watchProgress = nullptr;

@@ -16,6 +16,8 @@ struct WatchState {
 
 // The play row with WATCH beside PLAY and DAILY, or the two alone.
 void placePlayRow(const GameSceneRefs& refs, const UiStyle& style, bool withWatch);
+// WATCH on the death card, or none.
+void offerWatchOnDeathCard(const GameSceneRefs& refs, bool offer);
 // The bar over the watched match as `state` says, hidden when nothing is watched.
 void showWatchControls(const GameSceneRefs& refs, const UiStyle& style, const WatchState& state);
 

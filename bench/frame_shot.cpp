@@ -26,6 +26,7 @@
 #include <SDL.h>
 
 #include "app/MatchWatch.h"
+#include "app/WatchControls.h"
 #include "app/Window.h"
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
@@ -55,6 +56,7 @@ void showScreen(Game& game, const std::string& name) {
     gm->startBiggerArea->setActive(offer);
     gm->defaultPlayButton->setActive(!offer);
     refs.deathCard->card->setActive(death);
+    offerWatchOnDeathCard(refs, death);
     if (death) {
         refs.deathCard->killerName->text = "Larkspur";
         refs.deathCard->killerSpear->text = "with a long spear";

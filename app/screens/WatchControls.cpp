@@ -8,6 +8,7 @@
 #include "app/SceneParts.h"
 #include <string>
 
+#include "hud/DeathCard.h"
 #include "match/GameManager.h"
 
 namespace vl {
@@ -50,6 +51,13 @@ void buildWatchControls(SceneBuild& b) {
     ui.upright(watch, Place::at(RIGHT, RIGHT, {0, 0}, {140, 92}));
     watch->gameObject()->setActive(false);
     b.refs.watchButton = watch;
+    // After a death, on the card that tells it.
+    GameObject* deathCard = b.refs.deathCard->card;
+    Button* again = ui.button("WatchButton", deathCard, Place::at(BOTTOM, BOTTOM, {0, 16}, {258, THUMB}),
+                              "WATCH", st.textSize.button, st.secondary);
+    ui.upright(again, Place::at(TOP_LEFT, TOP_LEFT, {16, -146}, {246, THUMB}));
+    again->gameObject()->setActive(false);
+    b.refs.watchDeathButton = again;
 
     // Takes every pointer: an image nothing sees.
     GameObject* screen = ui.element("WatchScreen", b.canvas, Place::fill());
@@ -82,6 +90,10 @@ void buildWatchControls(SceneBuild& b) {
             ui.button("Speed", bar, next(SPEED), speeds[i], st.textSize.small, st.subtle);
     b.refs.watchCloseButton = ui.button("Close", bar, next(WIDE), "CLOSE", st.textSize.small, st.secondary);
     screen->setActive(false);
+}
+
+void offerWatchOnDeathCard(const GameSceneRefs& refs, bool offer) {
+    if (refs.watchDeathButton) refs.watchDeathButton->gameObject()->setActive(offer);
 }
 
 void placePlayRow(const GameSceneRefs& refs, const UiStyle& style, bool withWatch) {

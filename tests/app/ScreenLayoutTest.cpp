@@ -283,6 +283,7 @@ GameObject* records(Screens& s, bool afterDeath) {
     gm->startBiggerArea->setActive(afterDeath);
     gm->defaultPlayButton->setActive(!afterDeath);
     s.refs().deathCard->card->setActive(afterDeath);
+    offerWatchOnDeathCard(s.refs(), afterDeath);
     if (CrossPromotionButton* promo = s.refs().crossPromotionButton; promo && promo->buttonRect) {
         promo->buttonRect->anchoredPosition.x = afterDeath ? promo->shownX() : -1000;
         promo->appName->text = "Orbit";

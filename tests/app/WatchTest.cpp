@@ -21,6 +21,7 @@
 #include "app/MatchWatch.h"
 #include "app/Window.h"
 #include "base/PrefKeys.h"
+#include "hud/DeathCard.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/input/Input.h"
@@ -150,16 +151,17 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     const MatchRecords liveRecords = recordsIn(*g.prefs);
     ASSERT_EQ(live.records, liveRecords);
     ASSERT_TRUE(g.recorder->finishWrites(5));
-    g.refs.gameManager->CloseStartBigger(); // the offer closed: the play row with WATCH
     s.frames(2);
-    ASSERT_TRUE(g.refs.watchButton->gameObject()->activeInHierarchy());
+    ASSERT_TRUE(g.refs.deathCard->card->activeInHierarchy());
+    ASSERT_TRUE(g.refs.watchDeathButton->gameObject()->activeInHierarchy()) << "WATCH on the death card";
+    EXPECT_FALSE(g.refs.watchButton->gameObject()->activeInHierarchy()) << "and only there";
     g.commit();
     const std::string storeBefore = readAll(s.dir / "prefs.db");
     const std::string analyticsBefore = readAll(s.dir / "analytics.jsonl");
     ASSERT_FALSE(storeBefore.empty());
 
     // At 1x, paused for a while on the way.
-    s.click(g.refs.watchButton);
+    s.click(g.refs.watchDeathButton);
     ASSERT_TRUE(g.watching());
     for (int i = 0; i < 600 && g.watch()->phase == MatchWatch::Phase::CatchingUp; ++i)
         s.frames(1);
@@ -190,7 +192,8 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     EXPECT_FALSE(g.refs.gameManager->inGameScene->activeSelf());
     EXPECT_EQ(g.stats->matchesEnded, 0u);
     EXPECT_EQ(recordsIn(*g.prefs), liveRecords);
-    EXPECT_TRUE(g.refs.watchButton->gameObject()->activeInHierarchy()) << "the same match, to watch again";
+    EXPECT_TRUE(g.refs.watchButton->gameObject()->activeInHierarchy())
+        << "the same match, to watch again from the play row";
 
     // At 4x: the same match in about a quarter of the frames.
     s.click(g.refs.watchButton);
