@@ -165,7 +165,12 @@ void frame() {
     if (w.game->arenaChangePending()) changeScene(w);
     fitOrientation(w);
     w.game->commit(); // what a pause wrote
-    w.game->step(w.dt);
+    if (w.game->watching()) {
+        Input::get().reset(); // a watched match is played by its record alone
+        w.game->watchFrame(w.dt);
+    } else {
+        w.game->step(w.dt);
+    }
     w.window->present();
     tellPage(w);
     const double end = emscripten_get_now();
