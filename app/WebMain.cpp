@@ -154,7 +154,8 @@ void changeScene(WebGame& w) {
     w.game->rebuildScene();
     w.ui = std::make_unique<UISystem>(*w.game->scene, *w.game->render);
     w.router = std::make_unique<SdlInput>(Input::get(), w.ui.get());
-    w.window->attachScene(w.game->scene.get());
+    // A watched match is played by its record alone: the page's pauses are the record's.
+    w.window->attachScene(w.game->watching() ? nullptr : w.game->scene.get());
 }
 
 void frame() {

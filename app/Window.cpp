@@ -176,8 +176,8 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
 void WindowGame::attachToScene() {
     ui_ = std::make_unique<UISystem>(*game_->scene, *game_->render);
     router_ = std::make_unique<SdlInput>(Input::get(), ui_.get());
-    window_.attachScene(game_->scene.get());
-    // A watched match is played by its record alone.
+    // A watched match is played by its record alone: the window's pauses are the record's.
+    window_.attachScene(game_->watching() ? nullptr : game_->scene.get());
     if (autopilot_ && !game_->watching()) addAutopilot(*game_, autopilotSeed_);
 }
 
@@ -205,6 +205,7 @@ bool WindowGame::frame(float elapsed) {
     if (game_->arenaChangePending()) changeScene();
     if (game_->watching()) {
         Input::get().reset();
+        if (window_.paused()) game_->watch()->paused = true; // it waits for the player's return
         if (Canvas* canvas = game_->refs.canvas) {
             const ScreenMetrics m = window_.metrics();
             canvas->safeInsets = {safeArea_.top * m.scaleY(), safeArea_.right * m.scaleX(),

@@ -169,6 +169,19 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     EXPECT_TRUE(g.refs.gameManager->inGameScene->activeSelf()) << "the HUD of the match";
     EXPECT_TRUE(g.refs.watchCloseButton->gameObject()->activeInHierarchy());
     s.frames(30);
+    // The window left: the watched match waits, and the scene hears of no pause (the record's are its own).
+    for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        e.window.windowID = SDL_GetWindowID(s.w->window().sdlWindow());
+        SDL_PushEvent(&e);
+        s.frames(1);
+    }
+    ASSERT_TRUE(g.watch()->paused);
+    s.click(g.refs.watchPauseButton);
+    ASSERT_FALSE(g.watch()->paused);
+    s.frames(5);
     s.key(SDLK_SPACE);
     ASSERT_TRUE(g.watch()->paused);
     const std::uint32_t held = g.recorder->steps();
