@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Autopilot.h"
+#include "app/Game.h"
 #include "app/MatchRecord.h"
 #include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
@@ -58,10 +59,11 @@ struct Watched {
 struct InWindow {
     fs::path dir = fs::temp_directory_path() / ("vl-watch-" + std::to_string(::getpid()));
     std::unique_ptr<WindowGame> w;
+    bool removeAtEnd = true;
 
-    InWindow() {
+    explicit InWindow(bool fresh = true) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        fs::remove_all(dir);
+        if (fresh) fs::remove_all(dir);
         WindowConfig config;
         config.software = true;
         GameOptions options;
@@ -75,7 +77,7 @@ struct InWindow {
     ~InWindow() {
         w.reset();
         Input::get().reset();
-        fs::remove_all(dir);
+        if (removeAtEnd) fs::remove_all(dir);
     }
     Game& game() { return w->game(); }
     void frames(int n) {
@@ -232,4 +234,54 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     g.commit();
     EXPECT_EQ(readAll(s.dir / "prefs.db"), storeBefore) << "watching wrote a stored value";
     EXPECT_EQ(readAll(s.dir / "analytics.jsonl"), analyticsBefore) << "watching sent an event";
+}
+
+// At start the newest match kept in the data folder is the one to watch; a damaged one is none.
+TEST(Watch, TheNewestKeptMatchIsWatchedAtStartAndADamagedOneIsNot) {
+    const fs::path dir = fs::temp_directory_path() / ("vl-watch-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    MatchRecord made;
+    {
+        GameOptions options;
+        options.assetsDir = VL_ASSETS_DIR;
+        options.dataDir = dir.string();
+        options.seed = 9;
+        std::string error;
+        auto game = Game::create(options, error);
+        ASSERT_TRUE(game) << error;
+        addAutopilot(*game, 3);
+        for (int i = 0; i < 60 * 600 && game->stats->matchesEnded < 1; ++i)
+            game->step(DT);
+        ASSERT_TRUE(readMatchRecord(game->recorder->lastMatchRecord(), made, error)) << error;
+        ASSERT_TRUE(game->recorder->finishWrites(5));
+    }
+    Input::get().reset();
+    fs::path newest;
+    for (const auto& e : fs::directory_iterator(dir / "replays"))
+        if (e.path().filename().string().rfind("match-", 0) == 0) newest = e.path();
+    ASSERT_FALSE(newest.empty());
+    {
+        InWindow s(/*fresh=*/false);
+        ASSERT_TRUE(s.w);
+        Game& g = s.game();
+        s.frames(2);
+        ASSERT_TRUE(g.refs.watchButton->gameObject()->activeInHierarchy()) << "WATCH in the play row";
+        s.click(g.refs.watchButton);
+        ASSERT_TRUE(g.watching());
+        s.key(SDLK_4);
+        const Watched seen = s.watchToEnd(made.matchesEnded);
+        EXPECT_EQ(seen.hash, made.transformHash);
+        EXPECT_EQ(seen.records, made.records);
+        EXPECT_EQ(seen.firstDifferentStep, 0u);
+        s.removeAtEnd = false;
+    }
+    // Cut short: no record, no WATCH.
+    const std::string bytes = readAll(newest);
+    ASSERT_GT(bytes.size(), 100u);
+    std::ofstream(newest, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    InWindow s(/*fresh=*/false);
+    ASSERT_TRUE(s.w);
+    s.frames(2);
+    EXPECT_FALSE(s.game().refs.watchButton->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(s.game().canWatch());
 }
