@@ -582,8 +582,11 @@ void Game::findKeptRecord() {
     std::string bytes = readOwnRecord((fs::path(dir) / newest).string());
     MatchWatch probe;
     std::string why;
-    if (!bytes.empty() && probe.open(bytes, assetsHash, options_.botCount, why))
+    if (bytes.empty()) return;
+    if (probe.open(bytes, assetsHash, options_.botCount, why))
         keptRecord_ = std::move(bytes);
+    else
+        Log::info("the last match kept in the data folder cannot be watched: " + why);
 }
 
 // The stand-ins the watched match's scene talks to; the game's own wait in the watch.
