@@ -21,6 +21,8 @@
 #include "app/MatchStats.h"
 #include "app/MatchWatch.h"
 #include "app/Window.h"
+#include "base/CameraFollow.h"
+#include "fighters/Knight.h"
 #include "base/PrefKeys.h"
 #include "hud/DeathCard.h"
 #include "match/GameManager.h"
@@ -54,6 +56,7 @@ struct Watched {
     std::size_t submitted = 0;
     int frames = 0;
     bool sawHud = false, sawVeil = false;
+    bool sawKiller = false; // the camera on the knight that speared the player's
 };
 
 struct InWindow {
@@ -125,6 +128,8 @@ struct InWindow {
             out.sawVeil = out.sawVeil || game().refs.watchVeil->activeInHierarchy();
             out.sawHud =
                 out.sawHud || (gm->inGameScene->activeSelf() && !game().refs.watchVeil->activeSelf());
+            const GameObject* target = game().refs.cameraFollow->target;
+            out.sawKiller = out.sawKiller || (target && target != gm->player->gameObject());
             if (game().stats->matchesEnded >= matches && game().watch()->phase == MatchWatch::Phase::Over) {
                 out.records = recordsIn(*game().prefs);
                 out.hash = game().stats->transformHash;
@@ -199,6 +204,7 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     EXPECT_EQ(once.hash, live.transformHash);
     EXPECT_EQ(once.submitted, 0u);
     EXPECT_TRUE(once.sawHud);
+    EXPECT_TRUE(once.sawKiller) << "the camera turns to the killer, as it did live";
 
     // The death card closed it: the records screen of a fresh open arena, nothing started.
     ASSERT_FALSE(g.watching());
