@@ -13,7 +13,8 @@
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
 // popup (the screenshot's), ad, move (the online rankings card's MOVE panel), watch (the
-// last match watched again, a match played to its end first: give --match). --panels prints the share of
+// last match watched again, a match played to its end first: give --match), watch-paused,
+// watch-catching-up. --panels prints the share of
 // the screen each panel over the match covers, and of all of them together. --daily plays that day's arena
 // (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
 // bigger start.
@@ -183,17 +184,26 @@ int main(int argc, char** argv) {
         }
         if (!w->frame(1.0f / 60)) return 1;
     }
-    if (screen == "watch") {
+    if (screen.rfind("watch", 0) == 0) {
         // The last match watched again, some frames into it: one is played to its end first.
         Game& game = w->game();
         for (int i = 0; i < 60 * 600 && !game.canWatch(); ++i)
             if (!w->frame(1.0f / 60)) return 1;
         game.watchLastMatch();
+        if (screen == "watch-catching-up") {
+            for (int i = 0; i < 2; ++i)
+                if (!w->frame(1.0f / 60)) return 1;
+        }
         for (int i = 0;
              i < 60 * 60 && (!game.watching() || game.watch()->phase != MatchWatch::Phase::Showing); ++i)
             if (!w->frame(1.0f / 60)) return 1;
-        for (int i = 0; i < 90 && game.watching(); ++i)
+        for (int i = 0; i < 90 && game.watching() && screen != "watch-catching-up"; ++i)
             if (!w->frame(1.0f / 60)) return 1;
+        if (screen == "watch-paused" && game.watching()) {
+            game.toggleWatchPause();
+            for (int i = 0; i < 5; ++i)
+                if (!w->frame(1.0f / 60)) return 1;
+        }
     } else if (!screen.empty()) {
         showScreen(w->game(), screen);
         // The online rankings ask their server when shown: a local one answers within these.
