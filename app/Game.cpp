@@ -387,11 +387,16 @@ void Game::rebuildScene() {
     if (change_ == Change::Leave) {
         restoreServices();
         keptRecord_ = std::move(watchBytes_);
-        watch_.reset();
+        const std::unique_ptr<MatchWatch> watched = std::move(watch_);
         options_.dailyDate.clear();
         continuedSession_ = true;
         buildScene();
         startMatch_ = false; // the records screen, as after a match
+        // The death that was told before the watch is told again.
+        if (watched->hadDeathCard && refs.deathCard) {
+            refs.deathCard->show(watched->deathReport);
+            offerWatch();
+        }
         return;
     }
     options_.dailyDate = pendingDate_; // `seed` stays the open arena's
@@ -516,6 +521,10 @@ void Game::watchLastMatch() {
         watchOffered_ = true;
         offerWatch();
         return;
+    }
+    if (refs.deathCard && refs.deathCard->card && refs.deathCard->card->activeSelf()) {
+        w->hadDeathCard = true;
+        w->deathReport = refs.deathCard->report();
     }
     watchBytes_ = std::move(bytes);
     watch_ = std::move(w);

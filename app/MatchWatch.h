@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/MatchRecord.h"
+#include "hud/DeathCard.h"
 
 namespace vl {
 
@@ -58,6 +59,9 @@ public:
     ShareSheet* shareSheet = nullptr;
     HttpClient* http = nullptr;
     std::string cacheDirectory;
+    // The death card of the scene watched from, told again in the one after the watch.
+    bool hadDeathCard = false;
+    DeathCard::Report deathReport;
 
 private:
     std::size_t run_ = 0;

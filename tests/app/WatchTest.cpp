@@ -163,6 +163,8 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     ASSERT_TRUE(g.refs.watchDeathButton->gameObject()->activeInHierarchy()) << "WATCH on the death card";
     EXPECT_FALSE(g.refs.watchButton->gameObject()->activeInHierarchy()) << "and only there";
     g.commit();
+    const std::string killer = g.refs.deathCard->report().killer;
+    ASSERT_FALSE(killer.empty());
     const std::string storeBefore = readAll(s.dir / "prefs.db");
     const std::string analyticsBefore = readAll(s.dir / "analytics.jsonl");
     ASSERT_FALSE(storeBefore.empty());
@@ -213,11 +215,14 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     EXPECT_FALSE(g.refs.gameManager->inGameScene->activeSelf());
     EXPECT_EQ(g.stats->matchesEnded, 0u);
     EXPECT_EQ(recordsIn(*g.prefs), liveRecords);
-    EXPECT_TRUE(g.refs.watchButton->gameObject()->activeInHierarchy())
-        << "the same match, to watch again from the play row";
+    EXPECT_TRUE(g.refs.deathCard->card->activeInHierarchy()) << "the death told before the watch, told again";
+    EXPECT_EQ(g.refs.deathCard->report().killer, killer);
+    EXPECT_TRUE(g.refs.watchDeathButton->gameObject()->activeInHierarchy())
+        << "the same match, to watch again";
+    EXPECT_FALSE(g.refs.watchButton->gameObject()->activeInHierarchy());
 
     // At 4x: the same match in about a quarter of the frames.
-    s.click(g.refs.watchButton);
+    s.click(g.refs.watchDeathButton);
     ASSERT_TRUE(g.watching());
     s.key(SDLK_4);
     EXPECT_EQ(g.watch()->speed, 4);
@@ -229,7 +234,7 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
 
     // Escape closes a watch at once.
     s.frames(2);
-    s.click(g.refs.watchButton);
+    s.click(g.refs.watchDeathButton);
     ASSERT_TRUE(g.watching());
     s.frames(3);
     s.key(SDLK_ESCAPE);
