@@ -232,13 +232,50 @@ TEST(Watch, TheLastMatchPlaysBackAsItWasAndChangesNothing) {
     EXPECT_EQ(fast.hash, live.transformHash);
     EXPECT_LT(fast.frames * 2, once.frames);
 
-    // Escape closes a watch at once.
+    // The keys and the pad's buttons; Escape, and the pad's B, close a watch at once.
     s.frames(2);
     s.click(g.refs.watchDeathButton);
     ASSERT_TRUE(g.watching());
     s.frames(3);
+    struct Press {
+        SDL_Keycode key; // or, when 0, the pad's button
+        Uint8 pad;
+        int speed;
+        bool paused;
+    };
+    const Press presses[] = {{SDLK_2, 0, 2, false},
+                             {0, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 4, false},
+                             {0, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 2, false},
+                             {SDLK_1, 0, 1, false},
+                             {0, SDL_CONTROLLER_BUTTON_A, 1, true},
+                             {SDLK_SPACE, 0, 1, false}};
+    for (const Press& p : presses) {
+        if (p.key) {
+            s.key(p.key);
+        } else {
+            SDL_Event e{};
+            e.type = SDL_CONTROLLERBUTTONDOWN;
+            e.cbutton.button = p.pad;
+            e.cbutton.state = SDL_PRESSED;
+            SDL_PushEvent(&e);
+            s.frames(1);
+        }
+        ASSERT_TRUE(g.watching());
+        EXPECT_EQ(g.watch()->speed, p.speed) << "after key " << p.key << ", pad button " << int(p.pad);
+        EXPECT_EQ(g.watch()->paused, p.paused) << "after key " << p.key << ", pad button " << int(p.pad);
+    }
     s.key(SDLK_ESCAPE);
     s.frames(1);
+    EXPECT_FALSE(g.watching());
+    s.frames(2);
+    s.click(g.refs.watchDeathButton);
+    ASSERT_TRUE(g.watching());
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    b.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&b);
+    s.frames(2);
     EXPECT_FALSE(g.watching());
 
     s.frames(2);
