@@ -2,17 +2,22 @@
 
 #include "platform/sdk/LinkInbox.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 
 #include "app/MatchRecord.h"
 #include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
+#include "app/SceneParts.h"
 #include "app/Settings.h"
+#include "app/WatchControls.h"
 #include "base/DailyArena.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
 #include "hud/AdCard.h"
+#include "hud/DeathCard.h"
 #include "hud/DesktopAds.h"
 #include "hud/KillFeed.h"
 #include "hud/LeaderboardScreen.h"
@@ -21,6 +26,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrivateFiles.h"
+#include "platform/input/Input.h"
 #include "platform/net/HttpClient.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/sdk/HttpGameService.h"
@@ -31,6 +37,7 @@
 #include "platform/sdk/JsonLinesAnalytics.h"
 #include "platform/sdk/LocalClock.h"
 #include "platform/sdk/LocalGameService.h"
+#include "platform/sdk/RecordingAnalytics.h"
 #include "platform/sdk/RecordingGameService.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
@@ -241,8 +248,12 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
 
 void Game::buildScene() {
     const GameOptions& options = options_;
-    const bool daily = !options.dailyDate.empty();
-    sceneSeed_ = daily ? DailyArena::seed(options.dailyDate) : options.seed;
+    // A watched match's scene is made as its record says.
+    const MatchRecord* replay = watch_ ? &watch_->record : options.replay;
+    const std::string& day = watch_ ? watch_->record.dailyDate : options.dailyDate;
+    const bool continued = watch_ ? watch_->record.continuedSession : continuedSession_;
+    const bool daily = !day.empty();
+    sceneSeed_ = daily ? DailyArena::seed(day) : watch_ ? watch_->record.seed : options.seed;
     scene = std::make_unique<Scene>(sceneSeed_);
     physics = std::make_unique<PhysicsWorld>(*scene);
     if (options.renderer)
@@ -253,7 +264,11 @@ void Game::buildScene() {
     const Arena reach = config.arena.inset(Arena::EDGE_ZONE);
     render->setArenaBounds(reach.minX, reach.minY, reach.maxX, reach.maxY);
     refs = buildGameScene(*scene, config, nickNames_);
-    const DeploymentSettings& settings = settings_;
+    DeploymentSettings settings = settings_;
+    if (watch_) {
+        settings.adsEnabled = watch_->record.adsEnabled;
+        settings.adLoadSeconds = watch_->record.adLoadSeconds;
+    }
     refs.social->settings = {settings.scoreLeaderboardId, settings.surviveTimeLeaderboardId,
                              settings.killCountLeaderboardId};
     refs.utils->settings = {settings.socialPageAddress, settings.storeWebPrefix, settings.storeAppPrefix,
@@ -275,16 +290,17 @@ void Game::buildScene() {
     refs.rankings->toast = refs.toast;
 #endif
     refs.attribution->API_KEY = settings.attributionKey;
-    refs.dailyRecords->date = options.dailyDate;
-    refs.gameManager->newSession = !continuedSession_;
-    refs.utils->newSession = !continuedSession_;
-    refs.attribution->newSession = !continuedSession_;
-    refs.facebook->newSession = !continuedSession_;
+    refs.dailyRecords->date = day;
+    refs.gameManager->newSession = !continued;
+    refs.utils->newSession = !continued;
+    refs.attribution->newSession = !continued;
+    refs.facebook->newSession = !continued;
     wireArenaButtons();
     stats = scene->createObject("MatchStats")->addComponent<MatchStats>();
     audio = scene->createObject("Audio")->addComponent<GameAudio>();
     audio->startAt = options.audio;
-    scene->addSystem(http.get()); // after physics: a frame's requests move on before its routines
+    // After physics: a frame's requests move on before its routines. A watched match asks nothing.
+    if (!watch_) scene->addSystem(http.get());
     MatchRecord header;
     header.build = buildIdentity();
     header.seed = sceneSeed_;
@@ -292,17 +308,27 @@ void Game::buildScene() {
     header.assetsHash = assetsHash;
     header.adsEnabled = settings.adsEnabled;
     header.adLoadSeconds = settings.adLoadSeconds;
-    header.dailyDate = options.dailyDate;
-    header.continuedSession = continuedSession_;
+    header.dailyDate = day;
+    header.continuedSession = continued;
     header.stored = storedAtStart(*prefs);
     scene->load();
     startMatch_ = daily;
+    {
+        SceneBuild watchParts(*scene, config, refs);
+        watchParts.gm = refs.gameManager;
+        watchParts.canvas = refs.canvas->gameObject();
+        buildWatchControls(watchParts);
+    }
     // Last, so that the autopilot, added next, presses in the step right after it.
     recorder = scene->createObject("MatchRecorder")->addComponent<MatchRecorder>();
-    if (options.replay)
-        recorder->beginPlayback(*options.replay);
+    if (replay)
+        recorder->beginPlayback(*replay);
     else
         recorder->beginRecording(header, folder ? folder->file("replays") : std::string());
+    wireWatchControls();
+    if (!watch_ && keptRecord_.empty()) findKeptRecord();
+    watchOffered_ = false;
+    offerWatch();
 }
 
 // DAILY always plays the day's arena anew; in a daily scene PLAY goes back to the open
@@ -321,13 +347,17 @@ void Game::wireArenaButtons() {
 }
 
 void Game::changeArena(const std::string& date) {
+    if (watch_) return; // a watched match's presses change nothing of the game
     arenaPending_ = true;
+    change_ = Change::Arena;
     pendingDate_ = date;
 }
 
 void Game::rebuildScene() {
     if (!arenaPending_) return;
     arenaPending_ = false;
+    // The last match of the scene that goes can still be watched in the next.
+    if (!watch_ && recorder && recorder->hasMatchRecord()) keptRecord_ = recorder->lastMatchRecord();
     // Whatever the old scene wrote is saved before it goes; services stay with the game.
     commit();
     render.reset();
@@ -340,6 +370,28 @@ void Game::rebuildScene() {
     audio = nullptr;
     recorder = nullptr;
     commit();
+    if (change_ == Change::Watch) {
+        useStandIns();
+        buildScene();
+        // As the record's run began (Game::create): a changed arena's match at once.
+        if (watch_->record.continuedSession) startMatch_ = true;
+        return;
+    }
+    if (change_ == Change::Leave) {
+        restoreServices();
+        keptRecord_ = std::move(watchBytes_);
+        const std::unique_ptr<MatchWatch> watched = std::move(watch_);
+        options_.dailyDate.clear();
+        continuedSession_ = true;
+        buildScene();
+        startMatch_ = false; // the records screen, as after a match
+        // The death that was told before the watch is told again.
+        if (watched->hadDeathCard && refs.deathCard) {
+            refs.deathCard->show(watched->deathReport);
+            offerWatch();
+        }
+        return;
+    }
     options_.dailyDate = pendingDate_; // `seed` stays the open arena's
     continuedSession_ = true;
     buildScene();
@@ -366,11 +418,12 @@ Game::~Game() {
 bool Game::heldStill() const { return refs.adCard && refs.adCard->showing(); }
 
 void Game::step(float dt) {
+    // While a match is watched the links and the answers from outside wait for the game.
 #ifndef __EMSCRIPTEN__
-    if (links && links->pending()) receiveLinks();
+    if (!watch_ && links && links->pending()) receiveLinks();
 #endif
     if (gameService) gameService->poll();
-    if (telemetry) telemetry->poll();
+    if (telemetry && !watch_) telemetry->poll();
     if (arenaPending_) rebuildScene();
     // A new arena's match starts after its first frame, a fixed 1/60 s one: the same in
     // every front end, so the day's arena plays alike for everyone.
@@ -388,8 +441,10 @@ void Game::step(float dt) {
     recorder->afterStep(*stats, *prefs);
     // The record is whole only once the step that ended the match is in it; a match
     // played back is never handed on.
-    if (stats->matchesEnded != endedBefore && recorder->recording() && refs.social)
-        refs.social->SendMatchRecord();
+    if (stats->matchesEnded != endedBefore && recorder->recording()) {
+        if (refs.social) refs.social->SendMatchRecord();
+        offerWatch();
+    }
     if (first) {
         startMatch_ = false;
         if (refs.gameManager) refs.gameManager->startGame();
@@ -442,6 +497,222 @@ void Game::prepareNames() {
 
 void Game::commit() {
     if (prefs) prefs->commit();
+}
+
+bool Game::canWatch() const {
+    if (watch_) return false;
+    return (recorder && recorder->recording() && recorder->hasMatchRecord()) || !keptRecord_.empty();
+}
+
+void Game::watchLastMatch() {
+    if (watch_ || arenaPending_ || !canWatch()) return;
+    std::string bytes = recorder && recorder->recording() && recorder->hasMatchRecord()
+                            ? recorder->lastMatchRecord()
+                            : keptRecord_;
+    auto w = std::make_unique<MatchWatch>();
+    std::string why;
+    if (!w->open(bytes, assetsHash, options_.botCount, why)) {
+        Log::warning("the last match cannot be watched: " + why);
+        keptRecord_.clear();
+        watchOffered_ = true;
+        offerWatch();
+        return;
+    }
+    if (refs.deathCard && refs.deathCard->card && refs.deathCard->card->activeSelf()) {
+        w->hadDeathCard = true;
+        w->deathReport = refs.deathCard->report();
+    }
+    watchBytes_ = std::move(bytes);
+    watch_ = std::move(w);
+    change_ = Change::Watch;
+    arenaPending_ = true;
+}
+
+void Game::stopWatching() {
+    if (!watch_) return;
+    change_ = Change::Leave;
+    arenaPending_ = true;
+}
+
+void Game::setWatchSpeed(int speed) {
+    if (!watch_) return;
+    for (int s : MatchWatch::SPEEDS)
+        if (s == speed) watch_->speed = speed;
+}
+
+void Game::toggleWatchPause() {
+    if (watch_) watch_->paused = !watch_->paused;
+}
+
+void Game::wireWatchControls() {
+    for (Button* b : {refs.watchButton, refs.watchDeathButton})
+        if (b) b->addListener([this] { watchLastMatch(); });
+    if (refs.watchPauseButton) refs.watchPauseButton->addListener([this] { toggleWatchPause(); });
+    for (int i = 0; i < 3; ++i) {
+        if (Button* b = refs.watchSpeedButtons[i])
+            b->addListener([this, i] { setWatchSpeed(MatchWatch::SPEEDS[i]); });
+    }
+    if (refs.watchCloseButton) refs.watchCloseButton->addListener([this] { stopWatching(); });
+    WatchState state;
+    state.watching = watch_ != nullptr;
+    state.catchingUp = state.watching;
+    showWatchControls(refs, config.style, state);
+}
+
+// WATCH is on the death card while it tells the match to watch, else in the play row.
+void Game::offerWatch() {
+    const bool offer = canWatch();
+    const bool onCard = offer && refs.deathCard && refs.deathCard->card && refs.deathCard->card->activeSelf();
+    const bool inRow = offer && !onCard;
+    if (inRow != watchOffered_) {
+        watchOffered_ = inRow;
+        placePlayRow(refs, config.style, inRow);
+    }
+    if (refs.watchDeathButton && refs.watchDeathButton->gameObject()->activeSelf() != onCard)
+        offerWatchOnDeathCard(refs, onCard);
+}
+
+// At start, the newest match kept in the data folder.
+void Game::findKeptRecord() {
+    if (!folder) return;
+    const std::string dir = folder->file("replays");
+    if (files::isSymlink(dir)) return;
+    std::string newest;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.rfind("match-", 0) == 0 && n.ends_with(".vlr") && n > newest) newest = n;
+    }
+    if (newest.empty()) return;
+    std::string bytes = readOwnRecord((fs::path(dir) / newest).string());
+    MatchWatch probe;
+    std::string why;
+    if (bytes.empty()) return;
+    if (probe.open(bytes, assetsHash, options_.botCount, why))
+        keptRecord_ = std::move(bytes);
+    else
+        Log::info("the last match kept in the data folder cannot be watched: " + why);
+}
+
+// The stand-ins the watched match's scene talks to; the game's own wait in the watch.
+void Game::useStandIns() {
+    MatchWatch& w = *watch_;
+    w.prefs = std::move(prefs);
+    w.analytics = std::move(analytics);
+    w.gameService = std::move(gameService);
+    auto memory = std::make_unique<MemoryStore>();
+    for (const StoredValue& v : w.record.stored) {
+        if (v.isText)
+            memory->setString(v.key, v.text);
+        else
+            memory->setInt(v.key, v.number);
+    }
+    prefs = std::move(memory);
+    analytics = std::make_unique<RecordingAnalytics>();
+    gameService = std::make_unique<RecordingGameService>();
+    Services::setPrefs(prefs.get());
+    Services::setAnalytics(analytics.get());
+    Services::setGameService(gameService.get());
+    w.social = Services::social();
+    w.attribution = Services::attribution();
+    w.push = Services::push();
+    w.urlOpener = Services::urlOpener();
+    w.shareSheet = Services::shareSheet();
+    w.http = Services::http();
+    w.cacheDirectory = Services::cacheDirectory();
+    Services::setSocial(nullptr);
+    Services::setAttribution(nullptr);
+    Services::setPush(nullptr);
+    Services::setUrlOpener(nullptr);
+    Services::setShareSheet(nullptr);
+    Services::setHttp(nullptr);
+    Services::setCacheDirectory({});
+    Input::get().reset();
+}
+
+void Game::restoreServices() {
+    MatchWatch& w = *watch_;
+    prefs = std::move(w.prefs);
+    analytics = std::move(w.analytics);
+    gameService = std::move(w.gameService);
+    Services::setPrefs(prefs.get());
+    Services::setAnalytics(analytics.get());
+    Services::setGameService(gameService.get());
+    Services::setSocial(w.social);
+    Services::setAttribution(w.attribution);
+    Services::setPush(w.push);
+    Services::setUrlOpener(w.urlOpener);
+    Services::setShareSheet(w.shareSheet);
+    Services::setHttp(w.http);
+    Services::setCacheDirectory(w.cacheDirectory);
+    Input::get().reset();
+}
+
+// One recorded step; false once the record is played out or its last match has ended.
+bool Game::watchStep() {
+    MatchWatch& w = *watch_;
+    float dt = 0;
+    if (w.phase == MatchWatch::Phase::Over || !w.nextStep(dt)) {
+        w.phase = MatchWatch::Phase::Over;
+        stopWatching();
+        return false;
+    }
+    step(dt);
+    // The death card closes the watched match, as it closed the live one.
+    if (stats->matchesEnded >= w.record.matchesEnded) {
+        w.phase = MatchWatch::Phase::Over;
+        stopWatching();
+    }
+    return true;
+}
+
+bool Game::watchFrame(float elapsed) {
+    if (arenaPending_) rebuildScene();
+    if (!watch_) return false;
+    MatchWatch& w = *watch_;
+    using Clock = std::chrono::steady_clock;
+    bool stepped = false;
+    if (w.phase == MatchWatch::Phase::CatchingUp) {
+        // Unseen and unheard, in slices of a frame: the last step of each is drawn.
+        audio->quiet = true;
+        const auto until = Clock::now() + std::chrono::duration<double>(MatchWatch::CATCH_UP_SECONDS);
+        for (;;) {
+            const bool last = Clock::now() >= until;
+            render->setDrawing(last);
+            if (!watchStep()) break;
+            stepped = true;
+            const GameManager* gm = refs.gameManager;
+            if (w.phase == MatchWatch::Phase::CatchingUp &&
+                stats->matchesEnded + 1 >= w.record.matchesEnded && gm && gm->inGameScene->activeSelf()) {
+                w.phase = MatchWatch::Phase::Showing;
+                w.shownFrom = w.stepped;
+            }
+            if (last || w.phase != MatchWatch::Phase::CatchingUp) break;
+        }
+        if (render) render->setDrawing(true);
+        if (audio) audio->quiet = false;
+    } else if (w.phase == MatchWatch::Phase::Showing && !w.paused) {
+        constexpr float STEP = 1.0f / 60, SLACK = 0.002f;
+        const float most = 4.0f * static_cast<float>(w.speed) * STEP;
+        w.owed = std::min(w.owed + elapsed * static_cast<float>(w.speed), most);
+        while (w.owed >= STEP - SLACK && w.phase == MatchWatch::Phase::Showing) {
+            w.owed -= STEP;
+            if (!watchStep()) break;
+            stepped = true;
+        }
+    }
+    if (watch_ && refs.watchScreen) {
+        WatchState state;
+        state.watching = true;
+        state.catchingUp = w.phase == MatchWatch::Phase::CatchingUp;
+        state.progress = w.caughtUp();
+        state.paused = w.paused;
+        state.speedIndex = w.speed == 4 ? 2 : w.speed == 2 ? 1 : 0;
+        showWatchControls(refs, config.style, state);
+        // A frame with no step (paused, or between two at 1x) still shows the bar as it is.
+        if (!stepped && render) render->redraw();
+    }
+    return stepped;
 }
 
 } // namespace vl

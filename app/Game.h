@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameAudio.h"
+#include "app/MatchWatch.h"
 #include "app/SceneBuilder.h"
 #include "app/Settings.h"
 #include "platform/engine/Scene.h"
@@ -85,6 +86,25 @@ public:
     // The seed this scene was made with: the day's (DailyArena::seed) in a daily scene.
     [[nodiscard]] std::uint64_t sceneSeed() const { return sceneSeed_; }
 
+    // The records screen's WATCH: the last match played back in a scene of its own, with
+    // stand-ins for the stored values, the analytics and the game service (MatchWatch),
+    // caught up unseen to the last match's start and then shown. Done at the start of the
+    // next frame, as a changed arena is. The last match is the current scene's, else the
+    // one kept from an earlier scene (the newest in the data folder at start).
+    [[nodiscard]] bool canWatch() const;
+    void watchLastMatch();
+    // CLOSE, Escape or the watched match's end: back to the records screen of a fresh
+    // open arena, no match started, the game's own services back.
+    void stopWatching();
+    [[nodiscard]] bool watching() const { return watch_ != nullptr; }
+    [[nodiscard]] MatchWatch* watch() { return watch_.get(); }
+    void setWatchSpeed(int speed);
+    void toggleWatchPause();
+    // One frame of watching, `elapsed` seconds after the last: a slice of the catching up,
+    // or the shown match's steps at its speed (none while paused). True when it stepped
+    // the scene; the last step drawn.
+    bool watchFrame(float elapsed);
+
     // The data folder first: it is held until everything in it is closed.
     std::shared_ptr<DataFolder> folder;
     // Services next: they outlive the scene that uses them.
@@ -120,11 +140,24 @@ private:
     std::uint64_t sceneSeed_ = 1;
     bool startMatch_ = false;       // after the next step: a daily or changed arena's match
     bool continuedSession_ = false; // the scene is a changed arena, in the app's session
+    enum class Change { Arena, Watch, Leave };
+    Change change_ = Change::Arena;
+    std::unique_ptr<MatchWatch> watch_;
+    std::string keptRecord_; // the last match of an earlier scene
+    std::string watchBytes_; // the record being watched
+    bool watchOffered_ = false;
+    std::string watchProblem_;
 
     Game() = default;
     // The scene with its systems, the services that reach into it, and its loading.
     void buildScene();
     void wireArenaButtons();
+    void wireWatchControls();
+    void offerWatch();
+    void findKeptRecord();
+    void useStandIns();
+    void restoreServices();
+    bool watchStep();
     void prepareNames();
     void receiveLinks();
 };

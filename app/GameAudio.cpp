@@ -85,7 +85,7 @@ void GameAudio::apply(const FeedbackChoice& choice) {
 
 void GameAudio::play(Cue c) {
     // Nothing is heard or felt of a paused app, whatever still runs in it.
-    if (audio_->paused()) return;
+    if (audio_->paused() || quiet) return;
     audio_->play(clips_[static_cast<size_t>(c)]);
     if (!choice_.vibration) return;
     if (c == Cue::Kill) {

@@ -19,6 +19,8 @@ public:
     // window), or at the player's first tap or press (the page, as browsers require).
     enum class Start { Never, Now, AfterFirstTap };
     Start startAt = Start::Never;
+    // No cue is heard: a replay catching up through steps nobody sees.
+    bool quiet = false;
 
     void awake() override;
     void update() override;

@@ -65,9 +65,9 @@ std::uint32_t floatBits(float f) {
     return b;
 }
 
-// A record file of ours in the folder: a regular file at that name, never a link, at most
-// a record's size. Empty when there is none.
-std::string readOwnRecord(const fs::path& path) {
+} // namespace
+
+std::string readOwnRecord(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     struct stat st {};
@@ -86,6 +86,8 @@ std::string readOwnRecord(const fs::path& path) {
     ::close(fd);
     return bytes;
 }
+
+namespace {
 
 // Puts the record just written at `to` as well, as a second name of the same file renamed
 // over the old one (a link there is replaced, never followed): no second copy to sync.
@@ -137,7 +139,7 @@ std::string keepMatchRecord(const std::string& dir, const std::string& name, con
         if (records.*b.value <= 0) continue;
         MatchRecord kept;
         std::string why;
-        const std::string old = readOwnRecord(folder / b.file);
+        const std::string old = readOwnRecord((folder / b.file).string());
         if (!old.empty() && readMatchRecord(old, kept, why) && kept.records.*b.value >= records.*b.value)
             continue;
         if (!shareOver(folder / name, folder / b.file) &&

@@ -57,6 +57,7 @@ public:
     [[nodiscard]] std::uint32_t steps() const { return steps_; }
     // The record of the last match that ended (empty: none yet), and of the whole run so far.
     [[nodiscard]] std::string lastMatchRecord() const;
+    [[nodiscard]] bool hasMatchRecord() const { return ended_; }
     [[nodiscard]] std::string runRecord(const KeyValueStore& prefs) const;
     // Playback: recorded controls the run has not read (a record made of other inputs).
     [[nodiscard]] bool controlsLeft() const { return playing_ && controlRun_ < playing_->controlRuns.size(); }
@@ -117,6 +118,10 @@ private:
     std::uint32_t controlUsed_ = 0;
     std::size_t nextCheck_ = 0;
 };
+
+// A record file of ours in the folder: a regular file at that name, never a link, at most
+// a record's size. Empty when there is none.
+std::string readOwnRecord(const std::string& path);
 
 // Keeps `bytes` (the record of a match that ended with `records`) in `dir`: as the newest
 // of the last few, and as the best of each record it beats. Links are replaced, never

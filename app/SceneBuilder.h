@@ -91,6 +91,17 @@ struct GameSceneRefs {
     FacebookAnalytic* facebook = nullptr;
     CrossPromotionHandler* crossPromotion = nullptr;
     CrossPromotionButton* crossPromotionButton = nullptr;
+    // Watching the last match again: WATCH beside PLAY and DAILY, shown when there is a
+    // match to watch, and over the watched match its bar (buildWatchControls).
+    Button* watchButton = nullptr;
+    Button* watchDeathButton = nullptr; // the same on the death card, after a death
+    GameObject* watchScreen = nullptr;
+    GameObject* watchVeil = nullptr; // over the arena while the replay catches up
+    UIText* watchProgress = nullptr;
+    Button* watchPauseButton = nullptr;
+    UIText* watchPauseLabel = nullptr;
+    Button* watchSpeedButtons[3] = {};
+    Button* watchCloseButton = nullptr;
 };
 
 // Builds every object of the game scene with its components and scene values.

@@ -72,5 +72,9 @@ void buildRankings(SceneBuild& b);
 // Over every screen: the message toast, then the advertisement card (Overlays.cpp).
 void buildToast(SceneBuild& b);
 void buildAdCard(SceneBuild& b);
+// WATCH in the play row and the bar over a watched match (WatchControls.cpp). Made after
+// the scene has loaded, after every object of the match, so that the objects a record
+// presses keep their places and the match runs as before.
+void buildWatchControls(SceneBuild& b);
 
 } // namespace vl

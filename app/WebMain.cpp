@@ -177,7 +177,8 @@ void changeScene(WebGame& w) {
     w.game->rebuildScene();
     w.ui = std::make_unique<UISystem>(*w.game->scene, *w.game->render);
     w.router = std::make_unique<SdlInput>(Input::get(), w.ui.get());
-    w.window->attachScene(w.game->scene.get());
+    // A watched match is played by its record alone: the page's pauses are the record's.
+    w.window->attachScene(w.game->watching() ? nullptr : w.game->scene.get());
 }
 
 void frame() {
@@ -196,10 +197,15 @@ void frame() {
     w.game->commit(); // what a pause wrote
     // Only the last step is drawn: the ones before it catch the match up.
     const double stepsStart = emscripten_get_now();
-    for (int i = 0; i < steps; ++i) {
-        if (i > 0) Input::get().beginFrame(); // a tap is pressed in one step only
-        w.game->render->setDrawing(i == steps - 1);
-        w.game->step(static_cast<float>(FixedSteps::STEP));
+    if (w.game->watching()) {
+        Input::get().reset(); // a watched match is played by its record alone
+        w.game->watchFrame(static_cast<float>(steps * FixedSteps::STEP));
+    } else {
+        for (int i = 0; i < steps; ++i) {
+            if (i > 0) Input::get().beginFrame(); // a tap is pressed in one step only
+            w.game->render->setDrawing(i == steps - 1);
+            w.game->step(static_cast<float>(FixedSteps::STEP));
+        }
     }
     const double presentStart = emscripten_get_now();
     w.window->present();

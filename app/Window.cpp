@@ -20,11 +20,74 @@
 #include "platform/sdk/DesktopUrlOpener.h"
 #include "platform/sdk/Services.h"
 #include "platform/store/DataFolder.h"
+#include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
 
 namespace vl {
 
 namespace {
+
+// While a match is watched: Space and the pad's A or Start pause it, 1, 2 and 4 (and the
+// pad's shoulders) set its speed, Escape, back and the pad's B close it. Every event still
+// reaches the router, whose keys are then let go: none reaches the watched knight.
+class WatchKeys final : public SdlEventHandler {
+public:
+    WatchKeys(SdlEventHandler& next, Game& game) : next_(next), game_(game) {}
+    void handleEvent(const SDL_Event& e, const ScreenMetrics& m) override {
+        next_.handleEvent(e, m);
+        if (!game_.watching()) return;
+        MatchWatch& w = *game_.watch();
+        const int index = w.speed == 4 ? 2 : w.speed == 2 ? 1 : 0;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            switch (e.key.keysym.sym) {
+            case SDLK_SPACE:
+                game_.toggleWatchPause();
+                break;
+            case SDLK_1:
+            case SDLK_KP_1:
+                game_.setWatchSpeed(1);
+                break;
+            case SDLK_2:
+            case SDLK_KP_2:
+                game_.setWatchSpeed(2);
+                break;
+            case SDLK_4:
+            case SDLK_KP_4:
+                game_.setWatchSpeed(4);
+                break;
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK:
+                game_.stopWatching();
+                break;
+            default:
+                break;
+            }
+        } else if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+            switch (e.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_A:
+            case SDL_CONTROLLER_BUTTON_START:
+                game_.toggleWatchPause();
+                break;
+            case SDL_CONTROLLER_BUTTON_B:
+                game_.stopWatching();
+                break;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                game_.setWatchSpeed(MatchWatch::SPEEDS[index > 0 ? index - 1 : 0]);
+                break;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                game_.setWatchSpeed(MatchWatch::SPEEDS[index < 2 ? index + 1 : 2]);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    SdlEventHandler& next_;
+    Game& game_;
+};
+
 std::string userDataDir() {
     char* p = SDL_GetPrefPath("Vorlance", "Vorlance");
     if (!p) return {};
@@ -113,8 +176,9 @@ std::unique_ptr<WindowGame> WindowGame::open(const WindowConfig& config, GameOpt
 void WindowGame::attachToScene() {
     ui_ = std::make_unique<UISystem>(*game_->scene, *game_->render);
     router_ = std::make_unique<SdlInput>(Input::get(), ui_.get());
-    window_.attachScene(game_->scene.get());
-    if (autopilot_) addAutopilot(*game_, autopilotSeed_);
+    // A watched match is played by its record alone: the window's pauses are the record's.
+    window_.attachScene(game_->watching() ? nullptr : game_->scene.get());
+    if (autopilot_ && !game_->watching()) addAutopilot(*game_, autopilotSeed_);
 }
 
 void WindowGame::changeScene() {
@@ -133,11 +197,25 @@ WindowGame::~WindowGame() {
 
 bool WindowGame::frame(float elapsed) {
     Input::get().beginFrame();
-    const bool open = window_.pumpEvents(*router_);
+    WatchKeys keys(*router_, *game_);
+    const bool open = window_.pumpEvents(keys);
     game_->commit(); // what a pause wrote is saved before the app may be stopped
     if (!open) return false;
     game_->inBackground = window_.paused();
     if (game_->arenaChangePending()) changeScene();
+    if (game_->watching()) {
+        Input::get().reset();
+        if (window_.paused()) game_->watch()->paused = true; // it waits for the player's return
+        if (Canvas* canvas = game_->refs.canvas) {
+            const ScreenMetrics m = window_.metrics();
+            canvas->safeInsets = {safeArea_.top * m.scaleY(), safeArea_.right * m.scaleX(),
+                                  safeArea_.bottom * m.scaleY(), safeArea_.left * m.scaleX()};
+        }
+        game_->watchFrame(elapsed);
+        owed_ = 0;
+        window_.present();
+        return true;
+    }
     if (Canvas* canvas = game_->refs.canvas) {
         // A turn or a move to another screen changes the density; the layout follows the same frame.
         const ScreenMetrics m = window_.metrics();

@@ -121,3 +121,37 @@ BENCHMARK(BM_ReplayTenMinutes)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// The last match of ten minutes of a session watched: the frames (of at most
+// MatchWatch::CATCH_UP_SECONDS of steps each) until its replay has caught up to the
+// match's start, with the headless renderer; the window's frames add the drawing of one
+// step each.
+void BM_WatchCatchUpAfterTenMinutes(benchmark::State& state) {
+    GameOptions opt;
+    opt.assetsDir = VL_BENCH_ASSETS_DIR;
+    opt.seed = 5;
+    std::string error;
+    auto game = Game::create(opt, error);
+    if (!game) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    addAutopilot(*game, 5);
+    for (int i = 0; i < 10 * 3600 || !game->canWatch(); ++i)
+        game->step(1.0f / 60);
+    int frames = 0;
+    for (auto _ : state) {
+        game->watchLastMatch();
+        frames = 0;
+        while (!game->watching() || game->watch()->phase == MatchWatch::Phase::CatchingUp) {
+            game->watchFrame(1.0f / 60);
+            ++frames;
+        }
+        state.counters["caught_up_steps"] = game->watch()->shownFrom;
+        game->stopWatching();
+        game->watchFrame(1.0f / 60);
+    }
+    state.counters["frames"] = frames;
+    Input::get().reset();
+}
+BENCHMARK(BM_WatchCatchUpAfterTenMinutes)->Iterations(1)->Unit(benchmark::kSecond);

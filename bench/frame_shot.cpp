@@ -12,7 +12,9 @@
 // frame at which the window turns (its width and height swapped), as a phone turned.
 // --screen shows one of the screens over the records screen for the last frames:
 // records, death (the death card and a cross-promotion), settings, howto, rankings,
-// popup (the screenshot's), ad, move (the online rankings card's MOVE panel). --panels prints the share of
+// popup (the screenshot's), ad, move (the online rankings card's MOVE panel), watch (the
+// last match watched again, a match played to its end first: give --match), watch-paused,
+// watch-catching-up. --panels prints the share of
 // the screen each panel over the match covers, and of all of them together. --daily plays that day's arena
 // (YYYY-MM-DD), whose records screen after a death offers PLAY and DAILY rather than the
 // bigger start. --toast says TEXT in the message toast for the last frames.
@@ -24,6 +26,8 @@
 
 #include <SDL.h>
 
+#include "app/MatchWatch.h"
+#include "app/WatchControls.h"
 #include "app/Window.h"
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
@@ -54,6 +58,7 @@ void showScreen(Game& game, const std::string& name) {
     gm->startBiggerArea->setActive(offer);
     gm->defaultPlayButton->setActive(!offer);
     refs.deathCard->card->setActive(death);
+    offerWatchOnDeathCard(refs, death);
     if (death) {
         refs.deathCard->killerName->text = "Larkspur";
         refs.deathCard->killerSpear->text = "with a long spear";
@@ -182,9 +187,29 @@ int main(int argc, char** argv) {
         }
         if (!w->frame(1.0f / 60)) return 1;
     }
-    if (!screen.empty()) showScreen(w->game(), screen);
-    if (!toast.empty() && w->game().refs.toast) w->game().refs.toast->say(toast);
-    if (!screen.empty() || !toast.empty()) {
+    if (screen.rfind("watch", 0) == 0) {
+        // The last match watched again, some frames into it: one is played to its end first.
+        Game& game = w->game();
+        for (int i = 0; i < 60 * 600 && !game.canWatch(); ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+        game.watchLastMatch();
+        if (screen == "watch-catching-up") {
+            for (int i = 0; i < 2; ++i)
+                if (!w->frame(1.0f / 60)) return 1;
+        }
+        for (int i = 0;
+             i < 60 * 60 && (!game.watching() || game.watch()->phase != MatchWatch::Phase::Showing); ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+        for (int i = 0; i < 90 && game.watching() && screen != "watch-catching-up"; ++i)
+            if (!w->frame(1.0f / 60)) return 1;
+        if (screen == "watch-paused" && game.watching()) {
+            game.toggleWatchPause();
+            for (int i = 0; i < 5; ++i)
+                if (!w->frame(1.0f / 60)) return 1;
+        }
+    } else if (!screen.empty() || !toast.empty()) {
+        if (!screen.empty()) showScreen(w->game(), screen);
+        if (!toast.empty() && w->game().refs.toast) w->game().refs.toast->say(toast);
         // The online rankings ask their server when shown: a local one answers within these.
         const bool asks = (screen == "rankings" || screen == "move") && w->game().refs.rankings->online;
         for (int i = 0; i < (asks ? 40 : 3); ++i) {

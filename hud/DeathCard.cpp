@@ -110,6 +110,11 @@ void DeathCard::speared(Knight& victim, Knight& killer) {
     if (camera) camera->target = killer_;
 }
 
+void DeathCard::show(const Report& r) {
+    report_ = r;
+    writeCard();
+}
+
 void DeathCard::matchEnded() {
     if (camera && player) camera->target = player->gameObject();
     killer_ = nullptr;

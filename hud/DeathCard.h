@@ -49,6 +49,8 @@ public:
         int kills = 0, score = 0, seconds = 0;
     };
     [[nodiscard]] const Report& report() const { return report_; }
+    // Tells a death of another scene (the match watched again before this one began).
+    void show(const Report& r);
     // The knight the camera watches while the player's death plays out, or null.
     [[nodiscard]] const GameObject* watching() const { return killer_; }
 

@@ -8,13 +8,20 @@
 
 namespace vl {
 
+namespace {
+// Below the cross-promotion's upright card (20 from the top, 96 tall), with a gap.
+constexpr float UPRIGHT_TOAST_FROM_TOP = 20 + 96 + 12;
+} // namespace
+
 void buildToast(SceneBuild& b) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
     // Low, clear of the records card's buttons and of the thumbs' controls in a match.
+    // Upright, where the records card stands at the foot and the death card above it
+    // leaves no gap on a short phone, high: under the cross-promotion's card, over the
+    // death card's words rather than its buttons.
     GameObject* pill = ui.element("Toast", b.canvas, BOTTOM, BOTTOM, {0, 14}, {320, 48});
-    ui.upright(pill, Place::at(BOTTOM, BOTTOM, {0, RECORDS_CARD_UPRIGHT_BOTTOM + RECORDS_CARD_UPRIGHT.y + 16},
-                               {320, 48}));
+    ui.upright(pill, Place::at(TOP, TOP, {0, -UPRIGHT_TOAST_FROM_TOP}, {320, 48}));
     pill->getComponent<RectLayout>()->inSafeArea = true;
     UIImage* back = ui.image(pill, st.cardSolid, UIImage::Style::Pill);
     back->raycastTarget = false; // a message takes no press

@@ -197,10 +197,11 @@ void buildDeathCard(SceneBuild& b, GameObject* screen) {
     report->player = b.refs.player;
     report->camera = b.refs.cameraFollow;
     // Sideways right of the records (the cross-promotion slides in on the left); upright
-    // a strip across the top, the records card under the thumbs.
-    GameObject* card = ui.element("DeathCard", screen, CENTRE, LEFT, {328, 0}, {290, 420});
+    // a strip across the top, the records card under the thumbs. Room at the foot (upright
+    // under the killer) for WATCH (WatchControls.cpp).
+    GameObject* card = ui.element("DeathCard", screen, CENTRE, LEFT, {328, 0}, {290, 520});
     card->getComponent<RectLayout>()->inSafeArea = true;
-    ui.upright(card, Place::at(TOP, TOP, {0, -132}, {560, 224}));
+    ui.upright(card, Place::at(TOP, TOP, {0, -130}, {560, 242}));
     ui.image(card, st.card, UIImage::Style::RoundedRect, st.cardRadius);
     report->card = card;
     auto at = [](float y, float h) { return Place::at(TOP, TOP, {0, y}, {258, h}); };

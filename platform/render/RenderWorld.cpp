@@ -265,18 +265,20 @@ auto RenderWorld::lookAheadOver(const Columns& columns, std::uint64_t stamp) {
 // another scene, or switched off, judges nothing: its renderables are culled one by one.
 void RenderWorld::judge(CullGroup& g, std::uint64_t stamp) const {
     g.judgedStamp_ = stamp;
-    g.outOfView_ = false;
+    g.outOfView_ = judgedOut(g);
+}
+
+bool RenderWorld::judgedOut(const CullGroup& g) const {
     const GameObject* o = g.gameObject();
-    if (!o || o->scene() != &scene_ || !g.isActiveAndEnabled()) return;
+    if (!o || o->scene() != &scene_ || !g.isActiveAndEnabled()) return false;
     const Affine2 m = o->worldMatrix();
     const Vec2 r{g.radius, g.radius};
     const Vec2 mn = Vec2{m.tx, m.ty} - r, mx = Vec2{m.tx, m.ty} + r;
-    g.outOfView_ = shifted_
-                       ? mx.x < judgeMin_.x || mn.x > judgeMax_.x || mx.y < judgeMin_.y || mn.y > judgeMax_.y
-                       : outOfView(mn, mx);
+    return shifted_ ? mx.x < judgeMin_.x || mn.x > judgeMax_.x || mx.y < judgeMin_.y || mn.y > judgeMax_.y
+                    : outOfView(mn, mx);
 }
 
-bool RenderWorld::collect() {
+bool RenderWorld::collect(bool marks) {
     items_.clear();
     stats_ = {};
     const std::uint64_t stamp = detail::nextFrameStamp();
@@ -291,8 +293,14 @@ bool RenderWorld::collect() {
     for (size_t i = 0; i < count; ++i) {
         ahead.from(i);
         if (CullGroup* g = groups[i]) {
-            if (g->judgedStamp_ != stamp) judge(*g, stamp);
-            if (g->outOfView_) {
+            bool out = false;
+            if (marks) {
+                if (g->judgedStamp_ != stamp) judge(*g, stamp);
+                out = g->outOfView_;
+            } else {
+                out = judgedOut(*g);
+            }
+            if (out) {
                 // A group's renderables lie side by side in the list (their objects were
                 // made together, and the list is kept in memory order): passed over
                 // together, without a look at each.
@@ -315,7 +323,7 @@ bool RenderWorld::collect() {
             boundsOf(o->worldMatrix(), s->offset, spriteCullHalf(*s), mn, mx);
             if (shifted_) {
                 // Seen by the match round the camera's place, drawn where placeOnScreen puts the view.
-                if (inPlaceView(mn, mx)) s->visibleFrame = stamp;
+                if (marks && inPlaceView(mn, mx)) s->visibleFrame = stamp;
                 if (!inView(mn, mx)) {
                     ++stats_.culled;
                     continue;
@@ -326,7 +334,7 @@ bool RenderWorld::collect() {
                 ++stats_.culled;
                 continue;
             }
-            s->visibleFrame = stamp;
+            if (marks) s->visibleFrame = stamp;
             break;
         }
         case Renderable::Kind::Trail: {
@@ -380,7 +388,7 @@ bool RenderWorld::collect() {
         }
         items_.push_back({r->sortingLayer(), r->sortingOrder, r->serial(), r, kind});
     }
-    detail::setDrawnFrame(&scene_, stamp);
+    if (marks) detail::setDrawnFrame(&scene_, stamp);
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
         if (a.order != b.order) return a.order < b.order;
@@ -397,6 +405,18 @@ void RenderWorld::render() {
     collect();
     undrawn_ = !headless() && !drawing_;
     if (headless() || !drawing_) {
+        for (RenderOverlay* o : overlays_)
+            o->layoutOverlay(screen_, time_);
+        return;
+    }
+    draw();
+}
+
+void RenderWorld::redraw() {
+    updateScreenSize();
+    setupCamera();
+    collect(false);
+    if (headless()) {
         for (RenderOverlay* o : overlays_)
             o->layoutOverlay(screen_, time_);
         return;

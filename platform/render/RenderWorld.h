@@ -59,6 +59,9 @@ public:
     RenderWorld& operator=(const RenderWorld&) = delete;
 
     void render() override;
+    // Draws the scene as it stands again, outside a step (a paused replay): what the match
+    // reads of the last frame (what was seen, the frame's stamp) is left as it was.
+    void redraw();
 
     void setArenaBounds(float minX, float minY, float maxX, float maxY);
     void clearArenaBounds() { hasArena_ = false; }
@@ -102,7 +105,7 @@ private:
     };
     void updateScreenSize();
     void setupCamera();
-    bool collect();
+    bool collect(bool marks = true);
     void draw();
     // The listing's three columns (Renderable::listed, listedObjects, listedGroups),
     // taken once a frame.
@@ -113,6 +116,7 @@ private:
     };
     static auto lookAheadOver(const Columns& columns, std::uint64_t stamp);
     void judge(CullGroup& g, std::uint64_t stamp) const;
+    [[nodiscard]] bool judgedOut(const CullGroup& g) const;
     void drawBackground();
     void drawSprite(Sprite& s);
     void drawTrail(Trail& t);

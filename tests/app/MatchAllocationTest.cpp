@@ -10,7 +10,9 @@
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
+#include "app/MatchRecorder.h"
 #include "app/MatchStats.h"
+#include "app/MatchWatch.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UISystem.h"
 
@@ -58,4 +60,47 @@ TEST(MatchAllocation, PlayingFramesAllocateNothingOnceWarm) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     Input::get().setRawAxes(0, 0);
     Input::get().setEngineButton(false);
+}
+
+// The last match watched again: once its replay has caught up through the matches
+// before it, the frames that show it allocate nothing, at 1x and at 4x.
+TEST(MatchAllocation, WatchedFramesAllocateNothingOnceWarm) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.seed = 31;
+    std::string error;
+    auto game = Game::create(opt, error);
+    ASSERT_TRUE(game) << error;
+    addAutopilot(*game, 5);
+    for (int i = 0; i < 60 * 600 && game->stats->matchesEnded < 3; ++i)
+        game->step(1.0f / 60);
+    ASSERT_GE(game->stats->matchesEnded, 3u);
+    ASSERT_TRUE(game->canWatch());
+    game->watchLastMatch();
+    for (int i = 0; i < 60 * 60 && (!game->watching() || game->watch()->phase != MatchWatch::Phase::Showing);
+         ++i)
+        game->watchFrame(1.0f / 60);
+    ASSERT_TRUE(game->watching());
+    ASSERT_EQ(game->watch()->phase, MatchWatch::Phase::Showing);
+    for (int i = 0; i < 30; ++i)
+        game->watchFrame(1.0f / 60);
+    long allocations = 0;
+    const std::uint32_t shownBefore = game->recorder->steps();
+    for (int speed : {1, 4}) {
+        game->setWatchSpeed(speed);
+        game->watchFrame(1.0f / 60);
+        test::startCountingAllocations();
+        for (int i = 0; i < 40 && game->watch()->phase == MatchWatch::Phase::Showing; ++i)
+            game->watchFrame(1.0f / 60);
+        allocations += test::stopCountingAllocations();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_TRUE(game->watching());
+    EXPECT_GE(game->recorder->steps(), shownBefore + 40 + 4 * 40) << "the frames stepped the shown match";
+    game->toggleWatchPause();
+    test::startCountingAllocations();
+    for (int i = 0; i < 10; ++i)
+        game->watchFrame(1.0f / 60);
+    EXPECT_EQ(test::stopCountingAllocations(), 0) << "paused frames";
+    Input::get().reset();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/WatchControls.h"
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
 #include "hud/LeaderboardScreen.h"
@@ -259,8 +260,22 @@ struct State {
 void hideAll(Screens& s) {
     GameManager* gm = s.gm;
     for (GameObject* o : {gm->inGameScene, gm->deadScene, gm->settingsScene, gm->tutorialScene,
-                          gm->screenShotPopUp, s.refs().rankings->panel, s.refs().adCard->gameObject()})
+                          gm->screenShotPopUp, s.refs().rankings->panel, s.refs().adCard->gameObject(),
+                          s.refs().watchScreen, s.refs().toast->gameObject()})
         o->setActive(false);
+    placePlayRow(s.refs(), s.game->config.style, false);
+}
+
+// A match watched again: its HUD under the bar, or the veil while it catches up.
+GameObject* watching(Screens& s, bool catchingUp) {
+    s.gm->inGameScene->setActive(true);
+    s.gm->leaderboardPlayerArea->setActive(true);
+    WatchState state;
+    state.watching = true;
+    state.catchingUp = catchingUp;
+    state.progress = 0.42f;
+    showWatchControls(s.refs(), s.game->config.style, state);
+    return s.refs().canvas->gameObject();
 }
 
 GameObject* records(Screens& s, bool afterDeath) {
@@ -269,6 +284,7 @@ GameObject* records(Screens& s, bool afterDeath) {
     gm->startBiggerArea->setActive(afterDeath);
     gm->defaultPlayButton->setActive(!afterDeath);
     s.refs().deathCard->card->setActive(afterDeath);
+    offerWatchOnDeathCard(s.refs(), afterDeath);
     if (CrossPromotionButton* promo = s.refs().crossPromotionButton; promo && promo->buttonRect) {
         promo->buttonRect->anchoredPosition.x = afterDeath ? promo->shownX() : -1000;
         promo->appName->text = "Orbit";
@@ -278,6 +294,14 @@ GameObject* records(Screens& s, bool afterDeath) {
 
 const State STATES[] = {
     {"records screen", [](Screens& s) { return records(s, false); }},
+    {"records screen with a match to watch",
+     [](Screens& s) {
+         GameObject* top = records(s, false);
+         placePlayRow(s.refs(), s.game->config.style, true);
+         return top;
+     }},
+    {"a match watched again", [](Screens& s) { return watching(s, false); }},
+    {"a match watched again catching up", [](Screens& s) { return watching(s, true); }},
     {"death card and cross-promotion", [](Screens& s) { return records(s, true); }},
     {"settings",
      [](Screens& s) {
