@@ -31,6 +31,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 #include "tests/support/GameLaunch.h"
+#include "tests/support/WindowClicks.h"
 
 using namespace vl;
 namespace fs = std::filesystem;
@@ -94,17 +95,7 @@ struct InWindow {
     // A left click at the button's centre, as SDL hands it to the game, then the frame it lands in.
     void click(const Button* b) {
         ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << b->gameObject()->name() << " is not shown";
-        const Rect r = b->gameObject()->getComponent<RectLayout>()->screenRect;
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.windowID = SDL_GetWindowID(w->window().sdlWindow());
-            e.button.x = static_cast<int>(r.x + r.w / 2);
-            e.button.y = static_cast<int>(r.y + r.h / 2);
-            SDL_PushEvent(&e);
-        }
+        test::pushClick(*b, w->window().sdlWindow());
         frames(1);
     }
     // The player's match ends with these records, as its knight's death ends it.
