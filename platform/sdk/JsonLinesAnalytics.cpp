@@ -96,7 +96,7 @@ public:
 
 private:
     void writeWhole(const std::string& text);
-    void writePipe(const char* data, std::size_t size);
+    void writePipe(const char* data, std::size_t size, bool leadingBreak);
     bool awaitRoom();
 
     int fd_;
@@ -159,7 +159,9 @@ bool JsonLinesAnalytics::Writer::awaitRoom() {
 
 // A pipe takes writes of at most PIPE_BUF bytes whole or not at all, so whole lines
 // go in pieces of that size; what finds the pipe still full after a wait is dropped.
-void JsonLinesAnalytics::Writer::writePipe(const char* data, std::size_t size) {
+// `leadingBreak`: the text starts with the line end that closes a line cut earlier,
+// which is no event of its own.
+void JsonLinesAnalytics::Writer::writePipe(const char* data, std::size_t size, bool leadingBreak) {
     std::size_t done = 0;
     while (done < size) {
         std::size_t piece = size - done;
@@ -189,7 +191,8 @@ void JsonLinesAnalytics::Writer::writePipe(const char* data, std::size_t size) {
     }
     // A line begun in the pipe cannot be taken back: the next write starts a new one.
     if (done > 0 && data[done - 1] != '\n') tailBroken_ = true;
-    const auto lost = static_cast<std::uint64_t>(std::count(data + done, data + size, '\n'));
+    auto lost = static_cast<std::uint64_t>(std::count(data + done, data + size, '\n'));
+    if (leadingBreak && done == 0) --lost;
     pipeDropped.fetch_add(lost, std::memory_order_relaxed);
     pipeFull.store(true, std::memory_order_relaxed);
 }
@@ -198,13 +201,14 @@ void JsonLinesAnalytics::Writer::writeWhole(const std::string& text) {
     const char* data = text.data();
     std::size_t size = text.size();
     std::string withBreak;
-    if (tailBroken_) {
+    const bool leadingBreak = tailBroken_;
+    if (leadingBreak) {
         withBreak = "\n" + text;
         data = withBreak.data();
         size = withBreak.size();
     }
     if (pipe_) {
-        writePipe(data, size);
+        writePipe(data, size, leadingBreak);
         return;
     }
     std::size_t done = 0;
