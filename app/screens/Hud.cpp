@@ -56,6 +56,13 @@ void buildCounters(SceneBuild& b, GameObject* screen) {
     values[2]->text = "0 s";
 }
 
+// A rank and a name stay clear of the score beside them: the player's own name is
+// shown whole, and a two-digit rank with a long name would run into it.
+void fitRowName(UIText* name) {
+    name->shrinkToFit = true;
+    name->fitByScaling = true;
+}
+
 // Five rows of name and score, then the player's own row for a rank below fifth:
 // the match manager finds the rows as the panel's first children, in this order.
 void buildScoreboard(SceneBuild& b, GameObject* screen) {
@@ -71,6 +78,7 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
         auto* name =
             ui.text("Row", board, Place::at(TOP_LEFT, TOP_LEFT, {16, y}, {BOARD_WIDTH - 106, BOARD_ROW}), "",
                     size, true, Align::Left);
+        fitRowName(name);
         ui.text("Score", name->gameObject(), Place::at(RIGHT, LEFT, {0, 0}, {78, BOARD_ROW}), "0", size, true,
                 Align::Right);
         if (i == 0) {
@@ -87,6 +95,7 @@ void buildScoreboard(SceneBuild& b, GameObject* screen) {
     b.gm->leaderBoardPlayerNameText =
         ui.text("Name", playerRow, Place::at(LEFT, LEFT, {16, 0}, {BOARD_WIDTH - 106, BOARD_ROW}), "", size,
                 true, Align::Left, st.playerHighlight);
+    fitRowName(b.gm->leaderBoardPlayerNameText);
     b.gm->leaderBoardPlayerScoreText =
         ui.text("Score", playerRow, Place::at(RIGHT, RIGHT, {-12, 0}, {78, BOARD_ROW}), "0", size, true,
                 Align::Right, st.playerHighlight);

@@ -597,6 +597,22 @@ Vec2 Painter::measureText(std::string_view text, float px, bool bold) {
 
 namespace {
 bool isFigure(char c) { return c >= '0' && c <= '9'; }
+
+struct PiecesBox {
+    int outline, w, h;
+};
+
+// Pieces abut at their advances; an outline pads every piece on both sides, so
+// neighbours overlap by it.
+PiecesBox boxOf(const TextCache::Entry* const* pieces, int n, bool outline) {
+    const int o = outline ? pieces[0]->outlinePx : 0;
+    int inner = 0, h = 0;
+    for (int k = 0; k < n; ++k) {
+        inner += pieces[k]->w - 2 * o;
+        h = std::max(h, pieces[k]->h);
+    }
+    return {o, inner + 2 * o, h};
+}
 } // namespace
 
 void Painter::prepareText(std::string_view text, float px, bool bold, bool outline, int align) {
@@ -624,10 +640,25 @@ void Painter::blitText(const TextCache::Entry& e, const soft::Target* direct, co
     ++drawCalls_;
 }
 
+Vec2 Painter::drawnTextSize(std::string_view text, float px, bool bold, bool outline) {
+    if (!r_ || text.empty() || px < 1) return measureText(text, px, bold);
+    if (const soft::Target* t = target()) text_.keepTexels(t->redLow);
+    const int q = quantiseTextSize(px);
+    const float s = px / float(q);
+    const TextCache::Entry* pieces[MAX_PIECES];
+    const std::uint64_t made = text_.rasterisations();
+    const int n = textPieces(text, q, bold, outline, pieces);
+    const TextCache::Entry* e = n >= 1 && n <= MAX_PIECES ? nullptr : text_.get(text, q, bold, outline, 0);
+    if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, 0);
+    if (!e && n < 1) return {0, 0};
+    const PiecesBox box = e ? PiecesBox{0, e->w, e->h} : boxOf(pieces, n, outline);
+    return {float(box.w) * s, float(box.h) * s};
+}
+
 Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline, Color c, Vec2 at, float ax,
-                       float ay, int align) {
+                       float ay, int align, float rasterPx) {
     if (text.empty() || px < 1) return {0, 0};
-    int q = quantiseTextSize(px);
+    int q = quantiseTextSize(rasterPx > 0 ? rasterPx : px);
     const float s = px / float(q);
     if (!r_) {
         Vec2 m = text_.measure(text, q, bold);
@@ -644,16 +675,10 @@ Vec2 Painter::drawText(std::string_view text, float px, bool bold, bool outline,
     const std::uint64_t made = text_.rasterisations();
     const int n = textPieces(text, q, bold, outline, pieces);
     if (n >= 1 && n <= MAX_PIECES) {
-        // Pieces abut at their advances; an outline pads every piece on both sides,
-        // so neighbours overlap by it.
-        const int o = outline ? pieces[0]->outlinePx : 0;
-        int inner = 0, ih = 0;
-        for (int k = 0; k < n; ++k) {
-            inner += pieces[k]->w - 2 * o;
-            ih = std::max(ih, pieces[k]->h);
-        }
+        const PiecesBox box = boxOf(pieces, n, outline);
+        const int o = box.outline;
         if (text_.rasterisations() != made) learnPattern(text, q, bold, outline, align);
-        const float w = float(inner + 2 * o) * s, h = float(ih) * s;
+        const float w = float(box.w) * s, h = float(box.h) * s;
         float x = at.x - ax * w, y = at.y - ay * h;
         if (whole) {
             x = std::round(x);

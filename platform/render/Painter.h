@@ -76,9 +76,13 @@ public:
     void flatQuads(const Vec2* corners, const Color* colours, int quads);
 
     // Text in white tinted by c; the box is aligned by (ax, ay) in 0..1 at `at`.
-    // Returns the drawn size in pixels. align: 0 left, 1 centre, 2 right.
+    // Returns the drawn size in pixels. align: 0 left, 1 centre, 2 right. rasterPx, when
+    // given, is the size the glyphs are rasterised at, scaled to px as drawn.
     Vec2 drawText(std::string_view text, float px, bool bold, bool outline, Color c, Vec2 at, float ax = 0,
-                  float ay = 0, int align = 0);
+                  float ay = 0, int align = 0, float rasterPx = 0);
+    // The size drawText draws the text at, taken from the cached pieces it draws it
+    // with: once they are rasterised this measures nothing and allocates nothing.
+    Vec2 drawnTextSize(std::string_view text, float px, bool bold, bool outline);
     Vec2 measureText(std::string_view text, float px, bool bold);
     // Rasterises a text ahead of the frame it first shows in: one of the few a label
     // may come to show. Nothing headless.

@@ -153,6 +153,10 @@ public:
     // Drawn smaller where it would run past its rect (a caption on its button), keeping
     // clear of a pill's round ends.
     bool shrinkToFit = false;
+    // Shrunk by drawing what was rasterised at the full size smaller, measured from the
+    // pieces drawn: a text that changes all match long (its pieces rasterised ahead at
+    // that size) then fits without rasterising or allocating anything new.
+    bool fitByScaling = false;
     // Every text the label may come to show, rasterised when it is first drawn, so a
     // change among them later draws from the cache.
     std::vector<std::string> alternatives;

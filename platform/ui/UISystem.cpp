@@ -284,15 +284,16 @@ void UISystem::drawElement(Painter& p, Element& e) {
     e.textBox = {};
     if (UIText* t = e.text; t && !t->text.empty()) {
         float px = t->fontSize * s;
+        const float fullPx = px;
         if (t->shrinkToFit && r.w > 0) {
-            // A pill's round ends take half its height between them.
-            const float room = r.w - std::min(r.h * 0.5f, r.w * 0.2f);
+            const float room = r.w - fitAllowance(r);
             const std::size_t hash =
                 std::hash<std::string_view>{}(t->text) ^ static_cast<std::size_t>(t->bold);
             const long roomUnits = s > 0 ? std::lround(room / s * 2) : 0;
             UIText::Fit& f = t->fit;
             if (f.textHash != hash || f.fontSize != t->fontSize || f.room != roomUnits) {
-                const float width = p.measureText(t->text, px, t->bold).x;
+                const float width = t->fitByScaling ? p.drawnTextSize(t->text, px, t->bold, t->outline).x
+                                                    : p.measureText(t->text, px, t->bold).x;
                 f = {hash, t->fontSize, roomUnits, width > room && width > 0 ? room / width : 1.0f};
             }
             px *= f.factor;
@@ -336,8 +337,8 @@ void UISystem::drawElement(Painter& p, Element& e) {
         const float step = px * LINE_SPACING;
         float y = r.y + r.h * 0.5f - step * float(count - 1) * 0.5f;
         for (int i = 0; i < count; ++i, y += step) {
-            const Vec2 size =
-                p.drawText(lines[size_t(i)], px, t->bold, t->outline, c, {x, y}, ax, 0.5f, align);
+            const Vec2 size = p.drawText(lines[size_t(i)], px, t->bold, t->outline, c, {x, y}, ax, 0.5f,
+                                         align, t->fitByScaling ? fullPx : 0);
             const Rect box{x - ax * size.x, y - size.y * 0.5f, size.x, size.y};
             if (i == 0) {
                 e.textBox = box;

@@ -14,6 +14,7 @@
 // (mouse, every finger) keeps the element it pressed until it is released, so the
 // joystick and the boost button can be held by two fingers at once.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,10 @@ public:
     static int wrapLines(Painter& p, std::string_view text, float px, bool bold, float width,
                          std::array<std::string_view, MAX_LINES>& lines);
     static constexpr float LINE_SPACING = 1.2f; // line height in font sizes
+    // What a text that shrinks to fit leaves unused of its rect's width: a caption keeps
+    // clear of a pill's round ends (half its height between them), a label of the
+    // control beside it.
+    static float fitAllowance(const Rect& r) { return std::min(r.h * 0.5f, r.w * 0.2f); }
 
 private:
     struct Element {

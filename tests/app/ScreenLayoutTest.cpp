@@ -160,7 +160,7 @@ void expectPlayable(Screens& s, const GameObject* top, const char* screen) {
             // A caption that shrinks to fit is judged at the size it is drawn, clear of a pill's ends.
             float factor = 1;
             if (t->shrinkToFit) {
-                const float room = (r.w - std::min(r.h * 0.5f, r.w * 0.2f)) * z.density;
+                const float room = (r.w - UISystem::fitAllowance(r)) * z.density;
                 const float width = painter.measureText(t->text, t->fontSize * s.scale(), t->bold).x;
                 if (width > room) factor = room / width;
             }

@@ -585,6 +585,39 @@ TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
     }
 }
 
+// The player's own row shows the whole name after its rank, however long (within the
+// name's limit) and however wide its letters, clear of the score beside it.
+TEST(Menus, ThePlayersScoreboardRowKeepsAWideNameClearOfTheScore) {
+    const Vec2 sizes[] = {{844, 390}, {390, 844}, {1280, 720}};
+    for (const Vec2 size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+        GameOptions opt;
+        opt.assetsDir = VL_ASSETS_DIR;
+        opt.screenWidth = static_cast<int>(size.x);
+        opt.screenHeight = static_cast<int>(size.y);
+        std::string error;
+        auto game = Game::create(opt, error);
+        ASSERT_TRUE(game) << error;
+        GameManager* gm = game->refs.gameManager;
+        const std::string wide(static_cast<size_t>(game->config.screens.nameLimit), 'W');
+        gm->startGame();
+        game->refs.player->SetName(wide);
+        UISystem ui(*game->scene, *game->render);
+        for (int i = 0; i < 3; ++i)
+            game->step(DT);
+        ui.drawOverlay(game->render->painter());
+        ASSERT_TRUE(gm->leaderboardPlayerArea->activeInHierarchy()) << "a rank below fifth before a score";
+        EXPECT_EQ(gm->leaderBoardPlayerNameText->text, std::to_string(gm->playerRank) + ". " + wide);
+        const Rect name = ui.drawnText(gm->leaderBoardPlayerNameText->gameObject());
+        const Rect score = ui.drawnText(gm->leaderBoardPlayerScoreText->gameObject());
+        const Rect row = gm->leaderboardPlayerArea->getComponent<RectLayout>()->screenRect;
+        EXPECT_GT(name.w, 0);
+        EXPECT_GE(name.x, row.x);
+        EXPECT_LE(name.x + name.w, score.x) << "the name runs into the score";
+        EXPECT_LE(name.h, row.h + 0.5f);
+    }
+}
+
 // The offer after a death pulses; at the top of its pulse it still keeps a thumb's width
 // (40 px) from its close control, which is a thumb's size itself, held sideways on a
 // phone and in a desktop window.
