@@ -481,7 +481,10 @@ void Painter::roundedRect(const PixelRect& in, float radius, Color c) {
     int x1 = static_cast<int>(std::lround(in.x + in.w)), y1 = static_cast<int>(std::lround(in.y + in.h));
     int w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0) return;
-    int rad = static_cast<int>(std::lround(std::min(radius, std::min(w, h) * 0.5f)));
+    // At most half the shorter side in whole pixels: a radius rounded up past it makes
+    // the slices overlap by a row or a column, drawn twice (a seam through a
+    // translucent pill or round button).
+    int rad = std::min(static_cast<int>(std::lround(radius)), std::min(w, h) / 2);
     if (rad < 1) {
         fillRect({float(x0), float(y0), float(w), float(h)}, c);
         return;

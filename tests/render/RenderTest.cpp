@@ -524,6 +524,59 @@ TEST(WindowPixels, AFrameDrawnInBandsIsTheFrameDrawnWhole) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A translucent pill or round button of an odd size is one even tint inside: no row
+// or column of it is drawn twice where its slices meet, drawn into the window's
+// pixels and drawn by SDL.
+TEST(WindowPixels, ATranslucentPillOfAnOddSizeHasNoSeam) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* window = SDL_CreateWindow("seam", 0, 0, 128, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* windowRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(windowRenderer, nullptr) << SDL_GetError();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* surfaceRenderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(surfaceRenderer, nullptr) << SDL_GetError();
+    const struct {
+        const char* name;
+        SDL_Renderer* renderer;
+        SDL_Surface* pixels;
+    } paths[] = {{"window pixels", windowRenderer, nullptr}, {"SDL", surfaceRenderer, surface}};
+    const Color face{0.24f, 0.27f, 0.33f, 0.7f};
+    const PixelRect shapes[] = {{4, 4, 81, 41}, {90, 6, 33, 33}}; // a pill, a round button
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        Painter p(path.renderer);
+        p.beginFrame();
+        SDL_SetRenderDrawColor(path.renderer, 27, 35, 48, 255);
+        SDL_RenderClear(path.renderer);
+        for (const PixelRect& r : shapes)
+            p.roundedRect(r, std::min(r.w, r.h) * 0.5f, face);
+        p.flush();
+        const SDL_Surface* s = path.pixels ? path.pixels : SDL_GetWindowSurface(window);
+        auto at = [s](int x, int y) {
+            return static_cast<const std::uint32_t*>(
+                       s->pixels)[size_t(y) * size_t(s->pitch / 4) + size_t(x)] &
+                   0xffffffu;
+        };
+        for (const PixelRect& r : shapes) {
+            const int cx = int(r.x + r.w / 2), cy = int(r.y + r.h / 2);
+            const std::uint32_t inside = at(cx - 3, cy - 3);
+            for (int d = -2; d <= 2; ++d) {
+                EXPECT_EQ(at(cx + d, cy - 3), inside) << "row through the middle, x " << cx + d;
+                EXPECT_EQ(at(cx + d, cy), inside) << "the middle row, x " << cx + d;
+                EXPECT_EQ(at(cx, cy + d), inside) << "the middle column, y " << cy + d;
+            }
+        }
+    }
+    SDL_DestroyRenderer(surfaceRenderer);
+    SDL_FreeSurface(surface);
+    SDL_DestroyRenderer(windowRenderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // ---- Text cache ------------------------------------------------------------------
 
 struct TextCacheTest : ::testing::Test {
