@@ -21,6 +21,7 @@ class Button;
 class InputField;
 class SocialPlatformsManager;
 class UIText;
+class RectLayout;
 class LeaderboardScreen;
 class CaptureScreenshot;
 class Utils2;
@@ -84,6 +85,7 @@ struct GameSceneRefs {
     OpenView* openView = nullptr; // the camera's place on the screen, clear of the panels
     EdgeMarkers* edgeMarkers = nullptr;
     DeathCard* deathCard = nullptr;
+    RectLayout* recordsCard = nullptr; // the records screen's card
     // Over every screen: the message toast and the advertisement card.
     Toast* toast = nullptr;
     AdCard* adCard = nullptr;

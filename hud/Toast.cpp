@@ -13,6 +13,7 @@ void Toast::remapReferences(const ReferenceMap& m) {
     m(label);
     m(back);
     m(layout);
+    m(keepClearOf);
 }
 
 bool Toast::showing() const { return gameObject()->activeInHierarchy(); }
@@ -32,16 +33,36 @@ void Toast::say(std::string_view message) {
     gameObject()->setActive(true);
 }
 
-// Sized for the screen as it is held now: a turn puts in the other placement's size.
+// The width left of the card to keep clear of, in reference units, as last laid out;
+// 0 while it is not showing.
+float Toast::roomBeside() const {
+    if (!keepClearOf || !keepClearOf->gameObject()->activeInHierarchy()) return 0;
+    const float s = layout->scale();
+    if (!(s > 0)) return 0;
+    return std::max(0.0f, (keepClearOf->screenRect.x - layout->parentRect().x) / s);
+}
+
+// Sized and placed for the screen as it is held now: a turn puts in the other
+// placement's size, and sideways the toast moves beside the card or back under it.
 void Toast::fit() {
-    const UprightLayout* turn = gameObject()->getComponent<UprightLayout>();
+    UprightLayout* turn = gameObject()->getComponent<UprightLayout>();
+    const bool upright = turn && turn->applied();
     const float natural = glyphs_ * label->fontSize * glyphWidth;
     float room = natural;
-    if (turn && turn->applied()) room = std::max(1.0f, uprightMaxWidth - 2 * padding);
+    const float beside = upright ? 0 : roomBeside() - 2 * margin;
+    const bool aside = beside >= leastBeside;
+    if (upright) room = std::max(1.0f, uprightMaxWidth - 2 * padding);
+    if (aside) room = beside - 2 * padding;
     const int lines = natural <= room ? 1 : std::min(MAX_LINES, static_cast<int>(std::ceil(natural / room)));
     label->wrap = lines > 1;
     layout->sizeDelta = {std::min(natural, room) + 2 * padding,
                          lineHeight_ + float(lines - 1) * label->fontSize * 1.25f};
+    if (upright) return;
+    // Centred in the room beside the card, or under the middle of the screen; the
+    // sideways placement moves too, so a turn carries no slide over.
+    const float x = aside ? margin + beside * 0.5f - layout->parentRect().w * 0.5f / layout->scale() : 0;
+    layout->anchoredPosition.x = x;
+    if (turn) turn->sideways.anchoredPosition.x = x;
 }
 
 void Toast::update() {

@@ -35,6 +35,12 @@ public:
     float padding = 32;
     float uprightMaxWidth = 540;
     static constexpr int MAX_LINES = 3;
+    // Held sideways, a message said while this card shows (the records card, centred,
+    // its buttons along its foot) goes in the room left of it, clear of `margin` on
+    // either side, when at least `leastBeside` reference units wide are left there.
+    RectLayout* keepClearOf = nullptr;
+    float margin = 16;
+    float leastBeside = 240;
 
     void say(std::string_view message) override;
     void update() override;
@@ -44,6 +50,7 @@ public:
 private:
     void setOpacity(float k);
     void fit();
+    [[nodiscard]] float roomBeside() const;
     float age_ = 0;
     float glyphs_ = 0;
     float lineHeight_ = 0; // one line's pill, as built

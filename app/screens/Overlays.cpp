@@ -33,6 +33,7 @@ void buildToast(SceneBuild& b) {
     toast->back = back;
     toast->layout = pill->getComponent<RectLayout>();
     toast->backAlpha = back->color.a;
+    toast->keepClearOf = b.refs.recordsCard;
     pill->setActive(false);
     b.refs.toast = toast;
     b.gm->feedback = toast;

@@ -243,6 +243,7 @@ void buildRecordsScreen(SceneBuild& b) {
     screen->getComponent<UIImage>()->raycastTarget = false; // the veil only dims; it takes no pointer
     b.gm->deadScene = screen;
     GameObject* card = b.ui.card(screen, {640, 570}, st.card);
+    b.refs.recordsCard = card->getComponent<RectLayout>();
     // Upright the card stands at the foot of the screen, under the thumbs.
     b.ui.upright(card, Place::at(BOTTOM, BOTTOM, {0, RECORDS_CARD_UPRIGHT_BOTTOM}, RECORDS_CARD_UPRIGHT));
     b.ui.upright(b.ui.text("Title", card, Place::at(TOP, TOP, {0, -20}, {440, 70}), "VORLANCE",

@@ -83,6 +83,7 @@ public:
     [[nodiscard]] Vec2 pivotScreenPosition() const;
     void setPivotScreenPosition(Vec2 p);
     [[nodiscard]] float scale() const { return scale_; }
+    [[nodiscard]] const Rect& parentRect() const { return parent_; }
 
     void onDisable() override;
     void onDestroy() override;

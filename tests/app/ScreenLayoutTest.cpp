@@ -364,9 +364,9 @@ TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
         EXPECT_GE(std::min(base.w, base.h), LEAST_BOOST) << size.what;
         EXPECT_FALSE(overlap(base, boost)) << size.what;
 
-        // Upright, the longest message the page's SHARE says keeps clear of the records
-        // screen's buttons, on the screen (the records card stands at the foot).
-        if (size.h <= size.w) continue;
+        // The longest message the page's SHARE says keeps clear of the records screen's
+        // buttons, on the screen: upright (the records card stands at the foot) and
+        // sideways (the card's buttons along its foot, the death card beside it).
         hideAll(s);
         GameObject* top = records(s, true);
         s.refs().toast->say("No share sheet: downloaded as \"shared img.png\"");
@@ -378,5 +378,8 @@ TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
         for (const Laid& l : s.laidOut(top))
             EXPECT_TRUE(!l.button || !overlap(toast, l.rect))
                 << size.what << ": the toast over " << nameOf(l.object);
+        if (CrossPromotionButton* promo = s.refs().crossPromotionButton; promo && promo->buttonRect)
+            EXPECT_FALSE(overlap(toast, s.points(promo->buttonRect->screenRect)))
+                << size.what << ": the toast over the cross-promotion";
     }
 }
