@@ -98,6 +98,7 @@ public:
     void stopWatching();
     [[nodiscard]] bool watching() const { return watch_ != nullptr; }
     [[nodiscard]] MatchWatch* watch() { return watch_.get(); }
+    [[nodiscard]] const MatchWatch* watch() const { return watch_.get(); }
     void setWatchSpeed(int speed);
     void toggleWatchPause();
     // One frame of watching, `elapsed` seconds after the last: a slice of the catching up,

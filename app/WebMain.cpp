@@ -22,6 +22,8 @@
 #include "app/Autopilot.h"
 #include "app/Game.h"
 #include "app/MatchStats.h"
+#include "app/MatchWatch.h"
+#include "app/WatchKeys.h"
 #include "app/WebServices.h"
 #include "base/PrefKeys.h"
 #include "fighters/Knight.h"
@@ -190,7 +192,8 @@ void frame() {
     w.lastFrame = start;
     if (steps == 0) return; // a screen faster than the clock: nothing new to show yet
     Input::get().beginFrame();
-    w.window->pumpEvents(*w.router);
+    WatchKeys keys(*w.router, *w.game);
+    w.window->pumpEvents(keys);
     if (w.game->arenaChangePending()) changeScene(w);
     fitOrientation(w);
     keepClearOfTheEdges(w);
@@ -331,12 +334,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
     // The player's boost is the controller's, held as long as the button is.
     const bool boosting = g.refs.playerController && g.refs.playerController->boostButtonClicked;
     const ScreenMetrics m = w.window->metrics();
-    char more[240];
+    const MatchWatch* watch = g.watching() ? g.watch() : nullptr;
+    char more[320];
     std::snprintf(
         more, sizeof more,
-        "\"playing\":%s,\"boosting\":%s,\"player\":[%.2f,%.2f],\"window\":[%d,%d],\"pixels\":[%d,%d],",
+        "\"playing\":%s,\"boosting\":%s,\"player\":[%.2f,%.2f],\"window\":[%d,%d],\"pixels\":[%d,%d],"
+        "\"watching\":%s,\"watchSpeed\":%d,\"watchPaused\":%s,",
         playing ? "true" : "false", playing && boosting ? "true" : "false", at.x, at.y, m.windowW, m.windowH,
-        m.pixelW, m.pixelH);
+        m.pixelW, m.pixelH, watch ? "true" : "false", watch ? watch->speed : 0,
+        watch && watch->paused ? "true" : "false");
+    // WATCH on the death card after a death, else beside PLAY.
+    const Button* watchButton =
+        g.refs.watchDeathButton && g.refs.watchDeathButton->gameObject()->activeInHierarchy()
+            ? g.refs.watchDeathButton
+            : g.refs.watchButton;
     w.status =
         "{" + std::string(more) + point("play", cssCentre(g.refs.playButton)) +
         point("boost", cssCentre(hud ? hud->boostButton : nullptr)) +
@@ -344,7 +355,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vl_web_status() {
         point("biggerStart", cssCentre(g.refs.biggerStartButton)) +
         point("closeBigger", cssCentre(g.refs.closeBiggerButton)) +
         point("howToClose", cssCentre(g.refs.howToCloseButton)) +
-        point("share", cssCentre(g.refs.shareButton)) +
+        point("share", cssCentre(g.refs.shareButton)) + point("watch", cssCentre(watchButton)) +
         cssBox("shareBox",
                g.refs.shareButton ? g.refs.shareButton->gameObject()->getComponent<RectLayout>() : nullptr) +
         cssBox("boostBox", hud ? hud->boostButton : nullptr) + safeInsets(g.refs.canvas) +
@@ -510,10 +521,9 @@ int main(int argc, char** argv) {
     w.router = std::make_unique<SdlInput>(Input::get(), w.ui.get());
     w.window->attachScene(w.game->scene.get());
     if (autopilot) {
-        auto* pilot = w.game->scene->createObject("Autopilot")->addComponent<Autopilot>(seed * 7919u + 17u);
-        pilot->playButton = w.game->refs.playButton;
-        pilot->biggerStartButton = w.game->refs.biggerStartButton;
-        if (matches > 0) pilot->matchesToPlay = matches; // then it leaves the records screen alone
+        // Its presses go through the match's recorder, as a player's do, so its matches
+        // can be watched and replayed; ?autopilot=N leaves the records screen alone after N.
+        addAutopilot(*w.game, seed * 7919u + 17u, matches > 0 ? matches : -1);
     }
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     SDL_AddEventWatch(onAppEvent, nullptr);

@@ -10,6 +10,7 @@
 
 #include "app/Autopilot.h"
 #include "app/Game.h"
+#include "app/WatchKeys.h"
 #include "platform/engine/HugePages.h"
 #include "platform/engine/Log.h"
 #include "platform/input/Input.h"
@@ -26,67 +27,6 @@
 namespace vl {
 
 namespace {
-
-// While a match is watched: Space and the pad's A or Start pause it, 1, 2 and 4 (and the
-// pad's shoulders) set its speed, Escape, back and the pad's B close it. Every event still
-// reaches the router, whose keys are then let go: none reaches the watched knight.
-class WatchKeys final : public SdlEventHandler {
-public:
-    WatchKeys(SdlEventHandler& next, Game& game) : next_(next), game_(game) {}
-    void handleEvent(const SDL_Event& e, const ScreenMetrics& m) override {
-        next_.handleEvent(e, m);
-        if (!game_.watching()) return;
-        MatchWatch& w = *game_.watch();
-        const int index = w.speed == 4 ? 2 : w.speed == 2 ? 1 : 0;
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-            switch (e.key.keysym.sym) {
-            case SDLK_SPACE:
-                game_.toggleWatchPause();
-                break;
-            case SDLK_1:
-            case SDLK_KP_1:
-                game_.setWatchSpeed(1);
-                break;
-            case SDLK_2:
-            case SDLK_KP_2:
-                game_.setWatchSpeed(2);
-                break;
-            case SDLK_4:
-            case SDLK_KP_4:
-                game_.setWatchSpeed(4);
-                break;
-            case SDLK_ESCAPE:
-            case SDLK_AC_BACK:
-                game_.stopWatching();
-                break;
-            default:
-                break;
-            }
-        } else if (e.type == SDL_CONTROLLERBUTTONDOWN) {
-            switch (e.cbutton.button) {
-            case SDL_CONTROLLER_BUTTON_A:
-            case SDL_CONTROLLER_BUTTON_START:
-                game_.toggleWatchPause();
-                break;
-            case SDL_CONTROLLER_BUTTON_B:
-                game_.stopWatching();
-                break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-                game_.setWatchSpeed(MatchWatch::SPEEDS[index > 0 ? index - 1 : 0]);
-                break;
-            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-                game_.setWatchSpeed(MatchWatch::SPEEDS[index < 2 ? index + 1 : 2]);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-private:
-    SdlEventHandler& next_;
-    Game& game_;
-};
 
 std::string userDataDir() {
     char* p = SDL_GetPrefPath("Vorlance", "Vorlance");

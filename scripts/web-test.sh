@@ -27,6 +27,12 @@ if [ -z "${VL_PROMO_SERVER:-}" ]; then
   cmake --build build --target vorlance-promo-server -j "$(nproc)"
   export VL_PROMO_SERVER=$(pwd)/build/tools/vorlance-promo-server
 fi
+# The native game, which must replay the page's own records.
+if [ -z "${VL_VORLANCE:-}" ]; then
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target vorlance -j "$(nproc)"
+  export VL_VORLANCE=$(pwd)/build/app/vorlance
+fi
 
 out=build-web/web-test
 rm -rf "$out"

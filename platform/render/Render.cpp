@@ -314,6 +314,16 @@ void Camera::worldBounds(float aspect, Vec2& min, Vec2& max) const {
     max = {p.x + w, p.y + h};
 }
 
+void Camera::seenBounds(Vec2& min, Vec2& max) const {
+    // A view of aspect a has half-sides o*sqrt(r*a) across and o*sqrt(r/a) up: both are
+    // largest at the ends of the range, and equal there.
+    const Vec3 p = gameObject() ? gameObject()->position() : Vec3{};
+    const float r = referenceAspect > 0 ? referenceAspect : 1;
+    const float half = orthographicSize * std::sqrt(r * SEEN_SHAPES);
+    min = {p.x - half, p.y - half};
+    max = {p.x + half, p.y + half};
+}
+
 Vec2 Camera::drawnShift(float aspect) const {
     if (placeOnScreen.x == 0.5f && placeOnScreen.y == 0.5f) return {0, 0};
     const float h = halfHeight(aspect);

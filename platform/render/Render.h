@@ -227,9 +227,14 @@ public:
     void onDestroy() override;
     // Half the view's height in world units on a screen of the given aspect (width / height).
     [[nodiscard]] float halfHeight(float aspect) const;
-    // The world rectangle round the camera's place for a view of the given aspect: what
-    // the match counts as seen (Sprite::isVisible).
+    // The world rectangle round the camera's place for a view of the given aspect.
     void worldBounds(float aspect, Vec2& min, Vec2& max) const;
+    // What the match counts as seen (Sprite::isVisible): the square round the camera's
+    // place that holds the view of every screen shape from 1:SEEN_SHAPES to SEEN_SHAPES:1.
+    // It follows no screen, so a match reads the same whichever screen it is played on,
+    // turned or resized on the way, and its record replays on any other (or on none).
+    static constexpr float SEEN_SHAPES = 3;
+    void seenBounds(Vec2& min, Vec2& max) const;
     // How far the drawn view's middle lies from the camera's place, world units.
     [[nodiscard]] Vec2 drawnShift(float aspect) const;
     // The world rectangle drawn on the screen: the one above moved by placeOnScreen.

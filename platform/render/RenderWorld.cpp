@@ -195,7 +195,8 @@ void RenderWorld::setupCamera() {
     camPos_ = {0, 0};
     Vec2 shift{0, 0};
     background_ = Color{0.106f, 0.137f, 0.188f, 1};
-    if (cam && cam->gameObject() && cam->gameObject()->scene() == &scene_) {
+    const bool ours = cam && cam->gameObject() && cam->gameObject()->scene() == &scene_;
+    if (ours) {
         Vec3 p = cam->gameObject()->position();
         camPos_ = {p.x, p.y};
         const float h = screen_.y > 0 ? cam->halfHeight(screen_.x / screen_.y) : cam->orthographicSize;
@@ -205,13 +206,18 @@ void RenderWorld::setupCamera() {
     }
     ppu_ = screen_.y / (2.0f * ortho);
     const float halfW = screen_.x * 0.5f / ppu_, halfH = ortho;
-    placeMin_ = {camPos_.x - halfW, camPos_.y - halfH};
-    placeMax_ = {camPos_.x + halfW, camPos_.y + halfH};
-    shifted_ = shift.x != 0 || shift.y != 0;
-    if (shifted_) camPos_ += shift;
+    // What the match sees follows no screen (Camera::seenBounds); what is drawn does.
+    if (ours) {
+        cam->seenBounds(placeMin_, placeMax_);
+    } else {
+        placeMin_ = {camPos_.x - halfW, camPos_.y - halfH};
+        placeMax_ = {camPos_.x + halfW, camPos_.y + halfH};
+    }
+    camPos_ += shift;
     viewMin_ = {camPos_.x - halfW, camPos_.y - halfH};
     viewMax_ = {camPos_.x + halfW, camPos_.y + halfH};
-    if (!shifted_) viewMin_ = placeMin_, viewMax_ = placeMax_;
+    shifted_ = viewMin_.x != placeMin_.x || viewMin_.y != placeMin_.y || viewMax_.x != placeMax_.x ||
+               viewMax_.y != placeMax_.y;
     judgeMin_ = {std::min(viewMin_.x, placeMin_.x), std::min(viewMin_.y, placeMin_.y)};
     judgeMax_ = {std::max(viewMax_.x, placeMax_.x), std::max(viewMax_.y, placeMax_.y)};
 }

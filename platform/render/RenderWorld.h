@@ -134,7 +134,7 @@ private:
     Vec2 camPos_{0, 0};
     float ppu_ = 36;
     Vec2 viewMin_, viewMax_;   // drawn
-    Vec2 placeMin_, placeMax_; // round the camera's place
+    Vec2 placeMin_, placeMax_; // seen by the match, round the camera's place
     Vec2 judgeMin_, judgeMax_; // both: a group out of it is neither drawn nor seen
     bool shifted_ = false;     // the two differ
     Color background_{0.106f, 0.137f, 0.188f, 1};

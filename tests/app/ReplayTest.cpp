@@ -168,6 +168,36 @@ TEST(Replay, AMatchPlayedInAWindowReplaysHeadless) {
     expectReproduces(p);
 }
 
+// What the match reads as seen follows no screen: a match played on a phone held upright,
+// turned sideways and back on the way, on a wide and a small screen, replays headless at
+// the desktop's size.
+TEST(Replay, AMatchPlayedOnScreensOfEveryShapeReplaysHeadless) {
+    Played p;
+    {
+        GameOptions options;
+        options.assetsDir = VL_ASSETS_DIR;
+        options.seed = 33;
+        options.screenWidth = 390;
+        options.screenHeight = 844;
+        std::string error;
+        auto game = Game::create(options, error);
+        ASSERT_TRUE(game) << error;
+        addAutopilot(*game, 9);
+        const int shapes[][2] = {{390, 844}, {844, 390}, {2560, 1080}, {360, 640}};
+        int frame = 0;
+        p = playMatches(*game, 2, [&] {
+            if (++frame % 240 == 0) {
+                const int* s = shapes[(frame / 240) % std::size(shapes)];
+                game->render->setScreenSize(s[0], s[1]);
+            }
+            game->step(1.0f / 60);
+        });
+        ASSERT_EQ(p.ended, 2u);
+    }
+    Input::get().reset();
+    expectReproduces(p);
+}
+
 TEST(Replay, AChangedInputIsFoundAtItsFrameAndFighter) {
     Played p;
     {

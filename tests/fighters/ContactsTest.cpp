@@ -222,8 +222,10 @@ TEST(Pieces, VisiblePieceNeverAgesOut) {
         a.step();
         ASSERT_TRUE(inPlay(a, piece)) << i;
     }
-    // Out of sight at an age above 10 s: gone within a frame or two.
-    place(piece, camera->position().xy() + Vec2{500, 500});
+    // Out of sight at an age above 10 s (towards the arena's far corner, which keeps it
+    // in: out of what a screen of any shape sees): gone within a frame or two.
+    const Vec2 cam = camera->position().xy();
+    place(piece, cam + Vec2{cam.x > 0 ? -50.0f : 50.0f, cam.y > 0 ? -50.0f : 50.0f});
     a.step(2);
     EXPECT_FALSE(piece->activeSelf());
 }

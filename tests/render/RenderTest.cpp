@@ -50,16 +50,16 @@ TEST(SortingLayers, NamesMapBackToFrontAndUnknownIsDefault) {
         EXPECT_EQ(sortingLayerIndex(name), index) << name;
 }
 
-TEST_F(Headless, VisibilityFollowsTheCameraBoundsOfTheLastDrawnFrame) {
+TEST_F(Headless, VisibilityFollowsTheSeenSquareOfTheLastDrawnFrame) {
     struct Row {
         Vec2 at, size;
         bool visible;
     };
-    // The view spans x in [-17.8, 17.8], y in [-10, 10].
+    // What the match sees spans x and y in [-23.09, 23.09] (10 * sqrt(16/9 * 3)).
     const Row rows[] = {
-        {{0, 0}, {1, 1}, true},    {{17.5f, 9.5f}, {1, 1}, true},
-        {{19, 0}, {1, 1}, false},  {{18.2f, 0}, {1, 1}, true}, // overlaps the edge
-        {{0, -12}, {1, 1}, false}, {{0, -12}, {1, 6}, true},   // tall enough to reach in
+        {{0, 0}, {1, 1}, true},    {{22.5f, 22.5f}, {1, 1}, true},
+        {{24, 0}, {1, 1}, false},  {{23.5f, 0}, {1, 1}, true}, // overlaps the edge
+        {{0, -25}, {1, 1}, false}, {{0, -25}, {1, 6}, true},   // tall enough to reach in
     };
     std::vector<Sprite*> sprites;
     for (const Row& r : rows)
@@ -112,7 +112,8 @@ TEST_F(Headless, WorldScreenMappingUsesHalfHeightAsOrthographicSize) {
 }
 
 // Whichever way a screen is held it sees the same world area as the 16:9 screen (a
-// phone turned upright sees the sideways view turned), and sprites are culled by it.
+// phone turned upright sees the sideways view turned), and sprites are culled by it; what
+// the match reads as seen is the same on every one of them.
 TEST_F(Headless, EveryScreenShapeSeesTheAreaOfTheReferenceShape) {
     struct Row {
         int w, h;
@@ -132,11 +133,15 @@ TEST_F(Headless, EveryScreenShapeSeesTheAreaOfTheReferenceShape) {
         const bool upright = r.h > r.w;
         Sprite* near = sprite(upright ? Vec2{shortHalf - 0.6f, 0} : Vec2{0, shortHalf - 0.6f});
         Sprite* far = sprite(upright ? Vec2{0, longHalf + 0.6f} : Vec2{longHalf + 0.6f, 0});
+        Sprite* beyond = sprite({24, 0}); // past the square every shape's view fits in
         scene.step(1.0f / 60);
+        EXPECT_EQ(world.stats().drawn, 2) << r.w << "x" << r.h << ": the sprites off the screen are culled";
         EXPECT_TRUE(inside->isVisible() && near->isVisible()) << r.w << "x" << r.h;
-        EXPECT_FALSE(far->isVisible()) << r.w << "x" << r.h;
+        EXPECT_TRUE(far->isVisible()) << r.w << "x" << r.h << ": seen by the match, off this screen";
+        EXPECT_FALSE(beyond->isVisible()) << r.w << "x" << r.h;
         near->gameObject()->setActive(false);
         far->gameObject()->setActive(false);
+        beyond->gameObject()->setActive(false);
     }
     Vec2 min, max;
     cam->worldBounds(1280.0f / 720.0f, min, max);

@@ -357,6 +357,49 @@ try {
               `${cost.costFrames} frames drawn for ${cost.costSteps} steps of 1/60 s in ${matchSeconds.toFixed(0)} s; ` +
               `a frame's steps ${cost.stepsMsAvg.toFixed(2)} ms, its present ${cost.presentMsAvg.toFixed(2)} ms on average`);
 
+  // 8a. The page's own record of the match replays natively to the same records.
+  const kept = await page.evaluate(() =>
+    Module.FS.readdir("/data/replays").filter((n) => n.startsWith("match-")).map((n) =>
+      [n, Array.from(Module.FS.readFile("/data/replays/" + n))]));
+  check(kept.length === 1, `the page keeps the match's record (${kept.map(([n]) => n)})`);
+  if (kept.length === 1 && process.env.VL_VORLANCE) {
+    const file = join(out, kept[0][0]);
+    writeFileSync(file, Buffer.from(kept[0][1]));
+    let said = "";
+    try {
+      said = execFileSync(process.env.VL_VORLANCE, ["--replay", file], { encoding: "utf8", timeout: 60000 });
+    } catch (e) {
+      said = `exit ${e.status}: ${e.stdout}${e.stderr}`;
+    }
+    check(/^reproduced/.test(said), `the page's record replays natively (${said.trim()})`);
+  }
+
+  // 8b. WATCH plays the match back; the keyboard's watch keys set its speed, pause it
+  // and close it, as in the window, and the records stay as they were.
+  s = await status();
+  check(s.watch[0] >= 0, `the records screen offers WATCH (${s.watch})`);
+  await tap(s.watch);
+  await waitFor((t) => t.watching && t.watchSpeed === 1, "the match to play back", 10000);
+  const key = async (k, code, vk) => {
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: k, code, windowsVirtualKeyCode: vk });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: k, code, windowsVirtualKeyCode: vk });
+    await sleep(150);
+  };
+  await key("4", "Digit4", 52);
+  s = await waitFor((t) => t.watchSpeed === 4 || !t.watching, "4 to speed the playback up", 5000);
+  check(s.watchSpeed === 4, `the 4 key plays it back at 4x (${s.watchSpeed}x)`);
+  await key(" ", "Space", 32);
+  s = await waitFor((t) => t.watchPaused || !t.watching, "Space to pause the playback", 5000);
+  check(s.watchPaused, `Space pauses the playback (${JSON.stringify({ watching: s.watching, speed: s.watchSpeed,
+                                                                      ended: s.matchesEnded })})`);
+  await page.screenshot({ path: join(out, "05-watch-paused.png") });
+  await key("Escape", "Escape", 27);
+  s = await waitFor((t) => !t.watching, "Escape to close the playback", 5000);
+  check(s.lastScore === afterDeath.lastScore && s.bestScore === afterDeath.bestScore &&
+        s.matchesEnded === afterDeath.matchesEnded,
+        `Escape closes the playback, the records as they were (last ${s.lastScore})`);
+  await waitFor((t) => t.share[0] >= 0, "the records screen after the playback", 5000);
+
   // 9. SHARE without a share sheet (Linux's Chromium has none): the picture downloads
   // as "shared img.png" and a message says so.
   s = await status();
