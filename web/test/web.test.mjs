@@ -396,7 +396,7 @@ try {
   await key("Escape", "Escape", 27);
   s = await waitFor((t) => !t.watching, "Escape to close the playback", 5000);
   check(s.lastScore === afterDeath.lastScore && s.bestScore === afterDeath.bestScore &&
-        s.matchesEnded === afterDeath.matchesEnded,
+        s.lastKill === afterDeath.lastKill && s.lastSurvive === afterDeath.lastSurvive,
         `Escape closes the playback, the records as they were (last ${s.lastScore})`);
   await waitFor((t) => t.share[0] >= 0, "the records screen after the playback", 5000);
 
