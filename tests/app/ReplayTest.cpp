@@ -78,11 +78,14 @@ std::string readAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A headless game of `seed` on the source tree's assets, storing nothing.
-std::unique_ptr<Game> headlessGame(std::uint64_t seed) {
+// A headless game of `seed` on the source tree's assets, storing nothing, on a screen of
+// `w` by `h` pixels.
+std::unique_ptr<Game> headlessGame(std::uint64_t seed, int w = 1280, int h = 720) {
     GameOptions options;
     options.assetsDir = VL_ASSETS_DIR;
     options.seed = seed;
+    options.screenWidth = w;
+    options.screenHeight = h;
     std::string error;
     auto game = Game::create(options, error);
     EXPECT_TRUE(game) << error;
@@ -174,14 +177,8 @@ TEST(Replay, AMatchPlayedInAWindowReplaysHeadless) {
 TEST(Replay, AMatchPlayedOnScreensOfEveryShapeReplaysHeadless) {
     Played p;
     {
-        GameOptions options;
-        options.assetsDir = VL_ASSETS_DIR;
-        options.seed = 33;
-        options.screenWidth = 390;
-        options.screenHeight = 844;
-        std::string error;
-        auto game = Game::create(options, error);
-        ASSERT_TRUE(game) << error;
+        auto game = headlessGame(33, 390, 844);
+        ASSERT_TRUE(game);
         addAutopilot(*game, 9);
         const int shapes[][2] = {{390, 844}, {844, 390}, {2560, 1080}, {360, 640}};
         int frame = 0;

@@ -38,6 +38,15 @@ namespace {
 
 constexpr float DT = 1.0f / 60;
 
+// A headless game on a screen of `size` pixels, storing nothing.
+std::unique_ptr<Game> gameOnAScreen(Vec2 size, std::string& error) {
+    GameOptions opt;
+    opt.assetsDir = VL_ASSETS_DIR;
+    opt.screenWidth = static_cast<int>(size.x);
+    opt.screenHeight = static_cast<int>(size.y);
+    return Game::create(opt, error);
+}
+
 struct DataDir {
     fs::path path;
     explicit DataDir(const std::string& name)
@@ -542,12 +551,8 @@ TEST(Menus, EveryButtonCaptionFitsItsButtonSidewaysAndUpright) {
     const Vec2 sizes[] = {{844, 390}, {390, 844}};
     for (const Vec2 size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
-        GameOptions opt;
-        opt.assetsDir = VL_ASSETS_DIR;
-        opt.screenWidth = static_cast<int>(size.x);
-        opt.screenHeight = static_cast<int>(size.y);
         std::string error;
-        auto game = Game::create(opt, error);
+        auto game = gameOnAScreen(size, error);
         ASSERT_TRUE(game) << error;
         UISystem ui(*game->scene, *game->render);
         GameObject* canvas = game->refs.canvas->gameObject();
@@ -591,12 +596,8 @@ TEST(Menus, ThePlayersScoreboardRowKeepsAWideNameClearOfTheScore) {
     const Vec2 sizes[] = {{844, 390}, {390, 844}, {1280, 720}};
     for (const Vec2 size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
-        GameOptions opt;
-        opt.assetsDir = VL_ASSETS_DIR;
-        opt.screenWidth = static_cast<int>(size.x);
-        opt.screenHeight = static_cast<int>(size.y);
         std::string error;
-        auto game = Game::create(opt, error);
+        auto game = gameOnAScreen(size, error);
         ASSERT_TRUE(game) << error;
         GameManager* gm = game->refs.gameManager;
         const std::string wide(static_cast<size_t>(game->config.screens.nameLimit), 'W');
@@ -625,12 +626,8 @@ TEST(Menus, TheOffersCloseControlIsAThumbWideAndAThumbAwayFromThePulse) {
     const Vec2 sizes[] = {{844, 390}, {1280, 720}};
     for (const Vec2 size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
-        GameOptions opt;
-        opt.assetsDir = VL_ASSETS_DIR;
-        opt.screenWidth = static_cast<int>(size.x);
-        opt.screenHeight = static_cast<int>(size.y);
         std::string error;
-        auto game = Game::create(opt, error);
+        auto game = gameOnAScreen(size, error);
         ASSERT_TRUE(game) << error;
         UISystem ui(*game->scene, *game->render);
         GameManager* gm = game->refs.gameManager;

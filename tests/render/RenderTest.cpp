@@ -455,19 +455,35 @@ TEST_F(Headless, CaptureIsScreenSizedInTheBackgroundColour) {
 
 // ---- Drawing into a window's pixels ------------------------------------------------
 
+// A hidden window of SDL's offscreen driver with its software renderer, whose pixels the
+// painter draws straight into.
+class WindowPixels : public ::testing::Test {
+protected:
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    void open(int w, int h) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window = SDL_CreateWindow("pixels", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
 // The painter keeps a frame's draws into the window's pixels and carries them out a
 // band of rows at a time: whatever the bands, every pixel comes out as when each draw
 // is carried out over the whole window in turn (a single band), through the clear
 // with the grid, a folded veil, art turned, scaled and between pixels, text, rounded
 // rectangles in a clip, triangles and quads.
-TEST(WindowPixels, AFrameDrawnInBandsIsTheFrameDrawnWhole) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* window = SDL_CreateWindow("bands", 0, 0, 96, 80, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+TEST_F(WindowPixels, AFrameDrawnInBandsIsTheFrameDrawnWhole) {
+    ASSERT_NO_FATAL_FAILURE(open(96, 80));
     const Color bg{0.106f, 0.137f, 0.188f, 1};
     auto frame = [&](int bandRows) {
         Painter p(renderer);
@@ -524,22 +540,13 @@ TEST(WindowPixels, AFrameDrawnInBandsIsTheFrameDrawnWhole) {
             ASSERT_EQ(banded[i], whole[i])
                 << "bands of " << rows << " rows, pixel " << i % 96 << "," << i / 96;
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A translucent pill or round button of an odd size is one even tint inside: no row
 // or column of it is drawn twice where its slices meet, drawn into the window's
 // pixels and drawn by SDL.
-TEST(WindowPixels, ATranslucentPillOfAnOddSizeHasNoSeam) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* window = SDL_CreateWindow("seam", 0, 0, 128, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_Renderer* windowRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    ASSERT_NE(windowRenderer, nullptr) << SDL_GetError();
+TEST_F(WindowPixels, ATranslucentPillOfAnOddSizeHasNoSeam) {
+    ASSERT_NO_FATAL_FAILURE(open(128, 64));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* surfaceRenderer = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(surfaceRenderer, nullptr) << SDL_GetError();
@@ -547,7 +554,7 @@ TEST(WindowPixels, ATranslucentPillOfAnOddSizeHasNoSeam) {
         const char* name;
         SDL_Renderer* renderer;
         SDL_Surface* pixels;
-    } paths[] = {{"window pixels", windowRenderer, nullptr}, {"SDL", surfaceRenderer, surface}};
+    } paths[] = {{"window pixels", renderer, nullptr}, {"SDL", surfaceRenderer, surface}};
     const Color face{0.24f, 0.27f, 0.33f, 0.7f};
     const PixelRect shapes[] = {{4, 4, 81, 41}, {90, 6, 33, 33}}; // a pill, a round button
     for (const auto& path : paths) {
@@ -577,9 +584,6 @@ TEST(WindowPixels, ATranslucentPillOfAnOddSizeHasNoSeam) {
     }
     SDL_DestroyRenderer(surfaceRenderer);
     SDL_FreeSurface(surface);
-    SDL_DestroyRenderer(windowRenderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- Text cache ------------------------------------------------------------------
