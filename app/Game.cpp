@@ -197,6 +197,13 @@ std::unique_ptr<Game> Game::create(const GameOptions& given, std::string& error)
             online.playerFile = folder.file("online-player.json");
             KeyValueStore* prefs = g->prefs.get();
             online.playerName = [prefs] { return prefs->getString(PrefKeys::PlayerName); };
+            online.claimRecord = [](const std::string& bytes, const std::string& player) {
+                MatchRecord r;
+                std::string error;
+                if (!readMatchRecord(bytes, r, error) || !r.owner.empty()) return bytes;
+                r.owner = player;
+                return encodeMatchRecord(r);
+            };
             Game* game = g.get(); // the scene is built below
             online.holdWhile = [game] {
                 const GameManager* gm = game->refs.gameManager;

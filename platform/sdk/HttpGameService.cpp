@@ -606,6 +606,20 @@ void HttpGameService::onPlayerCreated(const HttpRequest& r) {
     failures_ = 0;
     succeeded();
     keepPlayer();
+    claimQueued();
+}
+
+// Matches played before the server made the player are this device's own: they go as
+// the player's (the server ranks a record only for the player it names).
+void HttpGameService::claimQueued() {
+    if (!options_.claimRecord || playerId_.empty()) return;
+    for (Queued& q : queue_) {
+        std::string claimed = options_.claimRecord(q.bytes, playerId_);
+        if (claimed.empty() || claimed == q.bytes || claimed.size() > options_.maxRecordBytes) continue;
+        queuedBytes_ = queuedBytes_ - q.bytes.size() + claimed.size();
+        q.bytes = std::move(claimed);
+        store_.replaceAside(QUEUE_PREFIX + q.id, toBase64(q.bytes), {});
+    }
 }
 
 // Written whole on the one worker thread, after any write of it still landing.

@@ -69,6 +69,10 @@ public:
         // True while a match is being played: nothing is started or taken in then, so
         // a match frame allocates nothing for the service (answers wait in the client).
         std::function<bool()> holdWhile;
+        // A match that ended before the server made the player is queued naming nobody; once
+        // the player is known, each queued record is handed to this with the player's id and
+        // sent as it returns it (the same record naming them; unchanged if it names anyone).
+        std::function<std::string(const std::string& record, const std::string& player)> claimRecord;
         // Seconds on a steady clock, for back-off; default: the system's steady clock.
         std::function<double()> now;
         // Seconds since the Unix epoch, for "last updated"; default: the system clock.
@@ -179,6 +183,7 @@ private:
     void onAchievementAnswer(const HttpRequest& r);
     void finishTransfer();
     void keepPlayer();
+    void claimQueued();
     void setAsideFront(const std::string& reason);
     void saveAchievements();
     void failedWrite();

@@ -188,5 +188,43 @@ TEST(RankingsOnline, EachMatchGoesToTheServerAsARecordThatNamesThePlayer) {
     EXPECT_TRUE(out.reproduced) << out.line();
 }
 
+// A match that ends before the game first reaches the server names nobody; once the
+// server has made the player, the queued record goes as theirs, and replays.
+TEST(RankingsOnline, AMatchPlayedBeforeTheServerIsReachedGoesAsThePlayersOnceItIs) {
+    test::TempDir dir;
+    const int port = test::FakeGameServer::freePort();
+    ASSERT_GT(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    {
+        auto game = start(dir, url); // nothing listens there yet
+        ASSERT_TRUE(game);
+        addAutopilot(*game, 4, 1);
+        for (int i = 0; i < 60 * 600 && game->stats->matchesEnded < 1; ++i)
+            game->step(1.0f / 60);
+        ASSERT_EQ(game->stats->matchesEnded, 1u);
+        ASSERT_TRUE(game->online && !game->online->hasPlayer());
+    }
+    Input::get().reset();
+    test::FakeGameServer server(port);
+    ASSERT_EQ(server.port(), port);
+    std::string bytes, player;
+    {
+        auto game = start(dir, url);
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(framesUntil(*game, [&] { return !server.matchAttempts().empty(); }));
+        bytes = server.matchAttempts().front().bytes;
+        player = game->online->playerId();
+    }
+    Input::get().reset();
+    MatchRecord r;
+    std::string error;
+    ASSERT_TRUE(readMatchRecord(bytes, r, error)) << error;
+    EXPECT_EQ(r.owner, player);
+    EXPECT_FALSE(player.empty());
+    ReplayOutcome out;
+    ASSERT_TRUE(replayRecord(bytes, VL_ASSETS_DIR, out, error)) << error;
+    EXPECT_TRUE(out.reproduced) << out.line();
+}
+
 } // namespace
 } // namespace vl
