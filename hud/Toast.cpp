@@ -57,12 +57,37 @@ void Toast::fit() {
     label->wrap = lines > 1;
     layout->sizeDelta = {std::min(natural, room) + 2 * padding,
                          lineHeight_ + float(lines - 1) * label->fontSize * 1.25f};
+    // Kept ready while sideways too, so the frame a turn puts it in has it right.
+    if (turn) placeUpright(*turn, upright);
     if (upright) return;
     // Centred in the room beside the card, or under the middle of the screen; the
     // sideways placement moves too, so a turn carries no slide over.
     const float x = aside ? margin + beside * 0.5f - layout->parentRect().w * 0.5f / layout->scale() : 0;
     layout->anchoredPosition.x = x;
     if (turn) turn->sideways.anchoredPosition.x = x;
+}
+
+void Toast::placeUpright(UprightLayout& turn, bool applied) {
+    if (!uprightTopKnown_) {
+        uprightTop_ = turn.upright;
+        uprightTopKnown_ = true;
+    }
+    const bool overCard = keepClearOf && keepClearOf->gameObject()->activeInHierarchy();
+    UprightLayout::Placement p = uprightTop_;
+    if (!overCard) {
+        p.anchorMin = p.anchorMax = p.pivot = {0.5f, 0};
+        p.anchoredPosition = {0, uprightAboveThumbs};
+    }
+    turn.upright.anchorMin = p.anchorMin;
+    turn.upright.anchorMax = p.anchorMax;
+    turn.upright.pivot = p.pivot;
+    turn.upright.anchoredPosition = p.anchoredPosition;
+    if (!applied) return;
+    // The layout too while upright, so a turn carries no slide over.
+    layout->anchorMin = p.anchorMin;
+    layout->anchorMax = p.anchorMax;
+    layout->pivot = p.pivot;
+    layout->anchoredPosition = p.anchoredPosition;
 }
 
 void Toast::update() {

@@ -5,6 +5,7 @@
 #include "match/MenuFeedback.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/ui/UI.h"
 
 namespace vl {
 
@@ -41,6 +42,10 @@ public:
     RectLayout* keepClearOf = nullptr;
     float margin = 16;
     float leastBeside = 240;
+    // Held upright the records card stands at the foot, so over it the toast keeps its
+    // upright placement near the top; in a match, where the panels are at the top and the
+    // thumbs' controls at the foot, it stands this far (reference units) above the foot.
+    float uprightAboveThumbs = 270;
 
     void say(std::string_view message) override;
     void update() override;
@@ -51,9 +56,12 @@ private:
     void setOpacity(float k);
     void fit();
     [[nodiscard]] float roomBeside() const;
+    void placeUpright(UprightLayout& turn, bool applied);
     float age_ = 0;
     float glyphs_ = 0;
     float lineHeight_ = 0; // one line's pill, as built
+    bool uprightTopKnown_ = false;
+    UprightLayout::Placement uprightTop_; // the upright placement as built
 };
 
 } // namespace vl

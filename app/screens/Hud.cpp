@@ -4,6 +4,7 @@
 // the map and the kill feed move under them; the controls keep their corners.
 // Everything stays in the safe part of the screen.
 
+#include <algorithm>
 #include <array>
 
 #include "app/SceneParts.h"
@@ -28,6 +29,7 @@ constexpr float STATS_WIDTH = 210, STATS_HEIGHT = 112, STATS_ROW = 32;
 constexpr float UPRIGHT_STATS_WIDTH = 190;
 constexpr float BOARD_WIDTH = 280, BOARD_ROW = 31, BOARD_PAD = 8;
 constexpr float BOARD_HEIGHT = 2 * BOARD_PAD + 6 * BOARD_ROW;
+constexpr float MAP_PANEL = 116, MAP_GAP = 10; // upright the map stands under the counters
 
 // Score, kills and survival time: captions left, values right.
 void buildCounters(SceneBuild& b, GameObject* screen) {
@@ -180,8 +182,9 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
     feed->deathColor = st.accent;
     // Between the map and the scoreboard.
     GameObject* column = ui.element("KillFeed", screen, TOP, TOP, {52, -st.margin.y}, {420, 4 * 38.0f});
-    // Upright under the scoreboard and the map, across the screen.
-    ui.upright(column, Place::at(TOP, TOP, {0, -st.margin.y - BOARD_HEIGHT - 14}, {540, 4 * 38.0f}));
+    // Upright under the scoreboard and the map (whichever reaches lower), across the screen.
+    const float below = std::max(BOARD_HEIGHT, STATS_HEIGHT + MAP_GAP + MAP_PANEL);
+    ui.upright(column, Place::at(TOP, TOP, {0, -st.margin.y - below - 14}, {540, 4 * 38.0f}));
     for (int i = 0; i < KillFeed::LINES; ++i) {
         UIText* line =
             ui.text("Line", column, Place::span(TOP_LEFT, TOP_RIGHT, TOP, {0, -38.0f * i}, {0, 36}), "",
@@ -197,13 +200,13 @@ void buildKillFeed(SceneBuild& b, GameObject* screen) {
 void buildMinimap(SceneBuild& b, GameObject* screen) {
     const Widgets& ui = b.ui;
     const UiStyle& st = ui.style();
-    constexpr float PANEL = 116, MAP = 100;
+    constexpr float PANEL = MAP_PANEL, MAP = 100;
     GameObject* panel = ui.panel(
         "Minimap", screen,
         Place::at(TOP_LEFT, TOP_LEFT, {st.margin.x + STATS_WIDTH + 12, -st.margin.y}, {PANEL, PANEL}));
     ui.upright(panel, Place::at(TOP_LEFT, TOP_LEFT,
                                 {st.margin.x + (UPRIGHT_STATS_WIDTH - PANEL) * 0.5f,
-                                 -st.margin.y - STATS_HEIGHT - 10},
+                                 -st.margin.y - STATS_HEIGHT - MAP_GAP},
                                 {PANEL, PANEL}));
     GameObject* area = ui.element("Reach", panel, CENTRE, CENTRE, {0, 0}, {MAP, MAP});
     ui.image(area, st.subtle, UIImage::Style::RoundedRect, 4);

@@ -14,7 +14,9 @@
 #include "app/WatchControls.h"
 #include "hud/AdCard.h"
 #include "hud/DeathCard.h"
+#include "hud/KillFeed.h"
 #include "hud/LeaderboardScreen.h"
+#include "hud/Minimap.h"
 #include "hud/Toast.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
@@ -363,6 +365,25 @@ TEST(ScreenLayout, EveryScreenPlaysAtEverySizeHeldEitherWay) {
         EXPECT_GE(std::min(zone.w, zone.h), LEAST_STICK_ZONE) << size.what;
         EXPECT_GE(std::min(base.w, base.h), LEAST_BOOST) << size.what;
         EXPECT_FALSE(overlap(base, boost)) << size.what;
+        // A message said in a match (the head start) and the kill feed's lines keep clear
+        // of the panels and of the thumbs' controls.
+        auto rectOf = [&s](const GameObject* o) {
+            return s.points(o->getComponent<RectLayout>()->screenRect);
+        };
+        s.refs().toast->say("+300 head start");
+        s.step();
+        const Rect toastInMatch = s.points(s.refs().toast->layout->screenRect);
+        const Rect board = rectOf(s.gm->leaderBoard), map = rectOf(s.refs().minimap->map);
+        for (const Rect& r : {board, map, boost, base})
+            EXPECT_FALSE(overlap(toastInMatch, r))
+                << size.what << ": the toast in a match over a panel or control " << toastInMatch.x << ","
+                << toastInMatch.y << " " << toastInMatch.w << "x" << toastInMatch.h << " vs " << r.x << ","
+                << r.y << " " << r.w << "x" << r.h;
+        for (const UIText* line : s.refs().killFeed->lines) {
+            const Rect l = rectOf(line->gameObject());
+            EXPECT_FALSE(overlap(l, board) || overlap(l, map))
+                << size.what << ": the kill feed under a panel";
+        }
 
         // The longest message the page's SHARE says keeps clear of the records screen's
         // buttons, on the screen: upright (the records card stands at the foot) and
