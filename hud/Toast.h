@@ -13,10 +13,10 @@ class UIText;
 class UIImage;
 class RectLayout;
 
-// A short message in a small rounded label near the bottom of the screen: shown at
-// once, held, then faded out and switched off. The label keeps room for a message,
-// so saying one of ordinary length allocates nothing; switched off between messages,
-// the toast costs no frame anything.
+// A short message in a small rounded label, where it covers no control (see
+// keepClearOf and uprightAboveThumbs): shown at once, held, then faded out and switched
+// off. The label keeps room for a message, so saying one of ordinary length allocates
+// nothing; switched off between messages, the toast costs no frame anything.
 class Toast : public Behaviour<Toast>, public MenuFeedback {
 public:
     static constexpr size_t ROOM = 128; // bytes of message kept ready
