@@ -28,6 +28,21 @@ struct FirstValue : json::json_sax_t {
     }
 };
 
+// A member's name as a message shows it: control characters as \u00XX.
+void appendShown(std::string& out, std::string_view name) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+        } else {
+            out += "\\u00";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+}
+
 // The key of the first text or member name holding a NUL, as "a.b[2]"; found with a
 // stack of its own, since a deep document must not use up the thread's.
 bool findNul(const json& root, std::string& where) {
@@ -63,8 +78,9 @@ bool findNul(const json& root, std::string& where) {
                 where += "[" + std::to_string(v.index) + "]";
             } else {
                 if (!where.empty()) where += '.';
-                // A name with a NUL is shown up to it.
-                where += v.key.substr(0, v.key.find('\0'));
+                // A name with a NUL is shown up to it, its other control characters
+                // escaped, so the message stays one line.
+                appendShown(where, std::string_view(v.key).substr(0, v.key.find('\0')));
             }
         }
         return true;

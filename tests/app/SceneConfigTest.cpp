@@ -241,6 +241,8 @@ TEST(SceneConfig, ANulOrTextAfterTheDocumentIsRefused) {
         {nulColour.dump(), "scene.json: \"colors[1]\" holds a NUL character"},
         {nulText.dump(), "scene.json: \"bot.difficulty\" holds a NUL character"},
         {nulName.dump(), "scene.json: \"arena.wall\" holds a NUL character"},
+        // The names on the way there keep the message one line.
+        {"{\"\\u000ar{na\": {\"mi\\u0000n_x\": 0}}", "scene.json: \"\\u000ar{na.mi\" holds a NUL character"},
         {valid + " \n\t\r\n", ""},
     };
     test::TempDir dir;
