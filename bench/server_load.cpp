@@ -33,6 +33,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Spawn.h"
+
 namespace {
 
 using nlohmann::json;
@@ -92,30 +94,11 @@ public:
     int start() {
         std::vector<std::string> args{bin_, "--db", db_, "--port", "0"};
         args.insert(args.end(), more_.begin(), more_.end());
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return 0;
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        const auto deadline = Clock::now() + 30s;
-        while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char c[256];
-            const ssize_t n = ::read(out[0], c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
+        const vl::test::Spawned child = vl::test::spawnWithOutput(std::move(args));
+        if (child.pid < 0) return 0;
+        pid_ = child.pid;
+        const std::string line = vl::test::firstLine(child.out, 30s);
+        ::close(child.out);
         const std::size_t colon = line.rfind(':');
         return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
     }

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Database.h"
+#include "tests/support/Spawn.h"
 
 #ifndef VL_SERVER_TEST_HOST
 #error "VL_SERVER_TEST_HOST names the server built with the tests' verifier"
@@ -73,31 +74,12 @@ public:
         std::vector<std::string> args{binary,  "--db", conninfo, "--port", "0", "--players-per-minute",
                                       "100000"};
         args.insert(args.end(), more.begin(), more.end());
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
+        const Spawned child = spawnWithOutput(std::move(args));
+        if (child.pid < 0) return;
+        pid_ = child.pid;
+        out_ = child.out;
         // The first line names the port; a server that cannot start says why on stderr.
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0) continue;
-            char c[256];
-            const ssize_t n = ::read(out_, c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<std::size_t>(n));
-        }
+        const std::string line = firstLine(out_, std::chrono::seconds(20));
         const std::size_t colon = line.rfind(':');
         if (line.rfind("listening on", 0) == 0 && colon != std::string::npos)
             port_ = std::atoi(line.c_str() + colon + 1);

@@ -24,6 +24,7 @@
 
 #include "platform/render/Capture.h"
 #include "platform/render/Image.h"
+#include "tests/support/Spawn.h"
 
 #ifndef VL_PROMO_SERVER
 #error "VL_PROMO_SERVER names the local cross-promotion service built by this tree"
@@ -112,28 +113,13 @@ public:
         }
         if (echoSession) args.push_back("--echo-session");
         args.insert(args.end(), more.begin(), more.end());
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // The environment is made before the fork: the child only execs.
         std::vector<std::string> env{"VORLANCE_CROSS_PROMOTION_KEY=" + key};
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("VORLANCE_CROSS_PROMOTION_KEY=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
+        const Spawned child = spawnWithOutput(std::move(args), &env);
+        if (child.pid < 0) return;
+        pid_ = child.pid;
+        out_ = child.out;
         // Its first line says where it listens.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (text_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline &&
